@@ -1,0 +1,90 @@
+#include "n64os/src/host/host_os.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "n64os/src/host/utf8_win32.h"
+
+namespace n64os::host {
+
+void* reserve_address_space(uint64_t size) { return VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS); }
+
+bool commit_memory(void* base, uint64_t size) {
+    return VirtualAlloc(base, size, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+}
+
+void release_address_space(void* base, uint64_t) { VirtualFree(base, 0, MEM_RELEASE); }
+
+void* alloc_executable(uint64_t size) {
+    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE);
+}
+
+void free_executable(void* p, uint64_t) { VirtualFree(p, 0, MEM_RELEASE); }
+
+void set_current_thread_name(const std::string& utf8_name) {
+    // SetThreadDescription exists from Windows 10 1607 on: look it up at run time.
+    using SetDescFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    static SetDescFn fn = reinterpret_cast<SetDescFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+    if (fn) fn(GetCurrentThread(), widen(utf8_name).c_str());
+}
+
+bool set_current_thread_priority(ThreadPriority priority) {
+    int level = THREAD_PRIORITY_NORMAL;
+    switch (priority) {
+        case ThreadPriority::Idle: level = THREAD_PRIORITY_IDLE; break;
+        case ThreadPriority::Lowest: level = THREAD_PRIORITY_LOWEST; break;
+        case ThreadPriority::BelowNormal: level = THREAD_PRIORITY_BELOW_NORMAL; break;
+        case ThreadPriority::Normal: level = THREAD_PRIORITY_NORMAL; break;
+        case ThreadPriority::AboveNormal: level = THREAD_PRIORITY_ABOVE_NORMAL; break;
+        case ThreadPriority::Highest: level = THREAD_PRIORITY_HIGHEST; break;
+        case ThreadPriority::TimeCritical: level = THREAD_PRIORITY_TIME_CRITICAL; break;
+    }
+    return SetThreadPriority(GetCurrentThread(), level) != 0;
+}
+
+void show_message_box(const std::string& utf8_title, const std::string& utf8_text) {
+    MessageBoxW(nullptr, widen(utf8_text).c_str(), widen(utf8_title).c_str(), MB_OK | MB_ICONERROR);
+}
+
+void exit_now(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    std::_Exit(status);
+}
+
+std::string executable_path() {
+    std::vector<wchar_t> buf(MAX_PATH);
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) return {};
+        if (n < buf.size()) return narrow(std::wstring(buf.data(), n));
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string get_env(const char* name) {
+    std::wstring wname = widen(name);
+    DWORD n = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
+    if (n == 0) return {};
+    std::wstring v(n, L'\0');
+    n = GetEnvironmentVariableW(wname.c_str(), v.data(), n);
+    v.resize(n);
+    return narrow(v);
+}
+
+bool has_env(const char* name) {
+    return GetEnvironmentVariableW(widen(name).c_str(), nullptr, 0) != 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+}
+
+void set_env(const char* name, const std::string& utf8_value) {
+    SetEnvironmentVariableW(widen(name).c_str(), widen(utf8_value).c_str());
+}
+
+void unset_env(const char* name) { SetEnvironmentVariableW(widen(name).c_str(), nullptr); }
+
+}  // namespace n64os::host

@@ -1,0 +1,70 @@
+#pragma once
+// Game registration: the runtime's front door.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "runtime/src/cpu_context.h"
+
+namespace recomp {
+
+struct GameEntry {
+    uint64_t rom_hash = 0;          // XXH3-64 (seed 0) of the accepted image, big-endian bytes
+    std::string internal_name;      // header title at image offset 0x20 (its first 18 characters)
+    std::string display_name;       // must not be empty
+    std::string game_id;            // names the stored image and the save image
+    std::string mod_game_id;        // empty: the game takes part in no mod loading
+    uint32_t save_type = 0;
+    uint8_t is_enabled = 1;
+    void (*mod_rom_source)(std::string&) = nullptr;
+    uint8_t use_mod_rom_source = 0;
+    uint64_t entrypoint_address = 0;
+    recomp_func_t* entrypoint = nullptr;
+    recomp_func_t* thread_create_callback = nullptr;
+    recomp_func_t* on_init_callback = nullptr;
+};
+
+struct Version {
+    int32_t major = -1;
+    int32_t minor = -1;
+    int32_t patch = -1;
+    std::string suffix;
+};
+
+void set_config_path(const std::filesystem::path& path);
+std::filesystem::path get_config_path();
+
+bool register_game(const GameEntry& entry);
+// The registered entry for a game id, or nothing.
+std::optional<GameEntry> find_game(const std::string& game_id);
+template <typename Fn>
+void for_each_game(Fn&& fn);
+
+void set_current_game(const std::string& game_id, const std::string& game_mode);
+std::string get_current_game_id();
+std::string get_current_game_mode();
+bool is_game_started();
+// Blocks while no game has been selected.
+void wait_for_game_selection();
+
+// Game ids whose stored image passed its check at start.
+void mark_valid_rom(const std::string& game_id);
+bool has_valid_rom(const std::string& game_id);
+
+bool version_from_string(const std::string& text, Version& out);
+void set_project_version(const Version& v);
+Version get_project_version();
+
+// The game-exited flag polled by the runtime's long-running threads; nothing sets it in this system.
+extern std::atomic<bool> game_exited;
+
+// Visits every registered GameEntry (start_runtime's stored-image checks, print_games).
+void visit_games(void (*fn)(const GameEntry&, void*), void* user);
+template <typename Fn>
+void for_each_game(Fn&& fn) {
+    visit_games([](const GameEntry& e, void* u) { (*static_cast<Fn*>(u))(e); }, &fn);
+}
+
+}  // namespace recomp

@@ -1,0 +1,20 @@
+// Build-time tool: writes the synthetic cartridge image that the test-identity program accepts and
+// prints its XXH3-64 digest as 16 hex digits.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "tests/kit/synthetic_rom.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    zrv::test::SyntheticRom rom;
+    const auto& bytes = rom.big_endian();
+    std::ofstream f(argv[1], std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!f) return 1;
+    std::printf("%016llx", static_cast<unsigned long long>(XXH3_64bits(bytes.data(), bytes.size())));
+    return 0;
+}

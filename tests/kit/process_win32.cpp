@@ -1,0 +1,78 @@
+#include <windows.h>
+
+#include <thread>
+
+#include "n64os/src/host/utf8_win32.h"
+#include "tests/kit/child_process.h"
+
+namespace zrv::test {
+
+namespace {
+
+std::wstring quote(const std::wstring& arg) {
+    std::wstring q = L"\"";
+    for (wchar_t c : arg) {
+        if (c == L'"') q += L'\\';
+        q += c;
+    }
+    return q + L"\"";
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env, int timeout_s) {
+    using n64os::host::widen;
+    ProcessResult result;
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE rd = nullptr, wr = nullptr;
+    if (!CreatePipe(&rd, &wr, &sa, 0)) return result;
+    SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
+
+    std::wstring cmd = quote(widen(program));
+    for (const std::string& a : args) cmd += L" " + quote(widen(a));
+
+    // The child inherits this process's environment plus the extra variables.
+    std::vector<std::pair<std::wstring, std::wstring>> saved;
+    for (const auto& [k, v] : env) {
+        std::wstring wk = widen(k);
+        wchar_t old[32768];
+        DWORD n = GetEnvironmentVariableW(wk.c_str(), old, 32768);
+        saved.emplace_back(wk, n ? std::wstring(old, n) : std::wstring(L"\x01"));
+        SetEnvironmentVariableW(wk.c_str(), widen(v).c_str());
+    }
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = wr;
+    si.hStdError = wr;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi{};
+    BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    for (const auto& [k, v] : saved) SetEnvironmentVariableW(k.c_str(), v == L"\x01" ? nullptr : v.c_str());
+    CloseHandle(wr);
+    if (!ok) {
+        CloseHandle(rd);
+        return result;
+    }
+    std::thread reader([&] {
+        char buf[4096];
+        DWORD n = 0;
+        while (ReadFile(rd, buf, sizeof buf, &n, nullptr) && n > 0) result.output.append(buf, n);
+    });
+    if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(timeout_s) * 1000) == WAIT_TIMEOUT) {
+        result.timed_out = true;
+        TerminateProcess(pi.hProcess, 124);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    result.exit_code = static_cast<int>(code);
+    reader.join();
+    CloseHandle(rd);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return result;
+}
+
+}  // namespace zrv::test

@@ -1,0 +1,56 @@
+#pragma once
+// Small synthetic cartridge images for tests: a header in the console's form, a title, and
+// whatever bytes a test places. Nothing here comes from a real game.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace zrv::test {
+
+enum class RomByteOrder { BigEndian, ByteSwapped, LittleEndian };  // .z64, .v64, .n64
+
+class SyntheticRom {
+public:
+    explicit SyntheticRom(size_t size = 0x101000 + 0x10000, const std::string& title = "ZRV SYNTHETIC")
+        : bytes_(size, 0) {
+        const uint8_t magic[4] = {0x80, 0x37, 0x12, 0x40};
+        std::memcpy(bytes_.data(), magic, 4);
+        put_u32(0x8, 0x80000400u);  // entry address
+        set_title(title);
+        // A recognisable fill so reads can be checked byte for byte.
+        for (size_t i = 0x1000; i < bytes_.size(); i++) bytes_[i] = static_cast<uint8_t>((i * 7 + 3) & 0xFF);
+    }
+    void set_title(const std::string& title) {
+        for (size_t i = 0; i < 20; i++) bytes_[0x20 + i] = i < title.size() ? static_cast<uint8_t>(title[i]) : ' ';
+    }
+    void put_u32(size_t offset, uint32_t v) {
+        bytes_[offset] = static_cast<uint8_t>(v >> 24);
+        bytes_[offset + 1] = static_cast<uint8_t>(v >> 16);
+        bytes_[offset + 2] = static_cast<uint8_t>(v >> 8);
+        bytes_[offset + 3] = static_cast<uint8_t>(v);
+    }
+    void put_bytes(size_t offset, const std::vector<uint8_t>& data) {
+        if (bytes_.size() < offset + data.size()) bytes_.resize(offset + data.size());
+        std::memcpy(bytes_.data() + offset, data.data(), data.size());
+    }
+    const std::vector<uint8_t>& big_endian() const { return bytes_; }
+    std::vector<uint8_t> in_order(RomByteOrder order) const {
+        std::vector<uint8_t> out = bytes_;
+        for (size_t i = 0; i + 3 < out.size(); i += 4) {
+            if (order == RomByteOrder::ByteSwapped) {
+                std::swap(out[i], out[i + 1]);
+                std::swap(out[i + 2], out[i + 3]);
+            } else if (order == RomByteOrder::LittleEndian) {
+                std::swap(out[i], out[i + 3]);
+                std::swap(out[i + 1], out[i + 2]);
+            }
+        }
+        return out;
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+}  // namespace zrv::test

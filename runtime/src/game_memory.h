@@ -67,6 +67,18 @@ inline void store_f64(uint8_t* rdram, uint64_t addr, double d) {
     store_u64(rdram, addr, u);
 }
 
+// Host data that the runtime keeps inside a game record (a host pointer in a thread record): 8 bytes
+// in host byte order at an 8-aligned game address; game code never interprets them.
+inline void* load_host_pointer(const uint8_t* rdram, uint64_t addr) {
+    void* p;
+    std::memcpy(&p, rdram + mem_offset(addr), sizeof(p));
+    return p;
+}
+inline void store_host_pointer(uint8_t* rdram, uint64_t addr, void* p) {
+    static_assert(sizeof(p) == 8);
+    std::memcpy(rdram + mem_offset(addr), &p, sizeof(p));
+}
+
 // Byte streams (cartridge image, save image, strings) move byte by byte with the swizzle.
 inline void copy_to_game(uint8_t* rdram, uint64_t addr, const uint8_t* src, uint64_t n) {
     for (uint64_t i = 0; i < n; i++) store_u8(rdram, addr + i, src[i]);

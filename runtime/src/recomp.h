@@ -57,6 +57,10 @@ bool version_from_string(const std::string& text, Version& out);
 void set_project_version(const Version& v);
 Version get_project_version();
 
+// The body of every game thread, on the thread's own host thread: a fresh context with sp and a0 set,
+// the current game's thread-create callback, then the entry function found by its game address.
+void run_game_entry(uint8_t* rdram, uint32_t entry, uint64_t sp, uint64_t arg);
+
 // The game-exited flag polled by the runtime's long-running threads; nothing sets it in this system.
 extern std::atomic<bool> game_exited;
 

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "n64os/src/error_report.h"
+#include "runtime/src/mod_glue.h"
 
 namespace recomp {
 
@@ -36,7 +37,7 @@ bool register_game(const GameEntry& entry) {
         std::lock_guard lock(game_table_mutex);
         game_table.emplace(entry.game_id, entry);
     }
-    // Games with a mod game id also register with the mod system (none in this build).
+    if (!entry.mod_game_id.empty()) register_mod_game_locked(entry.mod_game_id);
     return true;
 }
 
@@ -57,6 +58,7 @@ void set_current_game(const std::string& game_id, const std::string& game_mode) 
     current_game = game_id;
     game_status.store(1);
     game_status.notify_all();
+    set_latest_game_mode_locked(game_mode);
 }
 
 std::string get_current_game_id() {

@@ -1,11 +1,11 @@
 #include "runtime/src/rom.h"
 
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
 #include <xxhash.h>
 
+#include "runtime/src/capped_warning.h"
 #include "runtime/src/game_memory.h"
 
 namespace recomp {
@@ -13,16 +13,7 @@ namespace recomp {
 namespace {
 
 std::vector<uint8_t> rom;
-std::atomic<int> out_of_range_warnings{0};
-constexpr int kMaxRangeWarnings = 8;
-
-void warn_out_of_range(uint32_t phys, uint64_t n) {
-    int k = out_of_range_warnings.fetch_add(1);
-    if (k < kMaxRangeWarnings) {
-        std::fprintf(stderr, "[pi] leitura da ROM fora da imagem: 0x%08X + %llu (imagem de %zu bytes)\n", phys,
-                     static_cast<unsigned long long>(n), rom.size());
-    }
-}
+CappedWarning warn_out_of_range;
 
 }  // namespace
 
@@ -128,7 +119,8 @@ void do_rom_read(uint8_t* rdram, uint64_t ram_addr, uint32_t phys_addr, uint64_t
     const uint64_t n = num_bytes < avail ? num_bytes : avail;
     copy_to_game(rdram, ram_addr, rom.data() + (n ? start : 0), n);
     if (n < num_bytes) {
-        warn_out_of_range(phys_addr, num_bytes);
+        warn_out_of_range("[pi] leitura da ROM fora da imagem: 0x%08X + %llu (imagem de %zu bytes)\n", phys_addr,
+                          static_cast<unsigned long long>(num_bytes), rom.size());
         for (uint64_t i = n; i < num_bytes; i++) store_u8(rdram, ram_addr + i, 0);
     }
 }

@@ -1,0 +1,54 @@
+#include "runtime/src/file_backup.h"
+
+#include <system_error>
+
+namespace recomp {
+
+namespace fs = std::filesystem;
+
+fs::path temp_path_of(const fs::path& path) {
+    fs::path p = path;
+    p += ".temp";
+    return p;
+}
+
+fs::path backup_path_of(const fs::path& path) {
+    fs::path p = path;
+    p += ".bak";
+    return p;
+}
+
+std::ifstream open_input_backup_file(const fs::path& path, std::ios::openmode mode) {
+    return std::ifstream(backup_path_of(path), mode | std::ios::in);
+}
+
+std::ifstream open_input_file_with_backup(const fs::path& path, std::ios::openmode mode) {
+    std::ifstream f(path, mode | std::ios::in);
+    if (f.good()) return f;
+    return open_input_backup_file(path, mode);
+}
+
+std::ofstream open_output_file_with_backup(const fs::path& path, std::ios::openmode mode) {
+    return std::ofstream(temp_path_of(path), mode | std::ios::out | std::ios::trunc);
+}
+
+bool finalize_output_file_with_backup(const fs::path& path, std::optional<uint64_t> expected_size) {
+    const fs::path temp = temp_path_of(path);
+    std::error_code ec;
+    const uintmax_t written = fs::file_size(temp, ec);
+    if (ec) return false;
+    if (expected_size && written != *expected_size) {
+        // A short write (full disk, say) must never replace a complete file.
+        fs::remove(temp, ec);
+        return false;
+    }
+    if (fs::exists(path, ec)) {
+        fs::copy_file(path, backup_path_of(path), fs::copy_options::overwrite_existing, ec);
+        if (ec) return false;
+    }
+    // One rename replaces the target, so a crash leaves either the old or the new file in place.
+    fs::rename(temp, path, ec);
+    return !ec;
+}
+
+}  // namespace recomp

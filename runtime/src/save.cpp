@@ -1,9 +1,5 @@
 #include "runtime/src/save.h"
 
-#include <cassert>
-#include <concurrentqueue/concurrentqueue.h>
-#include <concurrentqueue/lightweightsemaphore.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -13,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "n64os/src/concurrent_queue.h"
 #include "n64os/src/error_report.h"
 #include "n64os/src/host/paths.h"
 #include "runtime/src/capped_warning.h"

@@ -10,6 +10,7 @@ std::vector<FunctionList> all_module_lists() {
         os_message_entries(),
         os_arith64_entries(),
         os_common_entries(),
+        os_cartridge_entries(),
     };
 }
 

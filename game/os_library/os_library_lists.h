@@ -11,5 +11,6 @@ FunctionList os_thread_entries();     // threads
 FunctionList os_message_entries();    // message queues
 FunctionList os_arith64_entries();    // the compiler's 64-bit arithmetic
 FunctionList os_common_entries();     // shared empty and constant routines, address translation
+FunctionList os_cartridge_entries();  // cartridge handle and PI DMA
 
 }  // namespace zrv::game

@@ -1,0 +1,13 @@
+// Stand-ins for the parts of the host shell that are not built yet.
+#include "n64os/src/pending_report.h"
+#include "shell/game_memory_base.h"
+
+namespace zrv::shell {
+
+// The game is never started yet: no game memory.
+uint8_t* rdram_base() {
+    ZRV_PENDING("[pendente] rdram_base");
+    return nullptr;
+}
+
+}  // namespace zrv::shell

@@ -2,11 +2,14 @@
 
 #include <array>
 
+#include "shell/settings.h"
+
 namespace zrv::input {
 
 namespace {
 
-constexpr const char* kActionKeys[kActionCount] = {"accelerate", "brake", "soft_brake", "shift_up", "shift_down", "camera"};
+// The configuration names the actions in the same order.
+static_assert(shell::kBindingActionCount == kActionCount);
 constexpr uint16_t kActionButtons[kActionCount] = {n64btn::A, n64btn::B, n64btn::L, n64btn::R, n64btn::Z, n64btn::CUp};
 
 constexpr PadButtons kDefaults[kSchemeCount][kActionCount] = {
@@ -29,7 +32,7 @@ std::array<std::array<PadButtons, kActionCount>, kSchemeCount>& table() {
 
 }  // namespace
 
-const char* action_key(unsigned action) { return action < kActionCount ? kActionKeys[action] : "?"; }
+const char* action_key(unsigned action) { return action < kActionCount ? shell::kBindingActions[action] : "?"; }
 
 uint16_t action_console_button(unsigned action) { return action < kActionCount ? kActionButtons[action] : 0; }
 

@@ -11,9 +11,9 @@ namespace zrv::input {
 
 namespace {
 
-void apply_section(unsigned scheme, const char* section, const std::string* texts) {
+void apply_section(unsigned scheme, const char* section, const shell::BindingTexts& texts) {
     for (unsigned a = 0; a < kActionCount; a++) {
-        const std::string text = texts ? texts[a] : std::string();
+        const std::string& text = texts[a];
         PadButtons mask = 0;
         if (parse_binding(text, &mask)) {
             set_scheme_binding(scheme, a, mask);
@@ -27,11 +27,11 @@ void apply_section(unsigned scheme, const char* section, const std::string* text
 
 }  // namespace
 
-void apply_control_bindings(const ControlSettings& controls) {
-    set_modern_scheme_configured(controls.scheme == 1);
-    set_learned_mappings(controls.gamepad ? *controls.gamepad : std::map<std::string, std::string>{});
-    apply_section(kSchemeClassic, "classic", controls.classic);
-    apply_section(kSchemeModern, "modern", controls.modern);
+void apply_control_bindings(const shell::Settings& settings) {
+    set_modern_scheme_configured(settings.control_scheme == 1);
+    set_learned_mappings(settings.gamepad_mappings);
+    apply_section(kSchemeClassic, "classic", settings.classic_bindings);
+    apply_section(kSchemeModern, "modern", settings.modern_bindings);
 }
 
 }  // namespace zrv::input

@@ -1,7 +1,6 @@
 // Binding texts, the binding table and the configuration's bindings put into effect.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 #include "input/pads/binding_table.h"
@@ -73,11 +72,12 @@ TEST(BindingTable, DefaultsAndBounds) {
 
 TEST(ControlBindings, ApplyReplacesEveryEntryAndWarnsOnInvalidText) {
     use_fake_devices();
-    std::string classic[kActionCount] = {"", "b + x", "default", "Default", "A++B", "none"};
-    std::string modern[kActionCount] = {"LT", "", "", "", "", "A+START"};
-    std::map<std::string, std::string> mappings;
+    shell::Settings s;
+    s.control_scheme = 1;
+    s.classic_bindings = {"", "b + x", "default", "Default", "A++B", "none"};
+    s.modern_bindings = {"LT", "", "", "", "", "A+START"};
     ::testing::internal::CaptureStdout();
-    apply_control_bindings(ControlSettings{1, classic, modern, &mappings});
+    apply_control_bindings(s);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out,
               "[input] [controls.classic] shift_up = \"Default\" invalido: usando o padrao\n"
@@ -90,32 +90,16 @@ TEST(ControlBindings, ApplyReplacesEveryEntryAndWarnsOnInvalidText) {
     EXPECT_EQ(scheme_binding(1, Accelerate), 0x10000u);
     EXPECT_EQ(scheme_binding(1, Camera), 0x8000u);
 
-    // A later call fully replaces the earlier one.
-    const std::string empty[kActionCount];
-    apply_control_bindings(ControlSettings{0, empty, empty, &mappings});
+    // A later call fully replaces the earlier one, learned mappings included.
+    shell::Settings plain;
+    plain.gamepad_mappings["dev_054c_05c4"] = "A:7";
+    apply_control_bindings(plain);
     EXPECT_FALSE(modern_scheme_configured());
     EXPECT_EQ(scheme_binding(0, Camera), 0x8000u);
     EXPECT_EQ(scheme_binding(1, Accelerate), 0x20000u);
-    stop_fake_devices();
-}
-
-// The shell's settings record is taken by its field names.
-struct SettingsLike {
-    int32_t control_scheme = 1;
-    std::string classic_bindings[kActionCount];
-    std::string modern_bindings[kActionCount];
-    std::map<std::string, std::string> gamepad_mappings;
-};
-
-TEST(ControlBindings, FromTheSettingsRecordWithLearnedMappings) {
-    use_fake_devices();
-    SettingsLike s;
-    s.modern_bindings[Brake] = "X";
-    s.gamepad_mappings["dev_054c_05c4"] = "A:7";
-    apply_control_bindings(s);
-    EXPECT_TRUE(modern_scheme_configured());
-    EXPECT_EQ(scheme_binding(1, Brake), 0x4000u);
     EXPECT_EQ(gamepad_mapping_for(0x054C, 0x05C4), "A:7");
+    apply_control_bindings(shell::Settings{});
+    EXPECT_EQ(gamepad_mapping_for(0x054C, 0x05C4), profile_mapping_text(ProfilePlayStation));
     stop_fake_devices();
 }
 

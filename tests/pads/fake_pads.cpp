@@ -107,9 +107,9 @@ FakeDInputBackend* use_fake_devices(unsigned scheme, bool xinput) {
     input::reset_dinput(std::move(backend));
     input::reset_scheme_judge();
     input::reset_player_input();
-    const std::string none[input::kActionCount];
-    const std::map<std::string, std::string> no_mappings;
-    input::apply_control_bindings(input::ControlSettings{static_cast<int32_t>(scheme), none, none, &no_mappings});
+    shell::Settings settings;
+    settings.control_scheme = static_cast<int32_t>(scheme);
+    input::apply_control_bindings(settings);
     return raw;
 }
 

@@ -230,6 +230,18 @@ TEST_F(PlayerInput, DirectInputPadsServeWhenNoXInputPadAnswers) {
     EXPECT_EQ(read_player(1).buttons, n64btn::B);  // XInput user 1 absent: DirectInput device 1
 }
 
+TEST_F(PlayerInput, OneXInputAndOneDirectInputPadForTwoPlayers) {
+    pad(0).wButtons = padbtn::A;
+    auto generic = make_fake_dinput_pad(0x1234, 0x0001, 1);
+    dinput->pads = {generic};
+    generic->state.rgbButtons[0] = 0x80;
+    EXPECT_EQ(read_player1().buttons, n64btn::A);
+    fake_host().press(0x68);  // Numpad 8
+    const PadState p2 = read_player(1);  // XInput user 1 absent, DirectInput device 1 absent
+    EXPECT_EQ(p2.valid, 0);
+    EXPECT_EQ(p2.buttons, n64btn::DUp);
+}
+
 TEST_F(PlayerInput, WithoutXInputEveryReadGoesToDirectInput) {
     dinput = use_fake_devices(kSchemeClassic, /*xinput=*/false);
     auto generic = make_fake_dinput_pad(0x1234, 0x0001, 1);

@@ -31,8 +31,20 @@ PakResult pak_bank_reset(PakFsContext& ctx) {
     return kPakOk;
 }
 
+namespace {
+// The geometry that an ID's bank count fixes.
+bool geometry_matches_id(const PakFsContext& ctx) {
+    const int32_t banks = ctx.id[pak_id::kBankCount];
+    return ctx.bank_count == banks && ctx.first_data_page == 2 * banks + 3 && ctx.dir_blocks == kPakDirBlocks &&
+           ctx.table_block == 8 && ctx.backup_table_block == 8 * banks + 8 && ctx.dir_block == 16 * banks + 8;
+}
+}  // namespace
+
 PakResult pak_id_check(const PakFsContext& ctx) {
-    if (pak_state.inserted == 1 && pak_read_block(kPakIdBlock) != ctx.id) return kPakNewPack;
+    if (pak_state.inserted != 1) return kPakOk;
+    // A record whose geometry is not the one its ID fixes does not describe this pak either (the game's
+    // record is outside input like the image); its numbers never reach a loop or a table index.
+    if (pak_read_block(kPakIdBlock) != ctx.id || !geometry_matches_id(ctx)) return kPakNewPack;
     return kPakOk;
 }
 

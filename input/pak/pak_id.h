@@ -72,7 +72,8 @@ bool pak_id_usable(const PakBlock& id);
 
 // Shared first steps of the operations.
 PakResult pak_bank_reset(PakFsContext& ctx);  // current_bank back to 0
-PakResult pak_id_check(const PakFsContext& ctx);  // NEW_PACK when block 1 is not the context's ID
+// NEW_PACK when block 1 is not the context's ID, or the context's geometry is not the one that ID fixes.
+PakResult pak_id_check(const PakFsContext& ctx);
 
 PakResult pak_restore_id(PakFsContext& ctx, PakBlock& buffer);
 PakResult pak_repair_id(PakFsContext& ctx, const PakBlock& damaged, PakBlock& repaired);
@@ -81,6 +82,9 @@ PakResult pak_read_id(PakFsContext& ctx);
 PakResult pak_fill_context(PakFsContext& ctx, const PakBlock& id);
 // An accepted ID whose device bit is clear is repaired; DEVICE when the bit stays clear.
 PakResult pak_ensure_device_bit(PakFsContext& ctx, PakBlock& id);
+// The core of osPfsInitPak: accepts the ID (restoring it from a copy, never creating one), fills the
+// context and runs the consistency check.
+PakResult pak_init_fs(PakFsContext& ctx, int32_t channel);
 // Lays out a fresh file system on a zeroed image.
 PakResult pak_format(PakFsContext& ctx, int32_t channel);
 

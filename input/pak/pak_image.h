@@ -15,6 +15,7 @@ constexpr uint32_t kPakBlockSize = 32;
 constexpr uint32_t kPakBlockCount = kPakImageSize / kPakBlockSize;  // 1024
 constexpr uint32_t kPakBlocksPerPage = 8;
 constexpr uint32_t kPakPageCount = 128;
+constexpr uint32_t kPakPageSize = kPakBlocksPerPage * kPakBlockSize;  // 256
 
 using PakBlock = std::array<uint8_t, kPakBlockSize>;
 

@@ -2,6 +2,7 @@
 // The few operating-system services the runtime and shell need beyond standard C++.
 // One Windows body (host_os_win32.cpp) and one POSIX body (host_os_posix.cpp).
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace n64os::host {
@@ -34,5 +35,19 @@ std::string get_env(const char* name);
 bool has_env(const char* name);
 void set_env(const char* name, const std::string& utf8_value);
 void unset_env(const char* name);
+
+// Files by UTF-8 path (wide at the Windows calls). `mode` as for fopen.
+std::FILE* open_file(const std::string& utf8_path, const char* mode);
+// Flushes the stream and asks the system to put its data on the disk.
+bool sync_file(std::FILE* f);
+// Moves a file over another in one step, replacing the old one.
+bool replace_file(const std::string& from_utf8, const std::string& to_utf8);
+// Creates an empty file only when no file of that name exists yet.
+enum class NewFile { Created, Exists, Failed };
+NewFile create_new_file(const std::string& utf8_path);
+// Standard output and standard error both go to the end of the file from now on, unbuffered.
+bool redirect_standard_streams(const std::string& utf8_path);
+// Shows a folder in the system's file browser; true when the shell took the request.
+bool open_folder_in_shell(const std::string& utf8_path);
 
 }  // namespace n64os::host

@@ -1,9 +1,11 @@
 #include "n64os/src/host/host_os.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -62,5 +64,33 @@ bool has_env(const char* name) { return std::getenv(name) != nullptr; }
 void set_env(const char* name, const std::string& utf8_value) { setenv(name, utf8_value.c_str(), 1); }
 
 void unset_env(const char* name) { unsetenv(name); }
+
+std::FILE* open_file(const std::string& utf8_path, const char* mode) { return std::fopen(utf8_path.c_str(), mode); }
+
+bool sync_file(std::FILE* f) { return std::fflush(f) == 0 && fsync(fileno(f)) == 0; }
+
+bool replace_file(const std::string& from_utf8, const std::string& to_utf8) {
+    return std::rename(from_utf8.c_str(), to_utf8.c_str()) == 0;
+}
+
+NewFile create_new_file(const std::string& utf8_path) {
+    int fd = open(utf8_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == EEXIST ? NewFile::Exists : NewFile::Failed;
+    close(fd);
+    return NewFile::Created;
+}
+
+bool redirect_standard_streams(const std::string& utf8_path) {
+    if (!std::freopen(utf8_path.c_str(), "a", stdout)) return false;
+    dup2(fileno(stdout), fileno(stderr));
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    return true;
+}
+
+bool open_folder_in_shell(const std::string&) {
+    // Native builds serve tests only; there is no file browser to hand the folder to.
+    return false;
+}
 
 }  // namespace n64os::host

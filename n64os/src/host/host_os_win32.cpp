@@ -1,6 +1,8 @@
 #include "n64os/src/host/host_os.h"
 
 #include <windows.h>
+#include <io.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,5 +88,45 @@ void set_env(const char* name, const std::string& utf8_value) {
 }
 
 void unset_env(const char* name) { SetEnvironmentVariableW(widen(name).c_str(), nullptr); }
+
+std::FILE* open_file(const std::string& utf8_path, const char* mode) {
+    return _wfopen(widen(utf8_path).c_str(), widen(mode).c_str());
+}
+
+bool sync_file(std::FILE* f) { return std::fflush(f) == 0 && _commit(_fileno(f)) == 0; }
+
+bool replace_file(const std::string& from_utf8, const std::string& to_utf8) {
+    return MoveFileExW(widen(from_utf8).c_str(), widen(to_utf8).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+NewFile create_new_file(const std::string& utf8_path) {
+    HANDLE h = CreateFileW(widen(utf8_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD e = GetLastError();
+        return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? NewFile::Exists : NewFile::Failed;
+    }
+    CloseHandle(h);
+    return NewFile::Created;
+}
+
+bool redirect_standard_streams(const std::string& utf8_path) {
+    // A program started without a console has no valid descriptors behind stdout and stderr, so
+    // each stream is reopened on the file; both append, so their lines interleave in order.
+    const std::wstring path = widen(utf8_path);
+    if (!_wfreopen(path.c_str(), L"a", stdout)) return false;
+    if (!_wfreopen(path.c_str(), L"a", stderr)) _dup2(_fileno(stdout), _fileno(stderr));
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
+    SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))));
+    return true;
+}
+
+bool open_folder_in_shell(const std::string& utf8_path) {
+    HINSTANCE r = ShellExecuteW(nullptr, L"open", widen(utf8_path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(r) > 32;
+}
 
 }  // namespace n64os::host

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "n64os/src/host/paths.h"
+#include "shell/config_load.h"
+#include "shell/config_template.h"
+#include "shell/config_update.h"
+#include "shell/settings.h"
+#include "shell/text_file.h"
+#include "tests/kit/temp_folder.h"
+#include "tests/shell/shell_test_util.h"
+
+namespace zrv::shell {
+namespace {
+
+using test::capture_stdout;
+using test::join_path;
+using test::read_bytes;
+
+std::vector<std::string> template_lines() { return {kConfigTemplate.begin(), kConfigTemplate.end()}; }
+
+class ConfigUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = n64os::host::path_utf8(tmp.path());
+        path = join_path(folder, "zrv_config.toml");
+        std::string error;
+        ASSERT_TRUE(write_text_lines_replacing(path, template_lines(), error)) << error;
+    }
+    std::vector<std::string> file_lines() {
+        std::vector<std::string> lines;
+        EXPECT_TRUE(read_text_lines(path, lines));
+        return lines;
+    }
+    test::TempFolder tmp;
+    std::string folder;
+    std::string path;
+};
+
+TEST_F(ConfigUpdate, RewritesAndAddsSingleValues) {
+    struct Step {
+        const char* name;
+        const char* section;
+        const char* key;
+        const char* value;
+        // The template's lines with these changes (index into the template, text; index -1 appends).
+        std::vector<std::pair<int, std::string>> replaced;
+        std::vector<std::pair<int, std::string>> inserted;  // inserted before the template line
+    };
+    // Each step runs on a fresh template.
+    const std::vector<Step> steps = {
+        {"mode has no comment", "", "mode", "\"enhanced\"", {{6, "mode = \"enhanced\""}}, {}},
+        {"fps60 keeps its comment", "enhanced", "fps60", "false",
+         {{10, "fps60 = false   # corrida a 60 Hz (demo da abertura e replays continuam a 30 Hz, como foram "
+               "gravados)"}},
+         {}},
+        {"keys and sections match in any case", "Enhanced", "FPS60", "true",
+         {{10, "FPS60 = true   # corrida a 60 Hz (demo da abertura e replays continuam a 30 Hz, como foram "
+               "gravados)"}},
+         {}},
+        {"a new key goes after the section's last key", "display", "gamma", "2", {}, {{22, "gamma = 2"}}},
+        {"a new top-level key goes before the first section", "", "version", "1", {}, {{8, "version = 1"}}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        std::string error;
+        ASSERT_TRUE(write_text_lines_replacing(path, template_lines(), error));
+        ASSERT_TRUE(config_update_value(folder, s.section, s.key, s.value));
+        std::vector<std::string> want = template_lines();
+        for (const auto& [i, text] : s.replaced) want[i] = text;
+        for (auto it = s.inserted.rbegin(); it != s.inserted.rend(); ++it)
+            want.insert(want.begin() + it->first, it->second);
+        EXPECT_EQ(file_lines(), want);
+    }
+}
+
+TEST_F(ConfigUpdate, FirstCustomBindingAppendsItsSectionAndTheNextFollowsIt) {
+    ASSERT_TRUE(config_update_value(folder, "controls.classic", "brake", "\"B+X\""));
+    std::vector<std::string> want = template_lines();
+    want.insert(want.end(), {"", "[controls.classic]", "brake = \"B+X\""});
+    EXPECT_EQ(file_lines(), want);
+
+    ASSERT_TRUE(config_update_value(folder, "controls.classic", "camera", "\"Y\""));
+    want.push_back("camera = \"Y\"");
+    EXPECT_EQ(file_lines(), want);
+
+    // Still text mode on disk, and the loader reads what was written.
+    std::string text;
+    for (const std::string& l : want) text += l + test::kTextLineBreak;
+    EXPECT_EQ(read_bytes(path), text);
+    capture_stdout([&] { config_load(folder); });
+    EXPECT_EQ(global_settings.classic_bindings[1], "B+X");
+    EXPECT_EQ(global_settings.classic_bindings[5], "Y");
+    config_init(global_settings);
+}
+
+TEST_F(ConfigUpdate, MissingFileGetsTheSectionAndKey) {
+    std::filesystem::remove(n64os::host::u8path(path));
+    ASSERT_TRUE(config_update_value(folder, "display", "vsync", "\"off\""));
+    ASSERT_TRUE(config_update_value(folder, "", "mode", "\"enhanced\""));
+    // A top-level key goes right before the first section header.
+    EXPECT_EQ(file_lines(), (std::vector<std::string>{"", "mode = \"enhanced\"", "[display]", "vsync = \"off\""}));
+}
+
+TEST_F(ConfigUpdate, FailedWriteLeavesTheOldFileIntact) {
+    const std::string before = read_bytes(path);
+    // A folder where the temporary file would go: nothing can be written.
+    std::filesystem::create_directories(n64os::host::u8path(path + ".temp") / "busy");
+    bool ok = true;
+    const std::string out = capture_stdout([&] { ok = config_update_value(folder, "enhanced", "fps60", "false"); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(read_bytes(path), before);
+    EXPECT_EQ(out.rfind("[cfg] nao consegui gravar " + path + ": ", 0), 0u) << out;
+    EXPECT_TRUE(std::filesystem::exists(n64os::host::u8path(path + ".temp") / "busy"));
+}
+
+}  // namespace
+}  // namespace zrv::shell

@@ -62,7 +62,12 @@ void dequeue_external_messages(uint8_t* rdram) {
 void wait_for_external_message(uint8_t* rdram) {
     QueuedMessage m;
     external_queue().wait_dequeue(m);
-    if (!deliver(rdram, m)) external_queue().enqueue(m);
+    if (deliver(rdram, m)) return;
+    // Held back for a full queue. The queue is first-in first-out per producer only, so a message put
+    // straight back can be taken again ahead of every other producer's messages, turn after turn,
+    // and a wake-up behind it would never arrive: let everything else pending have its try first.
+    dequeue_external_messages(rdram);
+    external_queue().enqueue(m);
 }
 
 }  // namespace n64os

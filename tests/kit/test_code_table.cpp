@@ -14,7 +14,11 @@ const int32_t overlay_table[1] = {-1};
 }  // namespace
 
 void install_test_functions(std::initializer_list<TestFunction> functions) {
-    std::vector<TestFunction> sorted(functions);
+    install_test_functions(std::span<const TestFunction>(functions.begin(), functions.size()));
+}
+
+void install_test_functions(std::span<const TestFunction> functions) {
+    std::vector<TestFunction> sorted(functions.begin(), functions.end());
     std::sort(sorted.begin(), sorted.end(), [](const TestFunction& a, const TestFunction& b) { return a.addr < b.addr; });
     const uint32_t base = sorted.empty() ? 0x80000400u : sorted.front().addr;
     const uint32_t end = sorted.empty() ? base : sorted.back().addr + 4;

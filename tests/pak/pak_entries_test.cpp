@@ -165,6 +165,35 @@ TEST_F(PakEntries, FindAllocateAndTransferEdgeCases) {
     EXPECT_EQ(read_write(16, 0, 0, 32), kPakInvalid);
 }
 
+TEST_F(PakEntries, WholePakAllocationDeletionAndBrokenChains) {
+    ASSERT_EQ(init_pak(), kPakOk);
+    EXPECT_EQ(allocate(31489), kPakDataFull);
+    EXPECT_EQ(out(), -1) << "no directory search before the free-space test";
+    ASSERT_EQ(allocate(31488), kPakOk);
+    EXPECT_EQ(free_blocks(), kPakOk);
+    EXPECT_EQ(out(), 0);
+    ASSERT_EQ(file_state(0, 0), kPakOk) << "no description address: answered, nothing written";
+
+    image()[24 * 32 + 9] = 0x5A;  // the reserved byte survives deletion
+    ASSERT_EQ(remove(), kPakOk);
+    EXPECT_EQ(image()[24 * 32 + 9], 0x5A);
+    for (uint32_t i = 0; i < 32; i++) {
+        if (i == 9) continue;
+        EXPECT_EQ(image()[24 * 32 + i], 0) << "byte " << i;
+    }
+    EXPECT_EQ(free_blocks(), kPakOk);
+    EXPECT_EQ(out(), 31488);
+
+    ASSERT_EQ(allocate(768), kPakOk);  // pages 5, 6, 7
+    PakPageTable t = fresh_table();
+    t[5] = 6;
+    t[6] = kPakFreePage;  // the chain runs into a free page
+    t[7] = 1;
+    store_table(t);
+    EXPECT_EQ(file_state(0), kPakInconsistent);
+    EXPECT_EQ(read_write(0, 1, 512, 32), kPakInconsistent);
+}
+
 TEST_F(PakEntries, LogLinesNameTheCallAndTheResult) {
     ASSERT_EQ(init_pak(), kPakOk);
     pak_log_enabled = 1;

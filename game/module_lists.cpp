@@ -11,6 +11,17 @@ std::vector<FunctionList> all_module_lists() {
         os_arith64_entries(),
         os_common_entries(),
         os_cartridge_entries(),
+        mem_string_functions(),
+        vec3_functions(),
+        vec2_functions(),
+        table_trig_functions(),
+        mtx_basic_functions(),
+        fault_report_functions(),
+        parse_decimal_functions(),
+        random_functions(),
+        angle_functions(),
+        sdk_trig_functions(),
+        sdk_matrix_functions(),
     };
 }
 

@@ -13,4 +13,19 @@ using FunctionList = std::span<const GameFunction>;
 
 std::vector<FunctionList> all_module_lists();
 
+// game/kernel
+FunctionList mem_string_functions();
+FunctionList vec3_functions();
+FunctionList vec2_functions();
+FunctionList table_trig_functions();
+FunctionList mtx_basic_functions();
+FunctionList fault_report_functions();
+FunctionList parse_decimal_functions();
+FunctionList random_functions();
+FunctionList angle_functions();
+
+// game/sdk
+FunctionList sdk_trig_functions();
+FunctionList sdk_matrix_functions();
+
 }  // namespace zrv::game

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "n64os/src/host/file_replace.h"
+
 namespace recomp {
 
 namespace fs = std::filesystem;
@@ -46,9 +48,8 @@ bool finalize_output_file_with_backup(const fs::path& path, std::optional<uint64
         fs::copy_file(path, backup_path_of(path), fs::copy_options::overwrite_existing, ec);
         if (ec) return false;
     }
-    // One rename replaces the target, so a crash leaves either the old or the new file in place.
-    fs::rename(temp, path, ec);
-    return !ec;
+    // One replacement, so a crash leaves either the old or the new file in place.
+    return n64os::host::replace_file_durably(temp, path);
 }
 
 }  // namespace recomp

@@ -119,8 +119,8 @@ void do_rom_read(uint8_t* rdram, uint64_t ram_addr, uint32_t phys_addr, uint64_t
     const uint64_t n = num_bytes < avail ? num_bytes : avail;
     copy_to_game(rdram, ram_addr, rom.data() + (n ? start : 0), n);
     if (n < num_bytes) {
-        warn_out_of_range("[pi] leitura da ROM fora da imagem: 0x%08X + %llu (imagem de %zu bytes)\n", phys_addr,
-                          static_cast<unsigned long long>(num_bytes), rom.size());
+        warn_out_of_range("[pi] leitura da ROM fora da imagem: 0x%08X + %llu (imagem de %llu bytes)\n", phys_addr,
+                          static_cast<unsigned long long>(num_bytes), static_cast<unsigned long long>(rom.size()));
         for (uint64_t i = n; i < num_bytes; i++) store_u8(rdram, ram_addr + i, 0);
     }
 }

@@ -131,8 +131,8 @@ void saving_thread_func() {
 uint32_t bounded_count(uint32_t offset, uint32_t count, size_t size, const char* what) {
     const uint64_t avail = offset < size ? size - offset : 0;
     if (count <= avail) return count;
-    warn_out_of_bounds("[save] %s fora da imagem de save: offset 0x%X + %u (imagem de %zu bytes)\n", what, offset,
-                       count, size);
+    warn_out_of_bounds("[save] %s fora da imagem de save: offset 0x%X + %u (imagem de %llu bytes)\n", what, offset,
+                       count, static_cast<unsigned long long>(size));
     return static_cast<uint32_t>(avail);
 }
 

@@ -13,7 +13,8 @@ namespace zrv::shell {
 
 bool read_text_lines(const std::string& utf8_path, std::vector<std::string>& lines) {
     lines.clear();
-    std::FILE* f = n64os::host::open_file(utf8_path, "r");
+    // Binary, so that a stray ^Z does not end the text early; line breaks are handled below.
+    std::FILE* f = n64os::host::open_file(utf8_path, "rb");
     if (!f) return false;
     std::string text;
     char buf[4096];

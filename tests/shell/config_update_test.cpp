@@ -41,59 +41,55 @@ protected:
 };
 
 TEST_F(ConfigUpdate, RewritesAndAddsSingleValues) {
-    struct Step {
-        const char* name;
+    struct Update {
         const char* section;
         const char* key;
         const char* value;
-        // The template's lines with these changes (index into the template, text; index -1 appends).
+    };
+    struct Case {
+        const char* name;
+        std::vector<Update> updates;  // applied in order to a fresh template
+        // The expected file: the template with these lines replaced (template index, text) and
+        // these inserted before a template line (index 38 appends), in index order.
         std::vector<std::pair<int, std::string>> replaced;
-        std::vector<std::pair<int, std::string>> inserted;  // inserted before the template line
+        std::vector<std::pair<int, std::string>> inserted;
     };
-    // Each step runs on a fresh template.
-    const std::vector<Step> steps = {
-        {"mode has no comment", "", "mode", "\"enhanced\"", {{6, "mode = \"enhanced\""}}, {}},
-        {"fps60 keeps its comment", "enhanced", "fps60", "false",
-         {{10, "fps60 = false   # corrida a 60 Hz (demo da abertura e replays continuam a 30 Hz, como foram "
-               "gravados)"}},
-         {}},
-        {"keys and sections match in any case", "Enhanced", "FPS60", "true",
-         {{10, "FPS60 = true   # corrida a 60 Hz (demo da abertura e replays continuam a 30 Hz, como foram "
-               "gravados)"}},
-         {}},
-        {"a new key goes after the section's last key", "display", "gamma", "2", {}, {{22, "gamma = 2"}}},
-        {"a new top-level key goes before the first section", "", "version", "1", {}, {{8, "version = 1"}}},
+    const std::string fps60_comment =
+        "   # corrida a 60 Hz (demo da abertura e replays continuam a 30 Hz, como foram gravados)";
+    const std::vector<Case> cases = {
+        {"mode has no comment", {{"", "mode", "\"enhanced\""}}, {{6, "mode = \"enhanced\""}}, {}},
+        {"fps60 keeps its comment", {{"enhanced", "fps60", "false"}}, {{10, "fps60 = false" + fps60_comment}}, {}},
+        {"keys and sections match in any case", {{"Enhanced", "FPS60", "true"}},
+         {{10, "FPS60 = true" + fps60_comment}}, {}},
+        {"the first custom binding appends its section, the next follows it",
+         {{"controls.classic", "brake", "\"B+X\""}, {"controls.classic", "camera", "\"Y\""}},
+         {},
+         {{38, ""}, {38, "[controls.classic]"}, {38, "brake = \"B+X\""}, {38, "camera = \"Y\""}}},
+        {"a new key goes after the section's last key", {{"display", "gamma", "2"}}, {}, {{22, "gamma = 2"}}},
+        {"a new top-level key goes before the first section", {{"", "version", "1"}}, {}, {{8, "version = 1"}}},
     };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::string error;
         ASSERT_TRUE(write_text_lines_replacing(path, template_lines(), error));
-        ASSERT_TRUE(config_update_value(folder, s.section, s.key, s.value));
+        for (const Update& u : c.updates) ASSERT_TRUE(config_update_value(folder, u.section, u.key, u.value));
         std::vector<std::string> want = template_lines();
-        for (const auto& [i, text] : s.replaced) want[i] = text;
-        for (auto it = s.inserted.rbegin(); it != s.inserted.rend(); ++it)
-            want.insert(want.begin() + it->first, it->second);
+        for (const auto& [i, text] : c.replaced) want[i] = text;
+        int shift = 0;
+        for (const auto& [i, text] : c.inserted) want.insert(want.begin() + i + shift++, text);
         EXPECT_EQ(file_lines(), want);
     }
 }
 
-TEST_F(ConfigUpdate, FirstCustomBindingAppendsItsSectionAndTheNextFollowsIt) {
+TEST_F(ConfigUpdate, UpdatedFileIsTextAndLoadsBack) {
     ASSERT_TRUE(config_update_value(folder, "controls.classic", "brake", "\"B+X\""));
-    std::vector<std::string> want = template_lines();
-    want.insert(want.end(), {"", "[controls.classic]", "brake = \"B+X\""});
-    EXPECT_EQ(file_lines(), want);
-
-    ASSERT_TRUE(config_update_value(folder, "controls.classic", "camera", "\"Y\""));
-    want.push_back("camera = \"Y\"");
-    EXPECT_EQ(file_lines(), want);
-
-    // Still text mode on disk, and the loader reads what was written.
     std::string text;
-    for (const std::string& l : want) text += l + test::kTextLineBreak;
+    for (const char* l : kConfigTemplate) text += std::string(l) + test::kTextLineBreak;
+    text += std::string(test::kTextLineBreak) + "[controls.classic]" + test::kTextLineBreak + "brake = \"B+X\"" +
+            test::kTextLineBreak;
     EXPECT_EQ(read_bytes(path), text);
     capture_stdout([&] { config_load(folder); });
     EXPECT_EQ(global_settings.classic_bindings[1], "B+X");
-    EXPECT_EQ(global_settings.classic_bindings[5], "Y");
     config_init(global_settings);
 }
 

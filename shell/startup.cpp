@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "input/pads/joytest.h"
+#include "input/pak/pak_image.h"
+#include "input/pak_start.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/host/paths.h"
 #include "shell/config_load.h"
@@ -61,6 +63,19 @@ int run_program(const std::vector<std::string>& args) {
 
     config_load(data_folder);
     fps60_active = global_settings.fps60;
+
+    zrv::input::PakStartChoice pak;
+    pak.play_mode = play_mode != 0;
+    pak.data_folder = data_folder;
+    pak.config_given = start.config_given;
+    pak.pak_option = start.pak_path;
+    pak.no_pak = start.no_pak;
+    pak.enhanced = global_settings.mode == kModeEnhanced;
+    zrv::input::start_controller_pak(pak);
+
+    zrv::pak::pak_shutdown_report();
+    std::fflush(stdout);
+    std::fflush(stderr);
     return 0;
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "input/pak/pak_image.h"
+#include "input/pak_start.h"
 #include "input/saves.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/host/paths.h"
@@ -157,6 +159,47 @@ TEST_F(SavesFolderEnv, StartOfPlayMovesTheOldPakAndBacksItUp) {
     // With "--config" the data folder holds the pak itself: no migration.
     EXPECT_EQ(prepare_pak_file(data, true, false), data / "zrv_pak0.mpk");
     EXPECT_FALSE(fs::exists(tmp.path() / "local" / "Zarvane" / "saves" / "zrv_pak0.mpk"));
+}
+
+}  // namespace
+
+namespace {
+
+using zrv::input::PakStartChoice;
+using zrv::input::start_controller_pak;
+
+TEST_F(SavesFolderEnv, StartUpChoosesWhichPakFileToLoad) {
+    zrv::test::TempFolder tmp;
+    n64os::host::set_env("LOCALAPPDATA", n64os::host::path_utf8(tmp.path() / "local"));
+    const std::string data = n64os::host::path_utf8(tmp.path() / "data");
+    fs::create_directories(tmp.path() / "data");
+    const std::string given = n64os::host::path_utf8(tmp.path() / "given.mpk");
+    struct Case {
+        const char* what;
+        PakStartChoice choice;
+        std::string loaded;
+    };
+    const std::vector<Case> cases = {
+        {"no play mode, no --pak", {false, data, false, "", false, false}, ""},
+        {"--no-pak wins over --pak", {true, data, false, given, true, false}, ""},
+        {"--pak loads the file directly", {false, data, false, given, false, true}, given},
+        {"--config keeps the pak in the data folder", {true, data, true, "", false, false},
+         n64os::host::path_utf8(tmp.path() / "data" / "zrv_pak0.mpk")},
+        {"enhanced mode in the saves folder", {true, data, false, "", false, true},
+         n64os::host::path_utf8(tmp.path() / "local" / "Zarvane" / "saves" / "zrv_pak0_enhanced.mpk")},
+    };
+    for (const Case& c : cases) {
+        zrv::pak::pak_reset_state();
+        std::string loaded;
+        zrv::test::printed_by([&] { loaded = start_controller_pak(c.choice); });
+        EXPECT_EQ(loaded, c.loaded) << c.what;
+        EXPECT_EQ(zrv::pak::pak_present(), c.loaded.empty() ? 0 : 1) << c.what;
+        if (!c.loaded.empty()) {
+            EXPECT_EQ(fs::file_size(n64os::host::u8path(c.loaded)), 32768u) << c.what;
+        }
+    }
+    EXPECT_FALSE(fs::exists(tmp.path() / "backups")) << "--pak takes no backups";
+    zrv::pak::pak_reset_state();
 }
 
 }  // namespace

@@ -50,11 +50,12 @@ void enqueue_external_message(const QueuedMessage& message) { external_queue().e
 void dequeue_external_messages(uint8_t* rdram) {
     // Kept messages go back only after the drain, so each is tried once per drain, behind the
     // messages that arrived meanwhile.
-    thread_local std::vector<QueuedMessage> kept;
     QueuedMessage m;
-    while (external_queue().try_dequeue(m)) {
+    if (!external_queue().try_dequeue(m)) return;  // the usual case, kept off thread-local storage
+    thread_local std::vector<QueuedMessage> kept;
+    do {
         if (!deliver(rdram, m)) kept.push_back(m);
-    }
+    } while (external_queue().try_dequeue(m));
     for (const QueuedMessage& k : kept) external_queue().enqueue(k);
     kept.clear();
 }

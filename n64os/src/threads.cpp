@@ -20,6 +20,9 @@ constexpr int kHostPriorityAboveNormal = 2;
 
 [[noreturn]] void no_threads_left() { throw std::runtime_error("No threads left to run!\n"); }
 
+// Thread-local reads cost a library call on some hosts (emulated TLS), so each operation reads the
+// calling thread's record once and passes it down.
+
 // Pops the head of the running queue and lets it run; the caller decides whether to wait.
 void release_next_thread(uint8_t* rdram) {
     if (thread_queue_empty(rdram, kRunningQueue)) no_threads_left();
@@ -27,18 +30,27 @@ void release_next_thread(uint8_t* rdram) {
     ThreadRecord(rdram, next).context()->running.signal();
 }
 
-// The caller gives way to `head`, which was at the front of the running queue: the caller goes back
-// into the running queue ahead of its equals.
-void yield_to(uint8_t* rdram, uint32_t head) {
-    thread_queue_pop(rdram, kRunningQueue);
-    schedule_running_thread(rdram, this_thread);
-    resume_thread_and_wait(rdram, head);
+void wait_until_resumed(uint8_t* rdram, uint32_t self, UltraThreadContext* context) {
+    context->running.wait();
+    if (ThreadRecord(rdram, self).context() != context) throw thread_terminated();
 }
 
-bool head_outranks_caller(uint8_t* rdram) {
-    if (this_thread == 0 || thread_queue_empty(rdram, kRunningQueue)) return false;
+// The caller `self` gives way to `head`, which was at the front of the running queue: the caller
+// goes back into the running queue ahead of its equals.
+void yield_to(uint8_t* rdram, uint32_t self, uint32_t head) {
+    thread_queue_pop(rdram, kRunningQueue);
+    schedule_running_thread(rdram, self);
+    UltraThreadContext* own = ThreadRecord(rdram, self).context();
+    ThreadRecord(rdram, head).context()->running.signal();
+    wait_until_resumed(rdram, self, own);
+}
+
+// Switches to the head of the running queue when it outranks `self`. A host thread with no record
+// of its own (the one that ran preinit, whose sends go direct) has nothing to pre-empt.
+void preempt_if_outranked(uint8_t* rdram, uint32_t self) {
+    if (self == 0 || thread_queue_empty(rdram, kRunningQueue)) return;
     const uint32_t head = thread_queue_peek(rdram, kRunningQueue);
-    return ThreadRecord(rdram, head).priority() > ThreadRecord(rdram, this_thread).priority();
+    if (ThreadRecord(rdram, head).priority() > ThreadRecord(rdram, self).priority()) yield_to(rdram, self, head);
 }
 
 void game_thread_func(uint8_t* rdram, uint32_t t, uint32_t entry, uint32_t arg, UltraThreadContext* context) {
@@ -50,7 +62,7 @@ void game_thread_func(uint8_t* rdram, uint32_t t, uint32_t entry, uint32_t arg, 
     context->initialized.signal();
 
     try {
-        wait_for_resumed(rdram, context);
+        wait_until_resumed(rdram, t, context);
     } catch (const thread_terminated&) {
     }
     if (thread.context() == context) {
@@ -119,17 +131,18 @@ void osDestroyThread(uint8_t* rdram, uint32_t t) {
 }
 
 void osSetThreadPri(uint8_t* rdram, uint32_t t, int32_t priority) {
-    if (t == 0) t = this_thread;
+    const uint32_t self = this_thread;
+    if (t == 0) t = self;
     const ThreadRecord thread(rdram, t);
     if (thread.priority() == priority) return;
     thread.set_priority(priority);
-    if (t != this_thread && thread.state() != 0) {
+    if (t != self && thread.state() != 0) {
         // Re-insert only a thread that really stood in its list: a stopped thread keeps its state and a
         // destroyed one its old list identifier, and linking either back in would corrupt the lists.
         const uint32_t list = thread.queue();
         if (thread_queue_remove(rdram, list, t)) thread_queue_insert(rdram, list, t);
     }
-    check_running_queue(rdram);
+    preempt_if_outranked(rdram, self);
 }
 
 int32_t osGetThreadPri(uint8_t* rdram, uint32_t t) {
@@ -138,37 +151,33 @@ int32_t osGetThreadPri(uint8_t* rdram, uint32_t t) {
 }
 
 void run_next_thread_and_wait(uint8_t* rdram) {
-    UltraThreadContext* own = ThreadRecord(rdram, this_thread).context();
+    const uint32_t self = this_thread;
+    UltraThreadContext* own = ThreadRecord(rdram, self).context();
     release_next_thread(rdram);
-    wait_for_resumed(rdram, own);
+    wait_until_resumed(rdram, self, own);
 }
 
 void resume_thread_and_wait(uint8_t* rdram, uint32_t t) {
-    UltraThreadContext* own = ThreadRecord(rdram, this_thread).context();
+    const uint32_t self = this_thread;
+    UltraThreadContext* own = ThreadRecord(rdram, self).context();
     ThreadRecord(rdram, t).context()->running.signal();
-    wait_for_resumed(rdram, own);
+    wait_until_resumed(rdram, self, own);
 }
 
-void wait_for_resumed(uint8_t* rdram, UltraThreadContext* context) {
-    context->running.wait();
-    if (ThreadRecord(rdram, this_thread).context() != context) throw thread_terminated();
-}
+void wait_for_resumed(uint8_t* rdram, UltraThreadContext* context) { wait_until_resumed(rdram, this_thread, context); }
 
 void schedule_running_thread(uint8_t* rdram, uint32_t t) {
     thread_queue_insert(rdram, kRunningQueue, t);
     ThreadRecord(rdram, t).set_state(kStarted);
 }
 
-void check_running_queue(uint8_t* rdram) {
-    // A host thread with no record of its own (the one that ran preinit) has nothing to pre-empt.
-    if (!head_outranks_caller(rdram)) return;
-    yield_to(rdram, thread_queue_peek(rdram, kRunningQueue));
-}
+void check_running_queue(uint8_t* rdram) { preempt_if_outranked(rdram, this_thread); }
 
 void idle_loop(uint8_t* rdram) {
+    const uint32_t self = this_thread;
     for (;;) {
         wait_for_external_message(rdram);
-        if (head_outranks_caller(rdram)) yield_to(rdram, thread_queue_peek(rdram, kRunningQueue));
+        preempt_if_outranked(rdram, self);
     }
 }
 

@@ -169,6 +169,49 @@ TEST(Scheduling, SetPriorityOnStoppedOrDestroyedThreadKeepsListsIntact) {
     expect_scenario({mend_main, mend_stopped, mend_blocked}, 10, {"main", "main before block", "stopped one restarted"});
 }
 
+// --- A new thread's context: a0 = its argument, sp = its stack top - 16, the rest zero; the record
+// as created. Setting the priority a thread already has runs no pre-emption check. ---
+void ctx_entry(uint8_t* rdram, recomp::CpuContext* ctx) {
+    EXPECT_EQ(ctx->r4, recomp::sign_extend(0x80123456u));
+    EXPECT_EQ(ctx->r29, recomp::sign_extend(stack_top(0) - 16));
+    for (unsigned r = 0; r < 32; r++) {
+        if (r != 4 && r != 29) EXPECT_EQ(recomp::gpr_at(ctx, r), 0u) << "r" << r;
+    }
+    const n64os::ThreadRecord self(rdram, thread_record(0));
+    EXPECT_EQ(self.id(), 1);
+    EXPECT_EQ(self.sp(), stack_top(0) - 16);
+    EXPECT_EQ(self.state(), 1);
+    EXPECT_EQ(n64os::get_current_thread(), thread_record(0));
+    EXPECT_TRUE(n64os::is_game_thread());
+    GameCalls os(rdram, ctx);
+    note("main 1");
+    os.set_pri(0, 10);  // unchanged: the waiting higher thread stays waiting
+    note("main 2");
+    os.set_pri(0, 11);
+    note("main 3");
+    finish_scenario();
+}
+void ctx_high(uint8_t*, recomp::CpuContext*) { note("high"); }
+
+TEST(Scheduling, NewThreadContextAndUnchangedPriority) {
+    ProcessResult r = run_in_child([] {
+        uint8_t* rdram = start_scenario({ctx_entry, ctx_high});
+        n64os::set_main_thread();
+        GameCalls host(rdram, 0x80380000u);
+        host.create_thread(kIdleThread, 0, kIdleThread, 0, 0);
+        n64os::schedule_running_thread(rdram, thread_record(kIdleThread));
+        // A higher thread already waits in the running queue when the first one starts.
+        host.create_thread(1, 2, 1, 0, 30);
+        n64os::schedule_running_thread(rdram, thread_record(1));
+        host.create_thread(0, 1, 0, 0x80123456u, 10);
+        host.start_thread(0);
+        if (!wait_for_finish()) return 2;
+        EXPECT_EQ(trace(), (std::vector<std::string>{"main 1", "main 2", "high", "main 3"}));
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
 // --- The last thread ending with nothing ready ends the run. ---
 void lonely(uint8_t*, recomp::CpuContext*) { note("lonely"); }
 

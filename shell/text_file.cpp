@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "n64os/src/host/file_replace.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/host/paths.h"
 
@@ -51,7 +52,7 @@ bool write_text_lines_replacing(const std::string& utf8_path, const std::vector<
         ok = false;
         error = std::strerror(errno);
     }
-    if (ok && !n64os::host::replace_file(temp, utf8_path)) {
+    if (ok && !n64os::host::replace_file_durably(n64os::host::u8path(temp), n64os::host::u8path(utf8_path))) {
         ok = false;
         error = "nao foi possivel substituir o arquivo";
     }

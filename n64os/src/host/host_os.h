@@ -40,8 +40,6 @@ void unset_env(const char* name);
 std::FILE* open_file(const std::string& utf8_path, const char* mode);
 // Flushes the stream and asks the system to put its data on the disk.
 bool sync_file(std::FILE* f);
-// Moves a file over another in one step, replacing the old one.
-bool replace_file(const std::string& from_utf8, const std::string& to_utf8);
 // Creates an empty file only when no file of that name exists yet.
 enum class NewFile { Created, Exists, Failed };
 NewFile create_new_file(const std::string& utf8_path);

@@ -69,10 +69,6 @@ std::FILE* open_file(const std::string& utf8_path, const char* mode) { return st
 
 bool sync_file(std::FILE* f) { return std::fflush(f) == 0 && fsync(fileno(f)) == 0; }
 
-bool replace_file(const std::string& from_utf8, const std::string& to_utf8) {
-    return std::rename(from_utf8.c_str(), to_utf8.c_str()) == 0;
-}
-
 NewFile create_new_file(const std::string& utf8_path) {
     int fd = open(utf8_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return errno == EEXIST ? NewFile::Exists : NewFile::Failed;

@@ -95,11 +95,6 @@ std::FILE* open_file(const std::string& utf8_path, const char* mode) {
 
 bool sync_file(std::FILE* f) { return std::fflush(f) == 0 && _commit(_fileno(f)) == 0; }
 
-bool replace_file(const std::string& from_utf8, const std::string& to_utf8) {
-    return MoveFileExW(widen(from_utf8).c_str(), widen(to_utf8).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
 NewFile create_new_file(const std::string& utf8_path) {
     HANDLE h = CreateFileW(widen(utf8_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -22,6 +22,12 @@ std::vector<FunctionList> all_module_lists() {
         angle_functions(),
         sdk_trig_functions(),
         sdk_matrix_functions(),
+        sdk_mem_string_functions(),
+        sdk_divide_functions(),
+        pak_checksum_functions(),
+        sdk_system_functions(),
+        format_engine_functions(),
+        format_number_functions(),
     };
 }
 

@@ -27,5 +27,11 @@ FunctionList angle_functions();
 // game/sdk
 FunctionList sdk_trig_functions();
 FunctionList sdk_matrix_functions();
+FunctionList sdk_mem_string_functions();
+FunctionList sdk_divide_functions();
+FunctionList pak_checksum_functions();
+FunctionList sdk_system_functions();
+FunctionList format_engine_functions();
+FunctionList format_number_functions();
 
 }  // namespace zrv::game

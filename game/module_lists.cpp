@@ -11,6 +11,8 @@ std::vector<FunctionList> all_module_lists() {
         os_arith64_entries(),
         os_common_entries(),
         os_cartridge_entries(),
+        os_event_entries(),
+        os_peripheral_entries(),
         mem_string_functions(),
         vec3_functions(),
         vec2_functions(),

@@ -12,5 +12,7 @@ FunctionList os_message_entries();    // message queues
 FunctionList os_arith64_entries();    // the compiler's 64-bit arithmetic
 FunctionList os_common_entries();     // shared empty and constant routines, address translation
 FunctionList os_cartridge_entries();  // cartridge handle and PI DMA
+FunctionList os_event_entries();      // events, VI, task start, timers and console time
+FunctionList os_peripheral_entries(); // controllers, rumble and audio
 
 }  // namespace zrv::game

@@ -55,6 +55,14 @@ inline void store_u64(uint8_t* rdram, uint64_t addr, uint64_t v) {
     store_u32(rdram, addr, static_cast<uint32_t>(v >> 32));
     store_u32(rdram, addr + 4, static_cast<uint32_t>(v));
 }
+// Runtime-private 64-bit fields inside a game record (a timer's due time): kept whole in host byte
+// order at an 8-aligned game address; game code never reads them.
+inline uint64_t load_u64_host_order(const uint8_t* rdram, uint64_t addr) {
+    uint64_t v;
+    std::memcpy(&v, rdram + mem_offset(addr), 8);
+    return v;
+}
+inline void store_u64_host_order(uint8_t* rdram, uint64_t addr, uint64_t v) { std::memcpy(rdram + mem_offset(addr), &v, 8); }
 inline double load_f64(const uint8_t* rdram, uint64_t addr) {
     uint64_t u = load_u64(rdram, addr);
     double d;

@@ -192,6 +192,23 @@ TEST(ViThread, RetraceAudioAndBlackoutOnceTheGameRuns) {
     EXPECT_EQ(r.exit_code, 0) << r.output;
 }
 
+TEST(ViThread, RetraceCountZeroGivesOneMoreMessage) {
+    auto r = zrv::test::run_in_child([] {
+        zrv::test::GameMemory mem;
+        uint8_t* rdram = mem.rdram();
+        make_queue(rdram, kQueue, 200);
+        start_events(rdram);
+        recomp::set_current_game("zrv", "");
+        std::this_thread::sleep_for(50ms);
+        vi_set_mode(rdram, 0x80200000u);
+        vi_set_event(kQueue, 0x44, 0);
+        std::this_thread::sleep_for(400ms);
+        EXPECT_EQ(drain_queue(rdram, kQueue), (std::vector<uint32_t>{0x44}));
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
 TEST(TimerThread, NewlyArmedEarlierTimerFiresFirst) {
     auto r = zrv::test::run_in_child([] {
         zrv::test::GameMemory mem;

@@ -1,9 +1,12 @@
 // The audio, controller and rumble front ends over fake host callbacks.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "n64os/src/audio_interface.h"
+#include "n64os/src/events.h"
 #include "n64os/src/controllers.h"
 #include "n64os/src/replacements/peripheral_replacements.h"
 #include "n64os/src/rumble.h"
@@ -11,6 +14,7 @@
 #include "runtime/src/game_memory.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"
+#include "tests/n64os/game_threads_fixture.h"
 #include "tests/n64os/host_callbacks.h"
 
 using namespace n64os;
@@ -279,4 +283,36 @@ TEST(Rumble, StartAndStopNeedAnInitialisedRecord) {
     EXPECT_EQ(on.v0(), 0u);
     EXPECT_EQ(off.v0(), 0u);
     EXPECT_EQ(rumble_calls, (std::vector<int>{1 * 2 + 1, 1 * 2 + 0}));
+}
+
+// --- the SI message, with game threads ---
+
+namespace {
+int polls = 0;
+
+// Without an idle thread to fall back on, the receive must find the SI message by draining first.
+void read_controllers_entry(uint8_t* rdram, recomp::CpuContext* ctx) {
+    zrv::test::GameCalls game(rdram, ctx);
+    game.create_queue(0, 1);
+    set_event_message(kEventSi, zrv::test::queue_record(0), 0x55);
+    zrv::test::Call(rdram, static_cast<uint32_t>(ctx->r29) - 0x200u).arg(zrv::test::queue_record(0)).run(osContStartReadData_recomp);
+    const uint32_t m = game.recv_blocking(0);
+    zrv::test::note("poll " + std::to_string(polls) + " msg " + std::to_string(m));
+    zrv::test::finish_scenario();
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));  // no other thread to hand over to
+}
+}  // namespace
+
+TEST(Controllers, StartReadDataThenReceiveReturnsAtOnce) {
+    auto r = zrv::test::run_in_child([] {
+        uint8_t* rdram = zrv::test::start_scenario({read_controllers_entry});
+        zrv::test::HostCallbacks host;
+        host.input.poll_input = [] { polls++; };
+        host.install();
+        zrv::test::start_first_thread(rdram, 10, /*with_idle=*/false);
+        EXPECT_TRUE(zrv::test::wait_for_finish());
+        EXPECT_EQ(zrv::test::trace(), (std::vector<std::string>{"poll 1 msg 85"}));
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output;
 }

@@ -15,9 +15,11 @@ using namespace events_detail;
 
 namespace events_detail {
 
+// Lives for the whole process: the event threads run until the process ends, so nothing may be
+// torn down under them at exit (and their std::thread objects are never joined there).
 EventsState& state() {
-    static EventsState s;
-    return s;
+    static auto* s = new EventsState;
+    return *s;
 }
 
 void send_event_locked(const EventMessage& m, MessageSource source) {

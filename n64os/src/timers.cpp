@@ -22,9 +22,10 @@ struct RemoveTimerAction {
 };
 using TimerAction = std::variant<AddTimerAction, RemoveTimerAction>;
 
+// Lives for the whole process: the Timer Thread may still wait on it while the process ends.
 moodycamel::BlockingConcurrentQueue<TimerAction>& timer_requests() {
-    static moodycamel::BlockingConcurrentQueue<TimerAction> q{192};
-    return q;
+    static auto* q = new moodycamel::BlockingConcurrentQueue<TimerAction>(192);
+    return *q;
 }
 
 constexpr int kPriorityHighest = 3;

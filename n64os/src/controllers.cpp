@@ -13,17 +13,19 @@ namespace {
 // 0 until the game's first osContInit.
 std::atomic<int> served_ports{0};
 
-void write_port_status(uint8_t* rdram, uint32_t record, int port) {
+// Returns whether the port has a device.
+bool write_port_status(uint8_t* rdram, uint32_t record, int port) {
     using L = OSContStatusLayout;
     const auto device_info = input_callbacks().get_connected_device_info;
     const ConnectedDeviceInfo info = device_info ? device_info(port) : ConnectedDeviceInfo{};
     if (info.device == kDeviceNone) {
         recomp::store_u8(rdram, record + L::errno_, kContErrNoController);
-        return;
+        return false;
     }
     recomp::store_u16(rdram, record + L::type, info.device == kDeviceController ? kContTypeNormal : 0);
     recomp::store_u8(rdram, record + L::status, info.pak != kPakNone ? 1 : 0);
     recomp::store_u8(rdram, record + L::errno_, 0);
+    return true;
 }
 
 }  // namespace
@@ -31,11 +33,9 @@ void write_port_status(uint8_t* rdram, uint32_t record, int port) {
 int32_t cont_init(uint8_t* rdram, uint8_t& bit_pattern, uint32_t status_array) {
     served_ports.store(kControllerPorts);
     bit_pattern = 0;
-    const auto device_info = input_callbacks().get_connected_device_info;
     for (int port = 0; port < kControllerPorts; port++) {
         const uint32_t record = status_array + port * OSContStatusLayout::size;
-        write_port_status(rdram, record, port);
-        if (device_info && device_info(port).device != kDeviceNone) bit_pattern |= static_cast<uint8_t>(1u << port);
+        if (write_port_status(rdram, record, port)) bit_pattern |= static_cast<uint8_t>(1u << port);
     }
     return 0;
 }

@@ -22,6 +22,7 @@ std::vector<FunctionList> all_module_lists() {
         parse_decimal_functions(),
         random_functions(),
         angle_functions(),
+        geometry_functions(),
         sdk_trig_functions(),
         sdk_matrix_functions(),
         sdk_mem_string_functions(),
@@ -30,6 +31,7 @@ std::vector<FunctionList> all_module_lists() {
         sdk_system_functions(),
         format_engine_functions(),
         format_number_functions(),
+        race_functions(),
     };
 }
 

@@ -23,6 +23,10 @@ FunctionList fault_report_functions();
 FunctionList parse_decimal_functions();
 FunctionList random_functions();
 FunctionList angle_functions();
+FunctionList geometry_functions();
+
+// game/race
+FunctionList race_functions();
 
 // game/sdk
 FunctionList sdk_trig_functions();

@@ -57,9 +57,18 @@ void call(uint8_t* rdram, uint32_t sp, recomp::recomp_func_t* fn, std::initializ
     fn(rdram, &ctx);
 }
 
+// The hot loops call as translated code does: arguments into the thread's own context, then the
+// entry, with no fresh context per call.
+void call_in(uint8_t* rdram, recomp::CpuContext* ctx, recomp::recomp_func_t* fn, uint32_t a0, uint32_t a1, uint32_t a2) {
+    ctx->r4 = recomp::sign_extend(a0);
+    ctx->r5 = recomp::sign_extend(a1);
+    ctx->r6 = recomp::sign_extend(a2);
+    fn(rdram, ctx);
+}
+
 void high_entry(uint8_t* rdram, recomp::CpuContext* ctx) {
-    const uint32_t sp = static_cast<uint32_t>(ctx->r29) - 0x40u;
-    for (;;) call(rdram, sp, n64os::osRecvMesg_recomp, {kPingQueue, sp + 0x30u, 1});
+    const uint32_t out = static_cast<uint32_t>(ctx->r29) - 0x10u;
+    for (;;) call_in(rdram, ctx, n64os::osRecvMesg_recomp, kPingQueue, out, 1);
 }
 
 void low_entry(uint8_t* rdram, recomp::CpuContext* ctx) {
@@ -68,15 +77,15 @@ void low_entry(uint8_t* rdram, recomp::CpuContext* ctx) {
     call(rdram, sp, n64os::osStartThread_recomp, {kHighThread});  // runs, blocks in its receive
     for (int i = 0; i < kWarmUp + round_trips; i++) {
         const auto t0 = Clock::now();
-        call(rdram, sp, n64os::osSendMesg_recomp, {kPingQueue, static_cast<uint32_t>(i), 1});
+        call_in(rdram, ctx, n64os::osSendMesg_recomp, kPingQueue, static_cast<uint32_t>(i), 1);
         const auto t1 = Clock::now();
         if (i >= kWarmUp) game_ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / 2);
     }
     // The bookkeeping alone: a send and a receive on a queue nobody waits on.
     for (int i = 0; i < kWarmUp + round_trips; i++) {
         const auto t0 = Clock::now();
-        call(rdram, sp, n64os::osSendMesg_recomp, {kLocalQueue, static_cast<uint32_t>(i), 1});
-        call(rdram, sp, n64os::osRecvMesg_recomp, {kLocalQueue, sp + 0x30u, 1});
+        call_in(rdram, ctx, n64os::osSendMesg_recomp, kLocalQueue, static_cast<uint32_t>(i), 1);
+        call_in(rdram, ctx, n64os::osRecvMesg_recomp, kLocalQueue, sp + 0x30u, 1);
         const auto t1 = Clock::now();
         if (i >= kWarmUp) no_switch_ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / 2);
     }

@@ -150,8 +150,9 @@ int32_t osGetThreadPri(uint8_t* rdram, uint32_t t) {
     return ThreadRecord(rdram, t).priority();
 }
 
-void run_next_thread_and_wait(uint8_t* rdram) {
-    const uint32_t self = this_thread;
+void run_next_thread_and_wait(uint8_t* rdram) { run_next_thread_and_wait(rdram, this_thread); }
+
+void run_next_thread_and_wait(uint8_t* rdram, uint32_t self) {
     UltraThreadContext* own = ThreadRecord(rdram, self).context();
     release_next_thread(rdram);
     wait_until_resumed(rdram, self, own);
@@ -172,6 +173,8 @@ void schedule_running_thread(uint8_t* rdram, uint32_t t) {
 }
 
 void check_running_queue(uint8_t* rdram) { preempt_if_outranked(rdram, this_thread); }
+
+void check_running_queue(uint8_t* rdram, uint32_t self) { preempt_if_outranked(rdram, self); }
 
 void idle_loop(uint8_t* rdram) {
     const uint32_t self = this_thread;

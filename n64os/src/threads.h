@@ -56,6 +56,10 @@ void wait_for_resumed(uint8_t* rdram, UltraThreadContext* context);
 void schedule_running_thread(uint8_t* rdram, uint32_t t);
 // Pre-emption: switches to the head of the running queue when its priority is strictly greater.
 void check_running_queue(uint8_t* rdram);
+// The same two for a caller that has already read its own record (`self`; 0 on a host thread).
+// A thread-local read is a library call on some hosts, so hot paths read it once per operation.
+void run_next_thread_and_wait(uint8_t* rdram, uint32_t self);
+void check_running_queue(uint8_t* rdram, uint32_t self);
 // The rest of the idle thread's life: delivers external messages and yields to anything ready. Also the
 // runtime's endless-wait routine for code that stops for good.
 [[noreturn]] void idle_loop(uint8_t* rdram);

@@ -254,6 +254,18 @@ TEST_F(PathSearch, ASegmentReportingThePointBeyondItTurnsTheWalkForwardFromTheSt
     expect_result(1, 2, 4.0f / 1.2f, 16 - 4.0f / 1.2f, 8);
 }
 
+TEST_F(PathSearch, ASecondChangeOfDirectionEndsTheSearchAndTheFirstOfEqualDistancesStays) {
+    build_rectangle();
+    // Inside the rectangle above node 0's second segment: before it, beyond the first segment (the walk
+    // turns forward), before the third (a second turn: the search ends). The start segment's A and the
+    // first segment's B are the same point, so both report sqrt(40); the start segment, seen first, stays.
+    search(0, 1, 2, 6);
+    EXPECT_EQ(visited_node(1), node(0));
+    EXPECT_EQ(visited_index(1), 2);
+    EXPECT_EQ(visited_node(2), 0xDEADu);
+    expect_result(0, 1, 0.0f, 4, 0);
+}
+
 constexpr uint32_t kTrackData = 0x80250000u, kNodeTable = 0x80250100u;
 constexpr uint32_t kLocator = 0x80260000u, kSectionNumber = 0x80260100u, kSectionRecord = 0x80260200u;
 constexpr uint32_t kSections = 0x80260300u, kFallbacks = 0x80260400u;

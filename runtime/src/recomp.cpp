@@ -71,6 +71,11 @@ std::string get_current_game_mode() {
     return current_game_mode;
 }
 
+void clear_game_selection() {
+    game_status.store(0);
+    game_status.notify_all();
+}
+
 bool is_game_started() { return game_status.load() != 0; }
 
 void wait_for_game_selection() {

@@ -1,14 +1,24 @@
 #pragma once
 // Game registration: the runtime's front door.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "n64os/src/external_messages.h"
+#include "n64os/src/renderer/window_handle.h"
+#include "n64os/src/runtime_callbacks.h"
 #include "runtime/src/cpu_context.h"
+#include "runtime/src/rsp.h"
 
 namespace recomp {
+
+namespace mods {
+struct ModSummary;
+}
 
 struct GameEntry {
     uint64_t rom_hash = 0;          // XXH3-64 (seed 0) of the accepted image, big-endian bytes
@@ -31,6 +41,24 @@ struct Version {
     int32_t minor = -1;
     int32_t patch = -1;
     std::string suffix;
+};
+
+// The start record that program entry hands to start_runtime.
+struct RuntimeStartInfo {
+    int32_t argc = 0;  // for parse_game_arguments; this system passes 0 and null
+    char** argv = nullptr;
+    Version project_version;
+    n64os::renderer::WindowHandle window_handle;  // {null, 0xFFFFFFFF}: create_window makes one
+    RspCallbacks rsp;
+    n64os::RendererCallbacks renderer;
+    n64os::AudioCallbacks audio;
+    n64os::InputCallbacks input;
+    n64os::GfxCallbacks gfx;
+    n64os::EventsCallbacks events;
+    n64os::ErrorCallbacks error;
+    n64os::ThreadsCallbacks threads;
+    // Keep-when-full flag per message source (timer, SP, SI, AI, VI, PI, DP).
+    std::array<uint8_t, n64os::kMessageSourceCount> requeue_when_full{1, 1, 1, 0, 0, 0, 1};
 };
 
 void set_config_path(const std::filesystem::path& path);
@@ -56,6 +84,22 @@ bool has_valid_rom(const std::string& game_id);
 bool version_from_string(const std::string& text, Version& out);
 void set_project_version(const Version& v);
 Version get_project_version();
+
+// Stores the callbacks, prepares the mod folders, reserves game memory, starts the Game Start Thread and
+// then serves the host's graphics update every millisecond. Does not return while the program runs;
+// returns only when game memory cannot be had.
+void start_runtime(const RuntimeStartInfo& info);
+// The Game Start Thread's step: loads the image and code, writes the boot words, runs the init callback,
+// sets up the mod heap and the save image, then runs the game's entry function. False when loading the
+// game's mods failed (the selection is then cleared and the thread waits for the next one).
+bool start_game(uint8_t* rdram, CpuContext* ctx);
+// Sets game_status back to 0: no game selected.
+void clear_game_selection();
+
+// "--game <mod game id>" and "--game-mode <mode>"; reports on standard error.
+void parse_game_arguments(int argc, char** argv);
+void print_games();
+void print_game_modes(const std::vector<mods::ModSummary>& modes);
 
 // The body of every game thread, on the thread's own host thread: a fresh context with sp and a0 set,
 // the current game's thread-create callback, then the entry function found by its game address.

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <string>
 #include <thread>
 
 #include "n64os/src/host/utf8_win32.h"
@@ -26,7 +27,10 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     ProcessResult result;
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE rd = nullptr, wr = nullptr;
-    if (!CreatePipe(&rd, &wr, &sa, 0)) return result;
+    if (!CreatePipe(&rd, &wr, &sa, 0)) {
+        result.output = "[kit] CreatePipe falhou: " + std::to_string(GetLastError()) + "\n";
+        return result;
+    }
     SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
 
     std::wstring cmd = quote(widen(program));
@@ -48,11 +52,21 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     si.hStdError = wr;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi{};
-    BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    // Under a heavily loaded Wine a process start can fail for a moment: try a few times.
+    BOOL ok = FALSE;
+    DWORD start_error = 0;
+    for (int attempt = 0; attempt < 3 && !ok; attempt++) {
+        ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+        if (!ok) {
+            start_error = GetLastError();
+            Sleep(200);
+        }
+    }
     for (const auto& [k, v] : saved) SetEnvironmentVariableW(k.c_str(), v == L"\x01" ? nullptr : v.c_str());
     CloseHandle(wr);
     if (!ok) {
         CloseHandle(rd);
+        result.output = "[kit] CreateProcess falhou: " + std::to_string(start_error) + "\n";
         return result;
     }
     std::thread reader([&] {

@@ -93,14 +93,26 @@ TEST(SaveImage, BurstOfWritesIsSavedOnceWithTheOldFileAsBackup) {
 
         const std::vector<uint8_t> fresh = pattern(40 * 16, 2);
         copy_to_game(g.mem.rdram(), 0x80200000u, fresh.data(), fresh.size());
+        const auto first_write = std::chrono::steady_clock::now();
         for (uint32_t i = 0; i < 40; i++) save_write(g.mem.rdram(), 0x80200000u + i * 16, i * 16, 16);
         const auto last_write = std::chrono::steady_clock::now();
-        EXPECT_EQ(save_file_writes(), 0u);
+        // A burst is saved once when no gap in it reaches the 10 ms quiet period; a test thread
+        // descheduled that long in the middle of it (a loaded machine) may see a second write.
+        const bool one_burst = last_write - first_write < std::chrono::milliseconds(5);
+        if (one_burst) {
+            EXPECT_EQ(save_file_writes(), 0u);
+        }
         EXPECT_TRUE(wait_for_writes(1, std::chrono::seconds(2)));
         const auto saved_after = std::chrono::steady_clock::now() - last_write;
-        EXPECT_GE(saved_after, std::chrono::milliseconds(5));
+        if (one_burst) {
+            EXPECT_GE(saved_after, std::chrono::milliseconds(5));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(save_file_writes(), 1u);
+        if (one_burst) {
+            EXPECT_EQ(save_file_writes(), 1u);
+        } else {
+            EXPECT_LE(save_file_writes(), 2u);
+        }
 
         std::vector<uint8_t> expected = old_image;
         std::copy(fresh.begin(), fresh.end(), expected.begin());

@@ -20,6 +20,8 @@ void free_executable(void* p, uint64_t size);
 void set_current_thread_name(const std::string& utf8_name);
 enum class ThreadPriority { Idle, Lowest, BelowNormal, Normal, AboveNormal, Highest, TimeCritical };
 bool set_current_thread_priority(ThreadPriority priority);
+// The system's id of the calling thread.
+uint32_t current_thread_id();
 
 // A modal message box on Windows; nothing elsewhere (callers print the text themselves).
 void show_message_box(const std::string& utf8_title, const std::string& utf8_text);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,8 @@ bool set_current_thread_priority(ThreadPriority) {
     // Native builds serve tests only; priorities stay as the system gives them.
     return true;
 }
+
+uint32_t current_thread_id() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 
 void show_message_box(const std::string&, const std::string&) {}
 

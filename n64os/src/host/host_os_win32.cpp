@@ -48,6 +48,8 @@ bool set_current_thread_priority(ThreadPriority priority) {
     return SetThreadPriority(GetCurrentThread(), level) != 0;
 }
 
+uint32_t current_thread_id() { return GetCurrentThreadId(); }
+
 void show_message_box(const std::string& utf8_title, const std::string& utf8_text) {
     MessageBoxW(nullptr, widen(utf8_text).c_str(), widen(utf8_title).c_str(), MB_OK | MB_ICONERROR);
 }

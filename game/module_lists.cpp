@@ -13,6 +13,7 @@ std::vector<FunctionList> all_module_lists() {
         os_cartridge_entries(),
         os_event_entries(),
         os_peripheral_entries(),
+        os_shell_override_entries(),
         mem_string_functions(),
         vec3_functions(),
         vec2_functions(),

@@ -12,6 +12,8 @@ std::atomic<uint16_t> player1_buttons{0};
 
 uint64_t vi_count() { return vi_counter.load(std::memory_order_relaxed); }
 
+void vi_callback() { vi_counter.fetch_add(1, std::memory_order_relaxed); }
+
 uint8_t* rdram_base() { return rdram_base_ptr.load(std::memory_order_acquire); }
 
 }  // namespace zrv::shell

@@ -13,5 +13,7 @@ extern std::atomic<uint8_t*> rdram_base_ptr;       // game memory, null until th
 extern std::atomic<uint16_t> player1_buttons;      // the button word last returned for port 0
 
 uint64_t vi_count();
+// The runtime's VI callback: one more retrace.
+void vi_callback();
 
 }  // namespace zrv::shell

@@ -14,5 +14,6 @@ FunctionList os_common_entries();     // shared empty and constant routines, add
 FunctionList os_cartridge_entries();  // cartridge handle and PI DMA
 FunctionList os_event_entries();      // events, VI, task start, timers and console time
 FunctionList os_peripheral_entries(); // controllers, rumble and audio
+FunctionList os_shell_override_entries();  // routines the host shell serves itself
 
 }  // namespace zrv::game

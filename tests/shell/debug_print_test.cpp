@@ -6,6 +6,7 @@
 
 #include "shell/debug_print.h"
 #include "tests/kit/child_process.h"
+#include "tests/shell/shell_test_util.h"
 #include "tests/kit/game_memory_fixture.h"
 
 using zrv::test::Call;
@@ -108,9 +109,10 @@ TEST(DebugPrint, PrintsOneTaggedLinePerCall) {
         Call(rdram).arg(kFormat).arg(2).arg(3).run(zrv::shell::debug_print);
         return 0;
     });
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_EQ(count_of(r.output, "] volta 2 de 3\n"), 1u) << r.output;
-    EXPECT_NE(r.output.find("[dbg "), std::string::npos) << r.output;
+    const std::string out = zrv::test::plain_lines(r.output);
+    ASSERT_EQ(r.exit_code, 0) << out;
+    EXPECT_EQ(count_of(out, "] volta 2 de 3\n"), 1u) << out;
+    EXPECT_NE(out.find("[dbg "), std::string::npos) << out;
 }
 
 TEST(DebugPrint, AtMostOneHundredFiftyLinesInOneSecondThenTheDroppedCount) {
@@ -120,15 +122,16 @@ TEST(DebugPrint, AtMostOneHundredFiftyLinesInOneSecondThenTheDroppedCount) {
         zrv::shell::debug_print_line(14.6, "ultima");
         return 0;
     });
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_EQ(count_of(r.output, "] m"), 150u);
-    EXPECT_NE(r.output.find("] m149\n"), std::string::npos);
-    EXPECT_EQ(r.output.find("] m150\n"), std::string::npos);
-    EXPECT_NE(r.output.find("[dbg   14.50s] ... 50 mensagens descartadas no segundo anterior\n[dbg   14.50s] depois\n"
+    const std::string out = zrv::test::plain_lines(r.output);
+    ASSERT_EQ(r.exit_code, 0) << out;
+    EXPECT_EQ(count_of(out, "] m"), 150u);
+    EXPECT_NE(out.find("] m149\n"), std::string::npos);
+    EXPECT_EQ(out.find("] m150\n"), std::string::npos);
+    EXPECT_NE(out.find("[dbg   14.50s] ... 50 mensagens descartadas no segundo anterior\n[dbg   14.50s] depois\n"
                             "[dbg   14.60s] ultima\n"),
               std::string::npos)
-        << r.output;
-    EXPECT_EQ(count_of(r.output, "descartadas"), 1u);
+        << out;
+    EXPECT_EQ(count_of(out, "descartadas"), 1u);
 }
 
 // The same through the game-facing call on the real debug clock: 200 calls inside one whole second
@@ -149,9 +152,10 @@ TEST(DebugPrint, GameCallsInOneSecondOfTheDebugClock) {
         Call(rdram).arg(kFormat).arg(999).run(zrv::shell::debug_print);
         return 0;
     });
+    const std::string out = zrv::test::plain_lines(r.output);
     if (r.exit_code == 2) GTEST_SKIP() << "200 calls took longer than the rest of a second";
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_EQ(count_of(r.output, "] quadro "), 151u) << r.output;
-    EXPECT_EQ(count_of(r.output, "] ... 50 mensagens descartadas no segundo anterior\n"), 1u) << r.output;
-    EXPECT_LT(r.output.find("descartadas"), r.output.find("quadro 999"));
+    ASSERT_EQ(r.exit_code, 0) << out;
+    EXPECT_EQ(count_of(out, "] quadro "), 151u) << out;
+    EXPECT_EQ(count_of(out, "] ... 50 mensagens descartadas no segundo anterior\n"), 1u) << out;
+    EXPECT_LT(out.find("descartadas"), out.find("quadro 999"));
 }

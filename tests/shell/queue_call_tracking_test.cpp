@@ -39,10 +39,11 @@ TEST(QueueCallTracking, SeventyThreadsFillSixtyFourSlotsTheLastShared) {
         zrv::shell::blocked_threads_report();
         return 0;
     });
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_NE(r.output.find("[blk] threads do jogo com chamadas de fila (64):\n"), std::string::npos) << r.output;
-    const auto lines = report_lines(r.output);
-    ASSERT_EQ(lines.size(), 128u) << r.output;
+    const std::string out = zrv::test::plain_lines(r.output);
+    ASSERT_EQ(r.exit_code, 0) << out;
+    EXPECT_NE(out.find("[blk] threads do jogo com chamadas de fila (64):\n"), std::string::npos) << out;
+    const auto lines = report_lines(out);
+    ASSERT_EQ(lines.size(), 128u) << out;
     std::set<std::string> tags;
     for (int i = 0; i < 64; i++) tags.insert(lines[static_cast<size_t>(i)].substr(13, 12));
     EXPECT_EQ(tags.size(), 64u) << "every slot has a thread tag of its own";
@@ -74,9 +75,10 @@ TEST(QueueCallTracking, AThreadInsideACallIsShownWithItsQueueAndBlockedTime) {
         waiting.join();
         return 0;
     });
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    const auto lines = report_lines(r.output);
-    ASSERT_EQ(lines.size(), 2u) << r.output;
+    const std::string out = zrv::test::plain_lines(r.output);
+    ASSERT_EQ(r.exit_code, 0) << out;
+    const auto lines = report_lines(out);
+    ASSERT_EQ(lines.size(), 2u) << out;
     const auto blocked_at = lines[0].find(" RECV q=800AAA28 flags=1 bloqueado ha ");
     ASSERT_NE(blocked_at, std::string::npos) << lines[0];
     const double seconds = std::stod(lines[0].substr(blocked_at + std::string(" RECV q=800AAA28 flags=1 bloqueado ha ").size()));
@@ -97,5 +99,6 @@ TEST(QueueCallTracking, ASkippedReceiveReturnsZeroAndRecordsNothing) {
         if (zrv::shell::queue_call_threads.load() != 0) return 4;
         return 0;
     });
-    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const std::string out = zrv::test::plain_lines(r.output);
+    EXPECT_EQ(r.exit_code, 0) << out;
 }

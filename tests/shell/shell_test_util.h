@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "n64os/src/host/paths.h"
+#include "shell/options.h"
 
 namespace zrv::test {
 
@@ -40,6 +41,21 @@ inline std::vector<std::string> split_lines(const std::string& text) {
     std::string line;
     while (std::getline(in, line)) lines.push_back(line);
     return lines;
+}
+
+// The option loop over a command line (the program name is put in front), from fresh option globals.
+inline void parse_options(std::vector<std::string> args) {
+    zrv::shell::reset_option_globals();
+    zrv::shell::StartOptions start;
+    std::string data_folder;
+    args.insert(args.begin(), "zarvane");
+    zrv::shell::parse_command_line(args, start, data_folder);
+}
+
+// A child's output with every line break as "\n" (text-mode output on Windows writes "\r\n").
+inline std::string plain_lines(std::string text) {
+    std::erase(text, '\r');
+    return text;
 }
 
 inline std::string capture_stdout(const std::function<void()>& body) {

@@ -11,6 +11,7 @@
 #include "n64os/src/host/paths.h"
 #include "shell/config_load.h"
 #include "shell/data_folder.h"
+#include "shell/log_clocks.h"
 #include "shell/options.h"
 
 #ifdef _WIN32
@@ -52,6 +53,7 @@ int run_program(const std::vector<std::string>& args) {
     std::string data_folder = choose_data_folder(executable_folder());
     StartOptions start;
     parse_command_line(args, start, data_folder);
+    install_log_clock();
 
     std::error_code ec;
     std::filesystem::create_directories(n64os::host::u8path(data_folder), ec);

@@ -51,8 +51,7 @@ recomp::RspUcodeFunc* get_rsp_microcode(const recomp::OSTask* task) {
 
 void error_message_callback(const char* text) { std::fprintf(stderr, "[zrv] %s\n", text); }
 
-RuntimeCallbackSet runtime_callback_set() {
-    RuntimeCallbackSet set;
+void fill_runtime_callbacks(recomp::RuntimeStartInfo& set) {
     set.rsp.get_rsp_microcode = get_rsp_microcode;
     set.renderer.create_render_context = create_null_renderer;
     set.audio.queue_samples = no_samples;
@@ -68,7 +67,7 @@ RuntimeCallbackSet runtime_callback_set() {
     set.events.vi_callback = vi_callback;
     set.error.message_box = error_message_callback;
     set.threads.get_game_thread_name = game_thread_name_callback;
-    return set;
+    set.requeue_when_full = {1, 1, 1, 0, 0, 0, 1};
 }
 
 }  // namespace zrv::shell

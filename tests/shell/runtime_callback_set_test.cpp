@@ -11,7 +11,8 @@
 
 TEST(RuntimeCallbackSet, MicrocodeLookupServesGraphicsTasksWhileTheMicrocodeIsOn) {
     auto r = zrv::test::run_in_child([] {
-        const auto set = zrv::shell::runtime_callback_set();
+        recomp::RuntimeStartInfo set;
+        zrv::shell::fill_runtime_callbacks(set);
         recomp::OSTask task{};
         struct Case {
             uint8_t lle;
@@ -35,7 +36,8 @@ TEST(RuntimeCallbackSet, MicrocodeLookupServesGraphicsTasksWhileTheMicrocodeIsOn
 TEST(RuntimeCallbackSet, SlotsAnswerAsTheHostDoes) {
     auto r = zrv::test::run_in_child([] {
         zrv::test::parse_options({"--players", "2"});
-        const auto set = zrv::shell::runtime_callback_set();
+        recomp::RuntimeStartInfo set;
+        zrv::shell::fill_runtime_callbacks(set);
         EXPECT_EQ(set.renderer.get_graphics_api_name, nullptr);
         EXPECT_EQ(set.events.gfx_init_callback, nullptr);
         EXPECT_EQ(set.audio.get_frames_remaining(), 0u);
@@ -48,6 +50,8 @@ TEST(RuntimeCallbackSet, SlotsAnswerAsTheHostDoes) {
         EXPECT_EQ(p0.pak, 0u);
         EXPECT_EQ(set.input.get_connected_device_info(1).device, 1u);
         EXPECT_EQ(set.input.get_connected_device_info(2).device, 0u);
+        set.requeue_when_full = {};
+        zrv::shell::fill_runtime_callbacks(set);
         const std::array<uint8_t, 7> flags{1, 1, 1, 0, 0, 0, 1};
         EXPECT_EQ(set.requeue_when_full, flags);
 

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "input/pads/xinput_loader.h"
+#include "input/pak/pak_image.h"
+#include "n64os/src/host/host_os.h"
 #include "n64os/src/log_clock.h"
 #include "runtime/src/game_memory.h"
 #include "shell/host_counters.h"
@@ -117,4 +120,60 @@ TEST(InputCallback, HeadlessRunsTouchNoDevice) {
     });
     const std::string out = zrv::test::plain_lines(r.output);
     EXPECT_EQ(r.exit_code, 0) << out;
+}
+
+namespace {
+
+zrv::input::PadState scripted_device;
+zrv::input::PadState device_player1() { return scripted_device; }
+zrv::input::PadState device_player(int) { return zrv::input::PadState{}; }
+
+}  // namespace
+
+TEST(InputCallback, InputLogPrintsDeviceChangesOnly) {
+    auto r = zrv::test::run_in_child([] {
+        n64os::host::set_env("ZRV_INPUTLOG", "");
+        zrv::input::input_init();
+        zrv::test::parse_options({"--play", "--script", "0:B:100"});
+        zrv::shell::set_input_devices({device_player1, device_player});
+        n64os::set_log_clock_source(fixed_clock);
+        uint16_t buttons;
+        float x, y;
+        fixed_time = 1.0;
+        scripted_device = {};
+        zrv::shell::get_input(0, &buttons, &x, &y);  // nothing held, centred: nothing printed
+        fixed_time = 2.0;
+        scripted_device.buttons = 0x8000;  // A on the keyboard
+        zrv::shell::get_input(0, &buttons, &x, &y);
+        fixed_time = 3.0;
+        scripted_device.buttons = 0;
+        zrv::shell::get_input(0, &buttons, &x, &y);
+        fixed_time = 4.0;
+        scripted_device = {0x8000, 0.0f, 0.0f, 1};  // A on a pad
+        zrv::shell::get_input(0, &buttons, &x, &y);
+        fixed_time = 5.0;
+        scripted_device = {0x8000, 0.2f, 0.0f, 1};  // the stick moves by 0.2 only
+        zrv::shell::get_input(0, &buttons, &x, &y);
+        return 0;
+    });
+    const std::string out = zrv::test::plain_lines(r.output);
+    EXPECT_EQ(r.exit_code, 0) << out;
+    // Scripted buttons are not printed, only the device's.
+    EXPECT_NE(out.find("[input    2.00s] botoes=8000 analogico=(0.00, 0.00)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[input    3.00s] botoes=0000 analogico=(0.00, 0.00)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[input    4.00s] botoes=8000 analogico=(0.00, 0.00) [controle]\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[input    1.00s]"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[input    5.00s]"), std::string::npos) << out;
+}
+
+TEST(InputCallback, PortZeroReportsTheControllerPakWhileOneIsLoaded) {
+    auto r = zrv::test::run_in_child([] {
+        zrv::test::parse_options({"--players", "4"});
+        if (zrv::shell::get_device_info(0) != 1u) return 2;
+        zrv::pak::pak_available = 1;
+        if (zrv::shell::get_device_info(0) != ((2ull << 32) | 1u)) return 3;
+        if (zrv::shell::get_device_info(3) != 1u) return 4;
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output;
 }

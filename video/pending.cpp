@@ -3,6 +3,8 @@
 #include "shell/host_counters.h"
 #include "video/null_renderer.h"
 #include "video/rdp_glue.h"
+#include "video/rdp_vk.h"
+#include "video/window.h"
 #include "video/window_keys.h"
 
 namespace zrv::video {
@@ -35,5 +37,27 @@ void NullRenderer::shutdown() {}
 uint32_t NullRenderer::get_display_framerate() const { return 60; }
 float NullRenderer::get_resolution_scale() const { return 1.0f; }
 void NullRenderer::print_summary() { ZRV_PENDING("[pendente] NullRenderer::print_summary"); }
+
+// No window can be made yet: play mode stops with its "no window" line.
+bool window_start(const std::string&, int, int) {
+    ZRV_PENDING("[pendente] window_start");
+    return false;
+}
+
+void window_stop() { ZRV_PENDING("[pendente] window_stop"); }
+
+bool window_quit_requested() {
+    ZRV_PENDING("[pendente] window_quit_requested");
+    return false;
+}
+
+void on_frame_ready(const uint8_t*, uint32_t, uint32_t, uint64_t) { ZRV_PENDING("[pendente] on_frame_ready"); }
+void on_vi_without_frame(uint64_t) { ZRV_PENDING("[pendente] on_vi_without_frame"); }
+
+void rdp_vk_set_capture(const std::string&, double) { ZRV_PENDING("[pendente] rdp_vk_set_capture"); }
+void rdp_vk_set_capture_series(int32_t, double) { ZRV_PENDING("[pendente] rdp_vk_set_capture_series"); }
+void rdp_vk_set_frame_callback(FrameCallback) { ZRV_PENDING("[pendente] rdp_vk_set_frame_callback"); }
+void rdp_vk_set_no_frame_callback(NoFrameCallback) { ZRV_PENDING("[pendente] rdp_vk_set_no_frame_callback"); }
+void rdp_vk_print_stats() { ZRV_PENDING("[pendente] rdp_vk_print_stats"); }
 
 }  // namespace zrv::video

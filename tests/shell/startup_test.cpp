@@ -37,8 +37,9 @@ protected:
 };
 
 TEST_F(Startup, DataFolderWithNonAsciiNameReachesItsFiles) {
+    // No cartridge image anywhere: start-up stops with 2 after the configuration has been loaded.
     const std::string out = test::capture_stdout([&] {
-        EXPECT_EQ(run_program({"zarvane.exe", "--config", folder, "--mode", "enhanced"}), 0);
+        EXPECT_EQ(run_program({"zarvane.exe", "--config", folder, "--mode", "enhanced"}), 2);
     });
     EXPECT_TRUE(fs::is_regular_file(u8path(config)));
     EXPECT_NE(out.find("[main] argumentos: --config " + folder + " --mode enhanced \n"), std::string::npos) << out;
@@ -62,7 +63,8 @@ TEST_F(Startup, VersionAnswersBeforeAnythingIsPrepared) {
 // The real program: its wide command line reaches the file under a name no ANSI code page holds.
 TEST_F(Startup, ProgramTakesItsCommandLineAsWideText) {
     const fs::path program = u8path(test::self_path()).parent_path() / u8path(ZRV_PROGRAM_RELATIVE);
-    const test::ProcessResult r = test::run_process(path_utf8(program), {"--config", folder, "--seconds", "1"});
+    const test::ProcessResult r = test::run_process(
+        path_utf8(program), {"--config", folder, "--seconds", "1", "--rom", ZRV_TEST_DATA_DIR "/synthetic.z64"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_TRUE(fs::is_regular_file(u8path(config))) << r.output;
     EXPECT_NE(r.output.find("[cfg] criado " + config), std::string::npos) << r.output;

@@ -1,0 +1,121 @@
+// The program itself under Wine: start-up answers, exit codes, the cartridge-image search and the
+// system report. Each run gets its own copy of the program in a fresh folder, so that the data folder
+// ("zrv_config" beside the copy) and LOCALAPPDATA belong to that run alone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "n64os/src/host/paths.h"
+#include "tests/kit/child_process.h"
+#include "tests/kit/temp_folder.h"
+#include "tests/shell/shell_test_util.h"
+
+namespace zrv::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using n64os::host::path_utf8;
+using n64os::host::u8path;
+
+const fs::path kSyntheticImage = u8path(ZRV_TEST_DATA_DIR "/synthetic.z64");
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(exe_folder);
+        fs::create_directories(local_app_data);
+        const fs::path built = u8path(test::self_path()).parent_path().parent_path() / "zarvane_testid.exe";
+        fs::copy_file(built, program);
+    }
+    // The program writes text mode: its line breaks are compared as plain "\n".
+    test::ProcessResult run(const std::vector<std::string>& args, int timeout_s = 60) {
+        test::ProcessResult r =
+            test::run_process(path_utf8(program), args, {{"LOCALAPPDATA", path_utf8(local_app_data)}}, timeout_s);
+        std::erase(r.output, '\r');
+        return r;
+    }
+    test::TempFolder tmp;
+    const fs::path exe_folder = tmp.path() / "exe";
+    const fs::path local_app_data = tmp.path() / "local";
+    const fs::path program = exe_folder / "zarvane.exe";
+    const fs::path data_folder = exe_folder / "zrv_config";
+};
+
+TEST_F(Program, VersionPrintsTheBuildLabelAndPreparesNothing) {
+    const test::ProcessResult r = run({"--seconds", "1", "--version"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.output, "Ryn Build 0.1.6 (canary)\n");
+    EXPECT_FALSE(fs::exists(data_folder));
+    EXPECT_TRUE(fs::is_empty(local_app_data));
+}
+
+TEST_F(Program, NoImageFoundEndsWithTwo) {
+    const test::ProcessResult r = run({"--seconds", "1"});
+    EXPECT_EQ(r.exit_code, 2) << r.output;
+    EXPECT_NE(r.output.find("Sem ROM valida do Zarvane (USA): use --rom <arquivo>\n"), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::is_regular_file(data_folder / "zrv_config.toml"));
+}
+
+TEST_F(Program, RejectedRomOptionEndsWithTwoWithoutDialog) {
+    const std::string bad = path_utf8(exe_folder / "bad.z64");
+    test::write_bytes(bad, "not a cartridge image");
+    // Play mode would offer the file dialog after a failed search, but never for --rom.
+    const test::ProcessResult r = run({"--play", "--no-pak", "--rom", bad});
+    EXPECT_EQ(r.exit_code, 2) << r.output;
+    EXPECT_NE(r.output.find("ROM invalida: " + bad + "\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Sem ROM valida"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("ask_for_rom"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(data_folder / "zrv.z64"));
+}
+
+TEST_F(Program, AcceptedImageIsStoredAnnouncedAndTheRunEndsByItsTimeLimit) {
+    const test::ProcessResult r = run({"--rom", path_utf8(kSyntheticImage), "--seconds", "2"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string& out = r.output;
+    EXPECT_NE(out.find("[main] ROM: " + path_utf8(kSyntheticImage) + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[main] ROM validada e copiada para " + path_utf8(data_folder / "zrv.z64") + "\n"),
+              std::string::npos) << out;
+    EXPECT_EQ(test::read_bytes(path_utf8(data_folder / "zrv.z64")), test::read_bytes(path_utf8(kSyntheticImage)));
+
+    // The system report comes before the arguments line; under Wine its Windows line says so.
+    const size_t windows = out.find("[sys] Windows: ");
+    ASSERT_NE(windows, std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.find('\n', windows) - 7, 7), " [Wine]") << out;
+    EXPECT_LT(out.find("[sys] Ryn Build 0.1.6 (canary)  (gerado em "), windows);
+    EXPECT_LT(out.find("[sys] executavel: " + path_utf8(exe_folder) + " | pasta de config: " + path_utf8(data_folder)),
+              out.find("[main] argumentos: --rom "));
+    EXPECT_NE(out.find("[hb "), std::string::npos) << out;
+    EXPECT_NE(out.find("[main] tempo esgotado (2s): encerrando\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[cpu] processo: "), std::string::npos) << out;
+}
+
+TEST_F(Program, SearchTakesCapitalExtensionAndPassesOverBackupsAndFolders) {
+    const std::string image = test::read_bytes(path_utf8(kSyntheticImage));
+    test::write_bytes(path_utf8(exe_folder / "a.z64.bak"), image);
+    fs::create_directories(exe_folder / "b.z64");
+    test::write_bytes(path_utf8(exe_folder / "GAME.Z64"), image);
+    const test::ProcessResult r = run({"--seconds", "0"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("[main] ROM: " + path_utf8(exe_folder / "GAME.Z64") + "\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("ROM invalida"), std::string::npos) << r.output;
+
+    // The next run finds the stored copy in the data folder first and never opens the other.
+    fs::remove(exe_folder / "GAME.Z64");
+    const test::ProcessResult again = run({"--seconds", "0"});
+    EXPECT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_NE(again.output.find("[main] ROM: " + path_utf8(data_folder / "zrv.z64") + "\n"), std::string::npos)
+        << again.output;
+}
+
+TEST_F(Program, DataFolderThatCannotBeMadeIsRefused) {
+    const std::string blocker = path_utf8(tmp.path() / "a_file");
+    test::write_bytes(blocker, "x");
+    const std::string below_file = path_utf8(u8path(blocker) / "data");
+    const test::ProcessResult r = run({"--config", below_file, "--seconds", "0"});
+    EXPECT_EQ(r.exit_code, 3) << r.output;
+    EXPECT_NE(r.output.find("[main] nao consegui criar a pasta de dados: " + below_file), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("[main] argumentos"), std::string::npos) << r.output;
+}
+
+}  // namespace
+}  // namespace zrv::shell

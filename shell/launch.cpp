@@ -26,8 +26,6 @@ namespace zrv::shell {
 
 namespace {
 
-constexpr int kExitRuntimeDidNotStart = 4;
-
 // The header title as the registration record holds it: its first 18 characters, no trailing blanks.
 std::string registered_title(const std::string& title) {
     std::string t = title.substr(0, 18);
@@ -87,8 +85,11 @@ int launch_game(const LaunchPlan& plan) {
     zrv::audio::audio_output_init(plan.wav_path, plan.audio_out);
 
     hand_over_to_runtime();
-
     // The runtime returns only when it could not start the game (it has said why): the run failed.
+    end_after_failed_runtime_start();
+}
+
+void end_after_failed_runtime_start() {
     std::fprintf(stderr, "[main] o runtime nao conseguiu iniciar o jogo: encerrando com erro\n");
     zrv::pak::pak_shutdown_report();
     // Without static destructors: the monitoring threads still run and read the shell's tables.

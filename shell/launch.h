@@ -8,6 +8,7 @@
 namespace zrv::shell {
 
 constexpr const char* kGameId = "zrv";
+constexpr int kExitRuntimeDidNotStart = 4;
 
 // set_config_path, the code-section table, and the game's registration record.
 void register_game_with_runtime(const std::string& data_folder);
@@ -23,6 +24,10 @@ struct LaunchPlan {
 // start. Returns only with an exit code: 1 when the game window could not be made, non-zero when the
 // runtime could not start. A run that starts is ended by the run monitor.
 int launch_game(const LaunchPlan& plan);
+
+// After a return from the runtime start: says so, saves a changed pak and ends the process with
+// kExitRuntimeDidNotStart.
+[[noreturn]] void end_after_failed_runtime_start();
 
 // Timer resolution and power throttling of play mode (Windows; nothing elsewhere).
 void prepare_play_platform();

@@ -107,6 +107,35 @@ TEST_F(Program, SearchTakesCapitalExtensionAndPassesOverBackupsAndFolders) {
         << again.output;
 }
 
+TEST_F(Program, StartsThatStopBeforeTheRuntime) {
+    const std::string image = path_utf8(kSyntheticImage);
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        const char* line;  // printed before the stop
+        bool image_stored;
+    };
+    const Case cases[] = {
+        // No arguments: the setup screen; closed without choosing to play, nothing more is prepared.
+        {{}, 0, "[pendente] run_setup\n", false},
+        // Play mode needs the RDP back end: refused after the configuration, before the pak.
+        {{"--play", "--no-rdp-vk", "--rom", image}, 1, "[main] --play precisa do ParaLLEl-RDP (sem --no-rdp-vk)\n", false},
+        // Play mode without a game window: the image has been validated and stored by then.
+        {{"--play", "--no-pak", "--rom", image}, 1, "[main] nao consegui criar a janela\n", true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(data_folder);
+        const test::ProcessResult r = run(c.args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+        EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
+        EXPECT_TRUE(fs::is_regular_file(data_folder / "zrv_config.toml")) << r.output;
+        EXPECT_EQ(fs::exists(data_folder / "zrv.z64"), c.image_stored) << r.output;
+        EXPECT_FALSE(fs::exists(data_folder / "zrv_pak0.mpk")) << r.output;
+        EXPECT_EQ(r.output.find("[saves] Controller Pak"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("[main] ROM validada"), std::string::npos) << r.output;
+    }
+}
+
 TEST_F(Program, DataFolderThatCannotBeMadeIsRefused) {
     const std::string blocker = path_utf8(tmp.path() / "a_file");
     test::write_bytes(blocker, "x");

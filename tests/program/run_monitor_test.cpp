@@ -8,6 +8,7 @@
 #include "n64os/src/host/paths.h"
 #include "n64os/src/log_clock.h"
 #include "runtime/src/game_memory.h"
+#include "shell/launch.h"
 #include "shell/options.h"
 #include "shell/ram_dump.h"
 #include "shell/run_monitor.h"
@@ -176,6 +177,22 @@ TEST_F(RunMonitor, MemoryWatchPrintsEveryChange) {
     EXPECT_NE(r.output.find("80001000: 00000000 -> 00000005  (botoes=8000)\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("80001000: 00000005 -> 00000006  (botoes=8000)\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("A0001004: 00000000 -> 00000000  (botoes=8000)\n"), std::string::npos) << r.output;
+}
+
+TEST(RuntimeStart, AReturnFromTheRuntimeEndsTheProcessWithAnError) {
+    // Monitors already run when the runtime gives up: the process still ends, with its own code.
+    test::ProcessResult r = test::run_in_child([]() -> int {
+        set_monitor_sources(fake_sources());
+        RunMonitorArgs args;
+        args.seconds = 30;
+        std::thread(run_monitor_thread, args).detach();
+        end_after_failed_runtime_start();
+    });
+    std::erase(r.output, '\r');
+    EXPECT_EQ(r.exit_code, kExitRuntimeDidNotStart) << r.output;
+    EXPECT_NE(r.output.find("[main] o runtime nao conseguiu iniciar o jogo: encerrando com erro\n"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("[main] tempo esgotado"), std::string::npos) << r.output;
 }
 
 }  // namespace

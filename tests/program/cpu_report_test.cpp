@@ -2,7 +2,9 @@
 
 #include <thread>
 
+#include "n64os/src/host/host_os.h"
 #include "shell/system_report.h"
+#include "tests/kit/child_process.h"
 #include "tests/shell/shell_test_util.h"
 
 namespace zrv::shell {
@@ -43,6 +45,31 @@ TEST(CpuReport, NamedThreadAppearsUnderItsName) {
         const std::string out = test::capture_stdout([] { cpu_report(); });
         EXPECT_NE(out.find("[cpu]   zrv-busy"), std::string::npos) << out;
     }).join();
+}
+
+}  // namespace
+}  // namespace zrv::shell
+
+namespace zrv::shell {
+namespace {
+
+TEST(Priorities, NoPrioSetToAnythingKeepsThePriorities) {
+    test::ProcessResult r = test::run_in_child([]() -> int {
+        n64os::host::set_env("ZRV_NO_PRIO", "");
+        raise_process_priority();
+        raise_thread_priority();
+        std::printf("-- sem ZRV_NO_PRIO --\n");
+        n64os::host::unset_env("ZRV_NO_PRIO");
+        raise_process_priority();
+        return 0;
+    });
+    std::erase(r.output, '\r');
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const std::string line =
+        "[perf] processo com prioridade acima do normal; VI no maximo, RSP/graficos/jogo/RDP acima do normal\n";
+    const size_t marker = r.output.find("-- sem ZRV_NO_PRIO --\n");
+    ASSERT_NE(marker, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(line), marker + std::string("-- sem ZRV_NO_PRIO --\n").size()) << r.output;
 }
 
 }  // namespace

@@ -24,9 +24,19 @@ FunctionList parse_decimal_functions();
 FunctionList random_functions();
 FunctionList angle_functions();
 FunctionList geometry_functions();
+FunctionList kernel_boot_functions();
+FunctionList relay_thread_functions();
+FunctionList game_state_functions();
+FunctionList video_mode_functions();
+FunctionList frame_end_functions();
+FunctionList controller_thread_functions();
 
 // game/race
 FunctionList race_functions();
+
+// Stand-ins that are reached by game address (game/<subsystem>/pending.cpp)
+FunctionList kernel_pending_functions();
+FunctionList frontend_pending_functions();
 
 // game/sdk
 FunctionList sdk_trig_functions();

@@ -11,6 +11,7 @@
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     zrv::test::SyntheticRom rom;
+    rom.zero_game_data();  // the program boots the game kernel on it
     const auto& bytes = rom.big_endian();
     std::ofstream f(argv[1], std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

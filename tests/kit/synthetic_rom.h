@@ -21,6 +21,14 @@ public:
         // A recognisable fill so reads can be checked byte for byte.
         for (size_t i = 0x1000; i < bytes_.size(); i++) bytes_[i] = static_cast<uint8_t>((i * 7 + 3) & 0xFF);
     }
+    // The game's initialised data (the words the kernel keeps its counters, lists and switches in)
+    // all zero, so that a boot of the game's code on this image starts from a clean state.
+    void zero_game_data() {
+        const size_t begin = kDataStart - kCodeRamStart + kCodeRomStart;
+        const size_t end = kDataEnd - kCodeRamStart + kCodeRomStart;
+        if (bytes_.size() < end) bytes_.resize(end);
+        std::memset(bytes_.data() + begin, 0, end - begin);
+    }
     void set_title(const std::string& title) {
         for (size_t i = 0; i < 20; i++) bytes_[0x20 + i] = i < title.size() ? static_cast<uint8_t>(title[i]) : ' ';
     }
@@ -50,6 +58,10 @@ public:
     }
 
 private:
+    static constexpr size_t kCodeRomStart = 0x1000;      // the code section's place in the image
+    static constexpr size_t kCodeRamStart = 0x80000400;  // and in game memory
+    static constexpr size_t kDataStart = 0x8007D6E0;
+    static constexpr size_t kDataEnd = 0x800A2BE0;
     std::vector<uint8_t> bytes_;
 };
 

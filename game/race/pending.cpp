@@ -1,0 +1,16 @@
+// Stand-ins for race functions that kernel code already calls; each goes when its real body is built.
+#include "game/race/race_services.h"
+#include "n64os/src/pending_report.h"
+
+namespace zrv::game {
+
+// Car records stay as the zeroed memory left them; no racing lines are built.
+void car_record_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_record_init"); }
+void init_spline_basis(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] init_spline_basis"); }
+// No motor is ever started.
+void rumble_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_init"); }
+void rumble_update_pak_flags(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_update_pak_flags"); }
+void rumble_probe_paks(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_probe_paks"); }
+void rumble_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_update"); }
+
+}  // namespace zrv::game

@@ -1,0 +1,20 @@
+#pragma once
+// Race functions that the kernel calls.
+#include "game/abi.h"
+
+namespace zrv::game {
+
+constexpr uint32_t kCarRecords = 0x800BA7F0;  // car records of 6,304 bytes
+constexpr uint32_t kCarRecordBytes = 6304;
+constexpr uint32_t kCarRecordCount = 8;
+
+void car_record_init(uint8_t* rdram, CpuContext* ctx);  // a0 car record: one-time set-up
+void init_spline_basis(uint8_t* rdram, CpuContext* ctx);
+
+// Rumble, run by the controller thread under its pass lock.
+void rumble_init(uint8_t* rdram, CpuContext* ctx);
+void rumble_update_pak_flags(uint8_t* rdram, CpuContext* ctx);  // a0 controller status records
+void rumble_probe_paks(uint8_t* rdram, CpuContext* ctx);        // a0 controller status records
+void rumble_update(uint8_t* rdram, CpuContext* ctx);
+
+}  // namespace zrv::game

@@ -1,0 +1,16 @@
+#pragma once
+// Game renderer functions that the kernel calls.
+#include "game/abi.h"
+
+namespace zrv::game {
+
+// Frame code: lists of the frame, then the task's submission with the frame end.
+void begin_transform_list(uint8_t* rdram, CpuContext* ctx);
+void end_transform_list(uint8_t* rdram, CpuContext* ctx);
+void begin_main_list(uint8_t* rdram, CpuContext* ctx);
+void end_frame_and_submit(uint8_t* rdram, CpuContext* ctx);
+// Set-up run once at boot.
+void code_patch_renderers(uint8_t* rdram, CpuContext* ctx);
+void init_rsp_signal_queue(uint8_t* rdram, CpuContext* ctx);
+
+}  // namespace zrv::game

@@ -1,0 +1,56 @@
+#pragma once
+// Booting the game kernel in a test process the way the program boots it: the program's code table,
+// a synthetic cartridge image selected and stored, and the runtime started over a fake renderer, whose
+// start thread runs the entry function. For use inside a child process (zrv::test::run_in_child): the game threads
+// live until the process ends.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "runtime/src/cpu_context.h"
+
+namespace zrv::test {
+
+struct KernelBootOptions {
+    bool fps60 = false;
+    // With `drive_frames`, the front end's first state is replaced by one that starts the controller
+    // thread with this many extra ticks (counting snapshots through its callback) and ends a frame on
+    // each call, as the renderer does once its task is done; without it, the program's own state runs.
+    bool drive_frames = false;
+    uint32_t extra_ticks = 0;
+    // With `drive_frames`: runs on the main thread at the start of each call of the state, with the
+    // number of frames ended before it.
+    std::function<void(uint8_t* rdram, recomp::CpuContext* ctx, uint64_t frames)> on_frame;
+    // Runs on game memory after the cartridge's code was copied in, before the entry function.
+    std::function<void(uint8_t* rdram)> before_entry;
+};
+
+// Counted by the replacement state.
+extern std::atomic<uint64_t> frames_ended;
+extern std::atomic<uint64_t> snapshots_published;
+// A game function that only counts its calls, at this game address.
+constexpr uint32_t kCountingFunction = 0x8000C560;
+extern std::atomic<uint64_t> counting_function_calls;
+
+// Returns game memory once the entry function is about to run (nullptr when the image is refused);
+// the boot goes on in the game threads.
+uint8_t* boot_kernel(const KernelBootOptions& options);
+
+// Waits until `pred` holds or `timeout_s` passes; returns whether it held.
+template <typename Pred>
+bool wait_for(Pred pred, double timeout_s);
+
+}  // namespace zrv::test
+
+#include <chrono>
+#include <thread>
+
+template <typename Pred>
+bool zrv::test::wait_for(Pred pred, double timeout_s) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}

@@ -1,6 +1,7 @@
 // The frame end and the video modes on the booted kernel: the screen stays black until the first
 // frame end with no blank frames left, a post-frame callback runs once, a mode change reaches the
-// video interface at the second frame end, and what must not run a frame does not. Each case in a
+// video interface at the second frame end, what must not run a frame does not, and the controller
+// thread answers the pak manager's requests between frames. Each case in a
 // process of its own; the checks run on the main thread between frame ends.
 #include <gtest/gtest.h>
 
@@ -9,11 +10,13 @@
 #include <functional>
 #include <string>
 
+#include "game/kernel/controller_thread.h"
 #include "game/kernel/frame_end.h"
 #include "game/kernel/game_state.h"
 #include "game/kernel/kernel_layout.h"
 #include "game/kernel/video_mode_words.h"
 #include "game/kernel/video_modes.h"
+#include "n64os/src/message_queue.h"
 #include "tests/game/kernel_boot_harness.h"
 #include "tests/kit/child_process.h"
 
@@ -102,11 +105,40 @@ const FrameCase kFrameCases[] = {
          check(load_u32(rdram, kernel_layout::kViFrameCount) - retraces <= 1, "no retrace was waited for", n);
      },
      0},
+    {"the controller thread answers pak requests, an unknown kind with its result unchanged",
+     [](uint8_t* rdram, recomp::CpuContext*, uint64_t n) {
+         using namespace zrv::game::pak_request;
+         constexpr uint32_t kRequest = 0x800DF980, kReply = 0x800DF958;
+         const n64os::MesgQueueRecord reply(rdram, kReply);
+         auto post = [&](uint32_t kind, uint32_t port) {
+             store_u32(rdram, kRequest + kKind, kind);
+             store_u32(rdram, kRequest + kPort, port);
+             store_u32(rdram, kRequest + kResult, 0x55);
+             store_u32(rdram, kRequest + kReplyQueue, kReply);
+             n64os::send_message(rdram, controller_words::kPakRequestQueue, kRequest, n64os::OS_MESG_BLOCK);
+         };
+         if (n == 0) {
+             n64os::osCreateMesgQueue(rdram, controller_words::kPakRequestQueue, 0x800DF970, 1);
+             n64os::osCreateMesgQueue(rdram, kReply, 0x800DF974, 1);
+             post(12, 0);
+         }
+         if (n == 4) {
+             check(reply.valid_count() == 1, "kind 12 was answered", n);
+             check(load_u32(rdram, kRequest + kResult) == 0x55, "kind 12 leaves the result", n);
+             n64os::recv_message(rdram, kReply, 0, 0);
+             post(0, 1);  // no pak on port 1
+         }
+         if (n == 8) {
+             check(reply.valid_count() == 1, "kind 0 was answered", n);
+             check(load_u32(rdram, kRequest + kResult) == 1, "kind 0 on an empty port gives no pak", n);
+         }
+     },
+     8},
 };
 
 }  // namespace
 
-TEST(FrameEnd, BlankingCallbacksAndModeChangesHappenAtTheirFrameEnds) {
+TEST(FrameEnd, BlankingCallbacksModeChangesAndPakAnswersComeAtTheirFrameEnds) {
     for (const FrameCase& c : kFrameCases) {
         auto r = zrv::test::run_in_child([&c] {
             zrv::test::KernelBootOptions options;

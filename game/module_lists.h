@@ -33,9 +33,15 @@ FunctionList controller_thread_functions();
 
 // game/race
 FunctionList race_functions();
+FunctionList main_heap_functions();
+FunctionList frame_allocator_functions();
+FunctionList profiler_functions();
+FunctionList rom_dma_functions();
+FunctionList compressed_loader_functions();
+FunctionList dma_relay_functions();
+FunctionList demo_buffer_functions();
 
 // Stand-ins that are reached by game address (game/<subsystem>/pending.cpp)
-FunctionList kernel_pending_functions();
 FunctionList frontend_pending_functions();
 
 // game/sdk

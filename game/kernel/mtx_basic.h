@@ -1,11 +1,12 @@
 #pragma once
 // The game's own 4x4 matrix routines (Mtx44 and MtxFixed of math_types.h).
 #include "game/abi.h"
+#include "game/kernel/frame_allocators.h"
 
 namespace zrv::game {
 
 // Top of the per-frame pool that MtxFixed blocks are taken from (grows down).
-constexpr uint32_t kFramePoolTop = 0x8007FE70;
+using frame_pool::kFramePoolTop;
 
 void mtx_float_to_fixed(uint8_t* rdram, CpuContext* ctx);            // a0 Mtx44 src, a1 MtxFixed dst
 void mtx_float_to_fixed_alloc(uint8_t* rdram, CpuContext* ctx);      // a0 Mtx44 src -> v0 new MtxFixed

@@ -17,5 +17,8 @@ void end_frame_and_submit(uint8_t* rdram, CpuContext* ctx) {
 void code_patch_renderers(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] code_patch_renderers"); }
 // No task raises the signal-processor break without the renderer, so no queue is needed.
 void init_rsp_signal_queue(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] init_rsp_signal_queue"); }
+// No frame is ever submitted while the renderer is missing, so there is nothing to finish.
+void finish_pending_frame(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] finish_pending_frame"); }
+void set_scissor(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] set_scissor"); }
 
 }  // namespace zrv::game

@@ -12,5 +12,9 @@ void end_frame_and_submit(uint8_t* rdram, CpuContext* ctx);
 // Set-up run once at boot.
 void code_patch_renderers(uint8_t* rdram, CpuContext* ctx);
 void init_rsp_signal_queue(uint8_t* rdram, CpuContext* ctx);
+// Ends a submitted frame still running (wait for SP, frame end); nothing when none runs.
+void finish_pending_frame(uint8_t* rdram, CpuContext* ctx);
+// a0 x, a1 y, a2 width, a3 height: appends a scissor block to the main list.
+void set_scissor(uint8_t* rdram, CpuContext* ctx);
 
 }  // namespace zrv::game

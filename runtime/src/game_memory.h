@@ -87,12 +87,26 @@ inline void store_host_pointer(uint8_t* rdram, uint64_t addr, void* p) {
     std::memcpy(rdram + mem_offset(addr), &p, sizeof(p));
 }
 
-// Byte streams (cartridge image, save image, strings) move byte by byte with the swizzle.
+// Byte streams (cartridge image, save image, strings) move with the swizzle: the bytes of an aligned
+// word are its big-endian value, so whole words move as one byte-swapped word.
 inline void copy_to_game(uint8_t* rdram, uint64_t addr, const uint8_t* src, uint64_t n) {
-    for (uint64_t i = 0; i < n; i++) store_u8(rdram, addr + i, src[i]);
+    uint64_t i = 0;
+    for (; i < n && ((addr + i) & 3) != 0; i++) store_u8(rdram, addr + i, src[i]);
+    for (; i + 4 <= n; i += 4) {
+        uint32_t w;
+        std::memcpy(&w, src + i, 4);
+        store_u32(rdram, addr + i, __builtin_bswap32(w));
+    }
+    for (; i < n; i++) store_u8(rdram, addr + i, src[i]);
 }
 inline void copy_from_game(const uint8_t* rdram, uint64_t addr, uint8_t* dst, uint64_t n) {
-    for (uint64_t i = 0; i < n; i++) dst[i] = load_u8(rdram, addr + i);
+    uint64_t i = 0;
+    for (; i < n && ((addr + i) & 3) != 0; i++) dst[i] = load_u8(rdram, addr + i);
+    for (; i + 4 <= n; i += 4) {
+        const uint32_t w = __builtin_bswap32(load_u32(rdram, addr + i));
+        std::memcpy(dst + i, &w, 4);
+    }
+    for (; i < n; i++) dst[i] = load_u8(rdram, addr + i);
 }
 
 }  // namespace recomp

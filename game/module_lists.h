@@ -40,6 +40,11 @@ FunctionList rom_dma_functions();
 FunctionList compressed_loader_functions();
 FunctionList dma_relay_functions();
 FunctionList demo_buffer_functions();
+FunctionList pad_input_functions();
+FunctionList frame_clock_functions();
+FunctionList keyframe_track_functions();
+FunctionList cheat_code_functions();
+FunctionList demo_record_functions();
 
 // Stand-ins that are reached by game address (game/<subsystem>/pending.cpp)
 FunctionList frontend_pending_functions();

@@ -16,5 +16,8 @@ void rumble_init(uint8_t* rdram, CpuContext* ctx);
 void rumble_update_pak_flags(uint8_t* rdram, CpuContext* ctx);  // a0 controller status records
 void rumble_probe_paks(uint8_t* rdram, CpuContext* ctx);        // a0 controller status records
 void rumble_update(uint8_t* rdram, CpuContext* ctx);
+constexpr uint32_t kCarCount = 0x80080D90;   // u32: cars of the current race
+
+void car_refresh_palettes(uint8_t* rdram, CpuContext* ctx);  // a0 car record
 
 }  // namespace zrv::game

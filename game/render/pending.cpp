@@ -20,5 +20,8 @@ void init_rsp_signal_queue(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] init
 // No frame is ever submitted while the renderer is missing, so there is nothing to finish.
 void finish_pending_frame(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] finish_pending_frame"); }
 void set_scissor(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] set_scissor"); }
+void camera_set_distance(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] camera_set_distance"); }
+void camera_set_height(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] camera_set_height"); }
+void camera_set_offset_from_vec(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] camera_set_offset_from_vec"); }
 
 }  // namespace zrv::game

@@ -17,4 +17,9 @@ void finish_pending_frame(uint8_t* rdram, CpuContext* ctx);
 // a0 x, a1 y, a2 width, a3 height: appends a scissor block to the main list.
 void set_scissor(uint8_t* rdram, CpuContext* ctx);
 
+// Camera sub-record setters (a0 the camera sub-record of a view record).
+void camera_set_distance(uint8_t* rdram, CpuContext* ctx);         // a1 distance (float bits)
+void camera_set_height(uint8_t* rdram, CpuContext* ctx);           // a1 height (float bits)
+void camera_set_offset_from_vec(uint8_t* rdram, CpuContext* ctx);  // a1 Vec3
+
 }  // namespace zrv::game

@@ -3,6 +3,7 @@
 // copies split into pieces of at most 4,096 bytes, and a list of deferred copies that the frame loops
 // start in one go. Completions reach `pi_dma_queue` through the DMA relay thread.
 #include "game/abi.h"
+#include "game/kernel/kernel_layout.h"
 
 namespace zrv::game {
 
@@ -12,13 +13,14 @@ constexpr uint32_t kRequestBytes = 24;
 constexpr uint32_t kRingSlots = 32;
 constexpr uint32_t kRingIndex = 0x8007D724;      // u32: slot handed out last
 constexpr uint32_t kOutstanding = 0x8007D728;    // u32: requests not yet collected (0 to 32)
-constexpr uint32_t kIssuedCount = 0x8007D72C;    // u32: requests handed out since boot
-constexpr uint32_t kCompletedCount = 0x8007D730;  // u32: completions relayed since boot
-constexpr uint32_t kPiDmaQueue = 0x800A90E8;     // relayed completions, 32 slots
-constexpr uint32_t kPiDmaQueueBuffer = 0x800AA500;
-constexpr uint32_t kReplyQueue = 0x800AA580;     // reply queue of every request, 32 slots
-constexpr uint32_t kReplyQueueBuffer = 0x800AA598;
-constexpr uint32_t kQueueSlots = 32;
+constexpr uint32_t kIssuedCount = kernel_layout::kDmaIssuedCount;
+constexpr uint32_t kCompletedCount = kernel_layout::kDmaCompletedCount;
+// Relayed completions, and the reply queue of every request (32 slots each).
+constexpr uint32_t kPiDmaQueue = kernel_layout::kPiDmaQueue.record;
+constexpr uint32_t kPiDmaQueueBuffer = kernel_layout::kPiDmaQueue.buffer;
+constexpr uint32_t kReplyQueue = kernel_layout::kDmaReplyQueue.record;
+constexpr uint32_t kReplyQueueBuffer = kernel_layout::kDmaReplyQueue.buffer;
+constexpr uint32_t kQueueSlots = static_cast<uint32_t>(kernel_layout::kPiDmaQueue.slots);
 constexpr uint32_t kPieceBytes = 4096;
 
 // DeferredDma records (20 bytes) and their count.

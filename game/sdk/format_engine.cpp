@@ -5,7 +5,7 @@
 #include "game/kernel/mem_string.h"
 #include "game/module_lists.h"
 #include "game/sdk/format_numbers.h"
-#include "game/sdk/format_spec.h"
+#include "game/sdk/format_record.h"
 #include "game/sdk/sdk_mem_string.h"
 
 namespace zrv::game {

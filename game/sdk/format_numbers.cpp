@@ -7,7 +7,7 @@
 #include "game/console_arith.h"
 #include "game/kernel/mem_string.h"
 #include "game/module_lists.h"
-#include "game/sdk/format_spec.h"
+#include "game/sdk/format_record.h"
 #include "game/sdk/sdk_divide.h"
 #include "n64os/src/replacements/os_replacements.h"
 

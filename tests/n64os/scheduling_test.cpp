@@ -175,7 +175,9 @@ void ctx_entry(uint8_t* rdram, recomp::CpuContext* ctx) {
     EXPECT_EQ(ctx->r4, recomp::sign_extend(0x80123456u));
     EXPECT_EQ(ctx->r29, recomp::sign_extend(stack_top(0) - 16));
     for (unsigned r = 0; r < 32; r++) {
-        if (r != 4 && r != 29) EXPECT_EQ(recomp::gpr_at(ctx, r), 0u) << "r" << r;
+        if (r != 4 && r != 29) {
+            EXPECT_EQ(recomp::gpr_at(ctx, r), 0u) << "r" << r;
+        }
     }
     const n64os::ThreadRecord self(rdram, thread_record(0));
     EXPECT_EQ(self.id(), 1);

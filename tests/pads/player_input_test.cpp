@@ -90,7 +90,9 @@ TEST_F(PlayerInput, HeldArrowReachesFullDeflectionInFourTenthsOfASecond) {
     for (int ms = 50; ms <= 400; ms += 50) {
         fake_host().advance_ms(50);
         x = read_player1().stick_x;
-        if (ms == 350) EXPECT_LT(x, 1.0f);
+        if (ms == 350) {
+            EXPECT_LT(x, 1.0f);
+        }
     }
     EXPECT_EQ(x, 1.0f);
 

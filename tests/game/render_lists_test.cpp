@@ -246,10 +246,16 @@ TEST(TransformBatches, VerticesAndNormalsGoInBatchesOfTheMicrocodesAreas) {
             if ((cmd.w0 & 0xFF800000u) == 0x04800000u) cmd.w1 = (out + (cmd.w1 - D)) & 0xFFFFFF;
         }
         EXPECT_EQ(k.transform_list(), expected) << c.vertices << " vertices, " << c.normals << " normals";
-        if (c.vertices != 0) EXPECT_EQ(out, kPoolTop - 16 * c.vertices);
-        if (c.normals != 0) EXPECT_EQ(out, kPoolTop - 4 * ((c.normals + 7) & ~7u));
-        if (c.vertices == 0) EXPECT_EQ(load_u32(m, kInstance + 4), 0x11111111u) << "an empty mesh keeps instance + 4";
-        if (c.normals == 0) EXPECT_EQ(load_u32(m, kInstance + 8), 0x22222222u);
+        if (c.vertices != 0) {
+            EXPECT_EQ(out, kPoolTop - 16 * c.vertices);
+        } else {
+            EXPECT_EQ(load_u32(m, kInstance + 4), 0x11111111u) << "an empty mesh keeps instance + 4";
+        }
+        if (c.normals != 0) {
+            EXPECT_EQ(out, kPoolTop - 4 * ((c.normals + 7) & ~7u));
+        } else {
+            EXPECT_EQ(load_u32(m, kInstance + 8), 0x22222222u);
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include "game/render/display_list_format.h"
 #include "game/render/rsp_signals.h"
 #include "game/render/screen_fills.h"
+#include "game/render/state_block_writer.h"
 #include "game/sound/sound_services.h"
 #include "shell/os_overrides.h"
 
@@ -177,13 +178,9 @@ void begin_main_list(uint8_t* rdram, CpuContext* ctx) {
     store_u32(rdram, dlw::kDitherWord, kDitherDefault);
     dl::append_run_block(rdram, dlw::kBaseStateBlock);
 
-    call_game(rdram, ctx, dl_alloc_words, 2u);
-    const uint32_t block = result_u32(ctx);
-    store_u32(rdram, block, kColorImageRgba16 | ((row_width - 1) & 0xFFFu));
-    store_u32(rdram, block + 4, dl::addr24(drawing));
-    store_u32(rdram, block + 8, dl::kEndBlock);
-    store_u32(rdram, block + 12, 0);
-    dl::append_run_block(rdram, block);
+    StateBlockWriter color_image(rdram, ctx, 2);
+    color_image.word(kColorImageRgba16 | ((row_width - 1) & 0xFFFu), dl::addr24(drawing));
+    color_image.end_and_run();
 
     os_call(rdram, ctx, library::kOsViSetSpecialFeatures, kDitherFilterOn);
     os_call(rdram, ctx, library::kOsViSetSpecialFeatures, kDivotOff);
@@ -223,7 +220,7 @@ void end_frame_and_submit(uint8_t* rdram, CpuContext* ctx) {
         store_u32(rdram, kPreSubmitCallback, 0);
     }
     wait_frame_and_swap(rdram, ctx);
-    mark(rdram, ctx, 2, 200, 0, 200);
+    mark(rdram, ctx, kFrameTrack, 200, 0, 200);
     mark(rdram, ctx, 3, 200, 100, 0);
     mark(rdram, ctx, 4, 200, 0, 0);
     start_task(rdram, ctx, task);

@@ -97,11 +97,19 @@ void two_frames(uint8_t* rdram, recomp::CpuContext* ctx) {
     const uint32_t fb_bytes = row_width * load_u32(rdram, mode + vmw::kHeight) * 2;
     const uint32_t framebuffers = load_u32(rdram, vmw::kFramebufferBase);
     check(load_u32(rdram, vmw::kGfxTaskRunning) == 0, "no task runs before the first frame");
+    check(output > base1 && base1 - base0 == 0x38000 && base0 - transform == 0x40000,
+          "the heap gives the output buffer, main lists 1 and 0, then the transform list");
 
     std::vector<uint32_t> features1, features2;
     run_frame(rdram, ctx, 0, features1);
     check(load_u32(rdram, vmw::kGfxTaskRunning) == 1, "the frame's task runs");
     check(load_u32(rdram, vmw::kFramebufferDrawing) == framebuffers, "the first frame draws into framebuffer 0");
+    // No frame was swapped yet, so the statistics went to the page the profiler is not recording.
+    const uint32_t shown = 4 * (load_u32(rdram, profiler::kPage) ^ 1u);
+    check(load_u32(rdram, profiler::kMainListUsed + shown) == 4, "four main-list commands counted");
+    check(load_u32(rdram, profiler::kBlockAreaUsed + shown) == 2, "the colour-image block's two words counted");
+    check(load_u32(rdram, profiler::kTransformListUsed + shown) == 1, "the transform list's end command counted");
+    check(load_u32(rdram, profiler::kFramePoolUsed + shown) == 0, "nothing taken from the pool");
     run_frame(rdram, ctx, 1, features2);
     check(load_u32(rdram, vmw::kFramebufferDrawing) == framebuffers + fb_bytes, "the second into framebuffer 1");
     check(features1 == std::vector<uint32_t>{0x40, 0x20, 2}, "gamma off: dither filter, divot off, gamma off");

@@ -1,5 +1,6 @@
 // The setup window: DPI awareness, scale and placement, the window and its messages, and run_setup.
 #include <windows.h>
+#include <objidl.h>  // GDI+ needs the property types that the lean Windows header leaves out
 #include <gdiplus.h>
 
 #include <algorithm>

@@ -1,9 +1,13 @@
 // The program itself under Wine: start-up answers, exit codes, the cartridge-image search and the
 // system report. Each run gets its own copy of the program in a fresh folder, so that the data folder
 // ("zrv_config" beside the copy) and LOCALAPPDATA belong to that run alone.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "n64os/src/host/paths.h"
 #include "tests/kit/child_process.h"
@@ -18,6 +22,17 @@ using n64os::host::path_utf8;
 using n64os::host::u8path;
 
 const fs::path kSyntheticImage = u8path(ZRV_TEST_DATA_DIR "/synthetic.z64");
+
+void close_setup_window_when_shown() {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < give_up) {
+        if (HWND w = FindWindowW(L"ZrvSetupWindow", L"Zarvane - Setup")) {
+            PostMessageW(w, WM_CLOSE, 0, 0);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
 
 class Program : public ::testing::Test {
 protected:
@@ -117,7 +132,7 @@ TEST_F(Program, StartsThatStopBeforeTheRuntime) {
     };
     const Case cases[] = {
         // No arguments: the setup screen; closed without choosing to play, nothing more is prepared.
-        {{}, 0, "[pendente] run_setup\n", false},
+        {{}, 0, "[setup] DPI do monitor ", false},
         // Play mode needs the RDP back end: refused after the configuration, before the pak.
         {{"--play", "--no-rdp-vk", "--rom", image}, 1, "[main] --play precisa do ParaLLEl-RDP (sem --no-rdp-vk)\n", false},
         // Play mode without a game window: the image has been validated and stored by then.
@@ -125,7 +140,11 @@ TEST_F(Program, StartsThatStopBeforeTheRuntime) {
     };
     for (const Case& c : cases) {
         fs::remove_all(data_folder);
+        // The setup screen waits for the player: its close box is pressed once it shows.
+        std::thread closer;
+        if (c.args.empty()) closer = std::thread(close_setup_window_when_shown);
         const test::ProcessResult r = run(c.args);
+        if (closer.joinable()) closer.join();
         EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
         EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
         EXPECT_TRUE(fs::is_regular_file(data_folder / "zrv_config.toml")) << r.output;

@@ -163,7 +163,9 @@ TEST_F(SetupScreen, KeysMoveBetweenPages) {
     for (const Step& s : steps) {
         setup_key_down(s.key);
         EXPECT_EQ(st().page, s.page) << s.key;
-        if (s.page == kPageControls) EXPECT_EQ(st().edit_scheme, 1);
+        if (s.page == kPageControls) {
+            EXPECT_EQ(st().edit_scheme, 1);
+        }
     }
     EXPECT_TRUE(host.running_timers.empty());
 

@@ -136,6 +136,7 @@ void wizard_poll() {
     }
     if (!present) return;
     note_device(raw);
+    if (st.wizard_step >= kWizardStepCount) return;
 
     const int button = lowest_button_down(raw);
     if (button >= 0) {

@@ -1,6 +1,5 @@
 #include "setup/setup_state.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "input/pads/binding_table.h"

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
+#include <optional>
 
 #include "n64os/src/host/paths.h"
 #include "tests/kit/child_process.h"
+#include "tests/kit/setup_window_win32.h"
 #include "tests/kit/temp_folder.h"
 #include "tests/shell/shell_test_util.h"
 
@@ -22,17 +22,6 @@ using n64os::host::path_utf8;
 using n64os::host::u8path;
 
 const fs::path kSyntheticImage = u8path(ZRV_TEST_DATA_DIR "/synthetic.z64");
-
-void close_setup_window_when_shown() {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < give_up) {
-        if (HWND w = FindWindowW(L"ZrvSetupWindow", L"Zarvane - Setup")) {
-            PostMessageW(w, WM_CLOSE, 0, 0);
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
 
 class Program : public ::testing::Test {
 protected:
@@ -141,10 +130,13 @@ TEST_F(Program, StartsThatStopBeforeTheRuntime) {
     for (const Case& c : cases) {
         fs::remove_all(data_folder);
         // The setup screen waits for the player: its close box is pressed once it shows.
-        std::thread closer;
-        if (c.args.empty()) closer = std::thread(close_setup_window_when_shown);
+        std::optional<test::SetupWindowPoster> closer;
+        if (c.args.empty())
+            closer.emplace([this](HWND w) { return test::window_of_program(w, program); }, WM_CLOSE, 0);
         const test::ProcessResult r = run(c.args);
-        if (closer.joinable()) closer.join();
+        if (closer) {
+            EXPECT_TRUE(closer->found());
+        }
         EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
         EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
         EXPECT_TRUE(fs::is_regular_file(data_folder / "zrv_config.toml")) << r.output;

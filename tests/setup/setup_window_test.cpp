@@ -6,18 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "n64os/src/host/paths.h"
 #include "setup/desktop_shortcut.h"
 #include "setup/setup_screen.h"
 #include "shell/settings.h"
 #include "tests/kit/child_process.h"
+#include "tests/kit/setup_window_win32.h"
 #include "tests/kit/temp_folder.h"
 
 namespace zrv::setup {
@@ -26,35 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using n64os::host::path_utf8;
 using n64os::host::u8path;
-
-// Waits for the setup window (of this or another process) and posts one message to it.
-class WindowPoster {
-public:
-    WindowPoster(UINT message, WPARAM wparam) {
-        thread_ = std::thread([this, message, wparam] {
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (std::chrono::steady_clock::now() < give_up) {
-                if (HWND w = FindWindowW(L"ZrvSetupWindow", L"Zarvane - Setup")) {
-                    found_ = true;
-                    PostMessageW(w, message, wparam, 0);
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        });
-    }
-    ~WindowPoster() {
-        if (thread_.joinable()) thread_.join();
-    }
-    bool found() {
-        if (thread_.joinable()) thread_.join();
-        return found_;
-    }
-
-private:
-    std::atomic<bool> found_{false};
-    std::thread thread_;
-};
 
 std::string read_all(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -75,14 +44,14 @@ protected:
 
 TEST_F(SetupWindow, EscapeQuitsAndLeavesTheFileAlone) {
     const std::string before = read_all(config_path);
-    WindowPoster escape(WM_KEYDOWN, VK_ESCAPE);
+    test::SetupWindowPoster escape(test::window_of_this_process, WM_KEYDOWN, VK_ESCAPE);
     EXPECT_FALSE(run_setup(path_utf8(folder.path()), std::nullopt));
     EXPECT_TRUE(escape.found());
     EXPECT_EQ(read_all(config_path), before);
 }
 
 TEST_F(SetupWindow, EnterPlaysAndWritesTheChoices) {
-    WindowPoster enter(WM_KEYDOWN, VK_RETURN);
+    test::SetupWindowPoster enter(test::window_of_this_process, WM_KEYDOWN, VK_RETURN);
     EXPECT_TRUE(run_setup(path_utf8(folder.path()), std::nullopt));
     EXPECT_TRUE(enter.found());
     const std::string text = read_all(config_path);
@@ -115,7 +84,7 @@ TEST(SetupProgram, ClosedScreenEndsWithZero) {
     fs::create_directories(tmp.path() / "local");
     const fs::path program = exe_folder / "zarvane.exe";
     fs::copy_file(u8path(test::self_path()).parent_path().parent_path() / "zarvane_testid.exe", program);
-    WindowPoster close(WM_CLOSE, 0);
+    test::SetupWindowPoster close([&](HWND w) { return test::window_of_program(w, program); }, WM_CLOSE, 0);
     const test::ProcessResult r =
         test::run_process(path_utf8(program), {"--setup"}, {{"LOCALAPPDATA", path_utf8(tmp.path() / "local")}}, 90);
     EXPECT_TRUE(close.found());

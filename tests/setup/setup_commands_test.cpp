@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "input/pads/binding_table.h"
+#include "input/pads/control_bindings.h"
+#include "n64os/src/host/paths.h"
+#include "shell/config_load.h"
+#include "tests/kit/temp_folder.h"
 #include "setup/setup_choices_write.h"
 #include "setup/setup_commands.h"
 #include "setup/setup_input.h"
@@ -84,6 +88,39 @@ TEST_F(SetupScreen, LoadedChoicesComeBackAsTheSameValues) {
         };
         EXPECT_EQ(host.writes, expected) << c.scale_in_file;
     }
+}
+
+TEST_F(SetupScreen, WrittenFileLoadsBackAsTheSameChoices) {
+    const shell::Settings saved = shell::global_settings;
+    test::TempFolder tmp;
+    const std::string folder = n64os::host::path_utf8(tmp.path());
+    shell::config_load(folder);  // the commented template, as a first start leaves it
+
+    open(shell::global_settings);
+    st().data_folder = folder;
+    setup_key_down('2');
+    setup_key_down('4');
+    const uint32_t picks[] = {kIdImageRowFirst + 2, kIdImageRowFirst + 11, kIdImageRowFirst + 21,
+                              kIdImageRowFirst + 33, kIdImageRowFirst + 41, kIdImageRowFirst + 51};
+    for (uint32_t id : picks) setup_command(id);
+    setup_key_down('P');
+    setup_command(kIdCycleBackFirst + 5);  // modern camera: Y -> X, taken from shift_down's X+LB
+    setup_command(kIdPlay);
+    const SetupState chosen = st();
+    set_setup_host(nullptr);  // the real configuration file
+    ASSERT_TRUE(finish_setup());
+
+    shell::config_load(folder);
+    input::apply_control_bindings(shell::global_settings);
+    open(shell::global_settings);
+    EXPECT_EQ(st().mode, 1);
+    EXPECT_EQ(st().scheme, 1);
+    EXPECT_EQ(st().image_choice, chosen.image_choice);
+    EXPECT_EQ(st().filter_explicit, 1);
+    EXPECT_EQ(st().bindings, chosen.bindings);
+    EXPECT_EQ(shell::global_settings.modern_bindings[4], "LB");
+    EXPECT_EQ(shell::global_settings.modern_bindings[0], "default");
+    shell::global_settings = saved;
 }
 
 TEST_F(SetupScreen, QuittingWritesNothing) {

@@ -30,7 +30,7 @@ int32_t signed14(uint32_t v) { return static_cast<int32_t>((v & 0x3FFF) << 18) >
 void count_triangle(uint32_t w0, uint32_t w1) {
     rsp_stats.triangles.fetch_add(1, std::memory_order_relaxed);
     const int32_t yl = signed14(w0);
-    const int32_t ym = signed14(w0 >> 16);
+    const int32_t ym = signed14(w1 >> 16);
     const int32_t yh = signed14(w1);
     if (yh <= ym && ym <= yl) rsp_stats.triangles_ordered.fetch_add(1, std::memory_order_relaxed);
     if (yl <= 2047 && yh >= -1024) rsp_stats.triangles_near_screen.fetch_add(1, std::memory_order_relaxed);

@@ -78,8 +78,12 @@ TEST_F(WorkQueue, BarrierWaitsOnlyForALagOfOneToThreeRetraces) {
         rdp_vk_submit_commands(kList, 3);
         EXPECT_EQ(vi_barrier_waits.load() - waits, c.waits) << c.lag;
         EXPECT_EQ(vi_barrier_overruns.load() - overruns, c.overruns) << c.lag;
-        if (c.overruns) EXPECT_EQ(yields, 21) << "until more than 20 ms have passed";
-        if (c.catch_up) EXPECT_EQ(yields, 3);
+        if (c.overruns) {
+            EXPECT_EQ(yields, 21) << "until more than 20 ms have passed";
+        }
+        if (c.catch_up) {
+            EXPECT_EQ(yields, 3);
+        }
         EXPECT_EQ(back_end.take_lists().size(), 1u) << "the list is queued either way";
     }
     set_lag(3);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <regex>
+#include <thread>
 
 #include "runtime/src/game_memory.h"
 #include "shell/host_counters.h"
@@ -137,13 +140,45 @@ TEST_F(NullRendererTest, BlockWalkStopsAt16384EntriesWithoutEnd) {
 TEST_F(NullRendererTest, SpBreaksOnlyAfterSig0) {
     EventRecorder events(rdram);
     recorder = &events;
-    write_commands(rdram, kMainList, {{0x12000000u, 0}, {0x02000000u, 0}});
+    write_commands(rdram, kMainList, {{0x0E000000u, kBlock & 0xFFFFFF}, {0x02000000u, 0}});
+    write_commands(rdram, kBlock, {{0xDF000000u, 0}});
     write_commands(rdram, kTransformList, {{0x12000000u, 0}, {0x0C000000u, 0}, {0x12000000u, 0}, {0x1A000000u, 0}});
     NullRenderer r(rdram);
+    messages_before_sig0 = {0xFFFF};
     send(r, task(16));
     recorder = nullptr;
-    EXPECT_EQ(messages_before_sig0, std::vector<uint32_t>{EventRecorder::kSpBreak}) << "the main list's own 0x12";
+    EXPECT_TRUE(messages_before_sig0.empty());
     EXPECT_EQ(events.take(), (std::vector<uint32_t>{EventRecorder::kSpBreak, EventRecorder::kSpBreak}));
+    EXPECT_NE(summary(r).find("(comando 0x12): 2 entregues, 0 perdidos"), std::string::npos);
+}
+
+std::atomic<bool> sig0_released{false};
+bool sig0_when_released(int) {
+    while (!sig0_released.load()) std::this_thread::yield();
+    return true;
+}
+
+TEST_F(NullRendererTest, SummaryDoesNotWaitForAWalkWaitingForSig0) {
+    // A timed end prints the summary while the Gfx Thread may sit in a task waiting for SIG0.
+    NullRenderer r(rdram);
+    write_commands(rdram, kMainList, {{0x04000000u, 0}, {0x02000000u, 0}});
+    send(r, task(16));
+    NullRenderer::set_sig0_wait(sig0_when_released);
+    sig0_released.store(false);
+    std::thread gfx([&] { r.send_dl(task(16)); });
+    std::atomic<bool> printed{false};
+    std::string text;
+    std::thread monitor([&] {
+        text = summary(r);
+        printed.store(true);
+    });
+    for (int i = 0; i < 5000 && !printed.load(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool printed_during_walk = printed.load();
+    sig0_released.store(true);
+    gfx.join();
+    monitor.join();
+    EXPECT_TRUE(printed_during_walk);
+    EXPECT_NE(text.find("[gfx] opcodes fluxo A     : 02 x1 04 x1\n"), std::string::npos) << text;
 }
 
 TEST_F(NullRendererTest, StreamsOutsideGameMemoryEndTheWalk) {

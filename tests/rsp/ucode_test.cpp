@@ -132,6 +132,24 @@ TEST_F(Ucode, StreamsLongerThanOnePieceAreRefilled) {
     EXPECT_EQ(ucode_commands_b[0x06], stores_b + 40);
 }
 
+TEST_F(Ucode, YieldPointInsideTheMainListRunsTheTransformListAndResumes) {
+    // Opcode 0x16 stands for a primitive chain reaching its yield point after a primitive.
+    image.set_stream_handler(0x16, kYieldAfterPrimitive);
+    image.write(rdram);
+    write_task(rdram);
+    write_commands(rdram, kMainListAddr, {{0x16000000u, 0}, {0x06000040u, 0xAAAA0001u}, {kEndA, 0}});
+    write_commands(rdram, kTransformListAddr, {{0x06000044u, 0xBBBB0001u}, {kEndB, 0}});
+    sp_status_set_sig0();
+    ASSERT_EQ(run_graphics_task(rdram), kUcodeFinished);
+    EXPECT_EQ(dmem_u32(0x044), 0xBBBB0001u);
+    EXPECT_EQ(dmem_u32(0x040), 0xAAAA0001u) << "the main list went on after the transform list";
+    EXPECT_EQ(dmem_u16(0xF00), kYieldAfterPrimitive);
+    EXPECT_EQ(dmem_u8(0x940), 0xFF);
+    EXPECT_EQ(dmem_u8(0x941), 0);
+    EXPECT_EQ(rsp_state.r[15], 0x00FFFFF0u) << "the link mask";
+    for (int lane = 0; lane < 8; lane++) EXPECT_EQ(rsp_state.v[30][lane], 0x7F00) << "v0 + v31 lane 6";
+}
+
 TEST_F(Ucode, DmaCommandMovesBothWays) {
     write_task(rdram);
     for (uint32_t i = 0; i < 16; i++) recomp::store_u8(rdram, 0x80160000u + i, static_cast<uint8_t>(0x30 + i));

@@ -194,11 +194,18 @@ uint32_t step(uint8_t* rdram, uint32_t pc) {
     case kDirectionTransform:
     case kDirectionLoop:
         return ucode_direction_transform(rdram, pc);
+    case kYieldAfterPrimitive:
+        // After each primitive of a chain: a taken SIG0 runs stream B now, and its end resumes here.
+        if (dmem_u8(d::kYieldState) == kYieldTaken) {
+            dmem_set_u16(d::kResumeA, static_cast<uint16_t>(kYieldAfterPrimitive));
+            s.r[26] = kFetchB;
+            return UCODE_JUMP(s.r[26]);
+        }
+        return ucode_primitive_chains(rdram, pc);
     case kPrimitiveChains:
     case kBlockTypeFlush:
     case kBlockTypeFlush2:
     case kFlushAfterPrimitive:
-    case kYieldAfterPrimitive:
     case kBlockFetched:
     case kBlockTypeDispatch:
     case kStateCacheCheck:

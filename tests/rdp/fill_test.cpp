@@ -1,9 +1,7 @@
 // Fill mode: rectangles and triangles written with the fill colour, clipped by the scissor.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
-#include "tests/rdp/rdp_commands.h"
+#include "tests/rdp/rdp_reference.h"
 
 namespace rdp_test {
 namespace {
@@ -50,47 +48,12 @@ TEST(RdpFillRect, FractionalRectangleAndInterlacedScissor) {
         }
 }
 
-// The edge walk straight from the command's equations, one pixel at a time.
-std::vector<bool> reference_coverage(const Tri& t, int sc_xh, int sc_yh, int sc_xl, int sc_yl, int size) {
-    std::vector<bool> lit(static_cast<size_t>(size * size), false);
-    const double y0 = std::floor(t.yh / 4.0) * 4.0;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            for (int s = 4 * y; s < 4 * y + 4; ++s) {
-                if (s < t.yh || s >= t.yl || s < sc_yh || s >= sc_yl) continue;
-                double major = t.xh + std::floor(double(t.dxhdy) * (s - y0) / 4.0);
-                double minor = s < t.ym ? t.xm + std::floor(double(t.dxmdy) * (s - y0) / 4.0)
-                                        : t.xl + std::floor(double(t.dxldy) * (s - t.ym) / 4.0);
-                double left = t.left_major ? major : minor, right = t.left_major ? minor : major;
-                double px = x * 65536.0;
-                if (px >= left && px < right && 4 * x >= sc_xh && 4 * x < sc_xl) lit[static_cast<size_t>(y * size + x)] = true;
-            }
-    return lit;
-}
-
-int32_t fx(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
-
 struct TriCase {
     const char* name;
     Tri tri;
     int sc_xh = 0, sc_yh = 0, sc_xl = 64 << 2, sc_yl = 64 << 2;
     bool empty = false;
 };
-
-Tri edges(bool lft, int yh, int ym, int yl, double xh, double dxh, double xm, double dxm, double xl, double dxl) {
-    Tri t;
-    t.left_major = lft;
-    t.yh = yh;
-    t.ym = ym;
-    t.yl = yl;
-    t.xh = fx(xh);
-    t.dxhdy = fx(dxh);
-    t.xm = fx(xm);
-    t.dxmdy = fx(dxm);
-    t.xl = fx(xl);
-    t.dxldy = fx(dxl);
-    return t;
-}
 
 TEST(RdpFillTriangle, CoversTheReferenceEdgeWalk) {
     const TriCase cases[] = {

@@ -1,6 +1,7 @@
 // The VI's picture: the lines and pixels the VI fetches from its origin, as its start, end and
-// scale registers say, without its filters. The picture has the size of the fetch: a 640-wide
-// screen area at scale 0.5 gives 320 pixels, 480 half-lines at scale 1 give 240 lines.
+// scale registers say, without its filters. The picture has the size of the fetch, one pixel per
+// pixel fetched: a 640-wide screen area at scale 0.5 fetches 320 pixels, 480 half-lines at scale 1
+// fetch 240 lines. The scale registers' offsets give the first pixel and line fetched.
 #include "kit/rdp/pipeline.h"
 
 namespace rdp {
@@ -30,9 +31,9 @@ void scan_out(const RdramView& mem, const uint32_t* regs, std::vector<RGBA>& pix
     uint32_t bpp = type == 3 ? 4 : 2;
     pixels.resize(static_cast<size_t>(w) * h);
     for (uint32_t j = 0; j < h; ++j) {
-        uint64_t line = (y_offset + uint64_t{j} * y_scale) >> 10;
+        uint64_t line = (y_offset >> 10) + j;
         for (uint32_t i = 0; i < w; ++i) {
-            uint64_t column = (x_offset + uint64_t{i} * x_scale) >> 10;
+            uint64_t column = (x_offset >> 10) + i;
             uint64_t a = origin + (line * stride + column) * bpp;
             uint32_t addr = a > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(a);
             RGBA& out = pixels[static_cast<size_t>(j) * w + i];

@@ -1,6 +1,6 @@
-// Drawing a batch: every thread of the pool walks the whole batch in order and draws only the
-// rows of its bands, so each pixel is written by one thread in command order and the result is
-// the same bytes as one thread drawing alone.
+// Drawing a batch: each band of rows is one job of the pool; its job walks the whole batch in
+// order and draws only the band's rows, so each pixel is written by one thread in command order and
+// the result is the same bytes as one thread drawing alone.
 #include <algorithm>
 
 #include "kit/rdp/pipeline.h"
@@ -43,8 +43,9 @@ void Renderer::flush() {
     if (!pool_ || pool_->size() == 1 || !batch_band_safe_) {
         draw_band(0, 1);
     } else {
-        unsigned count = pool_->size();
-        pool_->run([&](unsigned band) { draw_band(band, count); });
+        // More bands than threads, so that a thread the system holds up leaves its share to the others.
+        unsigned count = pool_->size() * 4;
+        pool_->run([&](unsigned band) { draw_band(band, count); }, count);
     }
     batch_.clear();
     states_.clear();

@@ -14,6 +14,7 @@
 // at the major edge's x on the line's first sub-scanline, and step by DvDx from there.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "kit/rdp/pipeline.h"
 
@@ -58,7 +59,8 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             if (x0 < x1) ranges[n++] = {x0, x1};
         }
         if (n == 0) continue;
-        std::sort(ranges, ranges + n, [](const PixelRange& a, const PixelRange& b) { return a.x0 < b.x0; });
+        for (int i = 1; i < n; ++i)  // at most four ranges: insertion sort by start
+            for (int j = i; j > 0 && ranges[j].x0 < ranges[j - 1].x0; --j) std::swap(ranges[j], ranges[j - 1]);
 
         SpanAttributes attrs;
         int64_t major_x = 0;

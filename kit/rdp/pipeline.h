@@ -98,7 +98,7 @@ struct Primitive {
     Rectangle rect;
 };
 
-// The rows one thread draws: bands of 8 lines dealt round the pool.
+// The rows one job of the pool draws: bands of 8 lines dealt round `count` jobs.
 struct Band {
     unsigned index = 0;
     unsigned count = 1;
@@ -190,7 +190,8 @@ private:
     std::vector<Primitive> batch_;
 };
 
-// tile_pool.cpp: runs one job per band on the pool's threads, the caller's included.
+// tile_pool.cpp: runs job(0) .. job(count - 1) on the pool's threads, the caller's included; each
+// thread takes the next job not yet taken, so a thread held up by the system slows no band but its own.
 class TilePool {
 public:
     explicit TilePool(unsigned threads);
@@ -198,7 +199,7 @@ public:
     TilePool(const TilePool&) = delete;
     TilePool& operator=(const TilePool&) = delete;
     unsigned size() const { return count_; }
-    void run(const std::function<void(unsigned band)>& job);
+    void run(const std::function<void(unsigned)>& job, unsigned count);
 
 private:
     struct Shared;

@@ -9,42 +9,30 @@ constexpr int32_t kOne = 0x100;
 
 int32_t channel(const Color& c, int i) { return i == 0 ? c.r : i == 1 ? c.g : c.b; }
 
+// Inputs 0 to 5 are the same in every list but alpha C: combined, texel 0, texel 1, primitive,
+// shade, environment.
+const Color& common_source(const RenderState& st, const CombinerInputs& in, uint8_t sel) {
+    const Color* sources[6] = {&in.combined, &in.texel0, &in.texel1, &st.prim, &in.shade, &st.env};
+    return *sources[sel];
+}
+
+int32_t rgb_common(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
+    return channel(common_source(st, in, sel), i);
+}
+
 int32_t rgb_a(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
-    switch (sel) {
-    case 0: return channel(in.combined, i);
-    case 1: return channel(in.texel0, i);
-    case 2: return channel(in.texel1, i);
-    case 3: return channel(st.prim, i);
-    case 4: return channel(in.shade, i);
-    case 5: return channel(st.env, i);
-    case 6: return kOne;
-    case 7: return in.noise;
-    default: return 0;
-    }
+    if (sel < 6) return rgb_common(st, in, sel, i);
+    return sel == 6 ? kOne : sel == 7 ? in.noise : 0;
 }
 
 int32_t rgb_b(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
-    switch (sel) {
-    case 0: return channel(in.combined, i);
-    case 1: return channel(in.texel0, i);
-    case 2: return channel(in.texel1, i);
-    case 3: return channel(st.prim, i);
-    case 4: return channel(in.shade, i);
-    case 5: return channel(st.env, i);
-    case 6: return channel(st.key_center, i);
-    case 7: return st.k4;
-    default: return 0;
-    }
+    if (sel < 6) return rgb_common(st, in, sel, i);
+    return sel == 6 ? channel(st.key_center, i) : sel == 7 ? st.k4 : 0;
 }
 
 int32_t rgb_c(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
+    if (sel < 6) return rgb_common(st, in, sel, i);
     switch (sel) {
-    case 0: return channel(in.combined, i);
-    case 1: return channel(in.texel0, i);
-    case 2: return channel(in.texel1, i);
-    case 3: return channel(st.prim, i);
-    case 4: return channel(in.shade, i);
-    case 5: return channel(st.env, i);
     case 6: return channel(st.key_scale, i);
     case 7: return in.combined.a;
     case 8: return in.texel0.a;
@@ -60,43 +48,25 @@ int32_t rgb_c(const RenderState& st, const CombinerInputs& in, uint8_t sel, int 
 }
 
 int32_t rgb_d(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
-    switch (sel) {
-    case 0: return channel(in.combined, i);
-    case 1: return channel(in.texel0, i);
-    case 2: return channel(in.texel1, i);
-    case 3: return channel(st.prim, i);
-    case 4: return channel(in.shade, i);
-    case 5: return channel(st.env, i);
-    case 6: return kOne;
-    default: return 0;
-    }
+    if (sel < 6) return rgb_common(st, in, sel, i);
+    return sel == 6 ? kOne : 0;
 }
 
-// Alpha A, B and D share one list; C has the level-of-detail fractions in place of combined and one.
+// Alpha A, B and D: the common six, one and zero; C has the level-of-detail fractions in place of
+// combined and one.
+int32_t alpha_common(const RenderState& st, const CombinerInputs& in, uint8_t sel) {
+    return common_source(st, in, sel).a;
+}
+
 int32_t alpha_abd(const RenderState& st, const CombinerInputs& in, uint8_t sel) {
-    switch (sel) {
-    case 0: return in.combined.a;
-    case 1: return in.texel0.a;
-    case 2: return in.texel1.a;
-    case 3: return st.prim.a;
-    case 4: return in.shade.a;
-    case 5: return st.env.a;
-    case 6: return kOne;
-    default: return 0;
-    }
+    if (sel < 6) return alpha_common(st, in, sel);
+    return sel == 6 ? kOne : 0;
 }
 
 int32_t alpha_c(const RenderState& st, const CombinerInputs& in, uint8_t sel) {
-    switch (sel) {
-    case 0: return in.lod_frac;
-    case 1: return in.texel0.a;
-    case 2: return in.texel1.a;
-    case 3: return st.prim.a;
-    case 4: return in.shade.a;
-    case 5: return st.env.a;
-    case 6: return st.prim_lod_frac;
-    default: return 0;
-    }
+    if (sel == 0) return in.lod_frac;
+    if (sel < 6) return alpha_common(st, in, sel);
+    return sel == 6 ? st.prim_lod_frac : 0;
 }
 
 int32_t combine(int32_t a, int32_t b, int32_t c, int32_t d) {

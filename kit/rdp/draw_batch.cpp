@@ -15,12 +15,11 @@ uint64_t bytes_per_pixel(uint8_t size) { return size == kSize32 ? 4 : size == kS
 // Rows may be split between threads only when no pixel of one row shares memory with a pixel of
 // another: the scissor stays inside the image's width and the depth image does not overlap the
 // colour image.
-bool Renderer::band_safe(const RenderState& st, const Primitive& prim) const {
+bool Renderer::band_safe(const RenderState& st) const {
     uint64_t width = st.color.width;
     uint64_t right = static_cast<uint64_t>(std::max(st.scissor.xl, 0) + 3) >> 2;
     if (right > width) return false;
     bool depth = st.modes.cycle_type < kCopy && (st.modes.z_compare_en || st.modes.z_update_en);
-    if (prim.kind == Primitive::kFillRect && st.modes.cycle_type >= kCopy) depth = false;
     if (!depth) return true;
     uint64_t rows = (static_cast<uint64_t>(std::max(st.scissor.yl, 0)) >> 2) + 1;
     uint64_t c0 = st.color.addr, c1 = c0 + rows * width * bytes_per_pixel(st.color.size);

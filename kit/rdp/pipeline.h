@@ -179,7 +179,7 @@ public:
 private:
     void queue(Primitive prim);
     void decode_triangle(const uint32_t* w, unsigned n);
-    bool band_safe(const RenderState& st, const Primitive& prim) const;
+    bool band_safe(const RenderState& st) const;
 
     RdramView mem_;
     TilePool* pool_;

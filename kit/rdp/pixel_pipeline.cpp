@@ -27,7 +27,8 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
         for (int32_t x = x0; x < x1; ++x) write_fill(mem, img, pixel_address(img, x, y), st.fill_color);
         return;
     }
-    if (img.size < kSize16) return;  // 4- and 8-bit images take only fills
+    if (m.cycle_type == kCopy) return;  // copy mode moves texels, and there are none here yet
+    if (img.size < kSize16) return;     // 4- and 8-bit images take only fills
 
     const bool two_cycle = m.cycle_type == kTwoCycle;
     const bool use_depth = m.z_compare_en || m.z_update_en;

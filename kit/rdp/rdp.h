@@ -9,7 +9,6 @@
 // Game memory: 32-bit words in host byte order, so the byte at RDRAM address A sits at offset
 // A ^ 3 and the halfword at A ^ 2. Every address a command names is masked to 24 bits and checked
 // against the memory's size: nothing outside the view is ever read or written.
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>

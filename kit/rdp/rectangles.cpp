@@ -12,7 +12,6 @@ namespace rdp {
 void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle& r, Band band) {
     const Scissor& sc = st.scissor;
     const bool inclusive = st.modes.cycle_type >= kCopy;
-    if (st.modes.cycle_type == kCopy) return;  // copy mode moves texels; there are none to move here
     const int32_t s_first = std::max(r.yh, sc.yh);
     const int32_t s_end = std::min(inclusive ? (r.yl | 3) + 1 : r.yl, sc.yl);
     const int32_t x0 = std::max((r.xh + 3) >> 2, (sc.xh + 3) >> 2);

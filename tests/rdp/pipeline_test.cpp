@@ -87,34 +87,38 @@ CommandList clear_depth() {
 }
 
 TEST(RdpDepth, NearerOfTwoOverlappingTrianglesWinsInEitherOrder) {
-    for (bool near_first : {false, true}) {
-        SCOPED_TRACE(near_first ? "near first" : "far first");
-        Rig rig;
-        CommandList list = setup32();
-        for (auto& c : clear_depth()) list.push_back(c);
-        list.push_back(set_other_modes(depth_modes(0, false)));
-        list.push_back(set_combine(kShadeCycle, kShadeCycle));
-        // Far red square at (8, 8), near green one moved right by 8 and sloping in depth.
-        Command far = flat_square(255, 0, 0, 255, 0x6000 << 16, true);
-        Tri nt = edges(true, 8 * 4, 24 * 4, 24 * 4, 16, 0, 32, 0, 32, 0);
-        nt.shade = nt.depth = true;
-        nt.rgba[1] = 255 << 16;
-        nt.z = 0x2000 << 16;
-        nt.dzdx = 0x40 << 16;
-        nt.dzde = 0x10 << 16;
-        nt.dzdy = 0x10 << 16;
-        Command near = triangle(nt);
-        list.push_back(near_first ? near : far);
-        list.push_back(near_first ? far : near);
-        rig.run(list);
-        EXPECT_EQ(px32(rig, 10, 10), 0xFF0000E0u);  // only the far one
-        EXPECT_EQ(px32(rig, 20, 12), 0x00FF00E0u);  // overlap: the near one
-        EXPECT_EQ(px32(rig, 30, 12), 0x00FF00E0u);
-        // The near triangle's depth at (20, 12): z + DzDe x 4 lines + DzDx x 4 pixels from its
-        // major edge at x = 16, in 15.3 bits.
-        uint32_t z18 = (0x2000u + 0x10 * 4 + 0x40 * 4) << 3;
-        EXPECT_EQ(rig.u16(kDepth + (12 * kW + 20) * 2) >> 2, stored_depth(z18));
-    }
+    for (bool near_first : {false, true})
+        for (bool near_shaded : {true, false}) {  // commands 0x0D and 0x09 (black without shade)
+            SCOPED_TRACE(near_first ? "near first" : "far first");
+            SCOPED_TRACE(near_shaded ? "shaded" : "unshaded");
+            Rig rig;
+            CommandList list = setup32();
+            for (auto& c : clear_depth()) list.push_back(c);
+            list.push_back(set_other_modes(depth_modes(0, false)));
+            list.push_back(set_combine(kShadeCycle, kShadeCycle));
+            // Far red square at (8, 8), near green one moved right by 8 and sloping in depth.
+            Command far = flat_square(255, 0, 0, 255, 0x6000 << 16, true);
+            Tri nt = edges(true, 8 * 4, 24 * 4, 24 * 4, 16, 0, 32, 0, 32, 0);
+            nt.shade = near_shaded;
+            nt.depth = true;
+            nt.rgba[1] = 255 << 16;
+            nt.z = 0x2000 << 16;
+            nt.dzdx = 0x40 << 16;
+            nt.dzde = 0x10 << 16;
+            nt.dzdy = 0x10 << 16;
+            Command near = triangle(nt);
+            list.push_back(near_first ? near : far);
+            list.push_back(near_first ? far : near);
+            rig.run(list);
+            const uint32_t near_color = near_shaded ? 0x00FF00E0u : 0x000000E0u;
+            EXPECT_EQ(px32(rig, 10, 10), 0xFF0000E0u);  // only the far one
+            EXPECT_EQ(px32(rig, 20, 12), near_color);   // overlap: the near one
+            EXPECT_EQ(px32(rig, 30, 12), near_color);
+            // The near triangle's depth at (20, 12): z + DzDe x 4 lines + DzDx x 4 pixels from its
+            // major edge at x = 16, in 15.3 bits.
+            uint32_t z18 = (0x2000u + 0x10 * 4 + 0x40 * 4) << 3;
+            EXPECT_EQ(rig.u16(kDepth + (12 * kW + 20) * 2) >> 2, stored_depth(z18));
+        }
 }
 
 TEST(RdpDepth, ModesAndPrimitiveDepth) {

@@ -49,9 +49,13 @@ struct RdramView {
         uint32_t i = a >> 3;
         if (i >= hidden_size) return;
         unsigned shift = ((a >> 1) & 3) * 2;
+        uint8_t mask = static_cast<uint8_t>(3u << shift), want = static_cast<uint8_t>((bits & 3u) << shift);
         std::atomic_ref<uint8_t> cell(hidden[i]);
-        cell.fetch_and(static_cast<uint8_t>(~(3u << shift)), std::memory_order_relaxed);
-        cell.fetch_or(static_cast<uint8_t>((bits & 3u) << shift), std::memory_order_relaxed);
+        uint8_t old = cell.load(std::memory_order_relaxed);
+        // Most writes leave the bits as they were (fills, depth slopes): skip the locked update then.
+        while ((old & mask) != want &&
+               !cell.compare_exchange_weak(old, static_cast<uint8_t>((old & ~mask) | want), std::memory_order_relaxed)) {
+        }
     }
 };
 

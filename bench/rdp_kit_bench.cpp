@@ -1,8 +1,8 @@
 // Drawing speed of the RDP kit on the CPU, one thread against the tile pool in the same run.
 //
-// Part 1: shaded, depth-tested triangles of several sizes at 1x (32-bit 320 x 240): pixels per
+// First: shaded, depth-tested triangles of several sizes at 1x (32-bit 320 x 240): pixels per
 // second on one thread and on the pool, their ratio, and the core count (aim: a speed-up of
-// 0.7 x the cores). Part 2: a seeded race-like frame (16-bit 320 x 240, a clear, 1,500 small shaded
+// 0.7 x the cores). Second: a seeded race-like frame (16-bit 320 x 240, a clear, 1,500 small shaded
 // triangles without depth): frame time and primitives per second.
 // Usage: bench_rdp_kit [repeats]
 #include <chrono>

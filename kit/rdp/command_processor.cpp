@@ -74,8 +74,9 @@ void CommandProcessor::wait_for_timeline(uint64_t value) {
         std::lock_guard lock(ring_mutex_);
         value = std::min(value, timeline_signalled_);
     }
+    if (timeline_done_.load(std::memory_order_acquire) >= value) return;
     std::unique_lock lock(timeline_mutex_);
-    timeline_cv_.wait(lock, [&] { return timeline_done_ >= value; });
+    timeline_cv_.wait(lock, [&] { return timeline_done_.load(std::memory_order_acquire) >= value; });
 }
 
 void CommandProcessor::set_vi_register(unsigned index, uint32_t value) {
@@ -110,7 +111,7 @@ void CommandProcessor::worker_loop() {
                 renderer_->flush();
                 {
                     std::lock_guard lock(timeline_mutex_);
-                    timeline_done_ = value;
+                    timeline_done_.store(value, std::memory_order_release);
                 }
                 timeline_cv_.notify_all();
             } else {

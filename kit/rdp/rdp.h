@@ -9,6 +9,7 @@
 // Game memory: 32-bit words in host byte order, so the byte at RDRAM address A sits at offset
 // A ^ 3 and the halfword at A ^ 2. Every address a command names is masked to 24 bits and checked
 // against the memory's size: nothing outside the view is ever read or written.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -125,8 +126,8 @@ private:
 
     std::mutex timeline_mutex_;
     std::condition_variable timeline_cv_;
-    uint64_t timeline_signalled_ = 0;  // under ring_mutex_
-    uint64_t timeline_done_ = 0;       // under timeline_mutex_
+    uint64_t timeline_signalled_ = 0;          // under ring_mutex_
+    std::atomic<uint64_t> timeline_done_{0};   // written under timeline_mutex_, read anywhere
 
     std::thread worker_;
 };

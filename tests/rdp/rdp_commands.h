@@ -11,7 +11,8 @@ namespace rdp_test {
 using Command = std::vector<uint32_t>;
 using CommandList = std::vector<Command>;
 
-constexpr uint32_t kRdramSize = 8u << 20;
+// Half the console's 8 MB view: every image of the tests fits, and each rig is quicker to make.
+constexpr uint32_t kRdramSize = 4u << 20;
 
 enum : uint32_t { kFmtRgba = 0, kSize16 = 2, kSize32 = 3 };
 
@@ -109,7 +110,7 @@ inline Command triangle(const Tri& t) {
     return w;
 }
 
-// Game memory of 8 MB and a command processor over it.
+// Game memory and a command processor over it.
 struct Rig {
     explicit Rig(unsigned threads = 1)
         : words(kRdramSize / 4, 0), cp(words.data(), 0, kRdramSize, kRdramSize / 8, 0, threads) {}

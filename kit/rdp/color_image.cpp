@@ -106,7 +106,7 @@ void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int
         cvg = memory_coverage(mem, st.color, addr);
     } else if (m.cvg_dest == kCvgWrap) {
         cvg = (memory_coverage(mem, st.color, addr) + coverage + 1) & 7;
-    } else if (m.cvg_dest == kCvgClamp) {
+    } else if (m.cvg_dest == kCvgClamp && coverage < 7) {
         cvg = std::min<uint32_t>(memory_coverage(mem, st.color, addr) + coverage + 1, 7);
     }
     if (st.color.size == kSize32) {

@@ -47,12 +47,15 @@ unsigned CommandProcessor::tile_threads() const { return pool_->size(); }
 
 void CommandProcessor::enqueue_command(unsigned num_words, const uint32_t* words) {
     if (num_words == 0 || num_words == kTimelineMarker || !words) return;
+    bool was_empty;
     {
         std::lock_guard lock(ring_mutex_);
+        was_empty = ring_.empty();
         ring_.push_back(num_words);
         ring_.insert(ring_.end(), words, words + num_words);
     }
-    ring_cv_.notify_one();
+    // The worker sleeps only on an empty ring; otherwise it will find these words on its next pass.
+    if (was_empty) ring_cv_.notify_one();
 }
 
 uint64_t CommandProcessor::signal_timeline() {

@@ -31,6 +31,10 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
     if (img.size < kSize16) return;     // 4- and 8-bit images take only fills
 
     const bool two_cycle = m.cycle_type == kTwoCycle;
+    // The memory colour is read only where the blender can see it.
+    bool reads_memory = m.image_read_en;
+    for (int cy = 0; cy <= (two_cycle ? 1 : 0); ++cy)
+        reads_memory |= m.blend_m1a[cy] == 1 || m.blend_m2a[cy] == 1 || m.blend_m2b[cy] == 1;
     const bool use_depth = m.z_compare_en || m.z_update_en;
     uint32_t dz_new = 1;
     if (m.z_source_prim)
@@ -73,7 +77,7 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
         uint32_t addr = pixel_address(img, x, y);
         BlenderInputs b;
         b.pixel = c;
-        b.memory = read_memory_color(mem, img, addr, m.image_read_en);
+        if (reads_memory) b.memory = read_memory_color(mem, img, addr, m.image_read_en);
         b.shade_alpha = in.shade.a;
         Color out;
         if (two_cycle) {

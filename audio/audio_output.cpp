@@ -28,6 +28,9 @@ struct OutputState {
     OutputSettings settings;
     std::thread thread;
     std::atomic<bool> ready{false};
+    // Set with ready and kept: a device that failed soon after opening must not look like one that
+    // never opened to init's wait.
+    std::atomic<bool> was_ready{false};
     std::atomic<bool> stop{false};
     bool abandoned = false;  // under the AI mutex: init gave up waiting for the device
     std::atomic<uint64_t> device_starved{0};
@@ -101,6 +104,7 @@ void wasapi_thread() {
             return;
         }
         out.ready.store(true);
+        out.was_ready.store(true);
     }
     const bool ended_well = device->start() && play(*device, format, buffer_frames);
     if (!ended_well) hand_ai_to_null_model();
@@ -119,6 +123,7 @@ void audio_output_init(const std::optional<std::string>& utf8_wav_file, bool pla
     out.wav_path = utf8_wav_file.value_or("");
     out.settings = output_settings_from_environment();
     out.stop.store(false);
+    out.was_ready.store(false);
     out.abandoned = false;
     out.device_starved.store(0);
     out.producer = {};
@@ -137,9 +142,9 @@ void audio_output_init(const std::optional<std::string>& utf8_wav_file, bool pla
         return;
     }
     out.thread = std::thread(wasapi_thread);
-    for (int i = 0; i < kReadyPolls && !out.ready.load(); ++i) std::this_thread::sleep_for(kReadyPollInterval);
+    for (int i = 0; i < kReadyPolls && !out.was_ready.load(); ++i) std::this_thread::sleep_for(kReadyPollInterval);
     std::lock_guard<std::mutex> lock(ai_mutex());
-    if (!out.ready.load()) {
+    if (!out.was_ready.load()) {
         out.abandoned = true;
         AiState& ai = ai_state();
         ai.output_open = false;

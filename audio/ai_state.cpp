@@ -28,6 +28,9 @@ AiState& make_state() {
     return *state;
 }
 
+// The wall-clock model's clock starts with the program, before any game call.
+[[maybe_unused]] const bool audio_output_statics_init = (make_state(), true);
+
 }  // namespace
 
 AiState& ai_state() { return make_state(); }

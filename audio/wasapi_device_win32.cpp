@@ -81,7 +81,14 @@ public:
         return started_;
     }
 
-    void wait() override { WaitForSingleObject(event_, kWaitMs); }
+    void wait() override {
+        // Without an event the stream still plays; a plain sleep keeps the loop from spinning.
+        if (event_) {
+            WaitForSingleObject(event_, kWaitMs);
+        } else {
+            Sleep(10);
+        }
+    }
 
     bool queued_frames(uint32_t& frames) override {
         UINT32 padding = 0;

@@ -8,6 +8,7 @@
 #include "audio/audio_output.h"
 #include "audio/stale_ring_check.h"
 #include "audio/wav_file.h"
+#include "n64os/src/host/host_os.h"
 #include "tests/audio/audio_fixture.h"
 #include "tests/kit/temp_folder.h"
 
@@ -87,6 +88,13 @@ TEST_F(Report, SecondsAndRmsOfWhatWasConsumed) {
     EXPECT_NE(log.find("[audio] audio a 30 Hz no Enhanced: bomba 0 de 0 chamadas puladas, musica 0 de 0\n"),
               std::string::npos);
     EXPECT_NE(log.find("reamostragem: sinc 32 pontos\n"), std::string::npos);
+
+    n64os::host::set_env("ZRV_AUDIO_LINEAR", "1");
+    testing::internal::CaptureStdout();
+    audio_output_init(std::nullopt, false);
+    audio_output_shutdown();
+    n64os::host::unset_env("ZRV_AUDIO_LINEAR");
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("reamostragem: linear\n"), std::string::npos);
 
     ai_state_reset(false);
     for (uint32_t i = 0; i < 4096; ++i) poke_frame(kRing, i, 300, -400);

@@ -30,7 +30,7 @@ pulse_pid="$(cat "$XDG_RUNTIME_DIR/pulse/pid")"
 parec -d zsink.monitor --raw --format=s16le --rate=48000 --channels=2 >"$work/recording.raw" &
 record_pid=$!
 
-ZRV_TEST_WAV="Z:$work/capture.wav" "$run_test" --wine "$program" --gtest_filter='Wasapi.Plays*' || exit 1
+ZRV_TEST_FOLDER="Z:$work" "$run_test" --wine "$program" --gtest_filter='Wasapi.Plays*' || exit 1
 kill "$record_pid"
 wait "$record_pid" 2>/dev/null
 record_pid=""

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -27,7 +28,7 @@ constexpr uint32_t kRingB = 0x80300000u;
 constexpr uint32_t kRingFrames = 4000;  // 80 whole periods of 440 Hz at 22000 Hz
 constexpr double kPi = 3.14159265358979323846;
 
-std::vector<uint8_t> read_file(const std::string& path) {
+std::vector<uint8_t> read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -84,8 +85,10 @@ TEST_F(Wasapi, NoAudioOutOpensNoDevice) {
 }
 
 TEST_F(Wasapi, PlaysTheQueuedToneAndCapturesItInOrder) {
-    const std::string wav = env("ZRV_TEST_WAV");
-    ASSERT_FALSE(wav.empty());
+    const std::string folder = env("ZRV_TEST_FOLDER");
+    ASSERT_FALSE(folder.empty());
+    // A name outside the ANSI code page: the path must reach the system wide.
+    const std::string wav = folder + "/captura_\xC3\xA1udio_\xE2\x99\xAA.wav";
     for (uint32_t ring : {kRingA, kRingB}) {
         for (uint32_t i = 0; i < kRingFrames; ++i) {
             recomp::store_s16(rdram, ring + 4 * i, tone(i));
@@ -112,7 +115,8 @@ TEST_F(Wasapi, PlaysTheQueuedToneAndCapturesItInOrder) {
     EXPECT_NE(log.find("[audio] WASAPI ativo: "), std::string::npos) << log;
     EXPECT_NE(log.find("saida real: sim"), std::string::npos) << log;
 
-    const std::vector<uint8_t> file = read_file(wav);
+    EXPECT_NE(log.find("[audio] WAV gravado em " + wav + " ("), std::string::npos) << log;
+    const std::vector<uint8_t> file = read_file(std::filesystem::u8path(wav));
     ASSERT_GE(file.size(), 44u);
     auto u32 = [&](size_t at) { return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | uint32_t{file[at + 3]} << 24; };
     EXPECT_EQ(u32(24), 22000u);

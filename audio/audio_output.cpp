@@ -134,7 +134,7 @@ void audio_output_init(const std::optional<std::string>& utf8_wav_file, bool pla
         ai.output_open = play_output;
     }
     if (!play_output) return;
-    if (device_factory.load() == &make_default_output_device && !make_default_output_device()) {
+    if (device_factory.load() == &make_default_output_device && !platform_has_output_device()) {
         std::lock_guard<std::mutex> lock(ai_mutex());
         ai_state().output_open = false;
         std::printf("[audio] sem dispositivo de saida nesta plataforma; usando o modelo nulo\n");

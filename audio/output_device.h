@@ -27,7 +27,8 @@ public:
     virtual void close() = 0;
 };
 
-// The platform's default device; null where the platform has none.
+// The platform's default device; the native build has none and plays nothing.
+bool platform_has_output_device();
 std::unique_ptr<OutputDevice> make_default_output_device();
 
 using OutputDeviceFactory = std::unique_ptr<OutputDevice> (*)();

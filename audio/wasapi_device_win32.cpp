@@ -148,6 +148,7 @@ private:
 
 }  // namespace
 
+bool platform_has_output_device() { return true; }
 std::unique_ptr<OutputDevice> make_default_output_device() { return std::make_unique<WasapiDevice>(); }
 
 }  // namespace zrv::audio

@@ -192,20 +192,20 @@ struct FakeDevice : OutputDevice {
     static inline std::atomic<int> opened{0};
     static inline std::atomic<int> started{0};
     static inline std::atomic<int> closed{0};
-    static inline std::atomic<int> open_delay_ms{0};
+    static inline std::atomic<bool> open_held{false};  // open() waits until the test lets it go
     static inline std::atomic<int> padding_calls_before_failure{-1};
     static inline std::atomic<uint32_t> first_request{0};
     static inline std::atomic<int> requests{0};
     static void reset() {
         opened = started = closed = requests = 0;
-        open_delay_ms = 0;
+        open_held = false;
         padding_calls_before_failure = -1;
         first_request = 0;
     }
     static std::unique_ptr<OutputDevice> make() { return std::make_unique<FakeDevice>(); }
 
     bool open(MixFormat& format, uint32_t& buffer_frames) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(open_delay_ms.load()));
+        while (open_held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         opened += 1;
         format = {48000, 2, true};
         buffer_frames = 4800;
@@ -282,9 +282,10 @@ TEST_F(OutputThread, ADeviceFailingWhilePlayingHandsTheAiToTheWallClock) {
 }
 
 TEST_F(OutputThread, ADeviceOpeningAfterTheTwoSecondWaitIsReleasedUnused) {
-    FakeDevice::open_delay_ms = 2400;
-    audio_output_init(std::nullopt, true);
+    FakeDevice::open_held = true;
+    audio_output_init(std::nullopt, true);  // gives up after its two seconds
     EXPECT_FALSE(ai().output_open);
+    FakeDevice::open_held = false;
     testing::internal::CaptureStdout();
     audio_output_shutdown();  // joins the thread once the device has opened
     testing::internal::GetCapturedStdout();

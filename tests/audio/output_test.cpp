@@ -251,11 +251,13 @@ TEST_F(OutputThread, TopsTheDeviceUpToFiftyMillisecondsAndConsumesTheAi) {
     audio_output_init(std::nullopt, true);
     EXPECT_TRUE(ai().output_open);
     set_next_buffer(kRing, 4000 * 4);
-    EXPECT_TRUE(wait_until([] { return FakeDevice::requests.load() >= 3; }));
+    EXPECT_TRUE(wait_until([this] {
+        std::lock_guard<std::mutex> lock(ai_mutex());
+        return ai().counters.frames_consumed == 4000;
+    }));
     audio_output_shutdown();
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(FakeDevice::first_request.load(), 2400u);
-    EXPECT_GT(ai().counters.frames_consumed, 0u);
     EXPECT_EQ(FakeDevice::closed.load(), 1);
     EXPECT_NE(log.find("saida real: sim"), std::string::npos) << log;
     EXPECT_NE(log.find("vezes sem quadros no dispositivo: "), std::string::npos);

@@ -27,10 +27,12 @@ export PULSE_CLIENTCONFIG="$work/client.conf"
 pulseaudio --daemonize=yes --exit-idle-time=-1 -n --load="module-null-sink sink_name=zsink" \
   --load=module-native-protocol-unix 2>/dev/null || { echo "[wasapi] pulseaudio nao iniciou"; exit 1; }
 pulse_pid="$(cat "$XDG_RUNTIME_DIR/pulse/pid")"
-parec -d zsink.monitor --raw --format=s16le --rate=48000 --channels=2 >"$work/recording.raw" &
+parec -d zsink.monitor --latency-msec=20 --raw --format=s16le --rate=48000 --channels=2 >"$work/recording.raw" &
 record_pid=$!
 
 ZRV_TEST_FOLDER="Z:$work" "$run_test" --wine "$program" --gtest_filter='Wasapi.Plays*' || exit 1
+# What the sink still holds reaches the recording before parec stops.
+sleep 1
 kill "$record_pid"
 wait "$record_pid" 2>/dev/null
 record_pid=""

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,8 +101,13 @@ TEST_F(Wasapi, PlaysTheQueuedToneAndCapturesItInOrder) {
     audio_output_init(wav, true);
     const bool open = ai_state().output_open;
     std::vector<uint32_t> queued;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (std::chrono::steady_clock::now() < end) {
+    // A second of the tone, however slowly a loaded machine plays it.
+    auto consumed = [] {
+        std::lock_guard<std::mutex> lock(ai_mutex());
+        return ai_state().counters.frames_consumed;
+    };
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (consumed() < 24000 && std::chrono::steady_clock::now() < give_up) {
         // The driver queues only while the status word is not negative.
         if (static_cast<int32_t>(call(osAiGetStatus)) >= 0) {
             const uint32_t ring = queued.size() % 3 == 2 ? kRingB : kRingA;
@@ -122,7 +128,7 @@ TEST_F(Wasapi, PlaysTheQueuedToneAndCapturesItInOrder) {
     EXPECT_EQ(u32(24), 22000u);
     const uint32_t frames = u32(40) / 4;
     ASSERT_EQ(file.size(), 44u + frames * 4);
-    EXPECT_GT(frames, 22000u) << "about 1.5 s were played";
+    EXPECT_GE(frames, 24000u);
     ASSERT_LE(frames, queued.size() * kRingFrames);
     for (uint32_t f = 0; f < frames; ++f) {
         const uint32_t ring = queued[f / kRingFrames];

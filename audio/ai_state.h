@@ -3,6 +3,7 @@
 // that consumes frames when no device does, and the counters of the hand-off. One mutex guards it all.
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -80,7 +81,7 @@ void null_audio_model(AiState& ai);
 // Frame i of a buffer as its left and right samples.
 inline uint32_t ai_frame_word(const AiBuffer& b, uint32_t i) {
     uint32_t w;
-    __builtin_memcpy(&w, b.base + 4 * static_cast<size_t>(i), 4);
+    std::memcpy(&w, b.base + 4 * static_cast<size_t>(i), 4);
     return w;
 }
 inline int16_t frame_left(uint32_t word) { return static_cast<int16_t>(word >> 16); }

@@ -35,19 +35,29 @@ const Candidate* find_installed(const Candidate (&list)[N], const std::set<std::
 FontResolver::FontResolver(Enumerate enumerate, std::string hidden, Log log)
     : enumerate_(std::move(enumerate)), hidden_(std::move(hidden)), log_(std::move(log)) {}
 
+void FontResolver::list_installed() {
+    if (enumerated_) return;
+    enumerated_ = true;
+    for (std::string& name : enumerate_()) installed_.insert(std::move(name));
+    size_t start = 0;
+    while (start <= hidden_.size()) {
+        size_t end = hidden_.find(';', start);
+        if (end == std::string::npos) end = hidden_.size();
+        installed_.erase(hidden_.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+std::string FontResolver::generic_stand_in() {
+    list_installed();
+    for (const std::string& name : installed_)
+        if (name.find("Sans") != std::string::npos && name.find("Mono") == std::string::npos) return name;
+    return installed_.empty() ? std::string() : *installed_.begin();
+}
+
 const FontChoice& FontResolver::resolve(const std::string& requested) {
     if (auto it = cache_.find(requested); it != cache_.end()) return it->second;
-    if (!enumerated_) {
-        enumerated_ = true;
-        for (std::string& name : enumerate_()) installed_.insert(std::move(name));
-        size_t start = 0;
-        while (start <= hidden_.size()) {
-            size_t end = hidden_.find(';', start);
-            if (end == std::string::npos) end = hidden_.size();
-            installed_.erase(hidden_.substr(start, end - start));
-            start = end + 1;
-        }
-    }
+    list_installed();
     const Candidate* found = requested == "Impact" ? find_installed(kTitleCandidates, installed_)
                                                    : find_installed(kTextCandidates, installed_);
     FontChoice choice;

@@ -25,6 +25,9 @@ public:
     FontResolver(Enumerate enumerate, std::string hidden, Log log);
 
     const FontChoice& resolve(const std::string& requested);
+    // An installed family to stand in where the system offers no generic sans-serif family: the first
+    // plain sans-serif one by name, else the first one; empty when nothing is installed.
+    std::string generic_stand_in();
 
 private:
     Enumerate enumerate_;
@@ -33,6 +36,8 @@ private:
     bool enumerated_ = false;
     std::set<std::string> installed_;
     std::map<std::string, FontChoice> cache_;
+
+    void list_installed();
 };
 
 // The program's resolver: the system's families, ZRV_SETUP_HIDE_FONTS, lines on standard output.

@@ -107,12 +107,15 @@ public:
         const float em = t.size * choice.factor;
         std::unique_ptr<Gdiplus::Font> font;
         if (choice.family.empty()) {
-            // GDI+ owns the generic family for as long as it runs.
-            font = std::make_unique<Gdiplus::Font>(Gdiplus::FontFamily::GenericSansSerif(), em, style,
-                                                   Gdiplus::UnitPixel);
+            // GDI+ owns the generic family for as long as it runs. A system without the fonts it is
+            // made from has none, and an installed sans-serif family stands in.
+            const Gdiplus::FontFamily* generic = Gdiplus::FontFamily::GenericSansSerif();
+            if (generic != nullptr && generic->GetLastStatus() == Gdiplus::Ok && generic->IsAvailable())
+                font = std::make_unique<Gdiplus::Font>(generic, em, style, Gdiplus::UnitPixel);
+            else
+                font = named_font(setup_fonts().generic_stand_in(), em, style);
         } else {
-            const std::wstring family = widen(choice.family);
-            font = std::make_unique<Gdiplus::Font>(family.c_str(), em, style, Gdiplus::UnitPixel);
+            font = named_font(choice.family, em, style);
         }
         Gdiplus::SolidBrush brush(colour(t.colour));
         Gdiplus::StringFormat format;
@@ -127,6 +130,10 @@ public:
     }
 
 private:
+    static std::unique_ptr<Gdiplus::Font> named_font(const std::string& family, float em, int style) {
+        const std::wstring name = widen(family);
+        return std::make_unique<Gdiplus::Font>(name.c_str(), em, style, Gdiplus::UnitPixel);
+    }
     Gdiplus::Graphics& g_;
 };
 

@@ -40,7 +40,8 @@ private:
     void list_installed();
 };
 
-// The program's resolver: the system's families, ZRV_SETUP_HIDE_FONTS, lines on standard output.
+// The program's resolver (Windows): the system's families, ZRV_SETUP_HIDE_FONTS, lines on standard
+// output.
 FontResolver& setup_fonts();
 
 }  // namespace zrv::setup

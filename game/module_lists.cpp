@@ -57,6 +57,9 @@ std::vector<FunctionList> all_module_lists() {
         rsp_signal_functions(),
         screen_fill_functions(),
         transform_queue_functions(),
+        camera_routine_functions(),
+        view_layout_functions(),
+        player_camera_functions(),
     };
 }
 

@@ -52,6 +52,9 @@ FunctionList frame_list_functions();
 FunctionList rsp_signal_functions();
 FunctionList screen_fill_functions();
 FunctionList transform_queue_functions();
+FunctionList camera_routine_functions();
+FunctionList view_layout_functions();
+FunctionList player_camera_functions();
 
 // Stand-ins that are reached by game address (game/<subsystem>/pending.cpp)
 FunctionList frontend_pending_functions();

@@ -19,5 +19,6 @@ void rumble_update(uint8_t* rdram, CpuContext* ctx);
 constexpr uint32_t kCarCount = 0x80080D90;   // u32: cars of the current race
 
 void car_refresh_palettes(uint8_t* rdram, CpuContext* ctx);  // a0 car record
+void start_race_exit_fade(uint8_t* rdram, CpuContext* ctx);
 
 }  // namespace zrv::game

@@ -4,16 +4,8 @@
 #include "video/null_renderer.h"
 #include "video/rdp_glue.h"
 #include "video/rdp_vk.h"
-#include "video/window.h"
-#include "video/window_keys.h"
 
 namespace zrv::video {
-
-// No game window yet: no key is ever held.
-bool key_down(int) {
-    ZRV_PENDING("[pendente] key_down");
-    return false;
-}
 
 // No back end yet: the origin history is not kept.
 void rdp_vk_note_origin(uint32_t) { ZRV_PENDING("[pendente] rdp_vk_note_origin"); }
@@ -37,22 +29,6 @@ void NullRenderer::shutdown() {}
 uint32_t NullRenderer::get_display_framerate() const { return 60; }
 float NullRenderer::get_resolution_scale() const { return 1.0f; }
 void NullRenderer::print_summary() { ZRV_PENDING("[pendente] NullRenderer::print_summary"); }
-
-// No window can be made yet: play mode stops with its "no window" line.
-bool window_start(const std::string&, int, int) {
-    ZRV_PENDING("[pendente] window_start");
-    return false;
-}
-
-void window_stop() { ZRV_PENDING("[pendente] window_stop"); }
-
-bool window_quit_requested() {
-    ZRV_PENDING("[pendente] window_quit_requested");
-    return false;
-}
-
-void on_frame_ready(const uint8_t*, uint32_t, uint32_t, uint64_t) { ZRV_PENDING("[pendente] on_frame_ready"); }
-void on_vi_without_frame(uint64_t) { ZRV_PENDING("[pendente] on_vi_without_frame"); }
 
 void rdp_vk_set_capture(const std::string&, double) { ZRV_PENDING("[pendente] rdp_vk_set_capture"); }
 void rdp_vk_set_capture_series(int32_t, double) { ZRV_PENDING("[pendente] rdp_vk_set_capture_series"); }

@@ -2,14 +2,13 @@
 #include <cstring>
 #include <memory>
 
-#include "video/clock_us.h"
 #include "video/presenter.h"
 #include "video/presenter_shared.h"
 
 namespace zrv::video {
 
 PresenterShared& presenter_shared() {
-    static PresenterShared* shared = new PresenterShared{FramePacer(&clock_us)};  // lives to the end of the process
+    static PresenterShared* shared = new PresenterShared;  // lives to the end of the process
     return *shared;
 }
 

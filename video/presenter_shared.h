@@ -4,12 +4,13 @@
 #include <atomic>
 #include <string>
 
+#include "video/clock_us.h"
 #include "video/frame_pacing.h"
 
 namespace zrv::video {
 
 struct PresenterShared {
-    FramePacer pacer;
+    FramePacer pacer{&clock_us};
     std::atomic<bool> active{false};
     // Written by the presenter thread before its start is reported; an empty name: no device was made.
     std::string adapter_name;

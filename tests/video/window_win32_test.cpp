@@ -205,7 +205,15 @@ TEST(GameWindow, PresenterDrawsTheLetterboxedFrameAndWritesTheShot) {
             EXPECT_TRUE(wait_until([&] { return grab_matches_quadrants(hwnd); })) << "screen grab";
             const Grab g = grab_client(hwnd);
             expect_letterboxed_quadrants([&](int x, int y) { return g.at(x, y); });
-            std::this_thread::sleep_for(1000ms);
+            // Full screen on the 1280 x 1024 screen: the swap chain follows the client, and the frame
+            // is drawn 1280 x 768 at top 128.
+            SendMessageW(hwnd, WM_KEYDOWN, VK_F11, 1);
+            EXPECT_TRUE(wait_until([&] {
+                const Grab f = grab_client(hwnd);
+                return f.width == 1280 && f.height == 1024 && close_to(f.at(320, 320), kRed) &&
+                       close_to(f.at(960, 704), kWhite) && close_to(f.at(640, 100), kBlack) &&
+                       close_to(f.at(640, 930), kBlack) && close_to(f.at(4, 132), kRed);
+            })) << "full screen";
         }
         window_stop();
         EXPECT_FALSE(IsWindow(hwnd));
@@ -238,6 +246,11 @@ TEST(GameWindow, GdiPaintShowsTheLetterboxedFrame) {
         if (!window_start("Zarvane test", 960, 720)) return 1;
         HWND hwnd = game_window();
         EXPECT_FALSE(presenter_active());
+        // Before the first frame the paint fills the client black.
+        EXPECT_TRUE(wait_until([&] {
+            const Grab g = grab_client(hwnd);
+            return close_to(g.at(0, 0), kBlack) && close_to(g.at(480, 360), kBlack) && close_to(g.at(959, 719), kBlack);
+        }));
         {
             FrameFeeder feeder(quadrant_frame(400, 240), 400, 240);
             EXPECT_TRUE(wait_until([&] { return grab_matches_quadrants(hwnd); })) << "screen grab";
@@ -250,6 +263,26 @@ TEST(GameWindow, GdiPaintShowsTheLetterboxedFrame) {
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_EQ(r.output.find("[present]"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("[window] apresentador D3D11 indisponivel"), std::string::npos) << r.output;
+}
+
+TEST(GameWindow, WithoutVsyncEachPassShowsTheNewestFrame) {
+    const test::ProcessResult r = in_child([&] {
+        zrv::shell::get_config()->vsync_off = 1;
+        zrv::shell::get_config()->filter = 0;
+        if (!window_start("Zarvane test", 960, 720)) return 1;
+        HWND hwnd = game_window();
+        {
+            FrameFeeder feeder(quadrant_frame(400, 240), 400, 240);
+            EXPECT_TRUE(wait_until([&] { return grab_matches_quadrants(hwnd); }));
+        }
+        window_stop();
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("\": swapchain 960x720, v-sync off"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(", filtro nearest\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("[present] v-sync off: apresentacoes="), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("(quadros novos=0,"), std::string::npos) << r.output;
 }
 
 TEST(GameWindow, DeviceHungHandsTheFramesToGdi) {

@@ -127,9 +127,9 @@ std::optional<PresentFrame> FramePacer::choose(bool vsync) {
     if (vsync) {
         const int64_t now = clock_();
         const double slack_ms = static_cast<double>(taken->target_us - now) / 1000.0;
-        stats_.slack_sum_ms += slack_ms;
-        stats_.slack_min_ms = std::min(stats_.slack_min_ms, slack_ms);
-        stats_.slack_max_ms = std::max(stats_.slack_max_ms, slack_ms);
+        stats_.slack_sum_ms.store(stats_.slack_sum_ms.load() + slack_ms);
+        stats_.slack_min_ms.store(std::min(stats_.slack_min_ms.load(), slack_ms));
+        stats_.slack_max_ms.store(std::max(stats_.slack_max_ms.load(), slack_ms));
         if (now - taken->target_us > vb * 3 / 2) stats_.late++;
     }
     stats_.new_frames++;
@@ -141,8 +141,8 @@ void FramePacer::presented(bool vsync) {
     const int64_t now = clock_();
     if (presented_before_) {
         const double interval = static_cast<double>(now - last_present_us_) / 1000.0;
-        stats_.interval_sum_ms += interval;
-        stats_.interval_max_ms = std::max(stats_.interval_max_ms, interval);
+        stats_.interval_sum_ms.store(stats_.interval_sum_ms.load() + interval);
+        stats_.interval_max_ms.store(std::max(stats_.interval_max_ms.load(), interval));
         if (vsync) {
             const double vb_ms = static_cast<double>(vblank_estimate_us_.load()) / 1000.0;
             if (interval < 100 && interval > vb_ms * 1.5) stats_.lost_vblanks++;
@@ -161,10 +161,6 @@ void FramePacer::presented(bool vsync) {
     stats_.presents++;
     last_present_us_ = now;
     presented_before_ = true;
-}
-
-int64_t FramePacer::next_vblank_us() const {
-    return presented_before_ ? last_present_us_ + vblank_estimate_us_.load() : clock_();
 }
 
 double FramePacer::latency_average_us() const {
@@ -191,7 +187,7 @@ void FramePacer::print_report(bool vsync) const {
     const PresenterStats& s = stats_;
     const uint64_t presents = s.presents.load();
     const uint64_t new_frames = s.new_frames.load();
-    const double mean = presents >= 2 ? s.interval_sum_ms / static_cast<double>(presents - 1) : 0.0;
+    const double mean = presents >= 2 ? s.interval_sum_ms.load() / static_cast<double>(presents - 1) : 0.0;
     std::printf("[present] %s: apresentacoes=%llu (quadros novos=%llu, repetidos=%llu), publicados=%llu, "
                 "descartados=%llu, atrasados>1,5 vblank=%llu, intervalo medio=%.2f ms (vblank ~%.2f ms), "
                 "maximo=%.2f ms, vblanks perdidos=%llu\n",
@@ -199,12 +195,12 @@ void FramePacer::print_report(bool vsync) const {
                 static_cast<unsigned long long>(new_frames), static_cast<unsigned long long>(s.repeated.load()),
                 static_cast<unsigned long long>(s.published.load()), static_cast<unsigned long long>(s.dropped.load()),
                 static_cast<unsigned long long>(s.late.load()), mean,
-                static_cast<double>(vblank_estimate_us_.load()) / 1000.0, s.interval_max_ms,
+                static_cast<double>(vblank_estimate_us_.load()) / 1000.0, s.interval_max_ms.load(),
                 static_cast<unsigned long long>(s.lost_vblanks.load()));
     if (new_frames > 0) {
         std::printf("[present] folga (previsto - agora) ao exibir: media=%.1f ms, minimo=%.1f, maximo=%.1f "
                     "(alvo: 0 a +6 ms; negativo = chegou depois do previsto)\n",
-                    s.slack_sum_ms / static_cast<double>(new_frames), s.slack_min_ms, s.slack_max_ms);
+                    s.slack_sum_ms.load() / static_cast<double>(new_frames), s.slack_min_ms.load(), s.slack_max_ms.load());
     }
     static const char* const kDeliveryLabels[] = {"<5", "<10", "<17", "<25", "<40", "<80", ">=80"};
     uint64_t delivery_total = 0;

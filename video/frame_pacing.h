@@ -30,9 +30,9 @@ constexpr int64_t kLatencyCapUs = 70000;
 
 struct PresenterStats {
     std::atomic<uint64_t> presents{0}, new_frames{0}, repeated{0}, published{0}, dropped{0}, late{0}, lost_vblanks{0};
-    // Written by the presenter thread only; the report reads them after the loop's last pass.
-    double interval_sum_ms = 0, interval_max_ms = 0;
-    double slack_sum_ms = 0, slack_min_ms = 1e9, slack_max_ms = -1e9;
+    // Written by the presenter thread only; the report reads them while it may still run.
+    std::atomic<double> interval_sum_ms{0}, interval_max_ms{0};
+    std::atomic<double> slack_sum_ms{0}, slack_min_ms{1e9}, slack_max_ms{-1e9};
     std::array<std::atomic<uint64_t>, 6> passes_per_frame{};  // 1 .. 5, 6 or more
     std::array<std::atomic<uint64_t>, 7> delivery{};          // <5, <10, <17, <25, <40, <80, >=80 ms
 };
@@ -59,8 +59,6 @@ public:
     std::optional<PresentFrame> choose(bool vsync);
     // After a present: intervals, lost vblanks, the vblank estimate.
     void presented(bool vsync);
-    // Time of the next expected vblank: last present plus the estimate (now when nothing was presented).
-    int64_t next_vblank_us() const;
 
     // --- reading ---
     int64_t vblank_estimate_us() const { return vblank_estimate_us_.load(); }

@@ -184,7 +184,7 @@ TEST_F(Pacing, VblankEstimateIsTheBoundedUpperMedianOfRecentIntervals) {
     }
     EXPECT_EQ(pacer.vblank_estimate_us(), 18333);
     EXPECT_EQ(pacer.stats().presents.load(), 22u);
-    EXPECT_DOUBLE_EQ(pacer.stats().interval_max_ms, 45.0);
+    EXPECT_DOUBLE_EQ(pacer.stats().interval_max_ms.load(), 45.0);
 }
 
 TEST_F(Pacing, ReportLines) {

@@ -14,12 +14,14 @@
 #include <variant>
 #include <vector>
 
+#include "runtime/src/mods/config.h"
+#include "runtime/src/mods/manifest.h"
+#include "runtime/src/mods/mod_errors.h"
 #include "runtime/src/recomp.h"
 
 namespace recomp::mods {
 
-enum class ModOpenError : uint32_t { Good = 0 };
-enum class ModLoadError : uint32_t { Good = 0 };
+using config::ConfigValue;
 
 struct ModOpenErrorDetails {
     std::filesystem::path mod_path;
@@ -31,12 +33,6 @@ struct ModLoadErrorDetails {
     std::string mod_id;
     ModLoadError error = ModLoadError::Good;
     std::string error_param;
-};
-
-struct Dependency {
-    std::string mod_id;
-    Version version;
-    bool optional = false;
 };
 
 struct ModSummary {
@@ -51,9 +47,6 @@ struct ModSummary {
     bool enabled_by_default = false;
     bool custom_gamemode = false;
 };
-
-// none, Enum (u32), Number (double), String, Bool
-using ConfigValue = std::variant<std::monostate, uint32_t, double, std::string, bool>;
 
 class ModContext {
 public:
@@ -102,8 +95,5 @@ void init_heap(uint8_t* rdram, uint32_t address);
 void register_heap_exports();
 void register_config_exports();
 void register_hook_exports();
-
-std::string mod_open_error_to_string(ModOpenError error);
-std::string mod_load_error_to_string(ModLoadError error);
 
 }  // namespace recomp::mods

@@ -115,7 +115,8 @@ TEST(ConfigStorage, WrittenDocumentAndItsRoundTrip) {
     EXPECT_EQ(storage["extra"], "");
 
     ASSERT_TRUE(save_mod_config(s.config, document));
-    const std::string text = read_text(s.file());
+    std::string text = read_text(s.file());
+    std::erase(text, '\r');  // written as text: Windows ends its lines with CR LF
     EXPECT_EQ(text.rfind("{\n    \"mod_id\": \"test_mod\",", 0), 0u) << text;
     EXPECT_LT(text.find("\"mod_version\""), text.find("\"recomp_version\""));
     EXPECT_NE(read_text(s.backup()).find("2.7"), std::string::npos);  // the previous file is kept

@@ -43,6 +43,12 @@ bool equals_ignoring_case(const std::string& a, const std::string& b) {
     return true;
 }
 
+const EnumOption* find_enum_choice(const ConfigOptionEnum& details, const std::string& text) {
+    for (const EnumOption& choice : details.options)
+        if (equals_ignoring_case(choice.key, text)) return &choice;
+    return nullptr;
+}
+
 Config::Config() : name_("Mod Config") {}
 
 void Config::set_id(const std::string& id) {
@@ -68,11 +74,10 @@ ConfigValue Config::get_option_value(const std::string& option_id) const {
 ConfigValue Config::parse_option_value(const nlohmann::json& value, const ConfigOption& option) {
     switch (option.type) {
         case ConfigOptionType::Enum:
-            if (value.is_string()) {
-                const auto& text = value.get_ref<const std::string&>();
-                for (const EnumOption& choice : std::get<ConfigOptionEnum>(option.details).options)
-                    if (equals_ignoring_case(choice.key, text)) return choice.value;
-            }
+            if (value.is_string())
+                if (const EnumOption* choice = find_enum_choice(std::get<ConfigOptionEnum>(option.details),
+                                                                value.get_ref<const std::string&>()))
+                    return choice->value;
             break;
         case ConfigOptionType::Number:
             if (value.is_number()) return value.get<double>();

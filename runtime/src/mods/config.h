@@ -130,5 +130,7 @@ bool save_mod_config(const Config& config, const nlohmann::json& document);
 
 // ASCII letters compared without regard to case; other bytes as they are.
 bool equals_ignoring_case(const std::string& a, const std::string& b);
+// The first choice whose key equals the text without regard to case, or null.
+const EnumOption* find_enum_choice(const ConfigOptionEnum& details, const std::string& text);
 
 }  // namespace recomp::config

@@ -50,8 +50,7 @@ ModOpenError parse_enum_details(const json& option, ConfigOptionEnum& details, s
         for (const json& choice : *choices) {
             if (!choice.is_string()) return ModOpenError::WrongSchemaFieldType;
             const auto& key = choice.get_ref<const std::string&>();
-            for (const EnumOption& earlier : details.options)
-                if (equals_ignoring_case(earlier.key, key)) return ModOpenError::DuplicateEnumStrings;
+            if (find_enum_choice(details, key) != nullptr) return ModOpenError::DuplicateEnumStrings;
             details.options.push_back({static_cast<uint32_t>(details.options.size()), key, key});
         }
         detail.clear();
@@ -59,9 +58,7 @@ ModOpenError parse_enum_details(const json& option, ConfigOptionEnum& details, s
     if (const json* def = member(option, "default")) {
         detail = "default";
         if (!def->is_string()) return ModOpenError::WrongSchemaFieldType;
-        const EnumOption* found = nullptr;
-        for (const EnumOption& choice : details.options)
-            if (found == nullptr && equals_ignoring_case(choice.key, def->get_ref<const std::string&>())) found = &choice;
+        const EnumOption* found = find_enum_choice(details, def->get_ref<const std::string&>());
         if (found == nullptr) return ModOpenError::InvalidOptionDefault;
         details.default_value = found->value;
         detail.clear();
@@ -109,13 +106,10 @@ bool parse_dependency_entry(const json& entry, const ConfigSchema& schema, size_
     const ConfigOption& t = schema.options[target];
     if (t.type == ConfigOptionType::Enum) {
         if (!values->is_array()) return false;
-        const auto& choices = std::get<ConfigOptionEnum>(t.details).options;
+        const auto& choices = std::get<ConfigOptionEnum>(t.details);
         for (const json& v : *values) {
             if (!v.is_string()) return false;
-            const EnumOption* found_choice = nullptr;
-            for (const EnumOption& c : choices)
-                if (found_choice == nullptr && equals_ignoring_case(c.key, v.get_ref<const std::string&>()))
-                    found_choice = &c;
+            const EnumOption* found_choice = find_enum_choice(choices, v.get_ref<const std::string&>());
             if (found_choice == nullptr) break;
             matches.emplace_back(found_choice->value);
         }

@@ -3,9 +3,9 @@
 // mod loading, the mod heap and the exports offered to mods. The runtime only reaches it through the
 // glue in runtime/src/mod_glue.h, which holds the mod-context mutex around every call.
 //
-// The mod system itself is built later; until then pending.cpp beside this header holds stand-ins
-// that do the least that keeps the runtime's start-up working, and the mod system's own sources will
-// replace that file.
+// The error texts, manifests, configurations and image patches are built (mod_errors.h, manifest.h,
+// config.h, bps_patch.h); the context, loading, heap and exports still have stand-ins in pending.cpp
+// beside this header that do the least that keeps the runtime's start-up working.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

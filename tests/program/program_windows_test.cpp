@@ -90,6 +90,7 @@ TEST_F(Program, AcceptedImageIsStoredAnnouncedAndTheRunEndsByItsTimeLimit) {
               out.find("[main] argumentos: --rom "));
     EXPECT_NE(out.find("[hb "), std::string::npos) << out;
     EXPECT_NE(out.find("[main] tempo esgotado (2s): encerrando\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[audio] osAiSetNextBuffer: 0 chamadas"), std::string::npos) << out;
     EXPECT_NE(out.find("[cpu] processo: "), std::string::npos) << out;
 }
 
@@ -158,7 +159,9 @@ TEST_F(Program, DataFolderThatCannotBeMadeIsRefused) {
 }
 
 TEST_F(Program, BootsTheGameKernelAndRunsTheStateLoopOnRetracesUntilTheTimeLimit) {
-    const test::ProcessResult r = run({"--rom", path_utf8(kSyntheticImage), "--seconds", "3", "--no-rdp-vk"});
+    // Without a sound server the audio output would spend two of the three seconds waiting for a device.
+    const test::ProcessResult r =
+        run({"--rom", path_utf8(kSyntheticImage), "--seconds", "3", "--no-rdp-vk", "--no-audio-out"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string& out = r.output;
     // The kernel's relays registered their events, and the state loop reached the front end's state.

@@ -115,7 +115,7 @@ struct Triangle {
     int32_t z = 0, dzdx = 0, dzde = 0, dzdy = 0;
     bool texture = false;
     uint8_t tile = 0, levels = 0;  // the first tile, and the mip levels past it
-    // s, t and w: value, DvDx, DvDe and DvDy in s15.16 (s and t in s10.5 texels, w 1.0 at 0x8000 << 16).
+    // s, t and w: value, DvDx, DvDe and DvDy in s15.16 (s and t in s10.5 texels, w near 1.0 at 0x7FFF).
     int32_t stw[3] = {}, dstw_dx[3] = {}, dstw_de[3] = {}, dstw_dy[3] = {};
 };
 

@@ -15,7 +15,7 @@ int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp(v, -kCoordL
 }  // namespace
 
 // s and t are s15.16 with their integer part in s10.5 texels; w is 1.0 at 0x8000 in its integer
-// part. With perspective the coordinate is s / w, rounded down.
+// part (0x7FFF at the nearest). With perspective the coordinate is s / w, rounded down.
 TexCoord texture_coord(bool perspective, int64_t s, int64_t t, int64_t w) {
     if (!perspective) return TexCoord{saturate(s >> 16), saturate(t >> 16)};
     constexpr int64_t kLimit = int64_t{1} << 46;

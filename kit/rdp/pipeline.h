@@ -216,6 +216,8 @@ struct CombinerInputs {
 };
 Color run_combiner_cycle(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in);
 int32_t combiner_clamp(int32_t value);
+// Whether the cycles in use read texel 0, texel 1 or the LOD fraction.
+bool combiner_reads_texture(const RenderState& st, bool two_cycle);
 
 // blender.cpp
 struct BlenderInputs {

@@ -67,12 +67,14 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
     else if (attrs.depth)
         dz_new = round_depth_slope(attrs.depth_slope);
 
+    const bool textured = attrs.texture && combiner_reads_texture(st, two_cycle);
+
     for (int32_t x = x0; x < x1; ++x) {
         int64_t v[5];
         for (int c = 0; c < 5; ++c) v[c] = attrs.start[c] + attrs.step[c] * (x - x0);
         CombinerInputs in;
         if (attrs.shade) in.shade = Color{shade_channel(v[0]), shade_channel(v[1]), shade_channel(v[2]), shade_channel(v[3])};
-        if (attrs.texture) sample_pixel(st, attrs, x - x0, two_cycle, in);
+        if (textured) sample_pixel(st, attrs, x - x0, two_cycle, in);
         uint32_t noise = pixel_noise(x, y);
         in.noise = static_cast<int32_t>(noise & 0xFF);
         Color c;

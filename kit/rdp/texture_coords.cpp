@@ -1,5 +1,6 @@
 // Texture coordinates: the divide by w, the tile's shift and origin, and clamp, mirror and mask.
 #include <algorithm>
+#include <cmath>
 
 #include "kit/rdp/pipeline.h"
 
@@ -18,15 +19,12 @@ int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp(v, -kCoordL
 // part (0x7FFF at the nearest). With perspective the coordinate is s / w, rounded down.
 TexCoord texture_coord(bool perspective, int64_t s, int64_t t, int64_t w) {
     if (!perspective) return TexCoord{saturate(s >> 16), saturate(t >> 16)};
-    constexpr int64_t kLimit = int64_t{1} << 46;
-    s = std::clamp(s, -kLimit, kLimit);
-    t = std::clamp(t, -kLimit, kLimit);
     w = std::max<int64_t>(w, 1);  // w at or behind the eye: the largest coordinates
-    auto divide = [w](int64_t v) {
-        int64_t n = v * 0x8000;
-        int64_t q = n / w;
-        if ((n % w != 0) && (n < 0)) --q;  // toward minus infinity
-        return saturate(q);
+    // One reciprocal for both: a double holds the quotient well within the coordinate's last bit.
+    const double scale = 32768.0 / static_cast<double>(w);
+    auto divide = [scale](int64_t v) {
+        double q = std::floor(static_cast<double>(v) * scale);
+        return saturate(static_cast<int64_t>(std::clamp(q, -1e9, 1e9)));
     };
     return TexCoord{divide(s), divide(t)};
 }

@@ -31,9 +31,6 @@ enum Opcode : uint32_t {
     kSetColorImage = 0x3F,
 };
 
-// A batch longer than this is drawn before more is queued, to bound its memory.
-constexpr size_t kMaxBatch = 4096;
-
 int32_t sign_extend(uint32_t v, unsigned bits) {
     uint32_t m = 1u << (bits - 1);
     v &= (m << 1) - 1;
@@ -343,7 +340,7 @@ void Renderer::queue(Primitive prim) {
     prim.state = static_cast<uint32_t>(states_.size() - 1);
     if (!band_safe(states_.back())) batch_band_safe_ = false;
     batch_.push_back(prim);
-    if (batch_.size() >= kMaxBatch) flush();
+    if (batch_.size() >= kMaxBatchPrimitives) flush();
 }
 
 }  // namespace rdp

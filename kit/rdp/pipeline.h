@@ -251,9 +251,14 @@ uint32_t pixel_noise(int32_t x, int32_t y);
 
 // command_decode.cpp: decodes commands into state and queues primitives.
 class TilePool;
+// A batch longer than this is drawn before more is queued, to bound its memory.
+constexpr size_t kMaxBatchPrimitives = 4096;
 class Renderer {
 public:
-    Renderer(RdramView mem, TilePool* pool) : mem_(mem), pool_(pool) { state_.tmem = tmem_; }
+    Renderer(RdramView mem, TilePool* pool) : mem_(mem), pool_(pool) {
+        state_.tmem = tmem_;
+        batch_.reserve(kMaxBatchPrimitives);
+    }
     void command(const uint32_t* words, unsigned num_words);
     // draw_batch.cpp: draws every queued primitive and empties the batch.
     void flush();

@@ -277,9 +277,11 @@ TEST_F(BackEnd, TraceHoldsTwoFramesAndAnUnopenableFolderIsTriedOnce) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("[rdpdump] gravado\n"), out.rfind("[rdpdump] gravado\n"));
     EXPECT_NE(out.find("[rdpdump] gravado\n"), std::string::npos);
-    std::ifstream in(folder / "rdp_dump.txt");
     std::stringstream text;
-    text << in.rdbuf();
+    {
+        std::ifstream in(folder / "rdp_dump.txt");
+        text << in.rdbuf();
+    }
     const std::string line1 = "SET_COLOR_IMAGE  n=2 FF10013F 00100000\n";
     char fill[64];
     std::snprintf(fill, sizeof fill, "FILL_RECT        n=2 %08X %08X\n", kFillRect[0], kFillRect[1]);

@@ -50,7 +50,7 @@ void load_pipeline_cache(RdpKit& kit) {
     if (p.empty()) return;
     std::ifstream in(p, std::ios::binary);
     if (!in) {
-        std::printf("[rdp-vk] cache de pipelines: sem arquivo anterior (%s); criando um novo\n", p.string().c_str());
+        std::printf("[rdp-vk] cache de pipelines: sem arquivo anterior (%s); criando um novo\n", n64os::host::path_utf8(p).c_str());
         kit.init_pipeline_cache({});
         return;
     }
@@ -84,7 +84,7 @@ bool save_pipeline_cache() {
     if (!ok) {
         // A ".tmp" that is a folder is not ours to remove.
         if (std::filesystem::is_regular_file(tmp, ignored)) std::filesystem::remove(tmp, ignored);
-        std::printf("[rdp-vk] cache de pipelines: falha ao gravar %s\n", p.string().c_str());
+        std::printf("[rdp-vk] cache de pipelines: falha ao gravar %s\n", n64os::host::path_utf8(p).c_str());
         return false;
     }
     std::printf("[rdp-vk] cache de pipelines gravado: %zu KB\n", n / 1024);

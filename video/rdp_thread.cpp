@@ -254,7 +254,11 @@ void perform_command_list(const std::vector<uint32_t>& words) {
     for (size_t i = 0; i < words.size();) {
         const uint32_t n = words[i];
         // A record that claims more words than the list holds is cut off, not read past the end.
-        if (n == 0 || n > words.size() - i - 1) break;
+        if (n > words.size() - i - 1) break;
+        if (n == 0) {
+            i++;
+            continue;
+        }
         const uint32_t* cmd = &words[i + 1];
         i += 1 + n;
         const uint32_t op = (cmd[0] >> 24) & 0x3F;

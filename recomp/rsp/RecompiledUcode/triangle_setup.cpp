@@ -102,14 +102,42 @@ void load_attributes(uint32_t at, int16_t w_fraction, int ai, int af) {
     }
 }
 
+// One Newton step on the table's reciprocals r0 of dy (lanes 0..2), which are good to about 2^-17:
+// r1 = r0 + r0 x e / 2^31 with e = 2^31 - dy x r0, kept as r0 where dy = 0.
+//   -dy x r0 in the accumulator (VMUDN, VMADH); e = its middle and low parts with 0x8000 added to
+//   the middle (v30 + v30 by VADDC); r0 x 2e as 16.16 (four partial products); the integer half,
+//   sign-extended by VLT/VMRG, added with VADDC/VADD; VEQ against v0 and VMRG keep r0 for dy = 0.
+void refine_reciprocals() {
+    enum : int { kNegDyR = 16, kEHi = 17, kELo = 18, kHalf = 19, kCI = 20, kCF = 21, kCSign = 22, kR1I = 23, kR1F = 24 };
+    vaddc(s, kNegDyR, kVZero, kVZero, 0);
+    vsub(s, kNegDyR, kVZero, kDy, 0);
+    vmudn(s, kEHi, kRcpF, kNegDyR, 0);
+    vmadh(s, kEHi, kRcpI, kNegDyR, 0);
+    vsar(s, kEHi, 9);
+    vsar(s, kELo, 10);
+    vaddc(s, kHalf, kV30, kV30, 0);
+    vaddc(s, kEHi, kEHi, kHalf, 0);
+    vaddc(s, kELo, kELo, kELo, 0);
+    vadd(s, kEHi, kEHi, kEHi, 0);
+    mul_16_16(s, kCI, kCF, kRcpI, kRcpF, kEHi, kELo, 0);
+    vlt(s, kCSign, kCI, kVZero, 0);
+    vmrg(s, kCSign, kMinus1, kVZero, 0);
+    vaddc(s, kR1F, kRcpF, kCI, 0);
+    vadd(s, kR1I, kRcpI, kCSign, 0);
+    veq(s, kCF, kDy, kVZero, 0);
+    vmrg(s, kRcpI, kRcpI, kR1I, 0);
+    vmrg(s, kRcpF, kRcpF, kR1F, 0);
+}
+
 }  // namespace
 
 // Sequence, by step:
 //   edges (lanes 0 M->L, 1 H->L, 2 H->M): dx, dy by saturating VSUB
-//   1/dy per lane, about 2^31 / dy: VRCPH v0, VRCPL dy, VRCPH v0
-//   slope = (sign, 2dx) x 1/dy as 16.16 (four partial products): 2dx by VADDC, sign by VLT/VMRG
+//   1/dy per lane, about 2^31 / dy: VRCPH v0, VRCPL dy, VRCPH v0, then one Newton step
+//   slope = (sign, 2dx) x 1/dy as 16.16 (four partial products): 2dx by VADDC, sign by VLT/VMRG;
+//   where dy = 0, (dx, 0) x 0x7FFFFFFF, which saturates
 //   D = dyHM x dxHL - dyHL x dxHM: VMUDH, VMADH with the negated dy, read with VSAR (high, middle)
-//   X = x x v30 (VMUDN; x << 14 with the game's v30) minus slope x fraction of yH (same x v30)
+//   X = x x v30 (VMUDN; x << 14 with the game's v30) plus (-slope) x fraction of yH (same x v30)
 //   W_i = p_i x reciprocal of the largest p (VRCPH/VRCPL/VRCPH, then 16.16 products)
 //   Q = attribute differences x reciprocal of D; DaDx = Q_L x 8dyM - Q_M x 8dyL,
 //   DaDy = Q_M x 8dxL - Q_L x 8dxM (the 8 puts x and y in pixels and undoes the 2^15 of 1/D);
@@ -133,9 +161,14 @@ void setup_triangle(uint8_t* rdram, uint32_t v1, uint32_t v2, uint32_t v3) {
         vrcpl(s, kRcpF, lane, kDy, lane);
         vrcph(s, kRcpI, lane, kVZero, 0);
     }
+    refine_reciprocals();
     vlt(s, kSign, kDx, kVZero, 0);
     vmrg(s, kSign, kMinus1, kVZero, 0);
     vaddc(s, kTwiceDx, kDx, kDx, 0);
+    // Where dy = 0 the multiplicand is dx itself, so the slope saturates.
+    veq(s, kTmp, kDy, kVZero, 0);
+    vmrg(s, kSign, kDx, kSign, 0);
+    vmrg(s, kTwiceDx, kVZero, kTwiceDx, 0);
     mul_16_16(s, kSlopeI, kSlopeF, kSign, kTwiceDx, kRcpI, kRcpF, 0);
 
     // D in lane 0: dy lane 2 (H->M) x dx lane 1 (H->L) - dy lane 1 x dx lane 2.
@@ -163,8 +196,11 @@ void setup_triangle(uint8_t* rdram, uint32_t v1, uint32_t v2, uint32_t v3) {
     load_lanes(s, kFy, fy);
     vmudn(s, kFyF, kV30, kFy, 0);
     vmadh(s, kFyI, kVZero, kVZero, 0);
-    mul_16_16(s, kCorrI, kCorrF, kSlopeI, kSlopeF, kFyI, kFyF, 0);
-    sub_32(kXI, kXF, kPosI, kPosF, kCorrI, kCorrF);
+    // -slope x fraction, added: the truncations of the slope and of the product then fall on
+    // opposite sides and X stays within one LSB.
+    sub_32(kCorrI, kCorrF, kVZero, kVZero, kSlopeI, kSlopeF);
+    mul_16_16(s, kCorrI, kCorrF, kCorrI, kCorrF, kFyI, kFyF, 0);
+    add_32(kXI, kXF, kPosI, kPosF, kCorrI, kCorrF);
     const int16_t fy_int = s.v[kFyI][1];
     const int16_t fy_frac = s.v[kFyF][1];
 
@@ -207,8 +243,9 @@ void setup_triangle(uint8_t* rdram, uint32_t v1, uint32_t v2, uint32_t v3) {
     load_attributes(l.at, w_fraction[2], kALI, kALF);
     sub_32(kAMI, kAMF, kAMI, kAMF, kAHI, kAHF);
     sub_32(kALI, kALF, kALI, kALF, kAHI, kAHF);
-    mul_16_16(s, kAMI, kAMF, kAMI, kAMF, kRdI, kRdF, elem(0));
-    mul_16_16(s, kALI, kALF, kALI, kALF, kRdI, kRdF, elem(0));
+    enum : int { kQMI = 20, kQMF = 21, kQLI = 22, kQLF = 23 };
+    mul_16_16(s, kQMI, kQMF, kAMI, kAMF, kRdI, kRdF, elem(0));
+    mul_16_16(s, kQLI, kQLF, kALI, kALF, kRdI, kRdF, elem(0));
 
     // Eight times each edge delta as 16.16 fractions, broadcast from their lanes.
     enum : int { kE8I = 8, kE8F = 9, kY8I = 10, kY8F = 11 };
@@ -218,11 +255,11 @@ void setup_triangle(uint8_t* rdram, uint32_t v1, uint32_t v2, uint32_t v3) {
     times_eight_fraction(kTmp, kY8I, kY8F);
     // Lanes of the edge deltas: 0 M->L, 1 H->L, 2 H->M.
     enum : int { kDxDxI = 12, kDxDxF = 13, kDyI = 14, kDyF = 15, kP1I = 16, kP1F = 17, kP2I = 18, kP2F = 19 };
-    mul_16_16(s, kP1I, kP1F, kALI, kALF, kY8I, kY8F, elem(2));
-    mul_16_16(s, kP2I, kP2F, kAMI, kAMF, kY8I, kY8F, elem(1));
+    mul_16_16(s, kP1I, kP1F, kQLI, kQLF, kY8I, kY8F, elem(2));
+    mul_16_16(s, kP2I, kP2F, kQMI, kQMF, kY8I, kY8F, elem(1));
     sub_32(kDxDxI, kDxDxF, kP1I, kP1F, kP2I, kP2F);
-    mul_16_16(s, kP1I, kP1F, kAMI, kAMF, kE8I, kE8F, elem(1));
-    mul_16_16(s, kP2I, kP2F, kALI, kALF, kE8I, kE8F, elem(2));
+    mul_16_16(s, kP1I, kP1F, kQMI, kQMF, kE8I, kE8F, elem(1));
+    mul_16_16(s, kP2I, kP2F, kQLI, kQLF, kE8I, kE8F, elem(2));
     sub_32(kDyI, kDyF, kP1I, kP1F, kP2I, kP2F);
 
     enum : int { kDeI = 20, kDeF = 21, kSlHI = 22, kSlHF = 23, kStartI = 24, kStartF = 25, kFyAI = 26, kFyAF = 27 };

@@ -9,11 +9,6 @@ namespace zrv::rsp {
 void print_rsp_stats() { ZRV_PENDING("[pendente] print_rsp_stats"); }
 
 // The command families not built yet skip their command: back to the active stream's fetch.
-uint32_t ucode_shading_coords(uint8_t*, uint32_t) {
-    ZRV_PENDING("[pendente] ucode_shading_coords");
-    return UCODE_JUMP(rsp_state.r[26]);
-}
-
 uint32_t ucode_audio_save_state(uint8_t*, uint32_t) {
     ZRV_PENDING("[pendente] ucode_audio_save_state");
     return UCODE_JUMP(rsp_state.r[26]);

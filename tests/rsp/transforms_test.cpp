@@ -247,3 +247,77 @@ TEST_F(Transforms, DirectionsBecomeUnitVectorsInTheMatrixFrame) {
     }
     EXPECT_EQ(dmem_u8(0x630 + 24 * 3 + 8), 0xAB) << "the list ends after its count";
 }
+
+namespace {
+
+// The vector unit's fractional multiply with rounding, for expected values.
+int32_t frac_mul(int32_t a, int32_t b) { return (a * b * 2 + 0x8000) >> 16; }
+
+}  // namespace
+
+TEST_F(Transforms, ShadingDotsLightsAndCoordinatesOfTwoNormals) {
+    // Two records: look-at X (127, 0, 0) and Y (0, 127, 0) as 0x18 leaves them at record + 24.
+    const uint8_t ambient[8] = {0, 0, 0, 0, 10, 20, 30, 0};
+    const uint8_t light0[8] = {100, 50, 25, 0, 100, 50, 25, 0};
+    for (uint32_t i = 0; i < 8; i++) {
+        dmem_set_u8(0x630 + i, ambient[i]);
+        dmem_set_u8(0x638 + i, light0[i]);
+        dmem_set_u8(0x650 + i, 0);
+        dmem_set_u8(0x648 + i, (i % 4) == 0 ? 127 : 0);
+        dmem_set_u8(0x660 + i, (i % 4) == 1 ? 127 : 0);
+    }
+    dmem_set_u32(0x948, 0x00001630u);
+    const int8_t normals[4][3] = {{127, 0, 0}, {-127, 0, 0}, {0, 127, 0}, {0, 0, 0}};
+    for (uint32_t n = 0; n < 4; n++) {
+        for (uint32_t c = 0; c < 3; c++) dmem_set_u8(0x030 + 3 * n + c, static_cast<uint8_t>(normals[n][c]));
+    }
+    for (uint32_t i = 0; i < 16; i++) dmem_set_u8(0x500 + i, i % 4 == 3 ? 0x70 + i : 255);
+    dmem_set_u16(0x962, 0x8000);
+    for (uint32_t a = 0x430; a < 0x440; a++) dmem_set_u8(a, 0xEE);
+    for (uint32_t a = 0x230; a < 0x240; a++) dmem_set_u8(a, 0xEE);
+    run(ucode_shading_coords, kShadingCoords, 0x14000000u | (0x500 << 12) | 0x030, (0u << 24) | (0x230 << 12) | 0x430);
+
+    // Dots: 2 x 127 x 127 = 32,258 against the same axis, 0 against the other.
+    const auto coord = [](int32_t dot) { return static_cast<uint16_t>((((dot + 0x100) & 0xFFFF) * 0x8000) >> 16); };
+    EXPECT_EQ(dmem_u16(0x430), coord(32258));
+    EXPECT_EQ(dmem_u16(0x432), coord(0));
+    EXPECT_EQ(dmem_u16(0x434), coord(-32258));
+    EXPECT_EQ(dmem_u16(0x436), coord(0));
+    const int32_t lit = frac_mul(100 << 7, 32258);
+    EXPECT_EQ(dmem_u8(0x230), frac_mul(lit, 255 << 7) >> 7);
+    EXPECT_EQ(dmem_u8(0x233), 0x73) << "alpha from the material";
+    // The opposite normal adds nothing: its colour is the ambient one alone.
+    EXPECT_EQ(dmem_u8(0x234), frac_mul(10 << 7, 255 << 7) >> 7);
+    EXPECT_EQ(dmem_u8(0x235), frac_mul(20 << 7, 255 << 7) >> 7);
+    EXPECT_EQ(dmem_u8(0x237), 0x77);
+    // Count 1 writes two normals and stops.
+    EXPECT_EQ(dmem_u8(0x438), 0xEE);
+    EXPECT_EQ(dmem_u8(0x238), 0xEE);
+}
+
+TEST_F(Transforms, ShadingPolynomialAndTheMaterialStepPerGroup) {
+    for (uint32_t i = 0; i < 8; i++) {
+        dmem_set_u8(0x648 + i, (i % 4) == 0 ? 64 : 0);
+        dmem_set_u8(0x660 + i, (i % 4) == 0 ? 64 : 0);
+    }
+    dmem_set_u32(0x948, 0x00001630u);
+    for (uint32_t n = 0; n < 8; n++) dmem_set_u8(0x030 + 3 * n, 64);
+    dmem_set_u16(0x962, 0xFFFF);
+    dmem_set_u16(0x966, 0x4000);  // t^3 / 2 + 0 + t / 4
+    dmem_set_u16(0x968, 0x0000);
+    dmem_set_u16(0x96A, 0x2000);
+    dmem_set_u8(0x947, 0x20);
+    for (uint32_t i = 0; i < 0x40; i++) dmem_set_u8(0x500 + i, static_cast<uint8_t>(i));
+    run(ucode_shading_coords, kShadingCoords, 0x15000000u | (0x500 << 12) | 0x030, (5u << 24) | (0x230 << 12) | 0x430);
+    const int32_t t = 2 * 64 * 64;
+    const int32_t cube = frac_mul(t, frac_mul(t, t));
+    // VMULF then two VMACFs: the first product is rounded, the others are added as they are.
+    const int32_t poly = ((cube * 0x4000 * 2 + 0x8000) + t * 0x2000 * 2) >> 16;
+    const uint16_t want = static_cast<uint16_t>((static_cast<uint32_t>((poly + 0x100) & 0xFFFF) * 0xFFFF) >> 16);
+    for (uint32_t n = 0; n < 6; n++) EXPECT_EQ(dmem_u16(0x430 + 4 * n), want) << n;
+    // Alpha bytes: normals 0..3 from the first material block, 4 and 5 from the block 0x20 on.
+    EXPECT_EQ(dmem_u8(0x230 + 3), 3);
+    EXPECT_EQ(dmem_u8(0x230 + 4 * 3 + 3), 15);
+    EXPECT_EQ(dmem_u8(0x230 + 4 * 4 + 3), 0x20 + 3);
+    EXPECT_EQ(dmem_u8(0x230 + 4 * 5 + 3), 0x20 + 7);
+}

@@ -292,10 +292,9 @@ void setup_triangle(uint8_t* rdram, uint32_t v1, uint32_t v2, uint32_t v3) {
     // Shade (lanes 0..3) then texture (lanes 4..7), each in the RDP's order of halves.
     for (int block = 0; block < 2; block++) {
         const int b = 4 * block;
-        const int rows[8][2] = {{kStartI, 0}, {kDxDxI, 0}, {kStartF, 0}, {kDxDxF, 0},
-                                {kDeI, 0},    {kDyI, 0},   {kDeF, 0},    {kDyF, 0}};
+        const int rows[8] = {kStartI, kDxDxI, kStartF, kDxDxF, kDeI, kDyI, kDeF, kDyF};
         for (int r = 0; r < 8; r++) {
-            const int reg = rows[r][0];
+            const int reg = rows[r];
             words[8 + 16 * block + 2 * r] = pack(s.v[reg][b + 0], s.v[reg][b + 1]);
             words[9 + 16 * block + 2 * r] = pack(s.v[reg][b + 2], s.v[reg][b + 3]);
         }

@@ -120,7 +120,9 @@ uint32_t run_block_routine(uint8_t* rdram, uint32_t routine);
 // v30 = v0 + v31 lane 6, recomputed when stream A resumes or a chain starts.
 void recompute_v30();
 
-// Routines of the command families built later (pending.cpp): each returns the next routine address.
+// Routines of the command families: each returns the next routine address. Matrices and vertices
+// (transforms.cpp), directions (directions.cpp), shading (shading.cpp), primitive chains
+// (primitive_chains.cpp); the audio commands are still stand-ins (pending.cpp).
 uint32_t ucode_matrix_transpose(uint8_t* rdram, uint32_t routine);
 uint32_t ucode_matrix_product(uint8_t* rdram, uint32_t routine);
 uint32_t ucode_vertex_transform(uint8_t* rdram, uint32_t routine);

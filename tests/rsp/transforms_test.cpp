@@ -221,7 +221,8 @@ TEST_F(Transforms, DepthIndexPicksTheAlphaByteAndWrapsWithinDmem) {
 
 TEST_F(Transforms, DirectionsBecomeUnitVectorsInTheMatrixFrame) {
     // A rotation by 30 degrees about z, and three records.
-    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    const double pi = std::acos(-1.0);
+    const double c = std::cos(pi / 6), s = std::sin(pi / 6);
     const double m[4][4] = {{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {5, 6, 7, 1}};
     set_matrix(kObject, m);
     const int8_t dirs[3][3] = {{127, 0, 0}, {40, -30, 90}, {-3, 4, 0}};

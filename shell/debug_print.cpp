@@ -7,6 +7,7 @@
 
 #include "n64os/src/os_call.h"
 #include "runtime/src/game_memory.h"
+#include "runtime/src/game_string.h"
 
 namespace zrv::shell {
 

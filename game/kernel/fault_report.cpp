@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/module_lists.h"
+#include "runtime/src/game_string.h"
 #include "shell/debug_print.h"
 
 namespace zrv::game {

@@ -5,7 +5,6 @@
 // at A at offset (A ^ 2). Every access to game memory goes through these helpers.
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 namespace recomp {
 
@@ -108,20 +107,6 @@ inline void copy_from_game(const uint8_t* rdram, uint64_t addr, uint8_t* dst, ui
         std::memcpy(dst + i, &w, 4);
     }
     for (; i < n; i++) dst[i] = load_u8(rdram, addr + i);
-}
-
-// A NUL-ended text at a game address, at most `max_bytes` long. Reading stops at the end of the usable
-// game memory, so a wild address from the game gives a short text instead of a fault.
-inline std::string load_game_string(const uint8_t* rdram, uint32_t addr, size_t max_bytes) {
-    std::string s;
-    for (size_t i = 0; i < max_bytes; i++) {
-        const uint32_t a = addr + static_cast<uint32_t>(i);
-        if (mem_offset(a) >= kGameMemoryCommit) break;
-        const char c = static_cast<char>(load_u8(rdram, a));
-        if (c == 0) break;
-        s += c;
-    }
-    return s;
 }
 
 }  // namespace recomp

@@ -50,14 +50,18 @@ TEST(GuiProgram, StartedWithoutAConsoleItWritesItsLog) {
     const fs::path program = exe_folder / "zarvane.exe";
     fs::copy_file(built_program(), program);
 
-    // As from the desktop: no console to attach to, no standard handles.
+    // As from the desktop: no console to attach to (this process gives its own up, so the program finds
+    // no parent console either) and no standard handles.
     std::wstring command = L"\"" + program.wstring() + L"\" --seconds 0 --rom \"" +
                            u8path(ZRV_TEST_DATA_DIR "/synthetic.z64").wstring() + L"\"";
     std::wstring env_before(32768, L'\0');
     const DWORD had = GetEnvironmentVariableW(L"LOCALAPPDATA", env_before.data(), static_cast<DWORD>(env_before.size()));
     SetEnvironmentVariableW(L"LOCALAPPDATA", local.wstring().c_str());
+    FreeConsole();
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = si.hStdOutput = si.hStdError = nullptr;
     PROCESS_INFORMATION pi{};
     const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                                         exe_folder.wstring().c_str(), &si, &pi);
@@ -78,7 +82,7 @@ TEST(GuiProgram, StartedWithoutAConsoleItWritesItsLog) {
             log = test::read_bytes(path_utf8(e.path()));
         }
     }
-    ASSERT_FALSE(log.empty()) << "no logs/zrv_log_*.txt below " << path_utf8(tmp.path());
+    ASSERT_FALSE(log.empty()) << "no logs/zrv_log_*.txt with text below " << path_utf8(tmp.path());
     EXPECT_NE(log.find("[main] log desta execucao: "), std::string::npos) << log;
     EXPECT_NE(log.find("[main] argumentos: --seconds 0 --rom "), std::string::npos) << log;
     EXPECT_NE(log.find("[main] ROM: "), std::string::npos) << log;

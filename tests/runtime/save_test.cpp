@@ -119,6 +119,7 @@ TEST(SaveImage, BurstOfWritesIsSavedOnceWithTheOldFileAsBackup) {
         EXPECT_EQ(read_bytes(g.save_file()), expected);
         EXPECT_EQ(read_bytes(backup_path_of(g.save_file())), old_image);
         EXPECT_FALSE(fs::exists(temp_path_of(g.save_file())));
+        EXPECT_FALSE(fs::exists(temp_path_of(backup_path_of(g.save_file()))));  // the backup went in whole
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;

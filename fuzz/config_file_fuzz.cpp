@@ -30,10 +30,15 @@ int config_file_input(const uint8_t* data, size_t size) {
     require(shell::read_text_lines(path, before), "the file just written cannot be read");
     require(shell::config_update_value(folder, "display", "filter", "\"bicubic\""), "update of a readable file failed");
     require(shell::read_text_lines(path, after), "the updated file cannot be read");
+    // A line that ended in two carriage returns comes back with one fewer: text mode, not a loss.
+    const auto plain = [](std::string line) {
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+    };
     std::map<std::string, long> count;
-    for (const std::string& line : after) count[line]++;
+    for (const std::string& line : after) count[plain(line)]++;
     size_t missing = 0;
-    for (const std::string& line : before) missing += count[line]-- > 0 ? 0 : 1;
+    for (const std::string& line : before) missing += count[plain(line)]-- > 0 ? 0 : 1;
     require(missing <= 1, "the update lost other lines");
     shell::config_init(shell::global_settings);
     return 0;

@@ -90,6 +90,7 @@ TEST_F(Program, AcceptedImageIsStoredAnnouncedAndTheRunEndsByItsTimeLimit) {
               out.find("[main] argumentos: --rom "));
     EXPECT_NE(out.find("[hb "), std::string::npos) << out;
     EXPECT_NE(out.find("[main] tempo esgotado (2s): encerrando\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[audio] osAiSetNextBuffer: 0 chamadas"), std::string::npos) << out;
     EXPECT_NE(out.find("[cpu] processo: "), std::string::npos) << out;
 }
 
@@ -124,8 +125,6 @@ TEST_F(Program, StartsThatStopBeforeTheRuntime) {
         {{}, 0, "[setup] DPI do monitor ", false},
         // Play mode needs the RDP back end: refused after the configuration, before the pak.
         {{"--play", "--no-rdp-vk", "--rom", image}, 1, "[main] --play precisa do ParaLLEl-RDP (sem --no-rdp-vk)\n", false},
-        // Play mode without a game window: the image has been validated and stored by then.
-        {{"--play", "--no-pak", "--rom", image}, 1, "[main] nao consegui criar a janela\n", true},
     };
     for (const Case& c : cases) {
         fs::remove_all(data_folder);
@@ -147,6 +146,18 @@ TEST_F(Program, StartsThatStopBeforeTheRuntime) {
     }
 }
 
+TEST_F(Program, PlayModeOpensTheWindowAndEndsOnItsTimeLimit) {
+    const test::ProcessResult r = run({"--rom", path_utf8(kSyntheticImage), "--play", "--no-pak", "--seconds", "3"}, 120);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string& out = r.output;
+    EXPECT_EQ(out.find("[main] nao consegui criar a janela"), std::string::npos) << out;
+    EXPECT_NE(out.find("[present] D3D11 em \""), std::string::npos) << out;
+    EXPECT_NE(out.find("[main] tempo esgotado (3s): encerrando\n"), std::string::npos) << out;
+    // The presenter's report comes at the end of the run, after the window was asked to close.
+    EXPECT_LT(out.find("[main] tempo esgotado"), out.find("[present] v-sync on: apresentacoes=")) << out;
+    EXPECT_NE(out.find("[present] atraso VI->entrega do quadro (ms):"), std::string::npos) << out;
+}
+
 TEST_F(Program, DataFolderThatCannotBeMadeIsRefused) {
     const std::string blocker = path_utf8(tmp.path() / "a_file");
     test::write_bytes(blocker, "x");
@@ -158,7 +169,9 @@ TEST_F(Program, DataFolderThatCannotBeMadeIsRefused) {
 }
 
 TEST_F(Program, BootsTheGameKernelAndRunsTheStateLoopOnRetracesUntilTheTimeLimit) {
-    const test::ProcessResult r = run({"--rom", path_utf8(kSyntheticImage), "--seconds", "3", "--no-rdp-vk"});
+    // Without a sound server the audio output would spend two of the three seconds waiting for a device.
+    const test::ProcessResult r =
+        run({"--rom", path_utf8(kSyntheticImage), "--seconds", "3", "--no-rdp-vk", "--no-audio-out"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string& out = r.output;
     // The kernel's relays registered their events, and the state loop reached the front end's state.

@@ -156,6 +156,7 @@ TEST_F(RunMonitor, ScriptWithoutEndNeverEndsTheRun) {
 }
 
 std::atomic<int> watch_lines{0};
+std::atomic<int> watch_turns{0};
 
 // Waits (up to 30 s on a loaded machine) until the watch has printed `n` lines in all.
 bool wait_for_watch_lines(int n) {
@@ -172,6 +173,10 @@ TEST_F(RunMonitor, MemoryWatchPrintsEveryChange) {
             watch_lines++;
             return 0x8000;
         };
+        sources.game_memory = [] {
+            watch_turns++;
+            return fake_memory;
+        };
         set_monitor_sources(sources);
         watch_addresses = {0x80001000u, 0xA0001004u};
         recomp::store_u32(mem.rdram(), 0x80001000u, 5);
@@ -183,7 +188,9 @@ TEST_F(RunMonitor, MemoryWatchPrintsEveryChange) {
         if (!wait_for_watch_lines(2)) return 3;
         recomp::store_u32(mem.rdram(), 0x80001000u, 6);
         if (!wait_for_watch_lines(3)) return 4;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // no further line for unchanged words
+        // The buttons are asked for before the line is printed: two more turns of the watch see it out.
+        const int turn = watch_turns.load();
+        for (int i = 0; i < 3000 && watch_turns.load() < turn + 2; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::fflush(stdout);
         return 0;
     });

@@ -14,4 +14,7 @@ void ot_append_state_bucket(uint8_t* rdram, CpuContext* ctx);  // a0 n, a1..a3 s
 void ot_insert_state(uint8_t* rdram, CpuContext* ctx);         // a0 head cell, a1..a3 state words
 void ot_insert_state_bucket(uint8_t* rdram, CpuContext* ctx);  // a0 n, a1..a3 state words
 
+// The appending step itself, for emitters that link many blocks: `cell` holds the chain's last link address.
+void append_to_chain(uint8_t* rdram, uint32_t cell, uint32_t block, uint32_t type);
+
 }  // namespace zrv::game

@@ -44,6 +44,7 @@ void emit_face_blocks(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t vertices = load_u32(rdram, instance + model_instance::kScreenVertices);
     uint32_t tail = load_u32(rdram, cell);
     BlockCarver area(rdram, load_u32(rdram, frame_pool::kDlBlockTop));
+    const StateTables state(rdram, tables);
 
     for (int32_t f = 0; f < count; f++) {
         const uint32_t face = faces + mesh_face::kBytes * static_cast<uint32_t>(f);
@@ -66,7 +67,7 @@ void emit_face_blocks(uint8_t* rdram, CpuContext* ctx) {
             const uint32_t texture = load_u32(rdram, texture_words + 4 * load_u16(rdram, face + mesh_face::kTextureIndex + 2 * k));
             write_slot(rdram, block, s, {load_u32(rdram, v[k] + screen_vertex::kXY), depth, texture, depth});
         }
-        write_state_words(rdram, block, state_words_of(rdram, tables, load_u8(rdram, face + mesh_face::kStateIndex)));
+        write_state_words(rdram, block, state.of(rdram, load_u8(rdram, face + mesh_face::kStateIndex)));
         store_u32(rdram, tail, dl::link_tag(block, quad ? prim_block::kQuadType : prim_block::kTriangleType));
         tail = block;
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "game/console_arith.h"
 #include "game/module_lists.h"
@@ -82,9 +83,14 @@ bool intersect(const ViewPoint& a, const ViewPoint& b, int64_t p, int64_t q, Vie
     const int64_t num = -fa, den = q * b.X - p * b.Z - fa;
     if (den == 0) return false;
     const int64_t half = den >> 1;
+    // Most edges stay within 32 bits, where the host's division is the faster one; the quotient is the same.
+    const bool narrow_den = den >= INT32_MIN && den <= INT32_MAX;
     auto lerp = [&](int32_t from, int32_t to) {
         const int64_t product = num * (static_cast<int64_t>(to) - from);
         const int64_t rounded = (product < 0) == (den < 0) ? product + half : product - half;
+        if (narrow_den && rounded >= INT32_MIN && rounded <= INT32_MAX) {
+            return static_cast<int32_t>(from + div_s32(static_cast<int32_t>(rounded), static_cast<int32_t>(den)));
+        }
         return static_cast<int32_t>(from + div_s64(rounded, den));
     };
     out = {lerp(a.X, b.X), lerp(a.Y, b.Y), lerp(a.Z, b.Z), lerp(a.s, b.s), lerp(a.t, b.t)};
@@ -179,12 +185,13 @@ uint8_t setup_clip(uint8_t* rdram, uint32_t instance, uint32_t face) {
 
 uint8_t clip_outcode(const uint8_t* rdram, uint32_t v) { return load_u8(rdram, v + cv::kClipOutcode); }
 
-void call_edge_routine(uint8_t* rdram, CpuContext* ctx, uint32_t plane, uint32_t in, uint32_t out_vertex, uint32_t result) {
+void call_edge_routine(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* routine, uint32_t plane, uint32_t in,
+                       uint32_t out_vertex, uint32_t result) {
     set_arg(rdram, ctx, 0, in);
     set_arg(rdram, ctx, 1, out_vertex);
     set_arg(rdram, ctx, 2, plane);
     set_arg(rdram, ctx, 3, result);
-    call_by_address(rdram, ctx, load_u32(rdram, plane + clip_plane::kEdgeRoutine));
+    routine(rdram, ctx);
 }
 
 // A triangle of the clip list: three clip-vertex addresses and a word carried to its pieces.
@@ -286,6 +293,8 @@ uint32_t clip_and_emit(uint8_t* rdram, CpuContext* ctx, uint32_t instance, uint3
         const uint8_t mask = load_u8(rdram, plane + clip_plane::kMask);
         if ((mask & any) == 0) continue;
         auto outside = [rdram, mask](uint32_t v) { return (clip_outcode(rdram, v) & mask) != 0; };
+        // Looked up at the plane's first cut: the table does not change while a face is cut.
+        recomp::recomp_func_t* routine = nullptr;
         const uint32_t present = count;
         for (uint32_t t = 0; t < present; t++) {
             ClipTriangle& tri = list[t];
@@ -298,12 +307,13 @@ uint32_t clip_and_emit(uint8_t* rdram, CpuContext* ctx, uint32_t instance, uint3
             const uint32_t a = tri.v[0], b = tri.v[1], c = tri.v[2];
             const uint32_t p = clip_vertex_at(next_free), q = clip_vertex_at(next_free + 1);
             next_free += 2;
-            call_edge_routine(rdram, ctx, plane, a, b, p);
+            if (routine == nullptr) routine = recomp::get_function(static_cast<int32_t>(load_u32(rdram, plane + clip_plane::kEdgeRoutine)));
+            call_edge_routine(rdram, ctx, routine, plane, a, b, p);
             if (!outside(c)) {
-                call_edge_routine(rdram, ctx, plane, c, b, q);
+                call_edge_routine(rdram, ctx, routine, plane, c, b, q);
                 list[count++] = {{a, q, c}, tri.carried};
             } else {
-                call_edge_routine(rdram, ctx, plane, a, c, q);
+                call_edge_routine(rdram, ctx, routine, plane, a, c, q);
             }
             tri = {{a, p, q}, tri.carried};
             for (uint32_t v : {p, q}) {

@@ -36,15 +36,22 @@ private:
 // The game's own text for a block area run into the main list, through the debug print.
 void report_block_area_full(uint8_t* rdram, CpuContext* ctx);
 
-// The three state words of state index s: one from each table of the state-table record.
+// The three tables of a state-table record, and the state words of state index s: one from each.
 struct StateWords {
     uint32_t w[state_tables::kTables];
 };
-inline StateWords state_words_of(const uint8_t* rdram, uint32_t tables, uint32_t s) {
-    StateWords out;
-    for (uint32_t i = 0; i < state_tables::kTables; i++) out.w[i] = recomp::load_u32(rdram, recomp::load_u32(rdram, tables + 4 * i) + 4 * s);
-    return out;
-}
+struct StateTables {
+    uint32_t table[state_tables::kTables];
+    StateTables(const uint8_t* rdram, uint32_t record) {
+        for (uint32_t i = 0; i < state_tables::kTables; i++) table[i] = recomp::load_u32(rdram, record + 4 * i);
+    }
+    StateWords of(const uint8_t* rdram, uint32_t s) const {
+        StateWords out;
+        for (uint32_t i = 0; i < state_tables::kTables; i++) out.w[i] = recomp::load_u32(rdram, table[i] + 4 * s);
+        return out;
+    }
+};
+inline StateWords state_words_of(const uint8_t* rdram, uint32_t record, uint32_t s) { return StateTables(rdram, record).of(rdram, s); }
 inline void write_state_words(uint8_t* rdram, uint32_t block, const StateWords& s) {
     for (uint32_t i = 0; i < state_tables::kTables; i++) recomp::store_u32(rdram, block + prim_block::kStateWords + 4 * i, s.w[i]);
 }

@@ -56,6 +56,7 @@ void emit_sorted_mesh(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t colour_words = load_u32(rdram, mesh + mesh_record::kColourWords);
     const uint32_t vertices = load_u32(rdram, instance + model_instance::kScreenVertices);
     BlockCarver area(rdram, load_u32(rdram, frame_pool::kDlBlockTop));
+    const StateTables state(rdram, tables);
 
     for (uint32_t f = 0; f < count && !area.full(); f++) {
         const uint32_t face = faces + mesh_face::kBytes * f;
@@ -112,7 +113,7 @@ void emit_sorted_mesh(uint8_t* rdram, CpuContext* ctx) {
             write_slot(rdram, block, s,
                        {load_u32(rdram, v[k].at + sv::kXY), colour, texture, load_u32(rdram, v[k].at + sv::kInverseDepth)});
         }
-        write_state_words(rdram, block, state_words_of(rdram, tables, load_u8(rdram, face + mesh_face::kStateIndex)));
+        write_state_words(rdram, block, state.of(rdram, load_u8(rdram, face + mesh_face::kStateIndex)));
         append_to_chain(rdram, cell, block, slots == 4 ? prim_block::kQuadType : prim_block::kTriangleType);
     }
     const uint32_t top = area.top() & ~15u;

@@ -64,9 +64,6 @@ void frame_driving_state(uint8_t* rdram, recomp::CpuContext* ctx) {
 uint8_t* game_memory = nullptr;
 moodycamel::LightweightSemaphore game_memory_ready;
 void capture_game_memory(uint8_t* rdram, recomp::CpuContext*) {
-    // The synthetic image has none of the game's code; the boot-time patcher scans the three
-    // block-writing loops up to their return, so each gets one.
-    for (uint32_t loop : {0x80025410u, 0x8002703Cu, 0x80026208u}) recomp::store_u32(rdram, loop, 0x03E00008u);
     if (boot_options.before_entry) boot_options.before_entry(rdram);
     game_memory = rdram;
     game_memory_ready.signal();

@@ -52,6 +52,11 @@ std::vector<FunctionList> all_module_lists() {
         format_engine_functions(),
         format_number_functions(),
         race_functions(),
+        ordering_chain_functions(),
+        frame_list_functions(),
+        rsp_signal_functions(),
+        screen_fill_functions(),
+        transform_queue_functions(),
     };
 }
 

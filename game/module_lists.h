@@ -46,6 +46,13 @@ FunctionList keyframe_track_functions();
 FunctionList cheat_code_functions();
 FunctionList demo_record_functions();
 
+// game/render
+FunctionList ordering_chain_functions();
+FunctionList frame_list_functions();
+FunctionList rsp_signal_functions();
+FunctionList screen_fill_functions();
+FunctionList transform_queue_functions();
+
 // Stand-ins that are reached by game address (game/<subsystem>/pending.cpp)
 FunctionList frontend_pending_functions();
 

@@ -23,7 +23,6 @@ using recomp::store_u32;
 
 namespace {
 
-constexpr uint32_t kProfilerSwapMarker = 0x8007EE88;                 // label of the swap mark
 constexpr uint32_t kSwapMarkLabels[3] = {0x8009A000, 0x8009A010, 0x8009A020};  // game texts
 constexpr uint32_t kSwapMarkTracks[3] = {3, 4, 2};
 constexpr uint32_t kSwapMarkGrey = 32;
@@ -69,7 +68,7 @@ void apply_pending_mode(uint8_t* rdram, CpuContext* ctx) {
 
 void wait_frame_and_swap(uint8_t* rdram, CpuContext* ctx) {
     if (load_u32(rdram, kGfxTaskRunning) != 0) {
-        call_prof_mark(rdram, ctx, 2, 0, 0, 0, kProfilerSwapMarker);
+        call_prof_mark(rdram, ctx, 2, 0, 0, 0, profiler::kSwapMarkLabel);
         wait_dp_done(rdram, ctx);
         const uint32_t callback = load_u32(rdram, kPostFrameCallback);
         if (callback != 0) {

@@ -16,6 +16,7 @@ constexpr uint32_t kScaleTicks = 0x800B73F8;  // u32: ticks over the overlay's f
 constexpr uint32_t kScaleHold = 0x8007FD40;   // u32: frames before the overlay scale may shrink
 constexpr uint32_t kListUsage = 0x800B4BB0;   // 4 arrays of 2 u32 indexed by page
 constexpr uint32_t kOverlayOn = 0x8007D790;   // u32: overlay switch
+constexpr uint32_t kSwapMarkLabel = 0x8007EE88;  // label of the marks that wait for a frame's end
 constexpr uint32_t kTracks = 5;
 constexpr uint32_t kMaxCount = 126;
 

@@ -7,7 +7,7 @@
 #include "game/kernel/frame_allocators.h"
 #include "game/kernel/profiler.h"
 #include "game/kernel/video_mode_words.h"
-#include "game/render/display_list_words.h"
+#include "game/render/display_list_format.h"
 #include "game/render/renderer_services.h"
 #include "shell/debug_print.h"
 
@@ -30,16 +30,14 @@ constexpr uint32_t kDefaultScale = 2350000;
 constexpr uint32_t kHoldFrames = 30;
 constexpr uint32_t kOverrunText = 0x8009ABF4;
 
-// Display-processor and main-list command words.
-constexpr uint32_t kRunRdpWords = 0x0E000000;
-constexpr uint32_t kEndBlock = 0xDF000000;
-constexpr uint32_t kPipeSync = 0xE7000000;
-constexpr uint32_t kRenderMode = 0xE200001C;
-constexpr uint32_t kCycleType = 0xE3000A01;
-constexpr uint32_t kCycleFill = 0x00300000;
+using dl::kCycleFill;
+using dl::kCycleType;
+using dl::kEndBlock;
+using dl::kFillColor;
+using dl::kFillRect;
+using dl::kPipeSync;
+using dl::kRenderMode;
 constexpr uint32_t kFillModeBits = 0x0F0A4000;
-constexpr uint32_t kFillColor = 0xF7000000;
-constexpr uint32_t kFillRect = 0xF6000000;
 constexpr uint32_t kBlack = 0x00010001, kWhite = 0xFFFFFFFF, kRed = 0xF801F801, kCyan = 0x03FF03FF;
 
 // The new scale and the ticks shown, with the hold counter moved on (all compares unsigned).
@@ -77,12 +75,7 @@ public:
         written_++;
     }
     // A main-list command that has the display processor run the words from the next one on.
-    void run_from_here() {
-        const uint32_t head = load_u32(rdram_, dlw::kMainListHead);
-        store_u32(rdram_, head, kRunRdpWords);
-        store_u32(rdram_, head + 4, next_ & 0x00FFFFFFu);
-        store_u32(rdram_, dlw::kMainListHead, head + 8);
-    }
+    void run_from_here() { dl::append_run_block(rdram_, next_); }
     void rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
         word(kFillRect | field(right) << 12 | field(bottom), field(left) << 12 | field(top));
     }

@@ -1,5 +1,5 @@
 #pragma once
-// Sound functions and words that the kernel calls and writes.
+// Sound functions and words that the kernel and the renderer call and write.
 #include "game/abi.h"
 
 namespace zrv::game {
@@ -9,5 +9,8 @@ constexpr uint32_t kSfxVolume = 0x8009297C;    // u32
 
 void sound_init(uint8_t* rdram, CpuContext* ctx);
 void stop_all_sounds(uint8_t* rdram, CpuContext* ctx);
+// a0 main-list write position: appends the frame's audio commands there; v0 the new position.
+void audio_cmdlist_build(uint8_t* rdram, CpuContext* ctx);
+void audio_frame_update(uint8_t* rdram, CpuContext* ctx);
 
 }  // namespace zrv::game

@@ -7,13 +7,18 @@
 
 namespace zrv::rsp {
 
-// SP status bits of the host's SP status word.
+// SP status bits in the console's read layout.
+constexpr uint32_t kSpStatusHalt = 1u << 0;
+constexpr uint32_t kSpStatusBroke = 1u << 1;
 constexpr uint32_t kSpStatusIntrBreak = 1u << 6;
 constexpr uint32_t kSpStatusSig0 = 1u << 7;  // the yield request of the running task
 constexpr uint32_t kSpStatusSig1 = 1u << 8;
 constexpr uint32_t kSpStatusSig2 = 1u << 9;
+constexpr uint32_t kSpStatusSig3 = 1u << 10;
 
-extern std::atomic<uint32_t> sp_status_word;
+// Starts halted; every change is one atomic read-modify-write, as game threads, the SP Task Thread
+// and the null renderer's walker all touch it.
+extern std::atomic<uint32_t> sp_status;
 
 // Before a task starts: SIG0..SIG2 cleared, then interrupt-on-break set.
 void sp_status_prepare_task();

@@ -2,19 +2,19 @@
 
 namespace zrv::rsp {
 
-std::atomic<uint32_t> sp_status_word{0};
+std::atomic<uint32_t> sp_status{kSpStatusHalt};
 
 void sp_status_prepare_task() {
-    sp_status_word.fetch_and(~(kSpStatusSig0 | kSpStatusSig1 | kSpStatusSig2));
-    sp_status_word.fetch_or(kSpStatusIntrBreak);
+    sp_status.fetch_and(~(kSpStatusSig0 | kSpStatusSig1 | kSpStatusSig2));
+    sp_status.fetch_or(kSpStatusIntrBreak);
 }
 
-void sp_status_set_sig0() { sp_status_word.fetch_or(kSpStatusSig0); }
+void sp_status_set_sig0() { sp_status.fetch_or(kSpStatusSig0); }
 
 bool sp_status_take_sig0() {
-    uint32_t seen = sp_status_word.load();
+    uint32_t seen = sp_status.load();
     while (seen & kSpStatusSig0) {
-        if (sp_status_word.compare_exchange_weak(seen, seen & ~kSpStatusSig0)) return true;
+        if (sp_status.compare_exchange_weak(seen, seen & ~kSpStatusSig0)) return true;
     }
     return false;
 }

@@ -40,6 +40,7 @@ void count_call(uint8_t*, recomp::CpuContext*) { counting_function_calls++; }
 
 // One frame per call, as the renderer's frame code ends it: the task is out, the display processor
 // reports done, then the frame end. Every snapshot published meanwhile is taken, as the front end does.
+// No task really ran, so none is left for the pending-frame finisher to collect.
 void frame_driving_state(uint8_t* rdram, recomp::CpuContext* ctx) {
     static bool controller_started = false;
     if (!controller_started) {
@@ -55,6 +56,7 @@ void frame_driving_state(uint8_t* rdram, recomp::CpuContext* ctx) {
     recomp::store_u32(rdram, video_mode_words::kGfxTaskRunning, 1);
     os_send(rdram, ctx, kernel_layout::kDpDoneQueue.record, kernel_layout::kEventMesgToken, kNoBlock);
     wait_frame_and_swap(rdram, ctx);
+    recomp::store_u32(rdram, video_mode_words::kGfxTaskRunning, 0);
     frames_ended++;
 }
 
@@ -67,11 +69,20 @@ void capture_game_memory(uint8_t* rdram, recomp::CpuContext*) {
     game_memory_ready.signal();
 }
 
+bool replaced(uint32_t addr) {
+    for (const TestFunction& f : boot_options.replacements) {
+        if (f.addr == addr) return true;
+    }
+    return false;
+}
+
+recomp::RspUcodeFunc* test_microcode(const recomp::OSTask*) { return boot_options.microcode; }
+
 void install_program_table(bool drive_frames) {
-    std::vector<TestFunction> functions;
+    std::vector<TestFunction> functions(boot_options.replacements.begin(), boot_options.replacements.end());
     for (FunctionList list : all_module_lists()) {
         for (const GameFunction& f : list) {
-            if (drive_frames && f.addr == kFrontEndEntry) continue;
+            if ((drive_frames && f.addr == kFrontEndEntry) || replaced(f.addr)) continue;
             functions.push_back({f.addr, f.func});
         }
     }
@@ -119,6 +130,7 @@ uint8_t* boot_kernel(const KernelBootOptions& options) {
     std::thread([] {
         recomp::RuntimeStartInfo info;
         info.renderer.create_render_context = create_fake_renderer;
+        if (boot_options.microcode != nullptr) info.rsp.get_rsp_microcode = test_microcode;
         recomp::start_runtime(info);
     }).detach();
     game_memory_ready.wait();

@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <functional>
 
+#include <vector>
+
 #include "runtime/src/cpu_context.h"
+#include "runtime/src/rsp.h"
+#include "tests/kit/test_code_table.h"
 
 namespace zrv::test {
 
@@ -23,6 +27,10 @@ struct KernelBootOptions {
     std::function<void(uint8_t* rdram, recomp::CpuContext* ctx, uint64_t frames)> on_frame;
     // Runs on game memory after the cartridge's code was copied in, before the entry function.
     std::function<void(uint8_t* rdram)> before_entry;
+    // The microcode that runs every graphics task (none: a task fails and ends the process).
+    recomp::RspUcodeFunc* microcode = nullptr;
+    // Test functions entered in place of the program's at their addresses.
+    std::vector<TestFunction> replacements;
 };
 
 // Counted by the replacement state.

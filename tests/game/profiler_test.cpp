@@ -84,8 +84,11 @@ TEST(Profiler, OverlayWordStreamForASyntheticPage) {
 
     p.call(prof_draw_bars);
 
-    // Scale 2,000,000 ticks over 208 lines from y 16; x0 = 282; three ticks; 20 + 6 + 8 + 4 words reserved.
-    const uint32_t block = kBlockTop - 38 * 8;
+    // A full-screen scissor first (three words, taken as four); then scale 2,000,000 ticks over 208
+    // lines from y 16; x0 = 282; three ticks; 20 + 6 + 8 + 4 words reserved.
+    const uint32_t scissor = kBlockTop - 4 * 8;
+    EXPECT_EQ(p.words(scissor, 3), (std::vector<Word>{kSync, {0xED000000u, 320 * 4 << 12 | 240 * 4}, kEnd}));
+    const uint32_t block = scissor - 38 * 8;
     EXPECT_EQ(load_u32(p.rdram(), frame_pool::kDlBlockTop), block);
     EXPECT_EQ(load_u32(p.rdram(), kScaleTicks), 2000000u);
     EXPECT_EQ(load_u32(p.rdram(), kScaleHold), 30u);
@@ -101,13 +104,14 @@ TEST(Profiler, OverlayWordStreamForASyntheticPage) {
     };
     EXPECT_EQ(p.words(block, static_cast<uint32_t>(expected.size())), expected);
     const std::vector<Word> commands = {
+        {0x0E000000u, scissor & 0xFFFFFF},
         {0x0E000000u, block & 0xFFFFFF},
         {0x0E000000u, (block + 9 * 8) & 0xFFFFFF},
         {0x0E000000u, (block + 11 * 8) & 0xFFFFFF},
         {0x0E000000u, (block + 13 * 8) & 0xFFFFFF},
     };
-    EXPECT_EQ(p.words(kMainList, 4), commands);
-    EXPECT_EQ(p.main_list_commands(), 4u);
+    EXPECT_EQ(p.words(kMainList, 5), commands);
+    EXPECT_EQ(p.main_list_commands(), 5u);
 }
 
 TEST(Profiler, OverlayScaleWidensAtOnceAndNarrowsAfterAHold) {
@@ -133,7 +137,7 @@ TEST(Profiler, OverlayScaleWidensAtOnceAndNarrowsAfterAHold) {
         p.call(prof_draw_bars);
         EXPECT_EQ(load_u32(p.rdram(), kScaleTicks), c.new_shown) << c.maximum;
         EXPECT_EQ(load_u32(p.rdram(), kScaleHold), c.new_hold) << c.maximum;
-        EXPECT_EQ(p.main_list_commands(), 1 + c.ticks) << c.maximum;
+        EXPECT_EQ(p.main_list_commands(), 2 + c.ticks) << c.maximum;  // the scissor, then the bars
     }
 }
 

@@ -1,12 +1,16 @@
 // The program itself under Wine: start-up answers, exit codes, the cartridge-image search and the
 // system report. Each run gets its own copy of the program in a fresh folder, so that the data folder
 // ("zrv_config" beside the copy) and LOCALAPPDATA belong to that run alone.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "n64os/src/host/paths.h"
 #include "tests/kit/child_process.h"
+#include "tests/kit/setup_window_win32.h"
 #include "tests/kit/temp_folder.h"
 #include "tests/shell/shell_test_util.h"
 
@@ -86,6 +90,7 @@ TEST_F(Program, AcceptedImageIsStoredAnnouncedAndTheRunEndsByItsTimeLimit) {
               out.find("[main] argumentos: --rom "));
     EXPECT_NE(out.find("[hb "), std::string::npos) << out;
     EXPECT_NE(out.find("[main] tempo esgotado (2s): encerrando\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[audio] osAiSetNextBuffer: 0 chamadas"), std::string::npos) << out;
     EXPECT_NE(out.find("[cpu] processo: "), std::string::npos) << out;
 }
 
@@ -117,7 +122,7 @@ TEST_F(Program, StartsThatStopBeforeTheRuntime) {
     };
     const Case cases[] = {
         // No arguments: the setup screen; closed without choosing to play, nothing more is prepared.
-        {{}, 0, "[pendente] run_setup\n", false},
+        {{}, 0, "[setup] DPI do monitor ", false},
         // Play mode needs the RDP back end: refused after the configuration, before the pak.
         {{"--play", "--no-rdp-vk", "--rom", image}, 1, "[main] --play precisa do ParaLLEl-RDP (sem --no-rdp-vk)\n", false},
         // Play mode without a game window: the image has been validated and stored by then.
@@ -125,7 +130,14 @@ TEST_F(Program, StartsThatStopBeforeTheRuntime) {
     };
     for (const Case& c : cases) {
         fs::remove_all(data_folder);
+        // The setup screen waits for the player: its close box is pressed once it shows.
+        std::optional<test::SetupWindowPoster> closer;
+        if (c.args.empty())
+            closer.emplace([this](HWND w) { return test::window_of_program(w, program); }, WM_CLOSE, 0);
         const test::ProcessResult r = run(c.args);
+        if (closer) {
+            EXPECT_TRUE(closer->found());
+        }
         EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
         EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
         EXPECT_TRUE(fs::is_regular_file(data_folder / "zrv_config.toml")) << r.output;
@@ -147,7 +159,9 @@ TEST_F(Program, DataFolderThatCannotBeMadeIsRefused) {
 }
 
 TEST_F(Program, BootsTheGameKernelAndRunsTheStateLoopOnRetracesUntilTheTimeLimit) {
-    const test::ProcessResult r = run({"--rom", path_utf8(kSyntheticImage), "--seconds", "3", "--no-rdp-vk"});
+    // Without a sound server the audio output would spend two of the three seconds waiting for a device.
+    const test::ProcessResult r =
+        run({"--rom", path_utf8(kSyntheticImage), "--seconds", "3", "--no-rdp-vk", "--no-audio-out"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string& out = r.output;
     // The kernel's relays registered their events, and the state loop reached the front end's state.

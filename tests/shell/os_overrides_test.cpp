@@ -39,16 +39,16 @@ TEST(OsOverrides, GraphicsTasksAreRoutedToTheMicrocodeOnlyWhileItIsOn) {
 
 TEST(OsOverrides, TaskLoadAndYieldSetTheStatusBitsAndTheWaitTakesSig0) {
     zrv::test::GameMemory mem;
-    zrv::rsp::sp_status_word = zrv::rsp::kSpStatusSig0 | zrv::rsp::kSpStatusSig1 | zrv::rsp::kSpStatusSig2 | 1u;
+    zrv::rsp::sp_status = zrv::rsp::kSpStatusSig0 | zrv::rsp::kSpStatusSig1 | zrv::rsp::kSpStatusSig2 | 1u;
     Call(mem.rdram()).arg(kTask).run(zrv::shell::osSpTaskLoad);
-    EXPECT_EQ(zrv::rsp::sp_status_word.load(), zrv::rsp::kSpStatusIntrBreak | 1u);
+    EXPECT_EQ(zrv::rsp::sp_status.load(), zrv::rsp::kSpStatusIntrBreak | 1u);
 
     EXPECT_FALSE(zrv::shell::wait_for_sig0(0));
     EXPECT_FALSE(zrv::shell::wait_for_sig0(3));
     Call(mem.rdram()).run(zrv::shell::osSpTaskYield);
     EXPECT_TRUE(zrv::shell::wait_for_sig0(0));
-    EXPECT_EQ(zrv::rsp::sp_status_word.load() & zrv::rsp::kSpStatusSig0, 0u) << "the wait consumes SIG0";
-    zrv::rsp::sp_status_word = 0;
+    EXPECT_EQ(zrv::rsp::sp_status.load() & zrv::rsp::kSpStatusSig0, 0u) << "the wait consumes SIG0";
+    zrv::rsp::sp_status = zrv::rsp::kSpStatusHalt;
 }
 
 TEST(OsOverrides, SendersQueueTheRegisteredMessageOnlyAfterRegistration) {

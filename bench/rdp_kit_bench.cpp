@@ -1,0 +1,75 @@
+// Drawing speed of the RDP kit on the CPU, one thread against the tile pool in the same run.
+//
+// First: shaded, depth-tested triangles of several sizes at 1x (32-bit 320 x 240): pixels per
+// second on one thread and on the pool, their ratio, and the core count (aim: a speed-up of
+// 0.7 x the cores). Second: a seeded race-like frame (16-bit 320 x 240, a clear, 1,500 small shaded
+// triangles without depth): frame time and primitives per second.
+// Usage: bench_rdp_kit [repeats]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "tests/rdp/rdp_scenes.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using rdp_test::CommandList;
+
+// Seconds for `repeats` runs of the list, each waited for.
+double time_list(rdp_test::Rig& rig, const CommandList& list, int repeats) {
+    rig.run(list);  // warm-up
+    auto t0 = Clock::now();
+    for (int i = 0; i < repeats; ++i) rig.run(list);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+CommandList depth_triangles(double side, int count) {
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> px(0, 320 - side), py(0, 240 - side), col(0, 255), zz(0, 30000);
+    CommandList list = {rdp_test::set_z_image(0x300000), rdp_test::set_color_image(rdp_test::kSize16, 320, 0x300000),
+                        rdp_test::set_scissor(0, 0, 320 << 2, 240 << 2), rdp_test::set_other_modes(rdp_test::fill_modes()),
+                        rdp_test::set_fill_color(0xFFFCFFFCu), rdp_test::fill_rect(0, 0, 319 << 2, 239 << 2),
+                        rdp_test::set_color_image(rdp_test::kSize32, 320, 0x100000)};
+    rdp_test::Modes m;
+    m.z_compare = m.z_update = true;
+    list.push_back(rdp_test::set_other_modes(m));
+    list.push_back(rdp_test::set_combine(rdp_test::kShadeCycle, rdp_test::kShadeCycle));
+    for (int i = 0; i < count; ++i) {
+        double x = px(rng), y = py(rng);
+        auto v = [&](double dx, double dy) { return rdp_test::Vertex{x + dx, y + dy, col(rng), col(rng), col(rng), 255, zz(rng)}; };
+        list.push_back(rdp_test::triangle(rdp_test::triangle_from_vertices(v(0, 0), v(side, side * 0.3), v(side * 0.2, side), true, true)));
+    }
+    return list;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int repeats = argc > 1 ? std::atoi(argv[1]) : 20;
+    if (repeats < 1) repeats = 1;
+    unsigned cores = std::thread::hardware_concurrency();
+    if (cores == 0) cores = 1;
+    std::printf("[bench] cores: %u\n", cores);
+
+    rdp_test::Rig single(1), pooled(cores);
+    const double sides[] = {8, 32, 96};
+    for (double side : sides) {
+        int count = static_cast<int>(200000 / (side * side)) + 20;
+        CommandList list = depth_triangles(side, count);
+        // Each triangle covers about 0.43 of its box (the three vertices above).
+        double pixels = count * side * side * 0.43 * repeats;
+        double t1 = time_list(single, list, repeats), tp = time_list(pooled, list, repeats);
+        std::printf("[bench] shaded depth-tested triangles, side %3.0f px: %.3g px/s on 1 thread, %.3g px/s on %u; "
+                    "speed-up %.2f (aim %.2f)\n",
+                    side, pixels / t1, pixels / tp, cores, t1 / tp, 0.7 * cores);
+    }
+
+    CommandList race = rdp_test::race_like_list(2024, 1500, 0x100000);
+    double t1 = time_list(single, race, repeats), tp = time_list(pooled, race, repeats);
+    std::printf("[bench] race-like frame (1,500 triangles): %.2f ms on 1 thread, %.2f ms on %u (%.3g primitives/s)\n",
+                t1 * 1000 / repeats, tp * 1000 / repeats, cores, 1500.0 * repeats / tp);
+    return 0;
+}

@@ -1,0 +1,237 @@
+// Command decoding: state commands update the render state, draw commands queue primitives.
+#include "kit/rdp/pipeline.h"
+
+namespace rdp {
+namespace {
+
+enum Opcode : uint32_t {
+    kSetKeyGB = 0x2A,
+    kSetKeyR = 0x2B,
+    kSetConvert = 0x2C,
+    kSetScissor = 0x2D,
+    kSetPrimDepth = 0x2E,
+    kSetOtherModes = 0x2F,
+    kLoadTlut = 0x30,
+    kLoadBlock = 0x33,
+    kLoadTile = 0x34,
+    kSyncFull = 0x29,
+    kFillRect = 0x36,
+    kSetFillColor = 0x37,
+    kSetFogColor = 0x38,
+    kSetBlendColor = 0x39,
+    kSetPrimColor = 0x3A,
+    kSetEnvColor = 0x3B,
+    kSetCombine = 0x3C,
+    kSetTextureImage = 0x3D,
+    kSetZImage = 0x3E,
+    kSetColorImage = 0x3F,
+};
+
+// A batch longer than this is drawn before more is queued, to bound its memory.
+constexpr size_t kMaxBatch = 4096;
+
+int32_t sign_extend(uint32_t v, unsigned bits) {
+    uint32_t m = 1u << (bits - 1);
+    v &= (m << 1) - 1;
+    return static_cast<int32_t>((v ^ m) - m);
+}
+
+uint32_t field(uint32_t w, unsigned lo, unsigned bits) { return (w >> lo) & ((1u << bits) - 1); }
+
+Color unpack_rgba8888(uint32_t w) {
+    return Color{static_cast<int32_t>(w >> 24), static_cast<int32_t>((w >> 16) & 0xFF),
+                 static_cast<int32_t>((w >> 8) & 0xFF), static_cast<int32_t>(w & 0xFF)};
+}
+
+// Shade words hold two channels each: r and b in the high halves, g and a in the low ones.
+uint32_t channel_half(uint32_t w, int c) { return (c & 1) ? (w & 0xFFFF) : (w >> 16); }
+int32_t fixed_16_16(const uint32_t* w, unsigned int_word, unsigned frac_word, int c) {
+    return static_cast<int32_t>((channel_half(w[int_word], c) << 16) | channel_half(w[frac_word], c));
+}
+
+void decode_other_modes(OtherModes& m, uint32_t w0, uint32_t w1) {
+    m.cycle_type = static_cast<uint8_t>(field(w0, 20, 2));
+    m.sample_type = static_cast<uint8_t>(field(w0, 13, 1));
+    m.rgb_dither_sel = static_cast<uint8_t>(field(w0, 6, 2));
+    m.alpha_dither_sel = static_cast<uint8_t>(field(w0, 4, 2));
+    m.blend_m1a[0] = static_cast<uint8_t>(field(w1, 30, 2));
+    m.blend_m1a[1] = static_cast<uint8_t>(field(w1, 28, 2));
+    m.blend_m1b[0] = static_cast<uint8_t>(field(w1, 26, 2));
+    m.blend_m1b[1] = static_cast<uint8_t>(field(w1, 24, 2));
+    m.blend_m2a[0] = static_cast<uint8_t>(field(w1, 22, 2));
+    m.blend_m2a[1] = static_cast<uint8_t>(field(w1, 20, 2));
+    m.blend_m2b[0] = static_cast<uint8_t>(field(w1, 18, 2));
+    m.blend_m2b[1] = static_cast<uint8_t>(field(w1, 16, 2));
+    m.force_blend = field(w1, 14, 1);
+    m.alpha_cvg_select = field(w1, 13, 1);
+    m.cvg_times_alpha = field(w1, 12, 1);
+    m.z_mode = static_cast<uint8_t>(field(w1, 10, 2));
+    m.cvg_dest = static_cast<uint8_t>(field(w1, 8, 2));
+    m.color_on_cvg = field(w1, 7, 1);
+    m.image_read_en = field(w1, 6, 1);
+    m.z_update_en = field(w1, 5, 1);
+    m.z_compare_en = field(w1, 4, 1);
+    m.antialias_en = field(w1, 3, 1);
+    m.z_source_prim = field(w1, 2, 1);
+    m.dither_alpha_en = field(w1, 1, 1);
+    m.alpha_compare_en = field(w1, 0, 1);
+}
+
+void decode_combine(CombinerCycle (&c)[2], uint32_t w0, uint32_t w1) {
+    auto u8 = [](uint32_t v) { return static_cast<uint8_t>(v); };
+    c[0].rgb_a = u8(field(w0, 20, 4));
+    c[0].rgb_c = u8(field(w0, 15, 5));
+    c[0].alpha_a = u8(field(w0, 12, 3));
+    c[0].alpha_c = u8(field(w0, 9, 3));
+    c[1].rgb_a = u8(field(w0, 5, 4));
+    c[1].rgb_c = u8(field(w0, 0, 5));
+    c[0].rgb_b = u8(field(w1, 28, 4));
+    c[1].rgb_b = u8(field(w1, 24, 4));
+    c[1].alpha_a = u8(field(w1, 21, 3));
+    c[1].alpha_c = u8(field(w1, 18, 3));
+    c[0].rgb_d = u8(field(w1, 15, 3));
+    c[0].alpha_b = u8(field(w1, 12, 3));
+    c[0].alpha_d = u8(field(w1, 9, 3));
+    c[1].rgb_d = u8(field(w1, 6, 3));
+    c[1].alpha_b = u8(field(w1, 3, 3));
+    c[1].alpha_d = u8(field(w1, 0, 3));
+}
+
+}  // namespace
+
+void Renderer::command(const uint32_t* w, unsigned n) {
+    if (n < 2) return;
+    uint32_t op = field(w[0], 24, 6);
+    if (op >= 0x08 && op <= 0x0F) {
+        decode_triangle(w, n);
+        return;
+    }
+    switch (op) {
+    case kFillRect: {
+        Primitive p;
+        p.kind = Primitive::kFillRect;
+        p.rect = Rectangle{static_cast<int32_t>(field(w[1], 12, 12)), static_cast<int32_t>(field(w[1], 0, 12)),
+                           static_cast<int32_t>(field(w[0], 12, 12)), static_cast<int32_t>(field(w[0], 0, 12))};
+        queue(p);
+        return;
+    }
+    case kSyncFull:
+    case kLoadTlut:
+    case kLoadBlock:
+    case kLoadTile:
+        // Later draws may read what the batch writes.
+        flush();
+        return;
+    case kSetTextureImage:
+        flush();
+        return;
+    case kSetColorImage:
+    case kSetZImage:
+        // Bands are rows of one image; a new image may alias the old one's rows.
+        flush();
+        if (op == kSetColorImage) {
+            state_.color.format = static_cast<uint8_t>(field(w[0], 21, 3));
+            state_.color.size = static_cast<uint8_t>(field(w[0], 19, 2));
+            state_.color.width = field(w[0], 0, 10) + 1;
+            state_.color.addr = RdramView::mask(w[1]);
+        } else {
+            state_.z_addr = RdramView::mask(w[1]);
+        }
+        break;
+    case kSetScissor:
+        state_.scissor.xh = static_cast<int32_t>(field(w[0], 12, 12));
+        state_.scissor.yh = static_cast<int32_t>(field(w[0], 0, 12));
+        state_.scissor.field = field(w[1], 25, 1);
+        state_.scissor.keep_odd = field(w[1], 24, 1);
+        state_.scissor.xl = static_cast<int32_t>(field(w[1], 12, 12));
+        state_.scissor.yl = static_cast<int32_t>(field(w[1], 0, 12));
+        break;
+    case kSetPrimDepth:
+        state_.prim_z = static_cast<uint16_t>(w[1] >> 16);
+        state_.prim_dz = static_cast<uint16_t>(w[1]);
+        break;
+    case kSetOtherModes: decode_other_modes(state_.modes, w[0], w[1]); break;
+    case kSetCombine: decode_combine(state_.combine, w[0], w[1]); break;
+    case kSetFillColor: state_.fill_color = w[1]; break;
+    case kSetFogColor: state_.fog = unpack_rgba8888(w[1]); break;
+    case kSetBlendColor: state_.blend = unpack_rgba8888(w[1]); break;
+    case kSetPrimColor:
+        state_.prim = unpack_rgba8888(w[1]);
+        state_.prim_lod_frac = static_cast<int32_t>(field(w[0], 0, 8));
+        break;
+    case kSetEnvColor: state_.env = unpack_rgba8888(w[1]); break;
+    case kSetConvert:
+        state_.k4 = sign_extend(field(w[1], 9, 9), 9);
+        state_.k5 = sign_extend(field(w[1], 0, 9), 9);
+        break;
+    case kSetKeyGB:
+        state_.key_center.g = static_cast<int32_t>(field(w[1], 24, 8));
+        state_.key_scale.g = static_cast<int32_t>(field(w[1], 16, 8));
+        state_.key_center.b = static_cast<int32_t>(field(w[1], 8, 8));
+        state_.key_scale.b = static_cast<int32_t>(field(w[1], 0, 8));
+        break;
+    case kSetKeyR:
+        state_.key_center.r = static_cast<int32_t>(field(w[1], 8, 8));
+        state_.key_scale.r = static_cast<int32_t>(field(w[1], 0, 8));
+        break;
+    default:
+        // Syncs, texture rectangles and tile set-up draw nothing here.
+        return;
+    }
+    state_changed_ = true;
+}
+
+void Renderer::decode_triangle(const uint32_t* w, unsigned n) {
+    uint32_t op = field(w[0], 24, 6);
+    Triangle t;
+    t.shade = op & 4;
+    bool texture = op & 2;
+    t.depth = op & 1;
+    unsigned need = 8 + (t.shade ? 16 : 0) + (texture ? 16 : 0) + (t.depth ? 4 : 0);
+    // A command shorter than its kind leaves no sound way to draw it.
+    if (n < need) return;
+    t.left_major = field(w[0], 23, 1);
+    t.yl = sign_extend(w[0], 14);
+    t.ym = sign_extend(w[1] >> 16, 14);
+    t.yh = sign_extend(w[1], 14);
+    t.xl = static_cast<int32_t>(w[2]);
+    t.dxldy = static_cast<int32_t>(w[3]);
+    t.xh = static_cast<int32_t>(w[4]);
+    t.dxhdy = static_cast<int32_t>(w[5]);
+    t.xm = static_cast<int32_t>(w[6]);
+    t.dxmdy = static_cast<int32_t>(w[7]);
+    if (t.shade) {
+        const uint32_t* s = w + 8;
+        for (int c = 0; c < 4; ++c) {
+            unsigned k = static_cast<unsigned>(c >> 1);
+            t.rgba[c] = fixed_16_16(s, 0 + k, 4 + k, c);
+            t.drgba_dx[c] = fixed_16_16(s, 2 + k, 6 + k, c);
+            t.drgba_de[c] = fixed_16_16(s, 8 + k, 12 + k, c);
+            t.drgba_dy[c] = fixed_16_16(s, 10 + k, 14 + k, c);
+        }
+    }
+    if (t.depth) {
+        const uint32_t* z = w + 8 + (t.shade ? 16 : 0) + (texture ? 16 : 0);
+        t.z = static_cast<int32_t>(z[0]);
+        t.dzdx = static_cast<int32_t>(z[1]);
+        t.dzde = static_cast<int32_t>(z[2]);
+        t.dzdy = static_cast<int32_t>(z[3]);
+    }
+    Primitive p;
+    p.kind = Primitive::kTriangle;
+    p.tri = t;
+    queue(p);
+}
+
+void Renderer::queue(Primitive prim) {
+    if (state_changed_ || states_.empty()) {
+        states_.push_back(state_);
+        state_changed_ = false;
+    }
+    prim.state = static_cast<uint32_t>(states_.size() - 1);
+    if (!band_safe(states_.back())) batch_band_safe_ = false;
+    batch_.push_back(prim);
+    if (batch_.size() >= kMaxBatch) flush();
+}
+
+}  // namespace rdp

@@ -1,0 +1,129 @@
+// The command processor: the caller queues commands on a ring; one worker thread decodes them and
+// draws through the tile pool; timeline points mark how far the worker has come.
+#include <algorithm>
+
+#include "kit/rdp/pipeline.h"
+
+namespace rdp {
+namespace {
+
+// A ring record is a header word (the command's word count) and the words; a timeline point is
+// this header and the point's value in two words.
+constexpr uint32_t kTimelineMarker = 0xFFFFFFFFu;
+
+unsigned default_thread_count() {
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : n;
+}
+
+}  // namespace
+
+CommandProcessor::CommandProcessor(void* rdram, size_t rdram_offset, size_t rdram_size, size_t hidden_rdram_size,
+                                   uint32_t flags, unsigned tile_threads)
+    : rdram_(static_cast<uint8_t*>(rdram) + rdram_offset),
+      rdram_size_(std::min<size_t>(rdram_size, 0xFFFFFFFFu)),
+      hidden_(hidden_rdram_size, 0),
+      flags_(flags) {
+    RdramView view;
+    view.base = rdram_;
+    view.size = static_cast<uint32_t>(rdram_size_);
+    view.hidden = hidden_.data();
+    view.hidden_size = static_cast<uint32_t>(std::min<size_t>(hidden_.size(), 0xFFFFFFFFu));
+    pool_ = std::make_unique<TilePool>(tile_threads == 0 ? default_thread_count() : tile_threads);
+    renderer_ = std::make_unique<Renderer>(view, pool_.get());
+    worker_ = std::thread([this] { worker_loop(); });
+}
+
+CommandProcessor::~CommandProcessor() {
+    {
+        std::lock_guard lock(ring_mutex_);
+        stopping_ = true;
+    }
+    ring_cv_.notify_one();
+    worker_.join();
+}
+
+unsigned CommandProcessor::tile_threads() const { return pool_->size(); }
+
+void CommandProcessor::enqueue_command(unsigned num_words, const uint32_t* words) {
+    if (num_words == 0 || num_words == kTimelineMarker || !words) return;
+    bool was_empty;
+    {
+        std::lock_guard lock(ring_mutex_);
+        was_empty = ring_.empty();
+        ring_.push_back(num_words);
+        ring_.insert(ring_.end(), words, words + num_words);
+    }
+    // The worker sleeps only on an empty ring; otherwise it will find these words on its next pass.
+    if (was_empty) ring_cv_.notify_one();
+}
+
+uint64_t CommandProcessor::signal_timeline() {
+    uint64_t value;
+    {
+        std::lock_guard lock(ring_mutex_);
+        value = ++timeline_signalled_;
+        ring_.push_back(kTimelineMarker);
+        ring_.push_back(static_cast<uint32_t>(value >> 32));
+        ring_.push_back(static_cast<uint32_t>(value));
+    }
+    ring_cv_.notify_one();
+    return value;
+}
+
+void CommandProcessor::wait_for_timeline(uint64_t value) {
+    {
+        // A point never signalled would never come: wait for the last one instead.
+        std::lock_guard lock(ring_mutex_);
+        value = std::min(value, timeline_signalled_);
+    }
+    if (timeline_done_.load(std::memory_order_acquire) >= value) return;
+    std::unique_lock lock(timeline_mutex_);
+    timeline_cv_.wait(lock, [&] { return timeline_done_.load(std::memory_order_acquire) >= value; });
+}
+
+void CommandProcessor::set_vi_register(unsigned index, uint32_t value) {
+    if (index < kViRegisterCount) vi_regs_[index] = value;
+}
+
+void CommandProcessor::scanout_sync(std::vector<RGBA>& pixels, unsigned& width, unsigned& height,
+                                    const ScanoutOptions&) {
+    wait_for_timeline(signal_timeline());
+    RdramView view;
+    view.base = rdram_;
+    view.size = static_cast<uint32_t>(rdram_size_);
+    scan_out(view, vi_regs_, pixels, width, height);
+}
+
+void CommandProcessor::begin_frame_context() { ring_cv_.notify_one(); }
+
+void CommandProcessor::worker_loop() {
+    std::vector<uint32_t> words;
+    for (;;) {
+        {
+            std::unique_lock lock(ring_mutex_);
+            ring_cv_.wait(lock, [&] { return stopping_ || !ring_.empty(); });
+            if (ring_.empty()) return;  // stopping, with nothing left to draw
+            words.swap(ring_);
+        }
+        for (size_t i = 0; i < words.size();) {
+            uint32_t header = words[i++];
+            if (header == kTimelineMarker) {
+                uint64_t value = (uint64_t{words[i]} << 32) | words[i + 1];
+                i += 2;
+                renderer_->flush();
+                {
+                    std::lock_guard lock(timeline_mutex_);
+                    timeline_done_.store(value, std::memory_order_release);
+                }
+                timeline_cv_.notify_all();
+            } else {
+                renderer_->command(&words[i], header);
+                i += header;
+            }
+        }
+        words.clear();
+    }
+}
+
+}  // namespace rdp

@@ -1,0 +1,214 @@
+#pragma once
+// The RDP's inner map: the state the commands set, the primitives they queue, and one group of
+// functions per pipeline stage (grouped under the file that defines them).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kit/rdp/rdp.h"
+#include "kit/rdp/rdram_view.h"
+
+namespace rdp {
+
+enum CycleType : uint8_t { kOneCycle = 0, kTwoCycle = 1, kCopy = 2, kFill = 3 };
+enum PixelSize : uint8_t { kSize4 = 0, kSize8 = 1, kSize16 = 2, kSize32 = 3 };
+enum ZMode : uint8_t { kZOpaque = 0, kZInterpenetrating = 1, kZTransparent = 2, kZDecal = 3 };
+enum CvgDest : uint8_t { kCvgClamp = 0, kCvgWrap = 1, kCvgZap = 2, kCvgSave = 3 };
+
+struct OtherModes {
+    uint8_t cycle_type = kOneCycle;
+    uint8_t rgb_dither_sel = 0;   // 0 magic square, 1 bayer, 2 noise, 3 none
+    uint8_t alpha_dither_sel = 0;
+    uint8_t sample_type = 0;      // 0 point, 1 bilinear (textures)
+    uint8_t blend_m1a[2] = {}, blend_m1b[2] = {}, blend_m2a[2] = {}, blend_m2b[2] = {};
+    bool force_blend = false;
+    bool alpha_cvg_select = false;
+    bool cvg_times_alpha = false;
+    uint8_t z_mode = kZOpaque;
+    uint8_t cvg_dest = kCvgClamp;
+    bool color_on_cvg = false;
+    bool image_read_en = false;
+    bool z_update_en = false;
+    bool z_compare_en = false;
+    bool antialias_en = false;
+    bool z_source_prim = false;
+    bool dither_alpha_en = false;
+    bool alpha_compare_en = false;
+};
+
+// One cycle of the colour combiner: (A - B) x C + D for colour and alpha.
+struct CombinerCycle {
+    uint8_t rgb_a = 0, rgb_b = 0, rgb_c = 0, rgb_d = 0;
+    uint8_t alpha_a = 0, alpha_b = 0, alpha_c = 0, alpha_d = 0;
+};
+
+struct Color {
+    int32_t r = 0, g = 0, b = 0, a = 0;
+};
+
+struct ImageState {
+    uint32_t addr = 0;
+    uint8_t format = 0;
+    uint8_t size = kSize16;
+    uint32_t width = 1;  // pixels per row
+};
+
+// Edges in 10.2 fixed point (quarter pixels, quarter lines).
+struct Scissor {
+    int32_t xh = 0, yh = 0, xl = 0, yl = 0;
+    bool field = false;
+    bool keep_odd = false;
+};
+
+struct RenderState {
+    OtherModes modes;
+    CombinerCycle combine[2];
+    uint32_t fill_color = 0;
+    Color prim, env, blend, fog;
+    int32_t prim_lod_frac = 0;
+    uint16_t prim_z = 0, prim_dz = 0;
+    int32_t k4 = 0, k5 = 0;
+    Color key_center, key_scale;
+    ImageState color;
+    uint32_t z_addr = 0;
+    Scissor scissor;
+};
+
+// A triangle as the command gives it: y in s11.2, x and slopes in s15.16, attributes s15.16.
+struct Triangle {
+    bool left_major = false;
+    bool shade = false;
+    bool depth = false;
+    int32_t yh = 0, ym = 0, yl = 0;
+    int32_t xh = 0, dxhdy = 0, xm = 0, dxmdy = 0, xl = 0, dxldy = 0;
+    int32_t rgba[4] = {}, drgba_dx[4] = {}, drgba_de[4] = {}, drgba_dy[4] = {};
+    int32_t z = 0, dzdx = 0, dzde = 0, dzdy = 0;
+};
+
+// A rectangle's corners in 10.2 fixed point.
+struct Rectangle {
+    int32_t xh = 0, yh = 0, xl = 0, yl = 0;
+};
+
+struct Primitive {
+    enum Kind : uint8_t { kTriangle, kFillRect } kind = kTriangle;
+    uint32_t state = 0;  // index into the batch's state snapshots
+    Triangle tri;
+    Rectangle rect;
+};
+
+// The rows one job of the pool draws: bands of 8 lines dealt round `count` jobs.
+struct Band {
+    unsigned index = 0;
+    unsigned count = 1;
+    bool owns(int32_t line) const { return count == 1 || (static_cast<uint32_t>(line) >> 3) % count == index; }
+};
+
+// Per-pixel values that interpolate across a span: shade r, g, b, a and z, in s15.16.
+struct SpanAttributes {
+    int64_t start[5] = {};
+    int64_t step[5] = {};
+    bool shade = false;
+    bool depth = false;
+    uint32_t depth_slope = 0;  // |DzDx| + |DzDy| in whole depth units
+};
+
+// edge_walker.cpp
+void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& tri, Band band);
+// Lit pixels of one sub-scanline: x with left <= x < right, x in pixels, edges in s15.16.
+inline int64_t first_pixel_at_or_after(int64_t x16) { return (x16 + 0xFFFF) >> 16; }
+
+// rectangles.cpp
+void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
+
+// pixel_pipeline.cpp: draws pixels x0 <= x < x1 of one line.
+void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
+               const SpanAttributes& attrs);
+
+// combiner.cpp
+struct CombinerInputs {
+    Color combined;
+    Color texel0, texel1;
+    Color shade;
+    int32_t noise = 0;
+    int32_t lod_frac = 0;
+};
+Color run_combiner_cycle(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in);
+int32_t combiner_clamp(int32_t value);
+
+// blender.cpp
+struct BlenderInputs {
+    Color pixel;    // the combiner's output
+    Color memory;   // the colour image's pixel, alpha = its coverage
+    int32_t shade_alpha = 0;
+};
+// One blender cycle; `previous` is the first cycle's result in two-cycle mode.
+Color run_blender_cycle(const RenderState& st, int cycle, bool blend, const BlenderInputs& in,
+                        const Color& previous);
+
+// depth.cpp
+uint16_t compress_depth(uint32_t z18);      // 14-bit floating form: exponent 3, mantissa 11
+uint32_t decompress_depth(uint16_t z14);
+uint32_t depth_slope_code(uint32_t dz);      // 4-bit log2 of a power-of-two slope
+uint32_t round_depth_slope(uint32_t dz);     // to the power of two at or above, 1 .. 0x8000
+bool depth_test(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem);
+uint32_t read_depth(const RdramView& mem, uint32_t addr, uint32_t& dz);
+void write_depth(const RdramView& mem, uint32_t addr, uint32_t z18, uint32_t dz);
+
+// color_image.cpp
+uint32_t pixel_address(const ImageState& img, int32_t x, int32_t y);
+Color read_memory_color(const RdramView& mem, const ImageState& img, uint32_t addr, bool image_read);
+void write_fill(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t fill_color);
+void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t y,
+                 const Color& c, uint32_t coverage);
+int32_t dither_value(uint8_t sel, int32_t x, int32_t y);
+// r5 g5 b5 of a 16-bit pixel (alpha bit clear); dither -1 truncates.
+uint16_t pack_rgb555(const Color& c, int32_t dither);
+uint32_t pixel_noise(int32_t x, int32_t y);
+
+// command_decode.cpp: decodes commands into state and queues primitives.
+class TilePool;
+class Renderer {
+public:
+    Renderer(RdramView mem, TilePool* pool) : mem_(mem), pool_(pool) {}
+    void command(const uint32_t* words, unsigned num_words);
+    // draw_batch.cpp: draws every queued primitive and empties the batch.
+    void flush();
+
+private:
+    void queue(Primitive prim);
+    void decode_triangle(const uint32_t* w, unsigned n);
+    bool band_safe(const RenderState& st) const;
+
+    RdramView mem_;
+    TilePool* pool_;
+    RenderState state_;
+    bool state_changed_ = true;
+    bool batch_band_safe_ = true;
+    std::vector<RenderState> states_;
+    std::vector<Primitive> batch_;
+};
+
+// tile_pool.cpp: runs job(0) .. job(count - 1) on the pool's threads, the caller's included; each
+// thread takes the next job not yet taken, so a thread held up by the system slows no band but its own.
+class TilePool {
+public:
+    explicit TilePool(unsigned threads);
+    ~TilePool();
+    TilePool(const TilePool&) = delete;
+    TilePool& operator=(const TilePool&) = delete;
+    unsigned size() const { return count_; }
+    void run(const std::function<void(unsigned)>& job, unsigned count);
+
+private:
+    struct Shared;
+    unsigned count_;
+    std::unique_ptr<Shared> shared_;
+};
+
+// vi_scanout.cpp
+void scan_out(const RdramView& mem, const uint32_t* vi_regs, std::vector<RGBA>& pixels,
+              unsigned& width, unsigned& height);
+
+}  // namespace rdp

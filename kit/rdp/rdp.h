@@ -1,0 +1,135 @@
+#pragma once
+// The display processor (RDP) and the video interface (VI) drawn on the CPU, over game memory.
+//
+// A CommandProcessor executes RDP command lists into the colour, depth and hidden (ninth-bit)
+// memory of the console and scans the VI's picture out as RGBA8. Commands are queued to a worker
+// thread, which draws through a pool of threads that each own bands of rows; a timeline tells the
+// caller when everything queued before a point is in game memory.
+//
+// Game memory: 32-bit words in host byte order, so the byte at RDRAM address A sits at offset
+// A ^ 3 and the halfword at A ^ 2. Every address a command names is masked to 24 bits and checked
+// against the memory's size: nothing outside the view is ever read or written.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace rdp {
+
+// Flag word given at creation.
+enum CommandProcessorFlagBits : uint32_t {
+    kUpscaling2x = 4,
+    kUpscaling4x = 8,
+    kUpscaling8x = 16,
+    kSuperSampledReadBack = 32,
+};
+
+// VI registers, in the console's register order (index for set_vi_register).
+enum ViRegister : unsigned {
+    kViStatus = 0,
+    kViOrigin,
+    kViWidth,
+    kViVIntr,
+    kViVCurrent,
+    kViBurst,
+    kViVSync,
+    kViHSync,
+    kViLeap,
+    kViHStart,
+    kViVStart,
+    kViVBurst,
+    kViXScale,
+    kViYScale,
+    kViRegisterCount
+};
+
+struct RGBA {
+    uint8_t r, g, b, a;
+};
+
+struct ScanoutOptions {
+    unsigned crop_overscan_pixels = 0;
+    struct {
+        unsigned left = 0, right = 0, top = 0, bottom = 0;
+        bool enable = false;
+    } crop_rect;
+    unsigned downscale_steps = 0;
+    bool persist_frame_on_invalid_input = false;
+    bool blend_previous_frame = false;
+    bool upscale_deinterlacing = true;
+    struct {
+        bool aa = true;
+        bool scale = true;
+        bool dither_filter = true;
+        bool divot_filter = true;
+        bool serrate = true;
+        bool gamma_dither = true;
+    } vi;
+};
+
+class Renderer;
+class TilePool;
+
+class CommandProcessor {
+public:
+    // rdram: game memory; the view is [rdram + rdram_offset, + rdram_size). hidden_rdram_size is
+    // normally rdram_size / 8 (one bit per byte). tile_threads 0 means one per core present.
+    CommandProcessor(void* rdram, size_t rdram_offset, size_t rdram_size, size_t hidden_rdram_size,
+                     uint32_t flags, unsigned tile_threads = 0);
+    ~CommandProcessor();
+    CommandProcessor(const CommandProcessor&) = delete;
+    CommandProcessor& operator=(const CommandProcessor&) = delete;
+
+    // Drawing runs on the CPU, so every device is fit for it.
+    bool device_is_supported() const { return true; }
+    unsigned tile_threads() const;
+    uint32_t flags() const { return flags_; }
+
+    // One whole command of num_words 32-bit words (two per 64-bit command word).
+    void enqueue_command(unsigned num_words, const uint32_t* words);
+    // A point on the timeline after every command queued so far.
+    uint64_t signal_timeline();
+    // Returns once every command queued before `value` was signalled is in game memory.
+    void wait_for_timeline(uint64_t value);
+
+    void set_vi_register(unsigned index, uint32_t value);
+    // Waits for the queued commands, then fetches the VI's picture. A blank VI gives 0 x 0.
+    void scanout_sync(std::vector<RGBA>& pixels, unsigned& width, unsigned& height,
+                      const ScanoutOptions& options = {});
+    // Starts the next frame's work: everything queued so far is handed to the worker.
+    void begin_frame_context();
+
+    // The ninth bits, two per 16-bit pixel, for the VI filters and tests.
+    const std::vector<uint8_t>& hidden_rdram() const { return hidden_; }
+
+private:
+    void worker_loop();
+
+    uint8_t* rdram_;
+    size_t rdram_size_;
+    std::vector<uint8_t> hidden_;
+    uint32_t flags_;
+    uint32_t vi_regs_[kViRegisterCount] = {};
+
+    std::unique_ptr<TilePool> pool_;
+    std::unique_ptr<Renderer> renderer_;
+
+    // The ring: records of a header word and the command's words, or a timeline marker.
+    std::mutex ring_mutex_;
+    std::condition_variable ring_cv_;
+    std::vector<uint32_t> ring_;
+    bool stopping_ = false;
+
+    std::mutex timeline_mutex_;
+    std::condition_variable timeline_cv_;
+    uint64_t timeline_signalled_ = 0;          // under ring_mutex_
+    std::atomic<uint64_t> timeline_done_{0};   // written under timeline_mutex_, read anywhere
+
+    std::thread worker_;
+};
+
+}  // namespace rdp

@@ -1,0 +1,62 @@
+#pragma once
+// Game memory as the RDP reaches it: 24-bit addresses, checked against the view's size, words in
+// host order (bytes at A ^ 3, halfwords at A ^ 2), and the hidden ninth bits beside them.
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+namespace rdp {
+
+struct RdramView {
+    uint8_t* base = nullptr;
+    uint32_t size = 0;
+    uint8_t* hidden = nullptr;
+    uint32_t hidden_size = 0;
+
+    static uint32_t mask(uint32_t addr) { return addr & 0xFFFFFFu; }
+    bool fits(uint32_t addr, uint32_t bytes) const { return addr < size && size - addr >= bytes; }
+
+    uint8_t load8(uint32_t a) const { return fits(a, 1) ? base[a ^ 3] : 0; }
+    uint16_t load16(uint32_t a) const {
+        uint16_t v = 0;
+        if (fits(a, 2)) std::memcpy(&v, base + (a ^ 2), 2);
+        return v;
+    }
+    uint32_t load32(uint32_t a) const {
+        uint32_t v = 0;
+        if (fits(a, 4)) std::memcpy(&v, base + a, 4);
+        return v;
+    }
+    void store8(uint32_t a, uint8_t v) const {
+        if (fits(a, 1)) base[a ^ 3] = v;
+    }
+    void store16(uint32_t a, uint16_t v) const {
+        if (fits(a, 2)) std::memcpy(base + (a ^ 2), &v, 2);
+    }
+    void store32(uint32_t a, uint32_t v) const {
+        if (fits(a, 4)) std::memcpy(base + a, &v, 4);
+    }
+
+    // Two hidden bits per halfword: byte a / 8, bits ((a / 2) & 3) * 2. Neighbouring pixels of
+    // different rows may share a byte and be drawn by different threads, hence the atomic updates.
+    uint8_t load_hidden(uint32_t a) const {
+        uint32_t i = a >> 3;
+        if (i >= hidden_size) return 0;
+        return static_cast<uint8_t>((std::atomic_ref<uint8_t>(hidden[i]).load(std::memory_order_relaxed) >>
+                                     (((a >> 1) & 3) * 2)) & 3);
+    }
+    void store_hidden(uint32_t a, uint8_t bits) const {
+        uint32_t i = a >> 3;
+        if (i >= hidden_size) return;
+        unsigned shift = ((a >> 1) & 3) * 2;
+        uint8_t mask = static_cast<uint8_t>(3u << shift), want = static_cast<uint8_t>((bits & 3u) << shift);
+        std::atomic_ref<uint8_t> cell(hidden[i]);
+        uint8_t old = cell.load(std::memory_order_relaxed);
+        // Most writes leave the bits as they were (fills, depth slopes): skip the locked update then.
+        while ((old & mask) != want &&
+               !cell.compare_exchange_weak(old, static_cast<uint8_t>((old & ~mask) | want), std::memory_order_relaxed)) {
+        }
+    }
+};
+
+}  // namespace rdp

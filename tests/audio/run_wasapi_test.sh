@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The WASAPI test program under Wine: first without a sound server, then with a PulseAudio null sink
+# whose monitor parec records while the program plays, then a last run that checks the recording.
+# The sound server lives in a private runtime folder and is stopped by its own process id.
+#   run_wasapi_test.sh run-test program
+set -u
+run_test="$1"
+program="$2"
+work="$(mktemp -d)"
+pulse_pid=""
+record_pid=""
+finish() {
+  [ -n "$record_pid" ] && kill "$record_pid" 2>/dev/null
+  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+# The client must never start a server of its own: the first run needs none at all.
+printf 'autospawn = no\n' >"$work/client.conf"
+export PULSE_CLIENTCONFIG="$work/client.conf"
+
+"$run_test" --wine "$program" --gtest_filter='Wasapi.WithoutASoundServer*:Wasapi.NoAudioOut*' || exit 1
+
+pulseaudio --daemonize=yes --exit-idle-time=-1 -n --load="module-null-sink sink_name=zsink" \
+  --load=module-native-protocol-unix 2>/dev/null || { echo "[wasapi] pulseaudio nao iniciou"; exit 1; }
+pulse_pid="$(cat "$XDG_RUNTIME_DIR/pulse/pid")"
+parec -d zsink.monitor --latency-msec=20 --raw --format=s16le --rate=48000 --channels=2 >"$work/recording.raw" &
+record_pid=$!
+
+ZRV_TEST_FOLDER="Z:$work" "$run_test" --wine "$program" --gtest_filter='Wasapi.Plays*' || exit 1
+# What the sink still holds reaches the recording before parec stops.
+sleep 1
+kill "$record_pid"
+wait "$record_pid" 2>/dev/null
+record_pid=""
+
+ZRV_TEST_RECORDING="Z:$work/recording.raw" "$run_test" --wine "$program" --gtest_filter='WasapiRecording.*' || exit 1
+exit 0

@@ -1,0 +1,136 @@
+// The command processor as a whole: the tile pool against one thread, the timeline across
+// threads, and hostile command words.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include "tests/rdp/rdp_scenes.h"
+
+namespace rdp_test {
+namespace {
+
+TEST(RdpTilePool, WritesTheSameBytesAsOneThread) {
+    const CommandList lists[] = {mixed_list(1), mixed_list(2), race_like_list(7, 400, 0x100000)};
+    for (const CommandList& list : lists) {
+        Rig single(1);
+        single.run(list);
+        for (unsigned threads : {3u, 4u}) {
+            SCOPED_TRACE(threads);
+            Rig pooled(threads);
+            ASSERT_EQ(pooled.cp.tile_threads(), threads);
+            pooled.run(list);
+            EXPECT_TRUE(pooled.words == single.words);
+            EXPECT_TRUE(pooled.cp.hidden_rdram() == single.cp.hidden_rdram());
+        }
+    }
+}
+
+TEST(RdpTilePool, DrawsReadAfterWriteInOrderWithinOneList) {
+    // Each blend reads the pixel the previous one wrote: the result depends on every step.
+    Modes add;
+    add.force_blend = add.image_read = true;
+    add.m1a[0] = 0, add.m1b[0] = 0, add.m2a[0] = 1, add.m2b[0] = 2;  // (pixel x a + memory x 1) / (a + 1)
+    CommandList list = {set_color_image(kSize32, 64, 0x100000), set_scissor(0, 0, 64 << 2, 64 << 2),
+                        set_other_modes(add), set_combine({15, 15, 31, 3, 7, 7, 7, 3}, {15, 15, 31, 3, 7, 7, 7, 3})};
+    for (uint32_t i = 0; i < 16; ++i) {
+        list.push_back(set_prim_color(((i * 16) << 24) | 0x80u));
+        list.push_back(fill_rect(0, 0, 64 << 2, 64 << 2));
+    }
+    Rig single(1), pooled(4);
+    single.run(list);
+    pooled.run(list);
+    EXPECT_TRUE(pooled.words == single.words);
+    uint32_t r = 0;
+    for (uint32_t i = 0; i < 16; ++i) r = (i * 16 * 0x80 + r * 255) / (0x80 + 255);
+    EXPECT_EQ(single.u32(0x100000 + (40 * 64 + 40) * 4) >> 24, r);
+}
+
+TEST(RdpTimeline, WaitReturnsOnceEarlierCommandsAreInMemoryAcrossThreads) {
+    // Each round fills its own 64 x 64 image eight times; another thread waits for the round's
+    // point and must then see the last fill in every corner.
+    Rig rig(4);
+    auto image = [](uint32_t round) { return 0x100000u + round * 0x4000u; };
+    auto final_color = [](uint32_t round) { return 0x01000000u * round + 0xE0u; };
+    std::atomic<uint64_t> point{0};
+    std::atomic<int> seen{0};
+    std::thread waiter([&] {
+        for (uint32_t round = 1; round <= 30; ++round) {
+            uint64_t v;
+            while ((v = point.load()) < round) std::this_thread::yield();
+            rig.cp.wait_for_timeline(round);
+            for (uint32_t a : {image(round), image(round) + (63 * 64 + 63) * 4})
+                if (rig.u32(a) == final_color(round)) seen.fetch_add(1);
+        }
+    });
+    for (uint32_t round = 1; round <= 30; ++round) {
+        rig.send({set_color_image(kSize32, 64, image(round)), set_scissor(0, 0, 64 << 2, 64 << 2),
+                  set_other_modes(fill_modes())});
+        for (uint32_t k = 0; k < 8; ++k) {
+            rig.send(set_fill_color(k == 7 ? final_color(round) : 0x12345678u));
+            rig.send(fill_rect(0, 0, 63 << 2, 63 << 2));
+        }
+        uint64_t v = rig.cp.signal_timeline();
+        EXPECT_EQ(v, round);
+        point.store(v);
+    }
+    waiter.join();
+    EXPECT_EQ(seen.load(), 60);
+    // A point never signalled waits only for the last one.
+    rig.cp.wait_for_timeline(1000);
+}
+
+// Commands of any opcode and length with random words, plus colour and depth images at the view's
+// last bytes. The view sits between guard bytes that must stay untouched.
+TEST(RdpHostile, RandomWordsStayInsideTheView) {
+    constexpr uint32_t kGuard = 4096;
+    std::vector<uint32_t> buffer((kRdramSize + 2 * kGuard) / 4, 0xA5A5A5A5u);
+    {
+        rdp::CommandProcessor cp(buffer.data(), kGuard, kRdramSize, kRdramSize / 8, 0, 4);
+        auto send = [&](const Command& c) { cp.enqueue_command(static_cast<unsigned>(c.size()), c.data()); };
+        std::mt19937 rng(12345);
+        const unsigned lengths[] = {1, 2, 4, 8, 12, 24, 28, 40, 44};
+        for (int i = 0; i < 3000; ++i) {
+            Command c(lengths[rng() % 9]);
+            for (uint32_t& w : c) w = rng();
+            // Keep most drawing inside a modest scissor so the run stays short under the sanitizers.
+            if (i % 16 == 0) send(set_scissor(rng() % 256, rng() % 256, rng() % 1024, rng() % 1024));
+            uint32_t op = c[0] >> 24 & 0x3F;
+            if (op == 0x2D && rng() % 4) continue;
+            send(c);
+        }
+        for (uint32_t size : {2u, 3u}) {
+            send(set_color_image(size, 320, kRdramSize - 4));
+            send(set_z_image(kRdramSize - 2));
+            send(set_scissor(0, 0, 320 << 2, 240 << 2));
+            Modes m;
+            m.z_compare = m.z_update = m.image_read = m.force_blend = true;
+            m.cvg_dest = 1;
+            send(set_other_modes(m));
+            send(fill_rect(0, 0, 320 << 2, 240 << 2));
+            send(set_other_modes(fill_modes()));
+            send(fill_rect(0, 0, 319 << 2, 239 << 2));
+            send(set_color_image(size, 1024, 0xFFFFFF));
+            send(fill_rect(0, 0, 319 << 2, 239 << 2));
+        }
+        cp.set_vi_register(rdp::kViStatus, 3);
+        cp.set_vi_register(rdp::kViOrigin, kRdramSize - 8);
+        cp.set_vi_register(rdp::kViWidth, 640);
+        cp.set_vi_register(rdp::kViHStart, 0x006C02EC);
+        cp.set_vi_register(rdp::kViVStart, 0x00230203);
+        cp.set_vi_register(rdp::kViXScale, 0xFFF);
+        cp.set_vi_register(rdp::kViYScale, 0xFFF);
+        std::vector<rdp::RGBA> pixels;
+        unsigned w = 0, h = 0;
+        cp.scanout_sync(pixels, w, h);
+        EXPECT_EQ(pixels.size(), size_t{w} * h);
+    }
+    for (uint32_t i = 0; i < kGuard / 4; ++i) {
+        ASSERT_EQ(buffer[i], 0xA5A5A5A5u) << i;
+        ASSERT_EQ(buffer[buffer.size() - 1 - i], 0xA5A5A5A5u) << i;
+    }
+}
+
+}  // namespace
+}  // namespace rdp_test

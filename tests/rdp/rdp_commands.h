@@ -1,0 +1,140 @@
+#pragma once
+// Builders of RDP command words and a drawing rig over a small game memory, for the RDP tests.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "kit/rdp/rdp.h"
+
+namespace rdp_test {
+
+using Command = std::vector<uint32_t>;
+using CommandList = std::vector<Command>;
+
+// Half the console's 8 MB view: every image of the tests fits, and each rig is quicker to make.
+constexpr uint32_t kRdramSize = 4u << 20;
+
+enum : uint32_t { kFmtRgba = 0, kSize16 = 2, kSize32 = 3 };
+
+inline Command set_color_image(uint32_t size, uint32_t width, uint32_t addr) {
+    return {0x3F000000u | (kFmtRgba << 21) | (size << 19) | ((width - 1) & 0x3FF), addr};
+}
+inline Command set_z_image(uint32_t addr) { return {0x3E000000u, addr}; }
+// Edges in 10.2 fixed point.
+inline Command set_scissor(uint32_t xh, uint32_t yh, uint32_t xl, uint32_t yl, bool field = false, bool odd = false) {
+    return {0x2D000000u | (xh << 12) | yh, (field ? 1u << 25 : 0u) | (odd ? 1u << 24 : 0u) | (xl << 12) | yl};
+}
+inline Command fill_rect(uint32_t xh, uint32_t yh, uint32_t xl, uint32_t yl) {
+    return {0x36000000u | (xl << 12) | yl, (xh << 12) | yh};
+}
+inline Command set_fill_color(uint32_t c) { return {0x37000000u, c}; }
+inline Command set_fog_color(uint32_t c) { return {0x38000000u, c}; }
+inline Command set_blend_color(uint32_t c) { return {0x39000000u, c}; }
+inline Command set_prim_color(uint32_t c, uint32_t lod_frac = 0) { return {0x3A000000u | lod_frac, c}; }
+inline Command set_env_color(uint32_t c) { return {0x3B000000u, c}; }
+inline Command set_prim_depth(uint32_t z, uint32_t dz) { return {0x2E000000u, (z << 16) | dz}; }
+inline Command sync_full() { return {0x29000000u, 0}; }
+
+// Other modes, by field.
+struct Modes {
+    uint32_t cycle = 0;           // 0 one-cycle, 1 two-cycle, 2 copy, 3 fill
+    uint32_t rgb_dither = 3;      // 3 = none
+    uint32_t m1a[2] = {}, m1b[2] = {}, m2a[2] = {}, m2b[2] = {};
+    bool force_blend = false, image_read = false, z_update = false, z_compare = false, z_prim = false;
+    uint32_t z_mode = 0;
+    uint32_t cvg_dest = 0;
+    bool alpha_compare = false;
+};
+inline Command set_other_modes(const Modes& m) {
+    uint32_t w0 = 0x2F000000u | (m.cycle << 20) | (m.rgb_dither << 6);
+    uint32_t w1 = (m.m1a[0] << 30) | (m.m1a[1] << 28) | (m.m1b[0] << 26) | (m.m1b[1] << 24) | (m.m2a[0] << 22) |
+                  (m.m2a[1] << 20) | (m.m2b[0] << 18) | (m.m2b[1] << 16) | (m.force_blend ? 1u << 14 : 0u) |
+                  (m.z_mode << 10) | (m.cvg_dest << 8) | (m.image_read ? 1u << 6 : 0u) |
+                  (m.z_update ? 1u << 5 : 0u) | (m.z_compare ? 1u << 4 : 0u) | (m.z_prim ? 1u << 2 : 0u) |
+                  (m.alpha_compare ? 1u : 0u);
+    return {w0, w1};
+}
+inline Modes fill_modes() {
+    Modes m;
+    m.cycle = 3;
+    return m;
+}
+
+// One combiner cycle's selectors: colour A, B, C, D and alpha A, B, C, D.
+struct Cycle {
+    uint32_t a, b, c, d, aa, ab, ac, ad;
+};
+inline Command set_combine(const Cycle& c0, const Cycle& c1) {
+    uint32_t w0 = 0x3C000000u | (c0.a << 20) | (c0.c << 15) | (c0.aa << 12) | (c0.ac << 9) | (c1.a << 5) | c1.c;
+    uint32_t w1 = (c0.b << 28) | (c1.b << 24) | (c1.aa << 21) | (c1.ac << 18) | (c0.d << 15) | (c0.ab << 12) |
+                  (c0.ad << 9) | (c1.d << 6) | (c1.ab << 3) | c1.ad;
+    return {w0, w1};
+}
+// Colour and alpha = shade: D inputs only.
+constexpr Cycle kShadeCycle{15, 15, 31, 4, 7, 7, 7, 4};
+
+// A triangle as its command gives it.
+struct Tri {
+    bool left_major = false;
+    int32_t yh = 0, ym = 0, yl = 0;  // s11.2
+    int32_t xh = 0, dxhdy = 0, xm = 0, dxmdy = 0, xl = 0, dxldy = 0;  // s15.16
+    bool shade = false;
+    int32_t rgba[4] = {}, drgba_dx[4] = {}, drgba_de[4] = {}, drgba_dy[4] = {};
+    bool depth = false;
+    int32_t z = 0, dzdx = 0, dzde = 0, dzdy = 0;
+};
+inline Command triangle(const Tri& t) {
+    uint32_t op = 0x08u | (t.shade ? 4u : 0u) | (t.depth ? 1u : 0u);
+    Command w = {(op << 24) | (t.left_major ? 1u << 23 : 0u) | (static_cast<uint32_t>(t.yl) & 0x3FFF),
+                 ((static_cast<uint32_t>(t.ym) & 0x3FFF) << 16) | (static_cast<uint32_t>(t.yh) & 0x3FFF),
+                 static_cast<uint32_t>(t.xl), static_cast<uint32_t>(t.dxldy),
+                 static_cast<uint32_t>(t.xh), static_cast<uint32_t>(t.dxhdy),
+                 static_cast<uint32_t>(t.xm), static_cast<uint32_t>(t.dxmdy)};
+    if (t.shade) {
+        auto pair = [](const int32_t* v, int k, bool frac) {
+            auto half = [&](int c) { return frac ? static_cast<uint32_t>(v[c]) & 0xFFFF : static_cast<uint32_t>(v[c]) >> 16; };
+            return (half(2 * k) << 16) | half(2 * k + 1);
+        };
+        const int32_t* groups[4] = {t.rgba, t.drgba_dx, t.drgba_de, t.drgba_dy};
+        for (int g = 0; g < 4; g += 2)  // value and DvDx, then DvDe and DvDy: integers first, fractions after
+            for (int frac = 0; frac < 2; ++frac)
+                for (int gg = g; gg < g + 2; ++gg)
+                    for (int k = 0; k < 2; ++k) w.push_back(pair(groups[gg], k, frac));
+    }
+    if (t.depth) {
+        w.push_back(static_cast<uint32_t>(t.z));
+        w.push_back(static_cast<uint32_t>(t.dzdx));
+        w.push_back(static_cast<uint32_t>(t.dzde));
+        w.push_back(static_cast<uint32_t>(t.dzdy));
+    }
+    return w;
+}
+
+// Game memory and a command processor over it.
+struct Rig {
+    explicit Rig(unsigned threads = 1)
+        : words(kRdramSize / 4, 0), cp(words.data(), 0, kRdramSize, kRdramSize / 8, 0, threads) {}
+
+    void send(const Command& c) { cp.enqueue_command(static_cast<unsigned>(c.size()), c.data()); }
+    void send(const CommandList& list) {
+        for (const Command& c : list) send(c);
+    }
+    void run(const CommandList& list) {
+        send(list);
+        cp.wait_for_timeline(cp.signal_timeline());
+    }
+    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(words.data()); }
+    uint16_t u16(uint32_t addr) {
+        uint16_t v;
+        std::memcpy(&v, bytes() + (addr ^ 2), 2);
+        return v;
+    }
+    uint32_t u32(uint32_t addr) { return words[addr / 4]; }
+    void put16(uint32_t addr, uint16_t v) { std::memcpy(bytes() + (addr ^ 2), &v, 2); }
+    void put32(uint32_t addr, uint32_t v) { words[addr / 4] = v; }
+
+    std::vector<uint32_t> words;
+    rdp::CommandProcessor cp;
+};
+
+}  // namespace rdp_test

@@ -1,0 +1,67 @@
+#pragma once
+// Reference arithmetic for the RDP tests, written from the command formats' equations.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "tests/rdp/rdp_commands.h"
+
+namespace rdp_test {
+
+// The edge walk straight from the triangle command's equations, one pixel at a time: a quarter
+// line s inside the triangle and the scissor lights pixel x when left <= x < right there, with
+// the major edge XH + DxHDy (s - y0) / 4 (y0 the start of YH's line) and the minor edge
+// XM + DxMDy (s - y0) / 4 above YM, XL + DxLDy (s - YM) / 4 below.
+inline std::vector<bool> reference_coverage(const Tri& t, int sc_xh, int sc_yh, int sc_xl, int sc_yl, int size) {
+    std::vector<bool> lit(static_cast<size_t>(size * size), false);
+    const double y0 = std::floor(t.yh / 4.0) * 4.0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            for (int s = 4 * y; s < 4 * y + 4; ++s) {
+                if (s < t.yh || s >= t.yl || s < sc_yh || s >= sc_yl) continue;
+                double major = t.xh + std::floor(double(t.dxhdy) * (s - y0) / 4.0);
+                double minor = s < t.ym ? t.xm + std::floor(double(t.dxmdy) * (s - y0) / 4.0)
+                                        : t.xl + std::floor(double(t.dxldy) * (s - t.ym) / 4.0);
+                double left = t.left_major ? major : minor, right = t.left_major ? minor : major;
+                double px = x * 65536.0;
+                if (px >= left && px < right && 4 * x >= sc_xh && 4 * x < sc_xl) lit[static_cast<size_t>(y * size + x)] = true;
+            }
+    return lit;
+}
+
+inline int32_t fx(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
+
+// A triangle's edges from values in pixels and pixels per line.
+inline Tri edges(bool lft, int yh, int ym, int yl, double xh, double dxh, double xm, double dxm, double xl, double dxl) {
+    Tri t;
+    t.left_major = lft;
+    t.yh = yh;
+    t.ym = ym;
+    t.yl = yl;
+    t.xh = fx(xh);
+    t.dxhdy = fx(dxh);
+    t.xm = fx(xm);
+    t.dxmdy = fx(dxm);
+    t.xl = fx(xl);
+    t.dxldy = fx(dxl);
+    return t;
+}
+
+
+// The combiner's (A - B) x C + D with the 9-bit clamp: 0x100..0x17F is 255, 0x180..0x1FF is 0.
+inline int combine(int a, int b, int c, int d) {
+    int v = (((a - b) * c + d * 256 + 128) >> 8) & 0x1FF;
+    if (v & 0x100) return (v & 0x80) ? 0 : 255;
+    return v;
+}
+
+// The 18-bit depth as stored: the exponent counts the leading ones (at most 7), the mantissa is
+// the 11 bits after the first zero.
+inline uint32_t stored_depth(uint32_t z18) {
+    uint32_t e = 0;
+    while (e < 7 && ((z18 >> (17 - e)) & 1)) ++e;
+    uint32_t shift = e >= 6 ? 0 : 6 - e;
+    return (e << 11) | ((z18 >> shift) & 0x7FF);
+}
+
+}  // namespace rdp_test

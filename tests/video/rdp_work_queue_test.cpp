@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "shell/host_counters.h"
+#include "tests/rsp/ucode_fixture.h"
+#include "video/glue_switches.h"
+#include "video/null_renderer.h"
+#include "video/rdp_glue.h"
+#include "video/rdp_work_queue.h"
+#include "video/vi_barrier.h"
+
+using namespace zrv::video;
+
+namespace {
+
+// A clock that moves 1 ms per yield; `on_yield` stands for the Gfx Thread catching up.
+int64_t fake_now = 0;
+int yields = 0;
+int now_calls = 0;
+int catch_up_per_yield = 0;
+
+class WorkQueue : public testing::Test {
+protected:
+    void SetUp() override {
+        fake_now = 0;
+        yields = now_calls = catch_up_per_yield = 0;
+        set_vi_barrier_timing({[] { return ++now_calls, fake_now; },
+                               [] {
+                                   yields++;
+                                   fake_now += 1'000'000;
+                                   screens_queued_count.fetch_add(catch_up_per_yield);
+                               }});
+        set_lag(0);
+    }
+    void TearDown() override {
+        set_vi_barrier_timing({});
+        set_lag(0);
+        glue_switches().no_vi_barrier = false;
+    }
+    static void set_lag(uint64_t lag) {
+        screens_queued_count.store(100);
+        zrv::shell::vi_counter.store(100 + lag);
+    }
+    zrv::test::FakeRdpBackEnd back_end;
+};
+
+const uint32_t kList[] = {2, 0xE9000000u, 0};
+
+}  // namespace
+
+TEST_F(WorkQueue, EmptyListQueuesNothingAndDoesNotWait) {
+    set_lag(3);
+    rdp_vk_submit_commands(kList, 0);
+    EXPECT_TRUE(back_end.take_lists().empty());
+    EXPECT_EQ(now_calls, 0);
+}
+
+TEST_F(WorkQueue, BarrierWaitsOnlyForALagOfOneToThreeRetraces) {
+    struct Case {
+        uint64_t lag;
+        int catch_up;
+        uint64_t waits, overruns;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},  // scan-outs up to date
+        {3, 0, 1, 1},  // nothing arrives: gives up after 20 ms
+        {3, 1, 1, 0},  // the three scan-outs arrive
+        {4, 0, 0, 0},  // too far behind to wait for
+    };
+    for (const Case& c : cases) {
+        set_lag(c.lag);
+        catch_up_per_yield = c.catch_up;
+        yields = 0;
+        fake_now = 0;
+        const uint64_t waits = vi_barrier_waits.load();
+        const uint64_t overruns = vi_barrier_overruns.load();
+        rdp_vk_submit_commands(kList, 3);
+        EXPECT_EQ(vi_barrier_waits.load() - waits, c.waits) << c.lag;
+        EXPECT_EQ(vi_barrier_overruns.load() - overruns, c.overruns) << c.lag;
+        if (c.overruns) {
+            EXPECT_EQ(yields, 21) << "until more than 20 ms have passed";
+        }
+        if (c.catch_up) {
+            EXPECT_EQ(yields, 3);
+        }
+        EXPECT_EQ(back_end.take_lists().size(), 1u) << "the list is queued either way";
+    }
+    set_lag(3);
+    glue_switches().no_vi_barrier = true;
+    now_calls = 0;
+    rdp_vk_submit_commands(kList, 3);
+    EXPECT_EQ(now_calls, 0) << "switched off";
+}
+
+TEST_F(WorkQueue, NothingIsQueuedBeforeTheBackEndRuns) {
+    rdp_ready.store(false);
+    rdp_vk_submit_commands(kList, 3);
+    rdp_vk_queue_scanout(n64os::ViRegisterSnapshot{});
+    rdp_vk_queue_capture("x.png", 0x100, 320, 240, 16);
+    RdpWorkItem item;
+    EXPECT_FALSE(rdp_work_take(item));
+    rdp_ready.store(true);
+}
+
+TEST_F(WorkQueue, ItemsOfThreeProducersKeepTheirOrder) {
+    constexpr uint32_t kPerProducer = 2000;
+    std::thread producers[3];
+    for (uint32_t p = 0; p < 3; p++) {
+        producers[p] = std::thread([p] {
+            for (uint32_t i = 0; i < kPerProducer; i++) {
+                if (p == 0) {
+                    const uint32_t words[3] = {2, 0xE7000000u, i};
+                    rdp_vk_submit_commands(words, 3);
+                } else if (p == 1) {
+                    n64os::ViRegisterSnapshot s{};
+                    s.origin = i;
+                    rdp_vk_queue_scanout(s);
+                } else {
+                    rdp_vk_queue_capture("c.png", static_cast<int32_t>(i), 320, 240, 16);
+                }
+            }
+        });
+    }
+    for (std::thread& t : producers) t.join();
+    uint32_t next[3] = {0, 0, 0};
+    uint64_t last_time = 0;
+    RdpWorkItem item;
+    while (rdp_work_take(item)) {
+        uint32_t seq = 0;
+        if (item.kind == kWorkCommandList) seq = item.words[2];
+        if (item.kind == kWorkScanout) {
+            seq = item.vi_regs.origin;
+            EXPECT_GE(item.vi_time_us, last_time);
+            last_time = item.vi_time_us;
+        }
+        if (item.kind == kWorkCapture) {
+            seq = static_cast<uint32_t>(item.capture_address);
+            EXPECT_EQ(item.file_name, "c.png");
+        }
+        ASSERT_EQ(seq, next[item.kind]) << "kind " << item.kind;
+        next[item.kind]++;
+    }
+    EXPECT_EQ(next[0] + next[1] + next[2], 3 * kPerProducer);
+}
+
+TEST_F(WorkQueue, OriginHistoryKeepsTheThreeNewestWhileTheGateIsOn) {
+    rdp_vk_note_origin(0x80100000u);
+    EXPECT_TRUE(origin_history.empty()) << "gate off";
+    buffer_gate_on.store(true);
+    for (uint32_t o : {0x80100000u, 0x80200000u, 0x80100000u, 0x80300000u, 0x80400000u}) rdp_vk_note_origin(o);
+    EXPECT_EQ(origin_history, (std::deque<uint32_t>{0x200000u, 0x300000u, 0x400000u}));
+    buffer_gate_on.store(false);
+    origin_history.clear();
+}
+
+TEST_F(WorkQueue, ScanoutIsQueuedBeforeTheBarrierCountsIt) {
+    // A command list held at the barrier by one retrace goes behind that retrace's scan-out.
+    set_vi_barrier_timing({[] { return int64_t{0}; }, [] { std::this_thread::yield(); }});  // no time-out
+    set_lag(1);
+    NullRenderer renderer(nullptr);
+    std::thread submitter([] { rdp_vk_submit_commands(kList, 3); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    renderer.update_screen();
+    submitter.join();
+    RdpWorkItem first, second;
+    ASSERT_TRUE(rdp_work_take(first));
+    ASSERT_TRUE(rdp_work_take(second));
+    EXPECT_EQ(first.kind, kWorkScanout);
+    EXPECT_EQ(second.kind, kWorkCommandList);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The RDP glue's environment switches, read once on first use.
+namespace zrv::video {
+
+struct GlueSwitches {
+    bool no_vi_barrier = false;  // ZRV_NO_VI_BARRIER
+};
+
+// Tests may change the record; the program only reads it.
+GlueSwitches& glue_switches();
+
+}  // namespace zrv::video

@@ -12,6 +12,7 @@
 #include "setup/setup_commands.h"
 #include "setup/setup_host.h"
 #include "setup/setup_input.h"
+#include "setup/setup_paint.h"
 #include "setup/setup_screen.h"
 #include "setup/setup_shot.h"
 #include "setup/setup_state.h"
@@ -93,18 +94,6 @@ private:
     static HWND window() { return static_cast<HWND>(setup_state().window); }
 };
 
-// Drawing the pages is not done yet: the client area is one plain colour.
-void paint(HWND window) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
-    RECT client;
-    GetClientRect(window, &client);
-    HBRUSH brush = CreateSolidBrush(RGB(0x14, 0x16, 0x1C));
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
-    EndPaint(window, &ps);
-}
-
 void follow_dpi_change(HWND window, WPARAM wparam, LPARAM lparam) {
     const RECT suggested = *reinterpret_cast<const RECT*>(lparam);
     MONITORINFO info = {};
@@ -157,7 +146,8 @@ LRESULT CALLBACK setup_window_proc(HWND window, UINT message, WPARAM wparam, LPA
         PostQuitMessage(0);
         return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: paint(window); return 0;
+    case WM_PAINT: paint_setup_window(window); return 0;
+    case WM_PRINTCLIENT: print_setup_window(window, reinterpret_cast<HDC>(wparam)); return 0;
     default: break;
     }
     return DefWindowProcW(window, message, wparam, lparam);
@@ -250,12 +240,14 @@ bool run_setup(const std::string& utf8_data_folder, const std::optional<std::str
 
     load_setup_choices(*shell::get_config());
     open_requested_page(n64os::host::get_env("ZRV_SETUP_PAGE"));
+    load_setup_background();
 
     WindowHost host;
     set_setup_host(&host);
     HWND window = create_window(monitor, st.scale);
     if (window == nullptr) {
         set_setup_host(nullptr);
+        release_setup_background();
         Gdiplus::GdiplusShutdown(token);
         return true;
     }
@@ -266,6 +258,7 @@ bool run_setup(const std::string& utf8_data_folder, const std::optional<std::str
         DestroyWindow(window);
     }
     run_message_loop();
+    release_setup_background();
     Gdiplus::GdiplusShutdown(token);
     st.gdiplus_token = 0;
 

@@ -125,8 +125,6 @@ TEST_F(Program, StartsThatStopBeforeTheRuntime) {
         {{}, 0, "[setup] DPI do monitor ", false},
         // Play mode needs the RDP back end: refused after the configuration, before the pak.
         {{"--play", "--no-rdp-vk", "--rom", image}, 1, "[main] --play precisa do ParaLLEl-RDP (sem --no-rdp-vk)\n", false},
-        // Play mode without a game window: the image has been validated and stored by then.
-        {{"--play", "--no-pak", "--rom", image}, 1, "[main] nao consegui criar a janela\n", true},
     };
     for (const Case& c : cases) {
         fs::remove_all(data_folder);
@@ -146,6 +144,18 @@ TEST_F(Program, StartsThatStopBeforeTheRuntime) {
         EXPECT_EQ(r.output.find("[saves] Controller Pak"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("[main] ROM validada"), std::string::npos) << r.output;
     }
+}
+
+TEST_F(Program, PlayModeOpensTheWindowAndEndsOnItsTimeLimit) {
+    const test::ProcessResult r = run({"--rom", path_utf8(kSyntheticImage), "--play", "--no-pak", "--seconds", "3"}, 120);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string& out = r.output;
+    EXPECT_EQ(out.find("[main] nao consegui criar a janela"), std::string::npos) << out;
+    EXPECT_NE(out.find("[present] D3D11 em \""), std::string::npos) << out;
+    EXPECT_NE(out.find("[main] tempo esgotado (3s): encerrando\n"), std::string::npos) << out;
+    // The presenter's report comes at the end of the run, after the window was asked to close.
+    EXPECT_LT(out.find("[main] tempo esgotado"), out.find("[present] v-sync on: apresentacoes=")) << out;
+    EXPECT_NE(out.find("[present] atraso VI->entrega do quadro (ms):"), std::string::npos) << out;
 }
 
 TEST_F(Program, DataFolderThatCannotBeMadeIsRefused) {

@@ -13,3 +13,25 @@ endif()
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE RelWithDebInfo)
 endif()
+
+# Optimisation and debug information by kind of code, added after the build type's flags so they win.
+# The program's code (zrv_core) keeps full debug information in the Windows build: the crash report
+# prints module offsets that are resolved against it. The sanitizer build needs only lines for its
+# reports (-g1), and -O1 keeps those reports exact and compiles faster than -O2. Test code is mostly
+# expanded assertion macros: optimising it costs far more compile time than it ever saves at run time,
+# and the Windows test programs need no debug information at all (their failures are read from
+# GoogleTest's output).
+# -fpch-preprocess lets the compiler cache see the test programs' precompiled header.
+if(ZRV_WIN64)
+  set(ZRV_LIBRARY_OPTIONS)
+  set(ZRV_TEST_OPTIONS -O0 -g0 -fpch-preprocess)
+  set(ZRV_TEST_LINK_OPTIONS -Wl,--strip-debug)
+elseif(ZRV_SANITIZE)
+  set(ZRV_LIBRARY_OPTIONS -O1 -g1)
+  set(ZRV_TEST_OPTIONS -O0 -g1 -fpch-preprocess)
+  set(ZRV_TEST_LINK_OPTIONS)
+else()
+  set(ZRV_LIBRARY_OPTIONS)
+  set(ZRV_TEST_OPTIONS -O0 -g1 -fpch-preprocess)
+  set(ZRV_TEST_LINK_OPTIONS)
+endif()

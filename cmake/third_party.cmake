@@ -27,7 +27,7 @@ add_library(zrv_gtest STATIC
 target_include_directories(zrv_gtest SYSTEM PUBLIC
   ${ZRV_GTEST_SRC}/googletest/include ${ZRV_GTEST_SRC}/googlemock/include)
 target_include_directories(zrv_gtest PRIVATE ${ZRV_GTEST_SRC}/googletest ${ZRV_GTEST_SRC}/googlemock)
-target_compile_options(zrv_gtest PRIVATE -w)
+target_compile_options(zrv_gtest PRIVATE -w ${ZRV_TEST_OPTIONS})
 if(ZRV_HOST)
   target_link_libraries(zrv_gtest PUBLIC Threads::Threads)
 endif()

@@ -60,6 +60,10 @@ std::vector<FunctionList> all_module_lists() {
         camera_routine_functions(),
         view_layout_functions(),
         player_camera_functions(),
+        face_block_functions(),
+        sorted_mesh_functions(),
+        polygon_clip_functions(),
+        cache_hint_patcher_functions(),
     };
 }
 

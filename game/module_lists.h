@@ -55,6 +55,10 @@ FunctionList transform_queue_functions();
 FunctionList camera_routine_functions();
 FunctionList view_layout_functions();
 FunctionList player_camera_functions();
+FunctionList face_block_functions();
+FunctionList sorted_mesh_functions();
+FunctionList polygon_clip_functions();
+FunctionList cache_hint_patcher_functions();
 
 // Stand-ins that are reached by game address (game/<subsystem>/pending.cpp)
 FunctionList frontend_pending_functions();

@@ -1,13 +1,15 @@
 // Stand-ins for renderer functions that kernel code already calls; each goes when its real body is built.
 #include "game/render/glow_services.h"
+#include "game/render/lamp_markers.h"
 #include "game/render/renderer_services.h"
 #include "n64os/src/pending_report.h"
 
 namespace zrv::game {
 
-void code_patch_renderers(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] code_patch_renderers"); }
 // Views start without glows; the glow scale stays as it is.
 void view_init_glows(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] view_init_glows"); }
 void set_glow_screen_scale(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] set_glow_screen_scale"); }
+// The far scenery's view glow is left out.
+void draw_lamp_marker(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_lamp_marker"); }
 
 }  // namespace zrv::game

@@ -3,9 +3,9 @@
 // mod loading, the mod heap and the exports offered to mods. The runtime only reaches it through the
 // glue in runtime/src/mod_glue.h, which holds the mod-context mutex around every call.
 //
-// The mod system itself is built later; until then pending.cpp beside this header holds stand-ins
-// that do the least that keeps the runtime's start-up working, and the mod system's own sources will
-// replace that file.
+// The error texts, manifests, configurations and image patches are built (mod_errors.h, manifest.h,
+// config.h, bps_patch.h); the context, loading, heap and exports still have stand-ins in pending.cpp
+// beside this header that do the least that keeps the runtime's start-up working.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,12 +14,14 @@
 #include <variant>
 #include <vector>
 
+#include "runtime/src/mods/config.h"
+#include "runtime/src/mods/manifest.h"
+#include "runtime/src/mods/mod_errors.h"
 #include "runtime/src/recomp.h"
 
 namespace recomp::mods {
 
-enum class ModOpenError : uint32_t { Good = 0 };
-enum class ModLoadError : uint32_t { Good = 0 };
+using config::ConfigValue;
 
 struct ModOpenErrorDetails {
     std::filesystem::path mod_path;
@@ -31,12 +33,6 @@ struct ModLoadErrorDetails {
     std::string mod_id;
     ModLoadError error = ModLoadError::Good;
     std::string error_param;
-};
-
-struct Dependency {
-    std::string mod_id;
-    Version version;
-    bool optional = false;
 };
 
 struct ModSummary {
@@ -51,9 +47,6 @@ struct ModSummary {
     bool enabled_by_default = false;
     bool custom_gamemode = false;
 };
-
-// none, Enum (u32), Number (double), String, Bool
-using ConfigValue = std::variant<std::monostate, uint32_t, double, std::string, bool>;
 
 class ModContext {
 public:
@@ -102,8 +95,5 @@ void init_heap(uint8_t* rdram, uint32_t address);
 void register_heap_exports();
 void register_config_exports();
 void register_hook_exports();
-
-std::string mod_open_error_to_string(ModOpenError error);
-std::string mod_load_error_to_string(ModLoadError error);
 
 }  // namespace recomp::mods

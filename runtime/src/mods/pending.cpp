@@ -108,14 +108,4 @@ void register_heap_exports() { ZRV_PENDING("[pendente] register_heap_exports"); 
 void register_config_exports() { ZRV_PENDING("[pendente] register_config_exports"); }
 void register_hook_exports() { ZRV_PENDING("[pendente] register_hook_exports"); }
 
-std::string mod_open_error_to_string(ModOpenError error) {
-    ZRV_PENDING("[pendente] mod_open_error_to_string");
-    return error == ModOpenError::Good ? "Good" : "Unknown mod opening error: " + std::to_string(static_cast<uint32_t>(error));
-}
-
-std::string mod_load_error_to_string(ModLoadError error) {
-    ZRV_PENDING("[pendente] mod_load_error_to_string");
-    return error == ModLoadError::Good ? "Good" : "Unknown mod loading error: " + std::to_string(static_cast<uint32_t>(error));
-}
-
 }  // namespace recomp::mods

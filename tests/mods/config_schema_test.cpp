@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "runtime/src/mods/manifest.h"
+#include "tests/mods/mod_manifest_fixture.h"
+
+using namespace recomp::config;
+using recomp::mods::ModDescriptor;
+using recomp::mods::ModOpenError;
+using nlohmann::json;
+
+namespace {
+
+struct Schema {
+    ModOpenError error;
+    std::string detail;
+    Config config;
+};
+
+Schema parse_options(const json& options) {
+    json m = zrv::test::minimal_manifest();
+    m["config_schema"] = {{"options", options}};
+    Schema s;
+    ModDescriptor d;
+    s.error = parse_mod_manifest(d, zrv::test::bytes_of_json(m), s.detail, s.config);
+    return s;
+}
+
+json option(const char* id, const char* type) { return {{"id", id}, {"name", id}, {"type", type}}; }
+
+json with(json j, const char* key, json value) {
+    j[key] = std::move(value);
+    return j;
+}
+
+TEST(ConfigSchema, ErrorsWithTheirDetail) {
+    const json bool_b = option("b", "Bool");
+    const json enum_e = with(option("e", "Enum"), "options", {"Off", "On"});
+    struct Case {
+        const char* name;
+        json options;
+        ModOpenError error;
+        const char* detail;
+    } cases[] = {
+        {"type in lower case", {option("x", "enum")}, ModOpenError::WrongSchemaFieldType, "type"},
+        {"missing id", {json{{"name", "n"}, {"type", "Bool"}}}, ModOpenError::MissingSchemaField, "id"},
+        {"name as a number", {json{{"id", "x"}, {"name", 1}, {"type", "Bool"}}}, ModOpenError::WrongSchemaFieldType,
+         "name"},
+        {"option not an object", {json(5)}, ModOpenError::MissingSchemaField, "id"},
+        {"choices differing in case", {with(option("x", "Enum"), "options", {"Fast", "FAST"})},
+         ModOpenError::DuplicateEnumStrings, "options"},
+        {"choice not a string", {with(option("x", "Enum"), "options", {"a", 2})}, ModOpenError::WrongSchemaFieldType,
+         "options"},
+        {"default naming no choice", {with(option("x", "Enum"), "default", "a")}, ModOpenError::InvalidOptionDefault,
+         "default"},
+        {"percent as a number", {with(option("x", "Number"), "percent", 1)}, ModOpenError::WrongSchemaFieldType,
+         "percent"},
+        {"min as text", {with(option("x", "Number"), "min", "0")}, ModOpenError::WrongSchemaFieldType, "min"},
+        {"string default not text", {with(option("x", "String"), "default", 3)}, ModOpenError::WrongSchemaFieldType,
+         "default"},
+        {"bool default not a boolean", {with(option("x", "Bool"), "default", 0)}, ModOpenError::WrongSchemaFieldType,
+         "default"},
+        {"disabled_from naming no option", {with(bool_b, "disabled_from", {{"id", "nope"}, {"matches", true}})},
+         ModOpenError::InvalidDisableDependency, "disabled_from"},
+        {"hidden_from with a text for a bool", {bool_b, with(option("x", "Bool"), "hidden_from", {{"id", "b"}, {"matches", "yes"}})},
+         ModOpenError::InvalidHiddenDependency, "hidden_from"},
+        {"matches absent", {bool_b, with(option("x", "Bool"), "disabled_from", {{"id", "b"}})},
+         ModOpenError::InvalidDisableDependency, "disabled_from"},
+        {"first enum match naming no choice",
+         {enum_e, with(option("x", "Bool"), "disabled_from", {{"id", "e"}, {"matches", {"Maybe", "On"}}})},
+         ModOpenError::InvalidDisableDependency, "disabled_from"},
+        {"number target has no match values",
+         {option("n", "Number"), with(option("x", "Bool"), "hidden_from", {{"id", "n"}, {"matches", {1}}})},
+         ModOpenError::InvalidHiddenDependency, "hidden_from"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Schema s = parse_options(c.options);
+        EXPECT_EQ(s.error, c.error);
+        EXPECT_EQ(s.detail, c.detail);
+    }
+}
+
+TEST(ConfigSchema, OptionsAndTheirDefaults) {
+    const Schema s = parse_options({
+        with(with(option("speed", "Enum"), "options", {"Slow", "Fast"}), "default", "fast"),
+        option("empty", "Enum"),
+        with(with(with(option("vol", "Number"), "precision", 2.9), "min", -1), "default", 0.5),
+        with(option("big", "Number"), "precision", 1e12),
+        with(option("small", "Number"), "precision", -1e12),
+        option("flag", "Bool"),
+        with(option("name", "String"), "default", "abc"),
+        with(option("flag", "String"), "description", "later"),
+    });
+    ASSERT_EQ(s.error, ModOpenError::Good) << s.detail;
+    const ConfigSchema& schema = s.config.get_config_schema();
+    ASSERT_EQ(schema.options.size(), 8u);
+    const auto& speed = std::get<ConfigOptionEnum>(schema.options[0].details);
+    ASSERT_EQ(speed.options.size(), 2u);
+    EXPECT_EQ(speed.options[1].key, "Fast");
+    EXPECT_EQ(speed.options[1].value, 1u);
+    EXPECT_EQ(s.config.get_option_value("speed"), ConfigValue(uint32_t{1}));
+    EXPECT_EQ(s.config.get_option_value("empty"), ConfigValue(uint32_t{0}));
+    const auto& vol = std::get<ConfigOptionNumber>(schema.options[2].details);
+    EXPECT_EQ(vol.precision, 2);
+    EXPECT_EQ(vol.min, -1.0);
+    EXPECT_EQ(s.config.get_option_value("vol"), ConfigValue(0.5));
+    EXPECT_EQ(std::get<ConfigOptionNumber>(schema.options[3].details).precision, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(std::get<ConfigOptionNumber>(schema.options[4].details).precision, std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(std::get<ConfigOptionBool>(schema.options[5].details).default_value, false);
+    EXPECT_EQ(s.config.get_option_value("name"), ConfigValue(std::string("abc")));
+    // A repeated id keeps both options; the id finds the later one.
+    EXPECT_EQ(schema.options[7].description, "later");
+    EXPECT_EQ(schema.options_by_id.at("flag"), 7u);
+    EXPECT_EQ(s.config.get_option_value("flag"), ConfigValue(std::string()));
+    EXPECT_EQ(s.config.get_option_value("nothing"), ConfigValue());
+}
+
+TEST(ConfigSchema, DependentsFollowTheirTargetsValue) {
+    Schema s = parse_options({
+        with(option("on", "Bool"), "default", true),
+        with(with(option("mode", "Enum"), "options", {"Off", "Low", "High"}), "default", "Low"),
+        with(option("a", "String"), "disabled_from", {{"id", "on"}, {"matches", false}}),
+        // "nothing" ends the list: "off" after it is not a match value.
+        with(option("b", "String"), "hidden_from", {{"id", "mode"}, {"matches", {"low", "High", "nothing", "off"}}}),
+        with(option("c", "Bool"), "disabled_from", {{"id", "c"}, {"matches", false}}),
+    });
+    ASSERT_EQ(s.error, ModOpenError::Good) << s.detail;
+    const DependencyTable& hidden = s.config.get_config_schema().hidden_dependencies;
+    EXPECT_EQ(hidden.match_values.at(3), (std::vector<ConfigValue>{uint32_t{1}, uint32_t{2}}));
+    for (size_t i = 0; i < 5; i++) s.config.update_option_dependents(i);
+    EXPECT_FALSE(s.config.is_option_disabled(2));
+    EXPECT_TRUE(s.config.is_option_hidden(3));
+    EXPECT_TRUE(s.config.is_option_disabled(4));  // an option may name itself
+    EXPECT_FALSE(s.config.is_option_hidden(2));
+}
+
+}  // namespace

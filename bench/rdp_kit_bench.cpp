@@ -2,8 +2,9 @@
 //
 // First: shaded, depth-tested triangles of several sizes at 1x (32-bit 320 x 240): pixels per
 // second on one thread and on the pool, their ratio, and the core count (aim: a speed-up of
-// 0.7 x the cores). Second: a seeded race-like frame (16-bit 320 x 240, a clear, 1,500 small shaded
-// triangles without depth): frame time and primitives per second.
+// 0.7 x the cores). Second: a seeded race-like frame (16-bit 320 x 240, a clear, 1,500 small shaded,
+// textured triangles loaded per state block, fog in two cycles, HUD texture rectangles): frame
+// time on one thread and on the pool, and their ratio.
 // Usage: bench_rdp_kit [repeats]
 #include <chrono>
 #include <cstdio>
@@ -67,9 +68,12 @@ int main(int argc, char** argv) {
                     side, pixels / t1, pixels / tp, cores, t1 / tp, 0.7 * cores);
     }
 
-    CommandList race = rdp_test::race_like_list(2024, 1500, 0x100000);
+    rdp_test::store_race_textures(single, 0x300000, 5);
+    rdp_test::store_race_textures(pooled, 0x300000, 5);
+    CommandList race = rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000);
     double t1 = time_list(single, race, repeats), tp = time_list(pooled, race, repeats);
-    std::printf("[bench] race-like frame (1,500 triangles): %.2f ms on 1 thread, %.2f ms on %u (%.3g primitives/s)\n",
-                t1 * 1000 / repeats, tp * 1000 / repeats, cores, 1500.0 * repeats / tp);
+    std::printf("[bench] textured race-like frame at 1x (1,500 triangles, HUD rectangles): %.2f ms on 1 thread "
+                "(aim under 3), %.2f ms on %u; ratio %.2f (%.3g primitives/s)\n",
+                t1 * 1000 / repeats, tp * 1000 / repeats, cores, t1 / tp, 1506.0 * repeats / tp);
     return 0;
 }

@@ -8,6 +8,7 @@ namespace {
 GlueSwitches read_glue_switches() {
     GlueSwitches s;
     s.no_vi_barrier = std::getenv("ZRV_NO_VI_BARRIER") != nullptr;
+    if (const char* v = std::getenv("ZRV_FAKE_FRAME_MS")) s.fake_frame_ms = std::atof(v);
     return s;
 }
 }  // namespace

@@ -11,10 +11,10 @@
 
 namespace zrv::video {
 
-std::mutex rdp_mutex;
-std::condition_variable rdp_work_cv;
-std::deque<RdpWorkItem> rdp_work_queue;
-std::deque<uint32_t> origin_history;
+std::mutex& rdp_mutex = *new std::mutex;
+std::condition_variable& rdp_work_cv = *new std::condition_variable;
+std::deque<RdpWorkItem>& rdp_work_queue = *new std::deque<RdpWorkItem>;
+std::deque<uint32_t>& origin_history = *new std::deque<uint32_t>;
 std::atomic<bool> rdp_ready{false};
 std::atomic<bool> buffer_gate_on{false};
 FrameCallback frame_callback = nullptr;

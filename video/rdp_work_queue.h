@@ -28,10 +28,11 @@ struct RdpWorkItem {
     uint64_t vi_time_us = 0;              // scan-out: host time of the retrace on clock_us
 };
 
-extern std::mutex rdp_mutex;  // guards rdp_work_queue and origin_history
-extern std::condition_variable rdp_work_cv;
-extern std::deque<RdpWorkItem> rdp_work_queue;
-extern std::deque<uint32_t> origin_history;  // up to 3 swapped origins not yet scanned out
+// Never destroyed: the detached RDP thread may still wait on them while static destructors run.
+extern std::mutex& rdp_mutex;  // guards rdp_work_queue and origin_history
+extern std::condition_variable& rdp_work_cv;
+extern std::deque<RdpWorkItem>& rdp_work_queue;
+extern std::deque<uint32_t>& origin_history;  // up to 3 swapped origins not yet scanned out
 constexpr size_t kOriginHistorySize = 3;
 extern std::atomic<bool> rdp_ready;       // set just before the RDP thread starts
 extern std::atomic<bool> buffer_gate_on;  // the gate that pulls a swapped frame's scan-out forward

@@ -82,6 +82,17 @@ int32_t combiner_clamp(int32_t value) {
     return v;
 }
 
+bool combiner_reads_texture(const RenderState& st, bool two_cycle) {
+    auto tex = [](uint8_t sel) { return sel == 1 || sel == 2; };
+    for (int i = two_cycle ? 0 : 1; i < 2; ++i) {
+        const CombinerCycle& c = st.combine[i];
+        if (tex(c.rgb_a) || tex(c.rgb_b) || tex(c.rgb_c) || tex(c.rgb_d) || c.rgb_c == 8 || c.rgb_c == 9 ||
+            c.rgb_c == 13 || tex(c.alpha_a) || tex(c.alpha_b) || tex(c.alpha_c) || tex(c.alpha_d) || c.alpha_c == 0)
+            return true;
+    }
+    return false;
+}
+
 Color run_combiner_cycle(const RenderState& st, const CombinerCycle& cy, const CombinerInputs& in) {
     int32_t out[3];
     for (int i = 0; i < 3; ++i)

@@ -11,7 +11,11 @@ enum Opcode : uint32_t {
     kSetScissor = 0x2D,
     kSetPrimDepth = 0x2E,
     kSetOtherModes = 0x2F,
+    kTextureRect = 0x24,
+    kTextureRectFlip = 0x25,
     kLoadTlut = 0x30,
+    kSetTileSize = 0x32,
+    kSetTile = 0x35,
     kLoadBlock = 0x33,
     kLoadTile = 0x34,
     kSyncFull = 0x29,
@@ -26,9 +30,6 @@ enum Opcode : uint32_t {
     kSetZImage = 0x3E,
     kSetColorImage = 0x3F,
 };
-
-// A batch longer than this is drawn before more is queued, to bound its memory.
-constexpr size_t kMaxBatch = 4096;
 
 int32_t sign_extend(uint32_t v, unsigned bits) {
     uint32_t m = 1u << (bits - 1);
@@ -52,6 +53,17 @@ int32_t fixed_16_16(const uint32_t* w, unsigned int_word, unsigned frac_word, in
 void decode_other_modes(OtherModes& m, uint32_t w0, uint32_t w1) {
     m.cycle_type = static_cast<uint8_t>(field(w0, 20, 2));
     m.sample_type = static_cast<uint8_t>(field(w0, 13, 1));
+    m.persp_tex_en = field(w0, 19, 1);
+    m.detail_tex_en = field(w0, 18, 1);
+    m.sharpen_tex_en = field(w0, 17, 1);
+    m.tex_lod_en = field(w0, 16, 1);
+    m.en_tlut = field(w0, 15, 1);
+    m.tlut_type_ia = field(w0, 14, 1);
+    m.mid_texel = field(w0, 12, 1);
+    m.bi_lerp0 = field(w0, 11, 1);
+    m.bi_lerp1 = field(w0, 10, 1);
+    m.convert_one = field(w0, 9, 1);
+    m.key_en = field(w0, 8, 1);
     m.rgb_dither_sel = static_cast<uint8_t>(field(w0, 6, 2));
     m.alpha_dither_sel = static_cast<uint8_t>(field(w0, 4, 2));
     m.blend_m1a[0] = static_cast<uint8_t>(field(w1, 30, 2));
@@ -116,14 +128,17 @@ void Renderer::command(const uint32_t* w, unsigned n) {
         return;
     }
     case kSyncFull:
+        flush();
+        return;
+    case kTextureRect:
+    case kTextureRectFlip:
     case kLoadTlut:
     case kLoadBlock:
     case kLoadTile:
-        // Later draws may read what the batch writes.
-        flush();
-        return;
+    case kSetTile:
+    case kSetTileSize:
     case kSetTextureImage:
-        flush();
+        texture_command(op, w, n);
         return;
     case kSetColorImage:
     case kSetZImage:
@@ -161,6 +176,10 @@ void Renderer::command(const uint32_t* w, unsigned n) {
         break;
     case kSetEnvColor: state_.env = unpack_rgba8888(w[1]); break;
     case kSetConvert:
+        state_.k0 = sign_extend(field(w[0], 13, 9), 9);
+        state_.k1 = sign_extend(field(w[0], 4, 9), 9);
+        state_.k2 = sign_extend((field(w[0], 0, 4) << 5) | field(w[1], 27, 5), 9);
+        state_.k3 = sign_extend(field(w[1], 18, 9), 9);
         state_.k4 = sign_extend(field(w[1], 9, 9), 9);
         state_.k5 = sign_extend(field(w[1], 0, 9), 9);
         break;
@@ -181,6 +200,82 @@ void Renderer::command(const uint32_t* w, unsigned n) {
     state_changed_ = true;
 }
 
+// Tile set-up, loads and texture rectangles. A load draws the batch first: a batch's primitives
+// read the TMEM of their time, and the load may read what they drew.
+void Renderer::texture_command(uint32_t op, const uint32_t* w, unsigned n) {
+    TileDesc& tile = state_.tiles[field(w[1], 24, 3)];
+    const uint32_t sl = field(w[0], 12, 12), tl = field(w[0], 0, 12);
+    const uint32_t sh = field(w[1], 12, 12), th = field(w[1], 0, 12);
+    switch (op) {
+    case kSetTextureImage:
+        tex_image_.format = static_cast<uint8_t>(field(w[0], 21, 3));
+        tex_image_.size = static_cast<uint8_t>(field(w[0], 19, 2));
+        tex_image_.width = field(w[0], 0, 10) + 1;
+        tex_image_.addr = RdramView::mask(w[1]);
+        return;
+    case kSetTile:
+        tile.format = static_cast<uint8_t>(field(w[0], 21, 3));
+        tile.size = static_cast<uint8_t>(field(w[0], 19, 2));
+        tile.line = static_cast<uint16_t>(field(w[0], 9, 9));
+        tile.tmem = static_cast<uint16_t>(field(w[0], 0, 9));
+        tile.palette = static_cast<uint8_t>(field(w[1], 20, 4));
+        tile.clamp_t = field(w[1], 19, 1);
+        tile.mirror_t = field(w[1], 18, 1);
+        tile.mask_t = static_cast<uint8_t>(field(w[1], 14, 4));
+        tile.shift_t = static_cast<uint8_t>(field(w[1], 10, 4));
+        tile.clamp_s = field(w[1], 9, 1);
+        tile.mirror_s = field(w[1], 8, 1);
+        tile.mask_s = static_cast<uint8_t>(field(w[1], 4, 4));
+        tile.shift_s = static_cast<uint8_t>(field(w[1], 0, 4));
+        break;
+    case kSetTileSize:
+        tile.sl = static_cast<uint16_t>(sl);
+        tile.tl = static_cast<uint16_t>(tl);
+        tile.sh = static_cast<uint16_t>(sh);
+        tile.th = static_cast<uint16_t>(th);
+        break;
+    case kLoadTile:
+    case kLoadTlut:
+        flush();
+        tile.sl = static_cast<uint16_t>(sl);
+        tile.tl = static_cast<uint16_t>(tl);
+        tile.sh = static_cast<uint16_t>(sh);
+        tile.th = static_cast<uint16_t>(th);
+        if (op == kLoadTile)
+            load_tile(mem_, tex_image_, tmem_, tile);
+        else
+            load_tlut(mem_, tex_image_, tmem_, tile);
+        break;
+    case kLoadBlock:
+        flush();
+        // sl, tl and sh count texels; th holds dxt, the 1.11 step of the row counter per 64-bit word.
+        tile.sl = static_cast<uint16_t>(sl);
+        tile.tl = static_cast<uint16_t>(tl);
+        tile.sh = static_cast<uint16_t>(sh);
+        tile.th = static_cast<uint16_t>(th);
+        load_block(mem_, tex_image_, tmem_, tile, sl, tl, sh, th);
+        break;
+    default: {  // texture rectangles
+        if (n < 4) return;
+        Primitive p;
+        p.kind = Primitive::kTexRect;
+        p.rect.xl = static_cast<int32_t>(field(w[0], 12, 12));
+        p.rect.yl = static_cast<int32_t>(field(w[0], 0, 12));
+        p.rect.xh = static_cast<int32_t>(sh);
+        p.rect.yh = static_cast<int32_t>(th);
+        p.rect.tile = static_cast<uint8_t>(field(w[1], 24, 3));
+        p.rect.flip = op == kTextureRectFlip;
+        p.rect.s = sign_extend(w[2] >> 16, 16);
+        p.rect.t = sign_extend(w[2], 16);
+        p.rect.dsdx = sign_extend(w[3] >> 16, 16);
+        p.rect.dtdy = sign_extend(w[3], 16);
+        queue(p);
+        return;
+    }
+    }
+    state_changed_ = true;
+}
+
 void Renderer::decode_triangle(const uint32_t* w, unsigned n) {
     uint32_t op = field(w[0], 24, 6);
     Triangle t;
@@ -191,6 +286,9 @@ void Renderer::decode_triangle(const uint32_t* w, unsigned n) {
     // A command shorter than its kind leaves no sound way to draw it.
     if (n < need) return;
     t.left_major = field(w[0], 23, 1);
+    t.texture = texture;
+    t.levels = static_cast<uint8_t>(field(w[0], 19, 3));
+    t.tile = static_cast<uint8_t>(field(w[0], 16, 3));
     t.yl = sign_extend(w[0], 14);
     t.ym = sign_extend(w[1] >> 16, 14);
     t.yh = sign_extend(w[1], 14);
@@ -208,6 +306,17 @@ void Renderer::decode_triangle(const uint32_t* w, unsigned n) {
             t.drgba_dx[c] = fixed_16_16(s, 2 + k, 6 + k, c);
             t.drgba_de[c] = fixed_16_16(s, 8 + k, 12 + k, c);
             t.drgba_dy[c] = fixed_16_16(s, 10 + k, 14 + k, c);
+        }
+    }
+    if (texture) {
+        // s, t and w share the shade coefficients' layout, w where blue would be.
+        const uint32_t* x = w + 8 + (t.shade ? 16 : 0);
+        for (int c = 0; c < 3; ++c) {
+            unsigned k = static_cast<unsigned>(c >> 1);
+            t.stw[c] = fixed_16_16(x, 0 + k, 4 + k, c);
+            t.dstw_dx[c] = fixed_16_16(x, 2 + k, 6 + k, c);
+            t.dstw_de[c] = fixed_16_16(x, 8 + k, 12 + k, c);
+            t.dstw_dy[c] = fixed_16_16(x, 10 + k, 14 + k, c);
         }
     }
     if (t.depth) {
@@ -231,7 +340,7 @@ void Renderer::queue(Primitive prim) {
     prim.state = static_cast<uint32_t>(states_.size() - 1);
     if (!band_safe(states_.back())) batch_band_safe_ = false;
     batch_.push_back(prim);
-    if (batch_.size() >= kMaxBatch) flush();
+    if (batch_.size() >= kMaxBatchPrimitives) flush();
 }
 
 }  // namespace rdp

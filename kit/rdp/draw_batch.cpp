@@ -35,8 +35,10 @@ void Renderer::flush() {
             const RenderState& st = states_[p.state];
             if (p.kind == Primitive::kTriangle)
                 draw_triangle(mem_, st, p.tri, band);
-            else
+            else if (p.kind == Primitive::kFillRect)
                 draw_fill_rect(mem_, st, p.rect, band);
+            else
+                draw_texture_rect(mem_, st, p.rect, band);
         }
     };
     if (!pool_ || pool_->size() == 1 || !batch_band_safe_) {

@@ -79,6 +79,17 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
                 int64_t slope = (std::llabs(int64_t{t.dzdx}) + std::llabs(int64_t{t.dzdy})) >> 16;
                 attrs.depth_slope = static_cast<uint32_t>(std::min<int64_t>(slope, 0xFFFF));
             }
+            if (t.texture) {
+                attrs.texture = true;
+                attrs.perspective = st.modes.persp_tex_en;
+                attrs.tile = t.tile;
+                attrs.levels = t.levels;
+                for (int c = 0; c < 3; ++c) {
+                    attrs.tex[c] = int64_t{t.stw[c]} + int64_t{t.dstw_de[c]} * lines;
+                    attrs.tex_dx[c] = t.dstw_dx[c];
+                    attrs.tex_dy[c] = t.dstw_dy[c];
+                }
+            }
         }
 
         int64_t cur0 = ranges[0].x0, cur1 = ranges[0].x1;
@@ -91,6 +102,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             if (cycles) {
                 int64_t dx = clamp_offset(cur0 * 65536 - major_x);
                 for (int c = 0; c < 5; ++c) span.start[c] += (span.step[c] * dx) >> 16;
+                for (int c = 0; c < 3; ++c) span.tex[c] += (span.tex_dx[c] * dx) >> 16;
             }
             draw_span(mem, st, line, static_cast<int32_t>(cur0), static_cast<int32_t>(cur1), span);
             if (i < n) {

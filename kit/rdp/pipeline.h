@@ -35,7 +35,33 @@ struct OtherModes {
     bool z_source_prim = false;
     bool dither_alpha_en = false;
     bool alpha_compare_en = false;
+    // Texturing.
+    bool persp_tex_en = false;
+    bool detail_tex_en = false;
+    bool sharpen_tex_en = false;
+    bool tex_lod_en = false;
+    bool en_tlut = false;
+    bool tlut_type_ia = false;    // palette entries are IA16 rather than RGBA16
+    bool mid_texel = false;       // bilinear averages four texels at the centre
+    bool bi_lerp0 = false, bi_lerp1 = false;
+    bool convert_one = false;
+    bool key_en = false;
 };
+
+// A tile descriptor: where a texture sits in TMEM and how its coordinates wrap.
+// Sizes are in 10.2 fixed point, line and tmem in 64-bit TMEM words.
+struct TileDesc {
+    uint8_t format = 0, size = 0;
+    uint16_t line = 0, tmem = 0;
+    uint8_t palette = 0;
+    bool clamp_s = false, mirror_s = false, clamp_t = false, mirror_t = false;
+    uint8_t mask_s = 0, shift_s = 0, mask_t = 0, shift_t = 0;
+    uint16_t sl = 0, tl = 0, sh = 0, th = 0;
+};
+
+// The TMEM: 4 KB of bytes in the console's order (index = TMEM byte address). The low half holds
+// textures; the high half palettes and the blue-alpha halves of 32-bit texels.
+constexpr uint32_t kTmemSize = 4096;
 
 // One cycle of the colour combiner: (A - B) x C + D for colour and alpha.
 struct CombinerCycle {
@@ -70,6 +96,9 @@ struct RenderState {
     uint16_t prim_z = 0, prim_dz = 0;
     int32_t k4 = 0, k5 = 0;
     Color key_center, key_scale;
+    int32_t k0 = 0, k1 = 0, k2 = 0, k3 = 0;
+    TileDesc tiles[8];
+    const uint8_t* tmem = nullptr;  // the renderer's TMEM; loads draw the batch before changing it
     ImageState color;
     uint32_t z_addr = 0;
     Scissor scissor;
@@ -84,15 +113,24 @@ struct Triangle {
     int32_t xh = 0, dxhdy = 0, xm = 0, dxmdy = 0, xl = 0, dxldy = 0;
     int32_t rgba[4] = {}, drgba_dx[4] = {}, drgba_de[4] = {}, drgba_dy[4] = {};
     int32_t z = 0, dzdx = 0, dzde = 0, dzdy = 0;
+    bool texture = false;
+    uint8_t tile = 0, levels = 0;  // the first tile, and the mip levels past it
+    // s, t and w: value, DvDx, DvDe and DvDy in s15.16 (s and t in s10.5 texels, w near 1.0 at 0x7FFF).
+    int32_t stw[3] = {}, dstw_dx[3] = {}, dstw_de[3] = {}, dstw_dy[3] = {};
 };
 
 // A rectangle's corners in 10.2 fixed point.
 struct Rectangle {
     int32_t xh = 0, yh = 0, xl = 0, yl = 0;
+    // Texture rectangles: s and t at the top left in s10.5, steps in s5.10; flipped ones step s down
+    // the lines and t along them.
+    uint8_t tile = 0;
+    bool flip = false;
+    int32_t s = 0, t = 0, dsdx = 0, dtdy = 0;
 };
 
 struct Primitive {
-    enum Kind : uint8_t { kTriangle, kFillRect } kind = kTriangle;
+    enum Kind : uint8_t { kTriangle, kFillRect, kTexRect } kind = kTriangle;
     uint32_t state = 0;  // index into the batch's state snapshots
     Triangle tri;
     Rectangle rect;
@@ -112,7 +150,48 @@ struct SpanAttributes {
     bool shade = false;
     bool depth = false;
     uint32_t depth_slope = 0;  // |DzDx| + |DzDy| in whole depth units
+    // s, t and w as the triangle gives them (s15.16), a step per pixel and per line.
+    bool texture = false;
+    bool perspective = false;
+    uint8_t tile = 0, levels = 0;
+    int64_t tex[3] = {}, tex_dx[3] = {}, tex_dy[3] = {};
 };
+
+// texture_coords.cpp: s and t of a pixel in s10.5 texels, after the divide by w when perspective.
+struct TexCoord {
+    int32_t s = 0, t = 0;
+};
+TexCoord texture_coord(bool perspective, int64_t s, int64_t t, int64_t w);
+// One axis of a tile: shift, then the tile's origin taken off; s10.5 in and out.
+int32_t shift_and_offset(int32_t coord, uint8_t shift, uint16_t origin);
+// The whole-texel index after clamp, mirror and mask.
+uint32_t wrap_texel(int32_t texel, bool clamp, bool mirror, uint8_t mask, int32_t max_texel);
+
+// texel_fetch.cpp: one texel of a tile, its coordinates already wrapped.
+Color fetch_texel(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t);
+// The raw 16-bit texel (or the 8-bit one in its low byte) for copy mode.
+uint16_t fetch_raw16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t);
+
+// texture_filter.cpp: a tile sampled at s10.5 coordinates, point sampled or bilinear.
+Color sample_texture(const RenderState& st, unsigned tile, int32_t s, int32_t t);
+
+// texture_lod.cpp: the tiles and LOD fraction of one pixel from its coordinate steps in s10.5.
+struct LodChoice {
+    unsigned tile0 = 0, tile1 = 1;
+    int32_t frac = 0;
+};
+LodChoice choose_lod(const RenderState& st, uint8_t base_tile, uint8_t levels, int32_t lod);
+
+// tmem.cpp: the loads.
+struct TextureImage {
+    uint32_t addr = 0;
+    uint8_t format = 0, size = 0;
+    uint32_t width = 1;
+};
+void load_tile(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile);
+void load_block(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile,
+                uint32_t sl, uint32_t tl, uint32_t sh, uint32_t dxt);
+void load_tlut(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile);
 
 // edge_walker.cpp
 void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& tri, Band band);
@@ -121,6 +200,7 @@ inline int64_t first_pixel_at_or_after(int64_t x16) { return (x16 + 0xFFFF) >> 1
 
 // rectangles.cpp
 void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
+void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
 
 // pixel_pipeline.cpp: draws pixels x0 <= x < x1 of one line.
 void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
@@ -136,6 +216,8 @@ struct CombinerInputs {
 };
 Color run_combiner_cycle(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in);
 int32_t combiner_clamp(int32_t value);
+// Whether the cycles in use read texel 0, texel 1 or the LOD fraction.
+bool combiner_reads_texture(const RenderState& st, bool two_cycle);
 
 // blender.cpp
 struct BlenderInputs {
@@ -169,9 +251,14 @@ uint32_t pixel_noise(int32_t x, int32_t y);
 
 // command_decode.cpp: decodes commands into state and queues primitives.
 class TilePool;
+// A batch longer than this is drawn before more is queued, to bound its memory.
+constexpr size_t kMaxBatchPrimitives = 4096;
 class Renderer {
 public:
-    Renderer(RdramView mem, TilePool* pool) : mem_(mem), pool_(pool) {}
+    Renderer(RdramView mem, TilePool* pool) : mem_(mem), pool_(pool) {
+        state_.tmem = tmem_;
+        batch_.reserve(kMaxBatchPrimitives);
+    }
     void command(const uint32_t* words, unsigned num_words);
     // draw_batch.cpp: draws every queued primitive and empties the batch.
     void flush();
@@ -179,11 +266,14 @@ public:
 private:
     void queue(Primitive prim);
     void decode_triangle(const uint32_t* w, unsigned n);
+    void texture_command(uint32_t op, const uint32_t* w, unsigned n);
     bool band_safe(const RenderState& st) const;
 
     RdramView mem_;
     TilePool* pool_;
     RenderState state_;
+    TextureImage tex_image_;
+    uint8_t tmem_[kTmemSize] = {};
     bool state_changed_ = true;
     bool batch_band_safe_ = true;
     std::vector<RenderState> states_;

@@ -4,6 +4,7 @@
 // Every pixel is drawn with full coverage (eight of eight samples): partial coverage on edges
 // comes with anti-aliasing, which is not drawn here.
 #include <algorithm>
+#include <cstdlib>
 
 #include "kit/rdp/pipeline.h"
 
@@ -17,6 +18,30 @@ int32_t shade_channel(int64_t v) { return static_cast<int32_t>(std::clamp<int64_
 // The 18-bit depth the compare sees: 15 integer bits and 3 fraction bits of the s15.16 value.
 uint32_t depth_from_attribute(int64_t v) { return static_cast<uint32_t>(std::clamp<int64_t>(v >> 13, 0, 0x3FFFF)); }
 
+TexCoord coord_at(const SpanAttributes& a, int64_t dx, int64_t dy) {
+    int64_t v[3];
+    for (int c = 0; c < 3; ++c) v[c] = a.tex[c] + a.tex_dx[c] * dx + a.tex_dy[c] * dy;
+    return texture_coord(a.perspective, v[0], v[1], v[2]);
+}
+
+// Texel 0 and texel 1 of the pixel `dx` past the span's start, and the LOD fraction. One-cycle mode
+// runs the texture unit once: its texel 1 is texel 0.
+void sample_pixel(const RenderState& st, const SpanAttributes& a, int64_t dx, bool two_cycle, CombinerInputs& in) {
+    TexCoord c = coord_at(a, dx, 0);
+    LodChoice lod;
+    lod.tile0 = a.tile;
+    lod.tile1 = (a.tile + 1u) & 7;
+    if (st.modes.tex_lod_en) {
+        TexCoord cx = coord_at(a, dx + 1, 0), cy = coord_at(a, dx, 1);
+        int32_t step = std::max(std::max(std::abs(cx.s - c.s), std::abs(cx.t - c.t)),
+                                std::max(std::abs(cy.s - c.s), std::abs(cy.t - c.t)));
+        lod = choose_lod(st, a.tile, a.levels, step);
+        in.lod_frac = lod.frac;
+    }
+    in.texel0 = sample_texture(st, lod.tile0, c.s, c.t);
+    in.texel1 = two_cycle ? sample_texture(st, lod.tile1, c.s, c.t) : in.texel0;
+}
+
 }  // namespace
 
 void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
@@ -27,7 +52,7 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
         for (int32_t x = x0; x < x1; ++x) write_fill(mem, img, pixel_address(img, x, y), st.fill_color);
         return;
     }
-    if (m.cycle_type == kCopy) return;  // copy mode moves texels, and there are none here yet
+    if (m.cycle_type == kCopy) return;  // copy mode draws texture rectangles only
     if (img.size < kSize16) return;     // 4- and 8-bit images take only fills
 
     const bool two_cycle = m.cycle_type == kTwoCycle;
@@ -42,11 +67,14 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
     else if (attrs.depth)
         dz_new = round_depth_slope(attrs.depth_slope);
 
+    const bool textured = attrs.texture && combiner_reads_texture(st, two_cycle);
+
     for (int32_t x = x0; x < x1; ++x) {
         int64_t v[5];
         for (int c = 0; c < 5; ++c) v[c] = attrs.start[c] + attrs.step[c] * (x - x0);
         CombinerInputs in;
         if (attrs.shade) in.shade = Color{shade_channel(v[0]), shade_channel(v[1]), shade_channel(v[2]), shade_channel(v[3])};
+        if (textured) sample_pixel(st, attrs, x - x0, two_cycle, in);
         uint32_t noise = pixel_noise(x, y);
         in.noise = static_cast<int32_t>(noise & 0xFF);
         Color c;

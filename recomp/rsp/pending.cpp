@@ -9,36 +9,6 @@ namespace zrv::rsp {
 void print_rsp_stats() { ZRV_PENDING("[pendente] print_rsp_stats"); }
 
 // The command families not built yet skip their command: back to the active stream's fetch.
-uint32_t ucode_matrix_transpose(uint8_t*, uint32_t) {
-    ZRV_PENDING("[pendente] ucode_matrix_transpose");
-    return UCODE_JUMP(rsp_state.r[26]);
-}
-
-uint32_t ucode_matrix_product(uint8_t*, uint32_t) {
-    ZRV_PENDING("[pendente] ucode_matrix_product");
-    return UCODE_JUMP(rsp_state.r[26]);
-}
-
-uint32_t ucode_vertex_transform(uint8_t*, uint32_t) {
-    ZRV_PENDING("[pendente] ucode_vertex_transform");
-    return UCODE_JUMP(rsp_state.r[26]);
-}
-
-uint32_t ucode_shading_coords(uint8_t*, uint32_t) {
-    ZRV_PENDING("[pendente] ucode_shading_coords");
-    return UCODE_JUMP(rsp_state.r[26]);
-}
-
-uint32_t ucode_direction_transform(uint8_t*, uint32_t) {
-    ZRV_PENDING("[pendente] ucode_direction_transform");
-    return UCODE_JUMP(rsp_state.r[26]);
-}
-
-uint32_t ucode_primitive_chains(uint8_t*, uint32_t) {
-    ZRV_PENDING("[pendente] ucode_primitive_chains");
-    return UCODE_JUMP(rsp_state.r[26]);
-}
-
 uint32_t ucode_audio_save_state(uint8_t*, uint32_t) {
     ZRV_PENDING("[pendente] ucode_audio_save_state");
     return UCODE_JUMP(rsp_state.r[26]);

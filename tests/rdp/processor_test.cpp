@@ -12,13 +12,16 @@ namespace rdp_test {
 namespace {
 
 TEST(RdpTilePool, WritesTheSameBytesAsOneThread) {
-    const CommandList lists[] = {mixed_list(1), mixed_list(2), race_like_list(7, 400, 0x100000)};
+    const CommandList lists[] = {mixed_list(1), mixed_list(2), race_like_list(7, 400, 0x100000),
+                                 textured_race_list(8, 400, 0x100000, 0x300000)};
     for (const CommandList& list : lists) {
         Rig single(1);
+        store_race_textures(single, 0x300000, 5);
         single.run(list);
         for (unsigned threads : {3u, 4u}) {
             SCOPED_TRACE(threads);
             Rig pooled(threads);
+            store_race_textures(pooled, 0x300000, 5);
             ASSERT_EQ(pooled.cp.tile_threads(), threads);
             pooled.run(list);
             EXPECT_TRUE(pooled.words == single.words);

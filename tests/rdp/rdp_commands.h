@@ -44,9 +44,15 @@ struct Modes {
     uint32_t z_mode = 0;
     uint32_t cvg_dest = 0;
     bool alpha_compare = false;
+    // Texturing.
+    bool persp = false, detail = false, sharpen = false, lod = false, tlut = false, tlut_ia = false;
+    bool bilinear = false, mid_texel = false;
 };
 inline Command set_other_modes(const Modes& m) {
-    uint32_t w0 = 0x2F000000u | (m.cycle << 20) | (m.rgb_dither << 6);
+    uint32_t w0 = 0x2F000000u | (m.cycle << 20) | (m.rgb_dither << 6) | (m.persp ? 1u << 19 : 0u) |
+                  (m.detail ? 1u << 18 : 0u) | (m.sharpen ? 1u << 17 : 0u) | (m.lod ? 1u << 16 : 0u) |
+                  (m.tlut ? 1u << 15 : 0u) | (m.tlut_ia ? 1u << 14 : 0u) | (m.bilinear ? 1u << 13 : 0u) |
+                  (m.mid_texel ? 1u << 12 : 0u);
     uint32_t w1 = (m.m1a[0] << 30) | (m.m1a[1] << 28) | (m.m1b[0] << 26) | (m.m1b[1] << 24) | (m.m2a[0] << 22) |
                   (m.m2a[1] << 20) | (m.m2b[0] << 18) | (m.m2b[1] << 16) | (m.force_blend ? 1u << 14 : 0u) |
                   (m.z_mode << 10) | (m.cvg_dest << 8) | (m.image_read ? 1u << 6 : 0u) |
@@ -58,6 +64,51 @@ inline Modes fill_modes() {
     Modes m;
     m.cycle = 3;
     return m;
+}
+
+// Texture set-up. Formats: 0 RGBA, 1 YUV, 2 CI, 3 IA, 4 I; sizes 0 4-bit .. 3 32-bit.
+enum : uint32_t { kTexRgba = 0, kTexYuv = 1, kTexCi = 2, kTexIa = 3, kTexI = 4 };
+enum : uint32_t { kBits4 = 0, kBits8 = 1, kBits16 = 2, kBits32 = 3 };
+inline Command set_texture_image(uint32_t fmt, uint32_t size, uint32_t width, uint32_t addr) {
+    return {0x3D000000u | (fmt << 21) | (size << 19) | ((width - 1) & 0x3FF), addr};
+}
+struct TileSetup {
+    uint32_t tile = 0, fmt = 0, size = 0, line = 1, tmem = 0, palette = 0;
+    bool clamp_s = false, mirror_s = false, clamp_t = false, mirror_t = false;
+    uint32_t mask_s = 0, shift_s = 0, mask_t = 0, shift_t = 0;
+};
+inline Command set_tile(const TileSetup& t) {
+    return {0x35000000u | (t.fmt << 21) | (t.size << 19) | (t.line << 9) | t.tmem,
+            (t.tile << 24) | (t.palette << 20) | (t.clamp_t ? 1u << 19 : 0u) | (t.mirror_t ? 1u << 18 : 0u) |
+                (t.mask_t << 14) | (t.shift_t << 10) | (t.clamp_s ? 1u << 9 : 0u) | (t.mirror_s ? 1u << 8 : 0u) |
+                (t.mask_s << 4) | t.shift_s};
+}
+// Coordinates in 10.2 (LOAD_BLOCK: texels, and dxt in 1.11).
+inline Command tile_command(uint32_t op, uint32_t tile, uint32_t sl, uint32_t tl, uint32_t sh, uint32_t th) {
+    return {(op << 24) | ((sl & 0xFFF) << 12) | (tl & 0xFFF), (tile << 24) | ((sh & 0xFFF) << 12) | (th & 0xFFF)};
+}
+inline Command set_tile_size(uint32_t tile, uint32_t sl, uint32_t tl, uint32_t sh, uint32_t th) {
+    return tile_command(0x32, tile, sl, tl, sh, th);
+}
+inline Command load_tile(uint32_t tile, uint32_t sl, uint32_t tl, uint32_t sh, uint32_t th) {
+    return tile_command(0x34, tile, sl, tl, sh, th);
+}
+inline Command load_block(uint32_t tile, uint32_t sl, uint32_t tl, uint32_t sh, uint32_t dxt) {
+    return tile_command(0x33, tile, sl, tl, sh, dxt);
+}
+inline Command load_tlut(uint32_t tile, uint32_t sl, uint32_t tl, uint32_t sh, uint32_t th) {
+    return tile_command(0x30, tile, sl, tl, sh, th);
+}
+// Corners in 10.2, s and t in s10.5, steps in s5.10.
+struct TexRect {
+    uint32_t tile = 0, xh = 0, yh = 0, xl = 0, yl = 0;
+    int32_t s = 0, t = 0, dsdx = 1 << 10, dtdy = 1 << 10;
+    bool flip = false;
+};
+inline Command texture_rect(const TexRect& r) {
+    return {((r.flip ? 0x25u : 0x24u) << 24) | (r.xl << 12) | r.yl, (r.tile << 24) | (r.xh << 12) | r.yh,
+            (static_cast<uint32_t>(r.s & 0xFFFF) << 16) | static_cast<uint32_t>(r.t & 0xFFFF),
+            (static_cast<uint32_t>(r.dsdx & 0xFFFF) << 16) | static_cast<uint32_t>(r.dtdy & 0xFFFF)};
 }
 
 // One combiner cycle's selectors: colour A, B, C, D and alpha A, B, C, D.
@@ -72,6 +123,9 @@ inline Command set_combine(const Cycle& c0, const Cycle& c1) {
 }
 // Colour and alpha = shade: D inputs only.
 constexpr Cycle kShadeCycle{15, 15, 31, 4, 7, 7, 7, 4};
+// Colour and alpha = texel 0; texel 0's alpha as the colour.
+constexpr Cycle kTexelCycle{15, 15, 31, 1, 7, 7, 7, 1};
+constexpr Cycle kTexelAlphaCycle{6, 15, 8, 7, 7, 7, 7, 1};
 
 // A triangle as its command gives it.
 struct Tri {
@@ -82,24 +136,36 @@ struct Tri {
     int32_t rgba[4] = {}, drgba_dx[4] = {}, drgba_de[4] = {}, drgba_dy[4] = {};
     bool depth = false;
     int32_t z = 0, dzdx = 0, dzde = 0, dzdy = 0;
+    bool texture = false;
+    uint32_t tile = 0, levels = 0;
+    int32_t stw[3] = {}, dstw_dx[3] = {}, dstw_de[3] = {}, dstw_dy[3] = {};  // s, t, w
 };
+// Four channels' values, gradients along x, along the major edge and along y, as the command packs
+// them: integer halves of value and DvDx, their fractions, then the same for DvDe and DvDy.
+inline void push_coefficients(Command& w, const int32_t* v, const int32_t* dx, const int32_t* de, const int32_t* dy) {
+    auto pair = [](const int32_t* c, int k, bool frac) {
+        auto half = [&](int i) { return frac ? static_cast<uint32_t>(c[i]) & 0xFFFF : static_cast<uint32_t>(c[i]) >> 16; };
+        return (half(2 * k) << 16) | half(2 * k + 1);
+    };
+    const int32_t* groups[4] = {v, dx, de, dy};
+    for (int g = 0; g < 4; g += 2)
+        for (int frac = 0; frac < 2; ++frac)
+            for (int gg = g; gg < g + 2; ++gg)
+                for (int k = 0; k < 2; ++k) w.push_back(pair(groups[gg], k, frac));
+}
 inline Command triangle(const Tri& t) {
-    uint32_t op = 0x08u | (t.shade ? 4u : 0u) | (t.depth ? 1u : 0u);
-    Command w = {(op << 24) | (t.left_major ? 1u << 23 : 0u) | (static_cast<uint32_t>(t.yl) & 0x3FFF),
+    uint32_t op = 0x08u | (t.shade ? 4u : 0u) | (t.texture ? 2u : 0u) | (t.depth ? 1u : 0u);
+    Command w = {(op << 24) | (t.left_major ? 1u << 23 : 0u) | (t.levels << 19) | (t.tile << 16) |
+                     (static_cast<uint32_t>(t.yl) & 0x3FFF),
                  ((static_cast<uint32_t>(t.ym) & 0x3FFF) << 16) | (static_cast<uint32_t>(t.yh) & 0x3FFF),
                  static_cast<uint32_t>(t.xl), static_cast<uint32_t>(t.dxldy),
                  static_cast<uint32_t>(t.xh), static_cast<uint32_t>(t.dxhdy),
                  static_cast<uint32_t>(t.xm), static_cast<uint32_t>(t.dxmdy)};
-    if (t.shade) {
-        auto pair = [](const int32_t* v, int k, bool frac) {
-            auto half = [&](int c) { return frac ? static_cast<uint32_t>(v[c]) & 0xFFFF : static_cast<uint32_t>(v[c]) >> 16; };
-            return (half(2 * k) << 16) | half(2 * k + 1);
-        };
-        const int32_t* groups[4] = {t.rgba, t.drgba_dx, t.drgba_de, t.drgba_dy};
-        for (int g = 0; g < 4; g += 2)  // value and DvDx, then DvDe and DvDy: integers first, fractions after
-            for (int frac = 0; frac < 2; ++frac)
-                for (int gg = g; gg < g + 2; ++gg)
-                    for (int k = 0; k < 2; ++k) w.push_back(pair(groups[gg], k, frac));
+    if (t.shade) push_coefficients(w, t.rgba, t.drgba_dx, t.drgba_de, t.drgba_dy);
+    if (t.texture) {
+        int32_t v[4] = {t.stw[0], t.stw[1], t.stw[2], 0}, dx[4] = {t.dstw_dx[0], t.dstw_dx[1], t.dstw_dx[2], 0};
+        int32_t de[4] = {t.dstw_de[0], t.dstw_de[1], t.dstw_de[2], 0}, dy[4] = {t.dstw_dy[0], t.dstw_dy[1], t.dstw_dy[2], 0};
+        push_coefficients(w, v, dx, de, dy);
     }
     if (t.depth) {
         w.push_back(static_cast<uint32_t>(t.z));
@@ -132,6 +198,8 @@ struct Rig {
     uint32_t u32(uint32_t addr) { return words[addr / 4]; }
     void put16(uint32_t addr, uint16_t v) { std::memcpy(bytes() + (addr ^ 2), &v, 2); }
     void put32(uint32_t addr, uint32_t v) { words[addr / 4] = v; }
+    void put8(uint32_t addr, uint8_t v) { bytes()[addr ^ 3] = v; }
+    uint8_t u8(uint32_t addr) { return bytes()[addr ^ 3]; }
 
     std::vector<uint32_t> words;
     rdp::CommandProcessor cp;

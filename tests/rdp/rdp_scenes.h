@@ -12,11 +12,12 @@ namespace rdp_test {
 
 struct Vertex {
     double x, y, r, g, b, a, z;
+    double s = 0, t = 0, w = 0x7FFF;  // s and t in s10.5 texels, w 0x7FFF at the nearest
 };
 
 inline int32_t to_fixed(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
 
-inline Tri triangle_from_vertices(Vertex v0, Vertex v1, Vertex v2, bool shade, bool depth) {
+inline Tri triangle_from_vertices(Vertex v0, Vertex v1, Vertex v2, bool shade, bool depth, bool texture = false) {
     Vertex v[3] = {v0, v1, v2};
     std::sort(v, v + 3, [](const Vertex& a, const Vertex& b) { return a.y < b.y; });
     const Vertex &a = v[0], &b = v[1], &c = v[2];
@@ -57,6 +58,15 @@ inline Tri triangle_from_vertices(Vertex v0, Vertex v1, Vertex v2, bool shade, b
     }
     t.depth = depth;
     if (depth) gradients(a.z, b.z, c.z, t.z, t.dzdx, t.dzde, t.dzdy);
+    t.texture = texture;
+    if (texture) {
+        // s w and t w are linear on the screen; the divide by w gives s and t back.
+        auto sw = [](const Vertex& v) { return v.s * v.w / 0x8000; };
+        auto tw = [](const Vertex& v) { return v.t * v.w / 0x8000; };
+        gradients(sw(a), sw(b), sw(c), t.stw[0], t.dstw_dx[0], t.dstw_de[0], t.dstw_dy[0]);
+        gradients(tw(a), tw(b), tw(c), t.stw[1], t.dstw_dx[1], t.dstw_de[1], t.dstw_dy[1]);
+        gradients(a.w, b.w, c.w, t.stw[2], t.dstw_dx[2], t.dstw_de[2], t.dstw_dy[2]);
+    }
     return t;
 }
 
@@ -77,6 +87,103 @@ inline CommandList race_like_list(uint32_t seed, unsigned count, uint32_t image)
         for (Vertex& vv : v) vv = Vertex{cx + (col(rng) / 255 - 0.5) * 2 * s, cy + (col(rng) / 255 - 0.5) * 2 * s,
                                          col(rng), col(rng), col(rng), 255, 0};
         list.push_back(triangle(triangle_from_vertices(v[0], v[1], v[2], true, false)));
+    }
+    list.push_back(sync_full());
+    return list;
+}
+
+// Textures for textured_race_list, seeded: a palette, a CI4, a CI8 and an RGBA16 texture of
+// 32 x 32, one after the other from `addr`.
+constexpr uint32_t kRacePalette = 0, kRaceCi4 = 0x200, kRaceCi8 = 0x400, kRaceRgba16 = 0x800;
+template <class Memory>
+void store_race_textures(Memory& rig, uint32_t addr, uint32_t seed) {
+    std::mt19937 rng(seed);
+    for (uint32_t i = 0; i < 0x1000; i += 2) rig.put16(addr + i, static_cast<uint16_t>(rng() | 1));
+}
+
+// The race-like frame as the game textures it: state blocks of 50 triangles, each loading a CI4, CI8
+// or RGBA16 texture (and the palette) and drawing shaded, perspective-textured triangles, bilinear,
+// in one cycle or in two with fog; then HUD pictures as texture rectangles, point sampled.
+inline CommandList textured_race_list(uint32_t seed, unsigned count, uint32_t image, uint32_t textures) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> px(0, 320), py(0, 240), size(3, 14), col(0, 255), uv(0, 32 * 32), ww(0x3000, 0x7FFF);
+    CommandList list = {set_color_image(kSize16, 320, image), set_scissor(0, 0, 320 << 2, 240 << 2),
+                        set_other_modes(fill_modes()), set_fill_color(0x00010001u), fill_rect(0, 0, 319 << 2, 239 << 2),
+                        set_fog_color(0x8090A0FFu)};
+    const Cycle modulate{1, 15, 4, 7, 1, 7, 4, 7};  // texel 0 x shade
+    const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0};
+    for (unsigned i = 0; i < count; ++i) {
+        if (i % 50 == 0) {
+            unsigned block = i / 50;
+            uint32_t kind = block % 3;
+            uint32_t fmt = kind == 2 ? kTexRgba : kTexCi, size = kind == 0 ? kBits4 : kind == 1 ? kBits8 : kBits16;
+            uint32_t offset = kind == 0 ? kRaceCi4 : kind == 1 ? kRaceCi8 : kRaceRgba16;
+            uint32_t bytes = 32 * 32 * (4u << size) / 8;
+            if (kind != 2) {
+                list.push_back(set_texture_image(kTexRgba, kBits16, 256, textures + kRacePalette));
+                TileSetup pt;
+                pt.tile = 7;
+                pt.tmem = 0x100;
+                list.push_back(set_tile(pt));
+                list.push_back(load_tlut(7, 0, 0, 255 << 2, 0));
+            }
+            list.push_back(set_texture_image(kTexRgba, kBits16, 1, textures + offset));
+            TileSetup lt;
+            lt.tile = 7;
+            lt.size = kBits16;
+            list.push_back(set_tile(lt));
+            uint32_t line = 32 * (4u << size) / 64;
+            list.push_back(load_block(7, 0, 0, bytes / 2 - 1, (2048 + line - 1) / line));
+            TileSetup t;
+            t.fmt = fmt;
+            t.size = size;
+            t.line = line;
+            t.mask_s = t.mask_t = 5;
+            t.mirror_t = block & 1;
+            list.push_back(set_tile(t));
+            list.push_back(set_tile_size(0, 0, 0, 31 << 2, 31 << 2));
+            Modes m;
+            m.rgb_dither = 0;
+            m.persp = m.bilinear = true;
+            m.tlut = kind != 2;
+            if (block & 1) {
+                m.cycle = 1;
+                m.m1a[0] = 3, m.m1b[0] = 2, m.m2a[0] = 0, m.m2b[0] = 0;  // fog by shade alpha
+            }
+            list.push_back(set_other_modes(m));
+            list.push_back(set_combine(modulate, (block & 1) ? pass : modulate));
+        }
+        double cx = px(rng), cy = py(rng), s = size(rng);
+        Vertex v[3];
+        for (Vertex& vv : v)
+            vv = Vertex{cx + (col(rng) / 255 - 0.5) * 2 * s, cy + (col(rng) / 255 - 0.5) * 2 * s, col(rng), col(rng), col(rng),
+                        col(rng), 0, uv(rng), uv(rng), ww(rng)};
+        list.push_back(triangle(triangle_from_vertices(v[0], v[1], v[2], true, false, true)));
+    }
+    // HUD: the RGBA16 texture in 32 x 16 pictures.
+    list.push_back(set_texture_image(kTexRgba, kBits16, 32, textures + kRaceRgba16));
+    TileSetup lt;
+    lt.tile = 7;
+    lt.size = kBits16;
+    lt.line = 8;
+    list.push_back(set_tile(lt));
+    list.push_back(load_tile(7, 0, 0, 31 << 2, 15 << 2));
+    TileSetup t;
+    t.size = kBits16;
+    t.line = 8;
+    list.push_back(set_tile(t));
+    list.push_back(set_tile_size(0, 0, 0, 31 << 2, 15 << 2));
+    Modes hud;
+    hud.alpha_compare = true;
+    list.push_back(set_other_modes(hud));
+    list.push_back(set_combine(kTexelCycle, kTexelCycle));
+    for (uint32_t k = 0; k < 6; ++k) {
+        TexRect r;
+        r.xh = (8 + 50 * k) << 2;
+        r.yh = 8 << 2;
+        r.xl = r.xh + (32 << 2);
+        r.yl = r.yh + (16 << 2);
+        list.push_back(texture_rect(r));
     }
     list.push_back(sync_full());
     return list;

@@ -133,11 +133,11 @@ TEST_F(Ucode, StreamsLongerThanOnePieceAreRefilled) {
 }
 
 TEST_F(Ucode, YieldPointInsideTheMainListRunsTheTransformListAndResumes) {
-    // Opcode 0x16 stands for a primitive chain reaching its yield point after a primitive.
-    image.set_stream_handler(0x16, kYieldAfterPrimitive);
-    image.write(rdram);
+    // A primitive chain of one flush-only block reaches its yield point after that primitive.
     write_task(rdram);
-    write_commands(rdram, kMainListAddr, {{0x16000000u, 0}, {0x06000040u, 0xAAAA0001u}, {kEndA, 0}});
+    write_commands(rdram, kBlockAddr, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}});
+    write_commands(rdram, kMainListAddr,
+                   {{0x10000000u | (kBlockAddr & 0xFFFFF0u), 0}, {0x06000040u, 0xAAAA0001u}, {kEndA, 0}});
     write_commands(rdram, kTransformListAddr, {{0x06000044u, 0xBBBB0001u}, {kEndB, 0}});
     sp_status_set_sig0();
     ASSERT_EQ(run_graphics_task(rdram), kUcodeFinished);

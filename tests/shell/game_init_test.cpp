@@ -32,8 +32,10 @@ TEST(GameInit, StoresTheMemorySizeKeepsTheBaseAndTriesTheRdpBackEnd) {
         const std::string out = zrv::test::plain_lines(r.output);
         ASSERT_EQ(r.exit_code, 0) << out;
         EXPECT_NE(out.find("s] osMemSize = 4 MB\n"), std::string::npos) << out;
-        // No RDP back end can start here: the game goes on without RDP output.
-        EXPECT_EQ(out.find("s] ParaLLEl-RDP indisponivel: RDP nulo\n") != std::string::npos, c.rdp_line) << out;
+        // The back end starts where the machine has a Vulkan device; either way the start is reported.
+        const bool reported = out.find("s] ParaLLEl-RDP indisponivel: RDP nulo\n") != std::string::npos ||
+                              out.find("s] ParaLLEl-RDP (Vulkan) ativo\n") != std::string::npos;
+        EXPECT_EQ(reported, c.rdp_line) << out;
     }
 }
 

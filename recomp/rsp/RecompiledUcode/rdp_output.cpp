@@ -89,13 +89,17 @@ void flush_rdp_output(uint8_t* rdram) {
     flush_write(rdram);
 }
 
+uint32_t start_rdp_word_block(uint8_t* rdram, uint32_t address, bool flush_at_end) {
+    s.r[24] = address;
+    s.r[21] = flush_at_end ? 1 : 0;
+    refill_block(rdram);
+    return kBlockRefillDone;
+}
+
 uint32_t run_block_routine(uint8_t* rdram, uint32_t routine) {
     switch (routine) {
     case kRunBlock:  // stream command 0x0E: the block's address in the second word
-        s.r[24] = s.r[27];
-        s.r[21] = 1;
-        refill_block(rdram);
-        return kBlockRefillDone;
+        return start_rdp_word_block(rdram, s.r[27], true);
     case kBlockRefillDone:
     case kContinueAfterFlush:
         return kBlockNextWord;

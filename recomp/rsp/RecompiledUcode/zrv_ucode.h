@@ -111,13 +111,18 @@ void flush_rdp_output(uint8_t* rdram);
 // Its two halves, as routines 0x16E0 (wraps to the buffer start when the bytes do not fit) and 0x16E8.
 void flush_wrap_if_full(uint8_t* rdram);
 void flush_write(uint8_t* rdram);
+// Starts running the RDP-word block at a game address; its end returns to r26, flushing first when
+// `flush_at_end`. Returns the next routine address.
+uint32_t start_rdp_word_block(uint8_t* rdram, uint32_t address, bool flush_at_end);
 // The RDP-word block handlers and the block loop; each returns the next routine address.
 uint32_t run_block_routine(uint8_t* rdram, uint32_t routine);
 
 // v30 = v0 + v31 lane 6, recomputed when stream A resumes or a chain starts.
 void recompute_v30();
 
-// Routines of the command families built later (pending.cpp): each returns the next routine address.
+// Routines of the command families: each returns the next routine address. Matrices and vertices
+// (transforms.cpp), directions (directions.cpp), shading (shading.cpp), primitive chains
+// (primitive_chains.cpp); the audio commands are still stand-ins (pending.cpp).
 uint32_t ucode_matrix_transpose(uint8_t* rdram, uint32_t routine);
 uint32_t ucode_matrix_product(uint8_t* rdram, uint32_t routine);
 uint32_t ucode_vertex_transform(uint8_t* rdram, uint32_t routine);

@@ -1,0 +1,101 @@
+// Loads into TMEM. Texel rows sit `line` 64-bit words apart from the tile's word `tmem`; on odd
+// rows the two 32-bit halves of every 64-bit word are swapped, so that a bilinear fetch of two rows
+// reads different banks. A 32-bit texel is split: red and green in the low half, blue and alpha at
+// the same place in the high half. A palette entry is written four times, once per bank, from the
+// tile's word on, one entry per 64-bit word. Addresses wrap inside the 4 KB as the RDP wraps them;
+// game memory past its end reads as zero.
+#include <algorithm>
+
+#include "kit/rdp/pipeline.h"
+
+namespace rdp {
+namespace {
+
+uint32_t source_byte(const TextureImage& img, uint64_t offset) {
+    return RdramView::mask(static_cast<uint32_t>((img.addr + offset) & 0xFFFFFFFFu));
+}
+
+void put_byte(uint8_t* tmem, uint32_t addr, bool odd_row, uint8_t v) {
+    tmem[(addr ^ (odd_row ? 4u : 0u)) & (kTmemSize - 1)] = v;
+}
+
+// A 32-bit texel at halfword `h` of the low half.
+void put_texel32(uint8_t* tmem, uint32_t h, bool odd_row, uint32_t v) {
+    h = (h ^ (odd_row ? 2u : 0u)) & 0x3FF;
+    tmem[h * 2] = static_cast<uint8_t>(v >> 24);
+    tmem[h * 2 + 1] = static_cast<uint8_t>(v >> 16);
+    tmem[0x800 + h * 2] = static_cast<uint8_t>(v >> 8);
+    tmem[0x800 + h * 2 + 1] = static_cast<uint8_t>(v);
+}
+
+uint32_t read32(const RdramView& mem, uint32_t a) {
+    return (uint32_t{mem.load8(a)} << 24) | (uint32_t{mem.load8(RdramView::mask(a + 1))} << 16) |
+           (uint32_t{mem.load8(RdramView::mask(a + 2))} << 8) | mem.load8(RdramView::mask(a + 3));
+}
+
+}  // namespace
+
+void load_tile(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile) {
+    const uint32_t s0 = tile.sl >> 2, t0 = tile.tl >> 2;
+    const uint32_t s1 = tile.sh >> 2, t1 = tile.th >> 2;
+    if (s1 < s0 || t1 < t0) return;
+    const uint32_t count = s1 - s0 + 1;
+    for (uint32_t t = t0; t <= t1; ++t) {
+        const uint32_t row = t - t0;
+        const bool odd = row & 1;
+        const uint64_t first = uint64_t{t} * img.width + s0;
+        if (img.size == kSize32) {
+            for (uint32_t i = 0; i < count; ++i)
+                put_texel32(tmem, tile.tmem * 4u + row * tile.line * 4u + i, odd, read32(mem, source_byte(img, (first + i) * 4)));
+            continue;
+        }
+        // 4-bit images move whole bytes: two texels each.
+        uint64_t src = img.size == kSize4 ? first / 2 : first << (img.size - 1);
+        uint32_t bytes = img.size == kSize4 ? (count + 1) / 2 : count << (img.size - 1);
+        uint32_t dst = tile.tmem * 8u + row * tile.line * 8u;
+        for (uint32_t b = 0; b < bytes; ++b) put_byte(tmem, dst + b, odd, mem.load8(source_byte(img, src + b)));
+    }
+}
+
+void load_block(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile, uint32_t sl,
+                uint32_t tl, uint32_t sh, uint32_t dxt) {
+    if (sh < sl) return;
+    // The RDP moves at most 2048 texels per block.
+    const uint32_t count = std::min<uint32_t>(sh - sl + 1, 2048);
+    const uint64_t first = uint64_t{tl} * img.width + sl;
+    if (img.size == kSize32) {
+        // Four texels per TMEM word: 64 bits in each half.
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t word = i / 4;
+            bool odd = ((word * dxt) >> 11) & 1;
+            put_texel32(tmem, (tile.tmem + word) * 4u + (i & 3), odd, read32(mem, source_byte(img, (first + i) * 4)));
+        }
+        return;
+    }
+    uint64_t src = img.size == kSize4 ? first / 2 : first << (img.size - 1);
+    uint32_t bytes = img.size == kSize4 ? (count + 1) / 2 : count << (img.size - 1);
+    bytes = (bytes + 7) & ~7u;  // whole 64-bit words
+    for (uint32_t b = 0; b < bytes; ++b) {
+        uint32_t word = b / 8;
+        bool odd = ((word * dxt) >> 11) & 1;
+        put_byte(tmem, tile.tmem * 8u + b, odd, mem.load8(source_byte(img, src + b)));
+    }
+}
+
+void load_tlut(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile) {
+    const uint32_t s0 = tile.sl >> 2, s1 = tile.sh >> 2, t0 = tile.tl >> 2;
+    if (s1 < s0) return;
+    const uint32_t count = std::min<uint32_t>(s1 - s0 + 1, 256);
+    const uint64_t first = uint64_t{t0} * img.width + s0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t a = source_byte(img, (first + i) * 2);
+        uint8_t hi = mem.load8(a), lo = mem.load8(RdramView::mask(a + 1));
+        uint32_t dst = tile.tmem * 8u + i * 8u;
+        for (uint32_t copy = 0; copy < 4; ++copy) {
+            tmem[(dst + copy * 2) & (kTmemSize - 1)] = hi;
+            tmem[(dst + copy * 2 + 1) & (kTmemSize - 1)] = lo;
+        }
+    }
+}
+
+}  // namespace rdp

@@ -1,0 +1,648 @@
+// Texturing: TMEM loads, texel formats, coordinates, filtering, LOD, copy mode and textured
+// triangles, each against the documented formats and equations evaluated here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+#include "tests/rdp/rdp_reference.h"
+
+namespace rdp_test {
+namespace {
+
+constexpr uint32_t kImage = 0x100000;  // 32-bit colour image, kW wide
+constexpr uint32_t kImage2 = 0x140000;
+constexpr uint32_t kTexture = 0x200000;
+constexpr uint32_t kPalette = 0x210000;
+constexpr uint32_t kW = 64;
+
+struct Rgba {
+    int r, g, b, a;
+    bool operator==(const Rgba&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Rgba& c) {
+    return os << "(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
+}
+
+Rgba pixel(Rig& rig, uint32_t image, uint32_t x, uint32_t y) {
+    uint32_t p = rig.u32(image + (y * kW + x) * 4);
+    return Rgba{int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), 0};
+}
+
+CommandList setup(uint32_t image = kImage) {
+    return {set_color_image(kSize32, kW, image), set_scissor(0, 0, kW << 2, kW << 2)};
+}
+
+// Documented expansions to 8 bits.
+int expand5(int v) { return (v << 3) | (v >> 2); }
+Rgba from5551(uint32_t p) { return {expand5((p >> 11) & 31), expand5((p >> 6) & 31), expand5((p >> 1) & 31), (p & 1) ? 255 : 0}; }
+Rgba from_ia88(uint32_t p) { return {int(p >> 8), int(p >> 8), int(p >> 8), int(p & 0xFF)}; }
+
+// A 4 x 4 texture in game memory, rows 8 bytes apart (16 for 32-bit texels): 64-bit words per row,
+// so that LOAD_TILE and LOAD_BLOCK of the same bytes give the same TMEM.
+struct Texture4 {
+    uint32_t fmt, size;
+    std::vector<uint32_t> raw;  // 16 texels, row by row
+};
+uint32_t pitch(uint32_t size) { return size == kBits32 ? 16 : 8; }
+void store_texture(Rig& rig, const Texture4& tex, uint32_t addr) {
+    for (uint32_t i = 0; i < 16; ++i) {
+        uint32_t x = i & 3, y = i >> 2, row = addr + y * pitch(tex.size), v = tex.raw[i];
+        switch (tex.size) {
+        case kBits4: {
+            uint32_t a = row + x / 2;
+            uint8_t old = rig.u8(a);
+            rig.put8(a, static_cast<uint8_t>((x & 1) ? (old & 0xF0) | v : (old & 0x0F) | (v << 4)));
+            break;
+        }
+        case kBits8: rig.put8(row + x, static_cast<uint8_t>(v)); break;
+        case kBits16: rig.put16(row + x * 2, static_cast<uint16_t>(v)); break;
+        default: rig.put32(row + x * 4, v); break;
+        }
+    }
+}
+
+// Loads the texture at kTexture into TMEM word 0 through tile 7, by LOAD_TILE or by LOAD_BLOCK.
+void push_load(CommandList& list, uint32_t size, bool block, uint32_t dxt = 2048) {
+    // 32-bit texels load as themselves; smaller ones as 16-bit, four halfwords a row.
+    uint32_t load_size = size == kBits32 ? kBits32 : kBits16;
+    list.push_back(set_texture_image(kTexRgba, load_size, 4, kTexture));
+    TileSetup lt;
+    lt.tile = 7;
+    lt.size = load_size;
+    list.push_back(set_tile(lt));
+    list.push_back(block ? load_block(7, 0, 0, 15, dxt) : load_tile(7, 0, 0, 3 << 2, 3 << 2));
+}
+
+// A palette of 256 RGBA16 (or IA16) entries at TMEM 0x800, loaded by LOAD_TLUT.
+std::vector<uint16_t> push_palette(Rig& rig, CommandList& list, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint16_t> pal(256);
+    for (uint32_t i = 0; i < 256; ++i) {
+        pal[i] = static_cast<uint16_t>(rng());
+        rig.put16(kPalette + i * 2, pal[i]);
+    }
+    list.push_back(set_texture_image(kTexRgba, kBits16, 256, kPalette));
+    TileSetup t;
+    t.tile = 6;
+    t.tmem = 0x100;
+    list.push_back(set_tile(t));
+    list.push_back(load_tlut(6, 0, 0, 255 << 2, 0));
+    return pal;
+}
+
+// Draws tile 0 point-sampled one texel a pixel at (0, 0) in colour and at (8, 0) as texel alpha.
+void push_draw(CommandList& list, const Modes& m, int w = 4, int h = 4) {
+    list.push_back(set_other_modes(m));
+    list.push_back(set_combine(kTexelCycle, kTexelCycle));
+    TexRect r;
+    r.xl = uint32_t(w) << 2;
+    r.yl = uint32_t(h) << 2;
+    list.push_back(texture_rect(r));
+    list.push_back(set_combine(kTexelAlphaCycle, kTexelAlphaCycle));
+    r.xh = 8 << 2;
+    r.xl = uint32_t(8 + w) << 2;
+    r.s = 0;
+    list.push_back(texture_rect(r));
+}
+
+Rgba drawn_texel(Rig& rig, uint32_t x, uint32_t y) {
+    Rgba c = pixel(rig, kImage, x, y);
+    c.a = pixel(rig, kImage, 8 + x, y).r;
+    return c;
+}
+
+TEST(RdpTexture, EveryFormatLoadedByTileAndByBlockGivesItsTexels) {
+    struct Case {
+        const char* name;
+        uint32_t fmt, size, palette;
+        bool tlut, tlut_ia;
+        std::function<Rgba(uint32_t raw, const std::vector<uint16_t>& pal)> expect;
+    };
+    const Case cases[] = {
+        {"RGBA16", kTexRgba, kBits16, 0, false, false, [](uint32_t v, auto&) { return from5551(v); }},
+        {"RGBA32", kTexRgba, kBits32, 0, false, false,
+         [](uint32_t v, auto&) { return Rgba{int(v >> 24), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)}; }},
+        {"IA4", kTexIa, kBits4, 0, false, false,
+         [](uint32_t v, auto&) {
+             int i = int(v >> 1), x = (i << 5) | (i << 2) | (i >> 1);  // 3-bit intensity repeated
+             return Rgba{x, x, x, (v & 1) ? 255 : 0};
+         }},
+        {"IA8", kTexIa, kBits8, 0, false, false,
+         [](uint32_t v, auto&) { int i = int(v >> 4) * 17; return Rgba{i, i, i, int(v & 15) * 17}; }},
+        {"IA16", kTexIa, kBits16, 0, false, false, [](uint32_t v, auto&) { return from_ia88(v); }},
+        {"I4", kTexI, kBits4, 0, false, false, [](uint32_t v, auto&) { int i = int(v) * 17; return Rgba{i, i, i, i}; }},
+        {"I8", kTexI, kBits8, 0, false, false, [](uint32_t v, auto&) { int i = int(v); return Rgba{i, i, i, i}; }},
+        {"CI4 palette 5", kTexCi, kBits4, 5, true, false,
+         [](uint32_t v, const std::vector<uint16_t>& p) { return from5551(p[5 * 16 + v]); }},
+        {"CI4 IA16 entries", kTexCi, kBits4, 12, true, true,
+         [](uint32_t v, const std::vector<uint16_t>& p) { return from_ia88(p[12 * 16 + v]); }},
+        {"CI8", kTexCi, kBits8, 0, true, false, [](uint32_t v, const std::vector<uint16_t>& p) { return from5551(p[v]); }},
+        {"CI8 IA16 entries", kTexCi, kBits8, 0, true, true,
+         [](uint32_t v, const std::vector<uint16_t>& p) { return from_ia88(p[v]); }},
+    };
+    uint32_t seed = 1;
+    for (const Case& c : cases)
+        for (bool block : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (block ? " LOAD_BLOCK" : " LOAD_TILE"));
+            Rig rig;
+            std::mt19937 rng(++seed);
+            Texture4 tex{c.fmt, c.size, {}};
+            uint32_t bits = 4u << c.size;
+            for (int i = 0; i < 16; ++i) tex.raw.push_back(bits == 32 ? uint32_t(rng()) : uint32_t(rng()) & ((1u << bits) - 1));
+            store_texture(rig, tex, kTexture);
+            CommandList list = setup();
+            std::vector<uint16_t> pal;
+            if (c.tlut) pal = push_palette(rig, list, seed);
+            push_load(list, c.size, block);
+            TileSetup t;
+            t.fmt = c.fmt;
+            t.size = c.size;
+            t.palette = c.palette;
+            list.push_back(set_tile(t));
+            list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
+            Modes m;
+            m.tlut = c.tlut;
+            m.tlut_ia = c.tlut_ia;
+            push_draw(list, m);
+            rig.run(list);
+            for (uint32_t y = 0; y < 4; ++y)
+                for (uint32_t x = 0; x < 4; ++x) {
+                    Rgba want = c.expect(tex.raw[y * 4 + x], pal);
+                    ASSERT_EQ(drawn_texel(rig, x, y), want) << "texel " << x << "," << y << " raw " << tex.raw[y * 4 + x];
+                }
+        }
+}
+
+// LOAD_BLOCK counts rows by dxt: with a row's dxt the odd rows land swapped and read back straight;
+// with dxt 0 every word is taken for row 0, so odd rows read with their 32-bit halves exchanged.
+TEST(RdpTexture, LoadBlockDxtSwapsOddRows) {
+    for (uint32_t dxt : {2048u, 0u}) {
+        SCOPED_TRACE(dxt);
+        Rig rig;
+        Texture4 tex{kTexI, kBits16, {}};
+        for (uint32_t i = 0; i < 16; ++i) tex.raw.push_back(0x1000u * i + 0x11);
+        store_texture(rig, tex, kTexture);
+        CommandList list = setup();
+        push_load(list, kBits16, true, dxt);
+        TileSetup t;
+        t.fmt = kTexIa;
+        t.size = kBits16;
+        list.push_back(set_tile(t));
+        list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
+        push_draw(list, Modes{});
+        rig.run(list);
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 4; ++x) {
+                uint32_t sx = (dxt == 0 && (y & 1)) ? x ^ 2 : x;
+                ASSERT_EQ(drawn_texel(rig, x, y), from_ia88(tex.raw[y * 4 + sx])) << x << "," << y;
+            }
+    }
+}
+
+// Sixteen entries loaded for palette 3 alone are the ones CI4 with palette 3 reads.
+TEST(RdpTexture, LoadTlutPlacesSixteenEntriesForCi4) {
+    Rig rig;
+    for (uint32_t i = 0; i < 16; ++i) rig.put16(kPalette + i * 2, static_cast<uint16_t>(0x0843u * i + 1));
+    Texture4 tex{kTexCi, kBits4, {}};
+    for (uint32_t i = 0; i < 16; ++i) tex.raw.push_back(15 - i);
+    store_texture(rig, tex, kTexture);
+    CommandList list = setup();
+    list.push_back(set_texture_image(kTexRgba, kBits16, 16, kPalette));
+    TileSetup pt;
+    pt.tile = 5;
+    pt.tmem = 0x100 + 3 * 16;
+    list.push_back(set_tile(pt));
+    list.push_back(load_tlut(5, 0, 0, 15 << 2, 0));
+    push_load(list, kBits4, false);
+    TileSetup t;
+    t.fmt = kTexCi;
+    t.size = kBits4;
+    t.palette = 3;
+    list.push_back(set_tile(t));
+    list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
+    Modes m;
+    m.tlut = true;
+    push_draw(list, m);
+    rig.run(list);
+    for (uint32_t i = 0; i < 16; ++i)
+        ASSERT_EQ(drawn_texel(rig, i & 3, i >> 2), from5551(0x0843u * (15 - i) + 1)) << i;
+}
+
+// An I8 texture whose texel (s, t) is 16 t + s + 1, drawn on one line of 8 pixels from s10.5 `s`.
+std::vector<int> sampled_row(const TileSetup& tile, uint32_t sl, uint32_t sh, int32_t s, uint32_t t_row = 1) {
+    Rig rig;
+    Texture4 tex{kTexI, kBits8, {}};
+    for (uint32_t i = 0; i < 16; ++i) tex.raw.push_back(16 * (i >> 2) + (i & 3) + 1);
+    store_texture(rig, tex, kTexture);
+    CommandList list = setup();
+    push_load(list, kBits8, false);
+    TileSetup t = tile;
+    t.fmt = kTexI;
+    t.size = kBits8;
+    list.push_back(set_tile(t));
+    list.push_back(set_tile_size(0, sl, 0, sh, 3 << 2));
+    list.push_back(set_other_modes(Modes{}));
+    list.push_back(set_combine(kTexelCycle, kTexelCycle));
+    TexRect r;
+    r.xl = 8 << 2;
+    r.yl = 1 << 2;
+    r.s = s;
+    r.t = int32_t(t_row) << 5;
+    list.push_back(texture_rect(r));
+    rig.run(list);
+    std::vector<int> row;
+    for (uint32_t x = 0; x < 8; ++x) {
+        int v = pixel(rig, kImage, x, 0).r;
+        row.push_back(v == 0 ? -1 : (v - 1) & 15);  // the texel's s
+        EXPECT_EQ((v - 1) >> 4, int(t_row)) << "t at pixel " << x;
+    }
+    return row;
+}
+
+TEST(RdpTexture, ClampMirrorMaskShiftAndOffsetTable) {
+    struct Case {
+        const char* name;
+        bool clamp, mirror;
+        uint32_t mask, shift, sl, sh;
+        int32_t s;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {"wrap", false, false, 2, 0, 0, 3 << 2, 0, {0, 1, 2, 3, 0, 1, 2, 3}},
+        {"mirror", false, true, 2, 0, 0, 3 << 2, 0, {0, 1, 2, 3, 3, 2, 1, 0}},
+        {"no mask clamps", false, false, 0, 0, 0, 3 << 2, 0, {0, 1, 2, 3, 3, 3, 3, 3}},
+        {"clamp before mask", true, false, 2, 0, 0, 3 << 2, 0, {0, 1, 2, 3, 3, 3, 3, 3}},
+        {"mask 1", false, false, 1, 0, 0, 3 << 2, 0, {0, 1, 0, 1, 0, 1, 0, 1}},
+        {"mirror mask 1", false, true, 1, 0, 0, 3 << 2, 0, {0, 1, 1, 0, 0, 1, 1, 0}},
+        {"shift right 1", false, false, 2, 1, 0, 3 << 2, 0, {0, 0, 1, 1, 2, 2, 3, 3}},
+        {"shift left 1", false, false, 2, 15, 0, 3 << 2, 0, {0, 2, 0, 2, 0, 2, 0, 2}},
+        {"origin 1 wraps", false, false, 2, 0, 1 << 2, 4 << 2, 0, {3, 0, 1, 2, 3, 0, 1, 2}},
+        {"origin 2 clamps", true, false, 0, 0, 2 << 2, 5 << 2, 0, {0, 0, 0, 1, 2, 3, 3, 3}},
+        {"negative start mirrored", false, true, 2, 0, 0, 3 << 2, -2 << 5, {1, 0, 0, 1, 2, 3, 3, 2}},
+        {"negative start clamped", true, false, 2, 0, 0, 3 << 2, -3 << 5, {0, 0, 0, 0, 1, 2, 3, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TileSetup t;
+        t.clamp_s = c.clamp;
+        t.mirror_s = c.mirror;
+        t.mask_s = c.mask;
+        t.shift_s = c.shift;
+        t.mask_t = 2;
+        EXPECT_EQ(sampled_row(t, c.sl, c.sh, c.s), c.want);
+    }
+}
+
+// The flipped rectangle steps s down the lines and t along them: pixel (x, y) shows texel (y, x).
+TEST(RdpTexture, FlippedRectangleSwapsSAndT) {
+    Rig rig;
+    Texture4 tex{kTexI, kBits8, {}};
+    for (uint32_t i = 0; i < 16; ++i) tex.raw.push_back(i * 10 + 5);
+    store_texture(rig, tex, kTexture);
+    CommandList list = setup();
+    push_load(list, kBits8, false);
+    TileSetup t;
+    t.fmt = kTexI;
+    t.size = kBits8;
+    list.push_back(set_tile(t));
+    list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
+    list.push_back(set_other_modes(Modes{}));
+    list.push_back(set_combine(kTexelCycle, kTexelCycle));
+    TexRect r;
+    r.xl = 4 << 2;
+    r.yl = 4 << 2;
+    r.flip = true;
+    list.push_back(texture_rect(r));
+    rig.run(list);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) ASSERT_EQ(pixel(rig, kImage, x, y).r, int(tex.raw[x * 4 + y])) << x << "," << y;
+}
+
+// A 2 x 2 I8 texture 0, 64 / 128, 255 sampled at fractions (in 32nds) of its first texel.
+TEST(RdpTexture, BilinearThreeTexelWeightsAverageAndPointSampling) {
+    struct Case {
+        int sf, tf;
+        bool bilinear, mid;
+        int want;  // worked by hand from the three-texel equations
+    };
+    const Case cases[] = {
+        {0, 0, true, false, 0},      {8, 0, true, false, 16},     {0, 16, true, false, 64},
+        {8, 8, true, false, 48},     {24, 16, true, false, 128},  {16, 16, true, false, 96},
+        {31, 31, true, false, 245},  {16, 16, true, true, 112},   {24, 16, true, true, 128},
+        {24, 16, false, false, 0},   {16, 16, false, true, 0},
+    };
+    Rig rig;
+    rig.put8(kTexture + 0, 0);
+    rig.put8(kTexture + 1, 64);
+    rig.put8(kTexture + 8, 128);
+    rig.put8(kTexture + 9, 255);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        CommandList list = setup();
+        push_load(list, kBits8, false);
+        TileSetup t;
+        t.fmt = kTexI;
+        t.size = kBits8;
+        list.push_back(set_tile(t));
+        list.push_back(set_tile_size(0, 0, 0, 1 << 2, 1 << 2));
+        Modes m;
+        m.bilinear = c.bilinear;
+        m.mid_texel = c.mid;
+        list.push_back(set_other_modes(m));
+        list.push_back(set_combine(kTexelCycle, kTexelCycle));
+        TexRect r;
+        r.xh = uint32_t(i) << 2;
+        r.xl = uint32_t(i + 1) << 2;
+        r.yl = 1 << 2;
+        r.s = c.sf;
+        r.t = c.tf;
+        list.push_back(texture_rect(r));
+        rig.run(list);
+        EXPECT_EQ(pixel(rig, kImage, uint32_t(i), 0).r, c.want) << "case " << i;
+    }
+}
+
+// Copy mode moves the raw 16-bit texels, four a cycle, and skips those with a clear alpha bit when
+// the alpha compare is on; the rectangle includes its right and bottom edges.
+TEST(RdpTexture, CopyModeWritesRawTexelsWithAlphaCompare) {
+    for (bool flip : {false, true})
+        for (bool compare : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "flip " << flip << " compare " << compare);
+            Rig rig;
+            std::vector<uint16_t> texels(64);
+            for (uint32_t i = 0; i < 64; ++i) {
+                texels[i] = static_cast<uint16_t>(0x1234u * (i + 1) | ((i % 3) ? 1 : 0));
+                rig.put16(kTexture + i * 2, texels[i]);
+            }
+            constexpr uint32_t kDst = 0x180000, kDstW = 16;
+            for (uint32_t i = 0; i < kDstW * 16; ++i) rig.put16(kDst + i * 2, 0xABCD);
+            CommandList list = {set_color_image(kSize16, kDstW, kDst), set_scissor(0, 0, kDstW << 2, 16 << 2),
+                                set_texture_image(kTexRgba, kBits16, 8, kTexture)};
+            TileSetup t;
+            t.size = kBits16;
+            t.line = 2;
+            list.push_back(set_tile(t));
+            list.push_back(load_tile(0, 0, 0, 7 << 2, 7 << 2));
+            Modes m;
+            m.cycle = 2;
+            m.alpha_compare = compare;
+            list.push_back(set_other_modes(m));
+            TexRect r;
+            r.xh = 2 << 2;
+            r.yh = 1 << 2;
+            r.xl = 9 << 2;  // eight pixels wide, edges included
+            r.yl = 2 << 2;  // two lines
+            r.dsdx = 4 << 10;
+            r.dtdy = flip ? 4 << 10 : 1 << 10;
+            r.dsdx = flip ? 1 << 10 : 4 << 10;
+            r.flip = flip;
+            list.push_back(texture_rect(r));
+            rig.run(list);
+            for (uint32_t y = 0; y < 16; ++y)
+                for (uint32_t x = 0; x < kDstW; ++x) {
+                    bool inside = x >= 2 && x <= 9 && y >= 1 && y <= 2;
+                    uint32_t s = flip ? y - 1 : x - 2, tt = flip ? x - 2 : y - 1;
+                    uint16_t want = 0xABCD;
+                    if (inside) {
+                        uint16_t texel = texels[tt * 8 + s];
+                        if (!compare || (texel & 1)) want = texel;
+                    }
+                    ASSERT_EQ(rig.u16(kDst + (y * kDstW + x) * 2), want) << x << "," << y;
+                }
+        }
+}
+
+// I8 4 x 4 textures of one value each, at TMEM word 8 k, for tiles 0 .. 2.
+void push_flat_tiles(Rig& rig, CommandList& list, const std::vector<uint8_t>& values) {
+    for (uint32_t k = 0; k < values.size(); ++k) {
+        uint32_t addr = kTexture + k * 0x100;
+        for (uint32_t i = 0; i < 32; ++i) rig.put8(addr + i, values[k]);
+        list.push_back(set_texture_image(kTexRgba, kBits16, 4, addr));
+        TileSetup lt;
+        lt.tile = 7;
+        lt.size = kBits16;
+        lt.tmem = 8 * k;
+        list.push_back(set_tile(lt));
+        list.push_back(load_tile(7, 0, 0, 3 << 2, 3 << 2));
+        TileSetup t;
+        t.tile = k;
+        t.fmt = kTexI;
+        t.size = kBits8;
+        t.tmem = 8 * k;
+        list.push_back(set_tile(t));
+        list.push_back(set_tile_size(k, 0, 0, 3 << 2, 3 << 2));
+    }
+}
+
+// Two-cycle mode: texel 1 comes from the tile after texel 0's; with LOD on, the step of 1.5 texels a
+// pixel stays on level 0 with a fraction of 128, and 3 texels a pixel selects levels 1 and 2 with
+// the same fraction: (T1 - T0) x LOD + T0 blends the two levels.
+TEST(RdpTexture, TwoCycleTexel1AndLodFractionBetweenMipLevels) {
+    struct Case {
+        const char* name;
+        bool lod;
+        int32_t dsdx;   // s5.10
+        Cycle first;
+        int want;
+    };
+    const Cycle texel1{15, 15, 31, 2, 7, 7, 7, 2};
+    const Cycle lod_blend{2, 1, 13, 1, 7, 7, 7, 1};
+    const Case cases[] = {
+        {"texel 1 is the next tile", false, 1 << 10, texel1, 40},
+        {"lod 1.5: levels 0 and 1", true, 3 << 9, lod_blend, combine(40, 200, 128, 200)},
+        {"lod 3: levels 1 and 2", true, 3 << 10, lod_blend, combine(10, 40, 128, 40)},
+        {"lod 1: level 0, fraction 0", true, 1 << 10, lod_blend, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        CommandList list = setup();
+        push_flat_tiles(rig, list, {200, 40, 10});
+        Modes m;
+        m.cycle = 1;
+        m.lod = c.lod;
+        list.push_back(set_other_modes(m));
+        const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0};  // the first cycle's result
+        list.push_back(set_combine(c.first, pass));
+        TexRect r;
+        r.xl = 2 << 2;
+        r.yl = 1 << 2;
+        r.dsdx = c.dsdx;
+        list.push_back(texture_rect(r));
+        rig.run(list);
+        EXPECT_EQ(pixel(rig, kImage, 0, 0).r, c.want);
+    }
+}
+
+// A perspective triangle: s, t and w as a display microcode gives them, linear on the screen; the
+// texture (IA16, intensity 32 s, alpha 32 t) read bilinear returns the s10.5 coordinate itself in
+// intensity and alpha, to compare with s / w and t / w evaluated exactly.
+TEST(RdpTexture, PerspectiveTriangleMatchesExactDivideWithinOneLsb) {
+    Rig rig;
+    for (uint32_t t = 0; t < 8; ++t)
+        for (uint32_t s = 0; s < 8; ++s) rig.put16(kTexture + (t * 8 + s) * 2, static_cast<uint16_t>((32 * s) << 8 | (32 * t)));
+    Tri tri = edges(true, 2 * 4, 30 * 4, 30 * 4, 2, 0, 30, -1, 2, 0);
+    tri.texture = true;
+    const double w0 = 0x7FFF, dwdx = -0x2000 / 28.0, dwde = -0x1000 / 28.0;
+    const double s0 = 16, dsdx = 4, dsde = 1.5, t0 = 8, dtdx = 1, dtde = 4;
+    tri.stw[0] = fx(s0), tri.stw[1] = fx(t0), tri.stw[2] = fx(w0);
+    tri.dstw_dx[0] = fx(dsdx), tri.dstw_dx[1] = fx(dtdx), tri.dstw_dx[2] = fx(dwdx);
+    tri.dstw_de[0] = fx(dsde), tri.dstw_de[1] = fx(dtde), tri.dstw_de[2] = fx(dwde);
+    for (int c = 0; c < 3; ++c) tri.dstw_dy[c] = tri.dstw_de[c];
+    for (bool alpha : {false, true}) {
+        uint32_t image = alpha ? kImage2 : kImage;
+        CommandList list = setup(image);
+        list.push_back(set_texture_image(kTexRgba, kBits16, 8, kTexture));
+        TileSetup lt;
+        lt.tile = 7;
+        lt.size = kBits16;
+        lt.line = 2;
+        list.push_back(set_tile(lt));
+        list.push_back(load_tile(7, 0, 0, 7 << 2, 7 << 2));
+        TileSetup t;
+        t.fmt = kTexIa;
+        t.size = kBits16;
+        t.line = 2;
+        list.push_back(set_tile(t));
+        list.push_back(set_tile_size(0, 0, 0, 7 << 2, 7 << 2));
+        Modes m;
+        m.persp = true;
+        m.bilinear = true;
+        list.push_back(set_other_modes(m));
+        const Cycle cyc = alpha ? kTexelAlphaCycle : kTexelCycle;
+        list.push_back(set_combine(cyc, cyc));
+        list.push_back(triangle(tri));
+        rig.run(list);
+    }
+    std::vector<bool> lit = reference_coverage(tri, 0, 0, kW << 2, kW << 2, kW);
+    int checked = 0;
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+            if (!lit[y * kW + x]) continue;
+            // Exactly as the command's values give them: fixed-point gradients, real division.
+            double dx = x - 2.0, dy = y - 2.0;
+            double w = tri.stw[2] + double(tri.dstw_dx[2]) * dx + double(tri.dstw_de[2]) * dy;
+            double s = tri.stw[0] + double(tri.dstw_dx[0]) * dx + double(tri.dstw_de[0]) * dy;
+            double tt = tri.stw[1] + double(tri.dstw_dx[1]) * dx + double(tri.dstw_de[1]) * dy;
+            ASSERT_NEAR(pixel(rig, kImage, x, y).r, s * 0x8000 / w, 1.0) << x << "," << y;
+            ASSERT_NEAR(pixel(rig, kImage2, x, y).r, tt * 0x8000 / w, 1.0) << x << "," << y;
+            ++checked;
+        }
+    EXPECT_GT(checked, 300);
+}
+
+// A band of the colour image drawn earlier in the same list is loaded and copied elsewhere: the load
+// sees the drawing, on one thread and on the pool.
+TEST(RdpTexture, LoadReadsColourImageDrawnEarlierInTheList) {
+    constexpr uint32_t kSrc = 0x100000, kDst = 0x180000, kSrcW = 32;
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        Rig rig(threads);
+        Modes shade;
+        shade.rgb_dither = 3;
+        CommandList list = {set_color_image(kSize16, kSrcW, kSrc), set_scissor(0, 0, kSrcW << 2, 32 << 2),
+                            set_other_modes(fill_modes()), set_fill_color(0x07C107C1u), fill_rect(0, 0, 31 << 2, 31 << 2),
+                            set_other_modes(shade), set_combine(kShadeCycle, kShadeCycle)};
+        Tri tri = edges(true, 3 * 4, 28 * 4, 28 * 4, 3, 0.2, 3, 1, 3, 0);
+        tri.shade = true;
+        tri.rgba[0] = fx(250), tri.rgba[2] = fx(20), tri.rgba[3] = fx(255);
+        tri.drgba_dx[1] = fx(7), tri.drgba_de[2] = fx(6);
+        list.push_back(triangle(tri));
+        // Then the band of rows 0 .. 15 goes to a second image by copy mode.
+        list.push_back(set_texture_image(kTexRgba, kBits16, kSrcW, kSrc));
+        TileSetup t;
+        t.size = kBits16;
+        t.line = kSrcW * 2 / 8;
+        list.push_back(set_tile(t));
+        list.push_back(load_tile(0, 0, 0, 31 << 2, 15 << 2));
+        list.push_back(set_color_image(kSize16, kSrcW, kDst));
+        Modes copy;
+        copy.cycle = 2;
+        list.push_back(set_other_modes(copy));
+        TexRect r;
+        r.xl = 31 << 2;
+        r.yl = 15 << 2;
+        r.dsdx = 4 << 10;
+        list.push_back(texture_rect(r));
+        rig.run(list);
+        int shaded = 0;
+        for (uint32_t i = 0; i < kSrcW * 16; ++i) {
+            uint16_t src = rig.u16(kSrc + i * 2);
+            ASSERT_EQ(rig.u16(kDst + i * 2), src) << i;
+            shaded += src != 0x07C1;
+        }
+        EXPECT_GT(shaded, 50);
+    }
+}
+
+// Hostile tiles and loads: huge sizes, TMEM addresses at the top, sources at and past the end of
+// game memory, every palette index. The kit reads and writes nothing outside its memories.
+TEST(RdpTexture, HostileTilesLoadsAndIndexesStayInBounds) {
+    Rig rig;
+    CommandList list = setup();
+    for (uint32_t size : {kBits4, kBits8, kBits16, kBits32})
+        for (uint32_t addr : {kRdramSize - 8, kRdramSize - 1, 0xFFFFFFu, 0xFFFFFFFFu}) {
+            list.push_back(set_texture_image(kTexRgba, size, 1024, addr));
+            TileSetup t;
+            t.tile = 1;
+            t.size = size;
+            t.tmem = 511;
+            t.line = 511;
+            list.push_back(set_tile(t));
+            list.push_back(load_tile(1, 0xFF0, 0xFF0, 0xFFF, 0xFFF));
+            list.push_back(load_tile(1, 0, 0, 64 << 2, 8 << 2));
+            list.push_back(load_block(1, 0, 0, 0xFFF, 0x7FF));
+            list.push_back(load_tlut(1, 0, 0, 0xFFF, 0));
+        }
+    for (uint32_t fmt : {kTexRgba, kTexYuv, kTexCi, kTexIa, kTexI})
+        for (uint32_t size : {kBits4, kBits8, kBits16, kBits32})
+            for (bool tlut : {false, true}) {
+                TileSetup t;
+                t.fmt = fmt;
+                t.size = size;
+                t.tmem = 511;
+                t.line = 511;
+                t.palette = 15;
+                t.mask_s = t.mask_t = 15;
+                t.shift_s = 11;
+                t.shift_t = 10;
+                t.mirror_s = true;
+                list.push_back(set_tile(t));
+                list.push_back(set_tile_size(0, 0, 0, 0xFFF, 0xFFF));
+                Modes m;
+                m.tlut = tlut;
+                m.bilinear = true;
+                m.lod = true;
+                m.persp = true;
+                m.cycle = 1;
+                list.push_back(set_other_modes(m));
+                list.push_back(set_combine(kTexelCycle, kTexelCycle));
+                TexRect r;
+                r.xl = 16 << 2;
+                r.yl = 16 << 2;
+                r.s = -0x8000;
+                r.t = 0x7FFF;
+                r.dsdx = 0x7FFF;
+                r.dtdy = -0x8000;
+                list.push_back(texture_rect(r));
+                Tri tri = edges(true, 0, 40, 40, 0, 0, 10, 0.5, 10, 0);
+                tri.texture = true;
+                tri.levels = 7;
+                tri.tile = 7;
+                tri.stw[0] = INT32_MAX, tri.stw[1] = INT32_MIN, tri.stw[2] = 0;
+                tri.dstw_dx[0] = INT32_MIN, tri.dstw_dx[2] = -65536;
+                tri.dstw_de[1] = INT32_MAX, tri.dstw_dy[0] = INT32_MAX;
+                list.push_back(triangle(tri));
+                m.cycle = 2;
+                list.push_back(set_other_modes(m));
+                r.dsdx = 4 << 10;
+                list.push_back(texture_rect(r));
+            }
+    rig.run(list);
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace rdp_test

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "n64os/src/host/host_os.h"
+#include "recomp/rsp/rsp_io.h"
+#include "shell/settings.h"
+#include "tests/kit/game_memory_fixture.h"
+#include "tests/rsp/ucode_fixture.h"
+#include "video/pipeline_cache_file.h"
+#include "video/rdp_glue.h"
+#include "video/rdp_kit.h"
+#include "video/rdp_start.h"
+#include "video/rdp_thread.h"
+#include "video/rdp_work_queue.h"
+
+using namespace zrv::video;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records what the back end asks of the kit; a step can be made to fail.
+class RecordingKit : public RdpKit {
+public:
+    std::vector<std::string> calls;
+    std::vector<GpuDescription> gpu_list{{"cpu", 4, 0x10005, 0}};
+    std::string fail_at;
+    zrv::test::EventRecorder* events = nullptr;  // DP messages must not come before the wait
+    int cache_size_calls = 0;
+    bool dp_before_wait = false;
+
+    bool load_loader() override { return step("loader"); }
+    bool create_instance() override { return step("instance"); }
+    std::vector<GpuDescription> gpus() override { return gpu_list; }
+    bool create_device(uint32_t i) override { return step("device " + std::to_string(i)); }
+    bool init_pipeline_cache(const std::vector<uint8_t>& b) override { return step("cache " + std::to_string(b.size())) && !b.empty(); }
+    size_t pipeline_cache_size() override { return cache_size_calls++, 0; }
+    bool fetch_pipeline_cache(uint8_t*, size_t) override { return false; }
+    void create_processor(uint8_t*, size_t, size_t hidden, uint32_t flags) override {
+        calls.push_back("processor " + std::to_string(hidden) + " " + std::to_string(flags));
+    }
+    bool device_supported() override { return step("supported"); }
+    void destroy_processor() override { calls.push_back("destroy"); }
+    void enqueue_command(uint32_t n, const uint32_t* w) override {
+        char text[32];
+        std::snprintf(text, sizeof text, "cmd %02X n=%u", (w[0] >> 24) & 0x3F, n);
+        calls.push_back(text);
+    }
+    uint64_t signal_timeline() override { return calls.push_back("signal"), ++timeline; }
+    void wait_for_timeline(uint64_t v) override {
+        if (events && !events->take().empty()) dp_before_wait = true;
+        calls.push_back("wait " + std::to_string(v));
+    }
+    void set_vi_register(unsigned, uint32_t) override {}
+    void scanout_sync(std::vector<rdp::RGBA>&, unsigned& w, unsigned& h, const rdp::ScanoutOptions&) override { w = h = 0; }
+    void begin_frame_context() override { calls.push_back("frame context"); }
+
+private:
+    bool step(const std::string& name) {
+        calls.push_back(name);
+        return fail_at.empty() || name.rfind(fail_at, 0) != 0;
+    }
+    uint64_t timeline = 0;
+};
+
+std::vector<uint32_t> list(std::initializer_list<std::vector<uint32_t>> commands) {
+    std::vector<uint32_t> words;
+    for (const auto& c : commands) {
+        words.push_back(static_cast<uint32_t>(c.size()));
+        words.insert(words.end(), c.begin(), c.end());
+    }
+    return words;
+}
+
+const std::vector<uint32_t> kSetColorImage = {0xFF10013Fu, 0x00100000u};
+const std::vector<uint32_t> kFillRect = {0xF6000000u | (20 << 14) | (20 << 2), (10 << 14) | (10 << 2)};
+const std::vector<uint32_t> kSyncFull = {0xE9000000u, 0};
+
+void perform(const std::vector<uint32_t>& words) {
+    RdpWorkItem item;
+    item.words = words;
+    perform_work_item(item);
+}
+
+// Fake clocks: every read moves the log clock 100 ms and the nanosecond clock 1 ms.
+double fake_log_s = 0;
+uint64_t fake_ns = 0;
+
+class BackEnd : public testing::Test {
+protected:
+    void SetUp() override {
+        unsetenv_all();
+        reset_rdp_thread_state();
+        set_rdp_kit(&kit);
+        rdp_rdram = mem.rdram();
+        fake_log_s = 0;
+        fake_ns = 0;
+    }
+    void TearDown() override {
+        set_rdp_kit(nullptr);
+        set_rdp_thread_clocks({});
+        rdp_ready.store(false);
+        clear_pipeline_cache_gpu();
+        unsetenv_all();
+        reset_rdp_thread_state();
+    }
+    static void unsetenv_all() {
+        for (const char* v : {"ZRV_RDPDUMP", "LOCALAPPDATA", "ZRV_RDP_SSREADBACK"}) n64os::host::unset_env(v);
+    }
+    fs::path temp_folder(const std::string& name) {
+        const fs::path p = fs::temp_directory_path() / ("zrv_rdp_" + name + "_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::remove_all(p);
+        fs::create_directories(p);
+        return p;
+    }
+    zrv::test::GameMemory mem;
+    RecordingKit kit;
+};
+
+}  // namespace
+
+TEST(RdpStartChoice, GpuChoiceFlagsAndSwitches) {
+    EXPECT_EQ(choose_gpu({1, 2, 2}, -1), 1u);
+    EXPECT_EQ(choose_gpu({1, 2, 2}, 5), 1u);
+    EXPECT_EQ(choose_gpu({1, 2, 2}, 2), 2u);
+    EXPECT_EQ(choose_gpu({1, 1}, -1), 0u);
+
+    EXPECT_EQ(processor_flags(1, true), 0u);
+    EXPECT_EQ(processor_flags(2, false), 4u);
+    EXPECT_EQ(processor_flags(4, true), 8u | 32u);
+    EXPECT_EQ(processor_flags(8, false), 16u);
+
+    SwitchInputs all_env;
+    all_env.env_gate = all_env.env_point_tex = true;
+    all_env.performance = true;
+    BackEndSwitches off = back_end_switches(all_env);
+    EXPECT_FALSE(off.buffer_gate || off.deglitch || off.display_order);
+    EXPECT_TRUE(off.governor);
+    EXPECT_TRUE(off.point_textures);
+    EXPECT_DOUBLE_EQ(off.frame_period_ms, 100.0 / 3.0);
+    all_env.env_no_gov = true;
+    EXPECT_FALSE(back_end_switches(all_env).governor);
+    all_env.env_no_gov = false;
+    all_env.performance = false;
+    EXPECT_FALSE(back_end_switches(all_env).governor);
+
+    SwitchInputs hz60;
+    hz60.fps60 = hz60.performance = hz60.env_gate = true;
+    const BackEndSwitches on = back_end_switches(hz60);
+    EXPECT_TRUE(on.buffer_gate && on.deglitch && on.display_order);
+    EXPECT_FALSE(on.governor);
+    EXPECT_NEAR(on.frame_period_ms, 16.6667, 1e-4);
+}
+
+TEST_F(BackEnd, OnlyIntegratedGpusSettleTheAutomaticScaleAtTwo) {
+    zrv::shell::Settings saved = zrv::shell::global_settings;
+    zrv::shell::global_settings.mode = zrv::shell::kModeEnhanced;
+    zrv::shell::global_settings.internal_scale_auto = 1;
+    kit.gpu_list = {{"a", 1, 1, 1}, {"b", 1, 1, 2}};
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(start_back_end(kit, mem.rdram(), 0x800000, -1));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[rdp-vk] usando GPU 0\n"), std::string::npos);
+    EXPECT_EQ(zrv::shell::global_settings.internal_scale, 2);
+    EXPECT_TRUE(rdp_vk_ready());
+    EXPECT_EQ(kit.calls.back(), "supported");
+    EXPECT_NE(std::find(kit.calls.begin(), kit.calls.end(), "processor 1048576 4"), kit.calls.end());
+    zrv::shell::global_settings = saved;
+}
+
+TEST_F(BackEnd, FailedStartStepPrintsItsLineAndTheWalkCompletesTheFrame) {
+    struct Case {
+        const char* step;
+        const char* line;
+    } cases[] = {
+        {"loader", "[rdp-vk] sem loader Vulkan (vulkan-1.dll)\n"},
+        {"instance", "[rdp-vk] falha ao criar instancia Vulkan\n"},
+        {"device", "[rdp-vk] falha ao criar dispositivo Vulkan\n"},
+        {"supported", "[rdp-vk] dispositivo nao suporta o ParaLLEl-RDP\n"},
+    };
+    zrv::test::EventRecorder events(mem.rdram());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        RecordingKit failing;
+        failing.fail_at = c.step;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(start_back_end(failing, mem.rdram(), 0x800000, -1));
+        EXPECT_NE(testing::internal::GetCapturedStdout().find(c.line), std::string::npos);
+        EXPECT_FALSE(rdp_vk_ready());
+        EXPECT_EQ(rdp_kit(), &kit);  // a failed start installs nothing
+
+        zrv::test::write_commands(mem.rdram(), 0x80200000u, {{kSyncFull[0], kSyncFull[1]}});
+        zrv::rsp::dpc.current.store(0x200000);
+        zrv::rsp::dpc.end.store(0x200008);
+        zrv::rsp::forward_rdp_commands(mem.rdram());
+        EXPECT_EQ(events.take(), std::vector<uint32_t>{zrv::test::EventRecorder::kDp});
+    }
+}
+
+TEST_F(BackEnd, SyncFullWaitsForTheKitBeforeTheDpMessage) {
+    zrv::test::EventRecorder events(mem.rdram());
+    kit.events = &events;
+    perform(list({kSetColorImage, kFillRect, kSyncFull}));
+    EXPECT_EQ(kit.calls, (std::vector<std::string>{"cmd 3F n=2", "cmd 36 n=2", "cmd 29 n=2", "signal", "wait 1"}));
+    EXPECT_FALSE(kit.dp_before_wait);
+    EXPECT_EQ(events.take(), std::vector<uint32_t>{zrv::test::EventRecorder::kDp});
+    EXPECT_EQ(rdp_thread_counters().gpu_commands.load(), 3u);
+
+    // A frame split over two lists, with a retrace between them, answers only after the second.
+    kit.calls.clear();
+    perform(list({kSetColorImage, kFillRect}));
+    RdpWorkItem scanout;
+    scanout.kind = kWorkScanout;
+    perform_work_item(scanout);
+    EXPECT_TRUE(events.take().empty());
+    perform(list({kFillRect, kSyncFull}));
+    EXPECT_EQ(events.take(), std::vector<uint32_t>{zrv::test::EventRecorder::kDp});
+    EXPECT_EQ(kit.calls, (std::vector<std::string>{"cmd 3F n=2", "cmd 36 n=2", "frame context", "cmd 36 n=2",
+                                                   "cmd 29 n=2", "signal", "wait 2"}));
+}
+
+TEST_F(BackEnd, RecordsPastTheEndOfTheListAreNotRead) {
+    std::vector<uint32_t> words = list({kFillRect});
+    words.push_back(5);
+    words.push_back(0xE9000000u);
+    perform(words);
+    EXPECT_EQ(kit.calls, std::vector<std::string>{"cmd 36 n=2"});
+}
+
+TEST_F(BackEnd, PipelineCacheIsSavedAtTheSixThousandthFrameOnly) {
+    n64os::host::set_env("LOCALAPPDATA", temp_folder("save").string().c_str());
+    set_pipeline_cache_gpu(0x10DE, 0x2484);
+    const std::vector<uint32_t> frame = list({kSyncFull});
+    for (int i = 0; i < 5999; i++) perform(frame);
+    EXPECT_EQ(kit.cache_size_calls, 0);
+    perform(frame);
+    EXPECT_EQ(kit.cache_size_calls, 1);
+    perform(frame);
+    EXPECT_EQ(kit.cache_size_calls, 1);
+}
+
+TEST_F(BackEnd, FrameIntervalsStartAfterThreeHundredFramesAndHitchLinesStopAt120) {
+    set_rdp_thread_clocks({[] { return fake_ns += 1'000'000; }, [] { return fake_log_s += 0.1; }});
+    const std::vector<uint32_t> frame = list({kSyncFull});
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 300; i++) perform(frame);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("[hitch"), std::string::npos);
+    uint64_t counted = 0;
+    for (uint64_t b : rdp_thread_counters().frame_interval_hist) counted += b;
+    EXPECT_EQ(counted, 0u);
+
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 200; i++) perform(frame);
+    out = testing::internal::GetCapturedStdout();
+    size_t lines = 0;
+    for (size_t at = out.find("[hitch"); at != std::string::npos; at = out.find("[hitch", at + 1)) lines++;
+    EXPECT_EQ(lines, 120u);
+    EXPECT_NE(out.find("janela em primeiro plano: NAO)\n"), std::string::npos);
+    EXPECT_EQ(rdp_thread_counters().frame_interval_hist[6], 200u);  // 300 ms apart: the >= 200 ms bucket
+}
+
+TEST_F(BackEnd, TraceHoldsTwoFramesAndAnUnopenableFolderIsTriedOnce) {
+    const fs::path folder = temp_folder("trace");
+    n64os::host::set_env("ZRV_RDPDUMP", (folder.string() + "@0").c_str());
+    const std::vector<uint32_t> frame = list({kSetColorImage, kFillRect, kSyncFull});
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; i++) perform(frame);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("[rdpdump] gravado\n"), out.rfind("[rdpdump] gravado\n"));
+    EXPECT_NE(out.find("[rdpdump] gravado\n"), std::string::npos);
+    std::stringstream text;
+    {
+        std::ifstream in(folder / "rdp_dump.txt");
+        text << in.rdbuf();
+    }
+    const std::string line1 = "SET_COLOR_IMAGE  n=2 FF10013F 00100000\n";
+    char fill[64];
+    std::snprintf(fill, sizeof fill, "FILL_RECT        n=2 %08X %08X\n", kFillRect[0], kFillRect[1]);
+    const std::string one = line1 + fill + "SYNC_FULL        n=2 E9000000 00000000\n";
+    EXPECT_EQ(text.str(), one + one);
+
+    fs::remove_all(folder);
+    { std::ofstream(folder.string()) << "x"; }  // a regular file where the folder should be
+    reset_rdp_thread_state();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; i++) perform(frame);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[rdpdump] falha ao abrir"), std::string::npos);
+    EXPECT_EQ(out.find("[rdpdump] falha ao abrir"), out.rfind("[rdpdump] falha ao abrir"));
+    EXPECT_EQ(out.find("gravado"), std::string::npos);
+    fs::remove(folder);
+}
+
+TEST_F(BackEnd, PipelineCachePath) {
+    const fs::path p = pipeline_cache_path_for("base", 0x10DE, 0x2484);
+    EXPECT_EQ(p, fs::path("base") / "Zarvane" / "cache" / "pipeline_cache_10de_2484.bin");
+    EXPECT_TRUE(pipeline_cache_path_for("", 0x10DE, 0x2484).empty());
+    set_pipeline_cache_gpu(0x10DE, 0x2484);
+    EXPECT_TRUE(pipeline_cache_path().empty());  // no LOCALAPPDATA
+    n64os::host::set_env("LOCALAPPDATA", "base");
+    EXPECT_EQ(pipeline_cache_path(), p);
+    clear_pipeline_cache_gpu();
+    EXPECT_TRUE(pipeline_cache_path().empty());  // no device yet
+}

@@ -1,0 +1,57 @@
+// The real kit: device selection and the pipeline cache on Vulkan, drawing on the CPU processor.
+#include <memory>
+
+#include "kit/rdp/vulkan_device.h"
+#include "video/rdp_kit.h"
+
+namespace zrv::video {
+
+namespace {
+
+class VulkanKit final : public RdpKit {
+public:
+    bool load_loader() override { return rdp::VulkanDevice::load_loader(); }
+    bool create_instance() override { return device_.create_instance(); }
+    std::vector<GpuDescription> gpus() override {
+        std::vector<GpuDescription> list;
+        for (const rdp::GpuInfo& g : device_.gpus()) list.push_back({g.name, g.type, g.vendor_id, g.device_id});
+        return list;
+    }
+    bool create_device(uint32_t gpu_index) override { return device_.create_device(gpu_index); }
+    bool init_pipeline_cache(const std::vector<uint8_t>& bytes) override {
+        return device_.init_pipeline_cache(bytes.data(), bytes.size());
+    }
+    size_t pipeline_cache_size() override { return device_.pipeline_cache_size(); }
+    bool fetch_pipeline_cache(uint8_t* out, size_t size) override { return device_.fetch_pipeline_cache(out, size); }
+    void create_processor(uint8_t* rdram, size_t rdram_size, size_t hidden_size, uint32_t flags) override {
+        processor_.reset();
+        processor_ = std::make_unique<rdp::CommandProcessor>(rdram, 0, rdram_size, hidden_size, flags);
+    }
+    // The processor draws on the CPU: any device that exists will do.
+    bool device_supported() override { return processor_ && device_.has_device() && processor_->device_is_supported(); }
+    void destroy_processor() override { processor_.reset(); }
+
+    void enqueue_command(uint32_t num_words, const uint32_t* words) override { processor_->enqueue_command(num_words, words); }
+    uint64_t signal_timeline() override { return processor_->signal_timeline(); }
+    void wait_for_timeline(uint64_t value) override { processor_->wait_for_timeline(value); }
+    void set_vi_register(unsigned index, uint32_t value) override { processor_->set_vi_register(index, value); }
+    void scanout_sync(std::vector<rdp::RGBA>& pixels, unsigned& width, unsigned& height,
+                      const rdp::ScanoutOptions& options) override {
+        processor_->scanout_sync(pixels, width, height, options);
+    }
+    void begin_frame_context() override { processor_->begin_frame_context(); }
+
+private:
+    rdp::VulkanDevice device_;
+    std::unique_ptr<rdp::CommandProcessor> processor_;
+};
+
+RdpKit* current_kit = nullptr;
+
+}  // namespace
+
+RdpKit* make_vulkan_kit() { return new VulkanKit(); }
+RdpKit* rdp_kit() { return current_kit; }
+void set_rdp_kit(RdpKit* kit) { current_kit = kit; }
+
+}  // namespace zrv::video

@@ -36,13 +36,9 @@ ModContext::ModContext() {
     rom_patch_content_type_ = content_types_.size();
     content_types_.push_back({"patch.bps", false, nullptr, nullptr});
     register_container_type("zrm", {}, true);
-    mod_config_thread_ = std::thread([this] { save_thread_loop(); });
 }
 
-ModContext::~ModContext() {
-    post(ModConfigQueueEnd{});
-    mod_config_thread_.join();
-}
+ModContext::~ModContext() = default;
 
 void ModContext::register_mod_game(const std::string& mod_game_id) {
     mod_game_ids_.emplace(mod_game_id, mod_game_ids_.size());

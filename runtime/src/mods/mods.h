@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <string>
 #include <utility>
 #include <unordered_map>
@@ -21,7 +20,6 @@
 #include "runtime/src/mods/config.h"
 #include "runtime/src/mods/manifest.h"
 #include "runtime/src/mods/mod_errors.h"
-#include "n64os/src/concurrent_queue.h"
 #include "runtime/src/recomp.h"
 
 namespace recomp::mods {
@@ -89,22 +87,6 @@ struct ModHandle {
     bool runtime_toggleable = false;
 };
 
-// Requests to the thread that writes "mods.json" and the stored mod configurations.
-struct ModConfigQueueSaveMod {
-    std::string mod_id;
-};
-struct ModConfigQueueSave {};
-struct ModConfigQueueEnd {};
-struct ModConfigSetLatestGamemode {};
-using ModConfigQueueItem =
-    std::variant<ModConfigQueueSaveMod, ModConfigQueueSave, ModConfigQueueEnd, ModConfigSetLatestGamemode>;
-
-// "mods.json" (or its ".bak"): false, changing nothing, when neither can be read as JSON.
-bool load_mods_config(const std::filesystem::path& path, std::string& game_mode, HashSet& enabled,
-                      std::vector<std::string>& order);
-bool save_mods_config(const std::filesystem::path& path, const std::string& game_mode, const HashSet& enabled,
-                      const std::vector<std::string>& order);
-
 class ModContext {
 public:
     ModContext();
@@ -120,15 +102,13 @@ public:
                                  bool requires_manifest);
     std::vector<ModOpenErrorDetails> scan_mod_folder(const std::filesystem::path& mods_folder);
     void apply_mods_config();
-    void set_mod_enabled(const std::string& mod_id, bool enabled, bool queue_save);
     void set_latest_game_mode(const std::string& game_mode_id);
 
     std::vector<ModSummary> list_mod_summaries(const std::string& mod_game_id) const;
     std::optional<ModSummary> find_mod_summary(const std::string& mod_id) const;
     bool is_mod_enabled(const std::string& mod_id) const;
     bool is_mod_auto_enabled(const std::string& mod_id) const;
-    // 0 loaded in a high enough version, 1 not a declared dependency, 2 not loaded, 3 loaded too old.
-    int is_dependency_met(size_t mod_index, const std::string& dependency_id) const;
+    bool is_dependency_met(size_t mod_index, const std::string& dependency_id) const;
 
     std::string get_mod_display_name(size_t mod_index) const;
     std::string get_mod_id(size_t mod_index) const;
@@ -160,9 +140,6 @@ private:
                         std::vector<size_t>&& content_types, std::vector<uint8_t>&& thumbnail);
     void clear_opened_mods();
     ModSummary summarize(const ModHandle& mod) const;
-    HashSet auto_enabled_closure(const std::vector<std::string>& roots) const;
-    void post(ModConfigQueueItem item);
-    void save_thread_loop();
 
     std::vector<ModContentType> content_types_;
     HashMap<std::string, ModContainerType> container_types_;
@@ -179,13 +156,9 @@ private:
     HashSet auto_enabled_mods_;
     size_t code_content_type_ = 0;
     size_t rom_patch_content_type_ = 0;
-    HashMap<std::string, size_t> loaded_mods_by_id_;
-    size_t loaded_game_index_ = size_t(-1);
     std::filesystem::path mods_config_path_;
     std::filesystem::path mod_config_directory_;
-    std::string latest_game_mode_;  // under mod_state_mutex_
-    moodycamel::BlockingConcurrentQueue<ModConfigQueueItem> mod_config_queue_{192};
-    std::thread mod_config_thread_;  // last, so it starts after everything it uses
+    std::string latest_game_mode_;
 };
 
 // Options of the MIPS decoder used by the mod code recompiler.

@@ -15,6 +15,18 @@ uint32_t heap_offset = 0;
 void ModContext::set_mods_config_path(const std::filesystem::path& path) { mods_config_path_ = path; }
 void ModContext::set_mod_config_folder(const std::filesystem::path& path) { mod_config_directory_ = path; }
 
+void ModContext::apply_mods_config() { ZRV_PENDING("[pendente] apply_mods_config"); }
+
+void ModContext::set_latest_game_mode(const std::string& game_mode_id) {
+    ZRV_PENDING("[pendente] set_latest_game_mode");
+    latest_game_mode_ = game_mode_id;
+}
+
+bool ModContext::is_dependency_met(size_t, const std::string&) const {
+    ZRV_PENDING("[pendente] is_dependency_met");
+    return true;
+}
+
 std::pair<std::string, std::string> ModContext::get_mod_import(size_t, size_t) const {
     ZRV_PENDING("[pendente] get_mod_import");
     return {};

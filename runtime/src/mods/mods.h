@@ -8,9 +8,12 @@
 // beside this header that do the least that keeps the runtime's start-up working.
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+#include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -48,6 +51,42 @@ struct ModSummary {
     bool custom_gamemode = false;
 };
 
+// Mod ids, extensions and file names are keyed by their bytes.
+struct Fnv1aHash {
+    size_t operator()(const std::string& text) const;
+    size_t operator()(const std::wstring& text) const;
+};
+template <typename Key, typename Value>
+using HashMap = std::unordered_map<Key, Value, Fnv1aHash>;
+using HashSet = std::unordered_set<std::string, Fnv1aHash>;
+
+class ModContext;
+struct ModHandle;
+
+// One kind of file a mod may carry, found by its member name.
+struct ModContentType {
+    std::string content_filename;
+    bool allow_runtime_toggle = false;
+    void (*on_enabled)(ModContext&, const ModHandle&) = nullptr;
+    void (*on_disabled)(ModContext&, const ModHandle&) = nullptr;
+};
+
+// An archive extension that marks a file in the mods folder as a mod.
+struct ModContainerType {
+    std::vector<size_t> content_types;
+    bool requires_manifest = true;
+};
+
+// One opened mod.
+struct ModHandle {
+    ModDescriptor manifest;
+    config::Config config;
+    std::vector<size_t> game_indices;
+    std::vector<size_t> content_types;
+    std::vector<uint8_t> thumbnail;
+    bool runtime_toggleable = false;
+};
+
 class ModContext {
 public:
     ModContext();
@@ -58,6 +97,9 @@ public:
     void set_mods_config_path(const std::filesystem::path& path);
     void set_mod_config_folder(const std::filesystem::path& path);
     void register_mod_game(const std::string& mod_game_id);
+    // False for an unknown content-type index, an extension holding ".", or one already registered.
+    bool register_container_type(const std::string& extension, const std::vector<size_t>& content_types,
+                                 bool requires_manifest);
     std::vector<ModOpenErrorDetails> scan_mod_folder(const std::filesystem::path& mods_folder);
     void apply_mods_config();
     void set_latest_game_mode(const std::string& game_mode_id);
@@ -80,7 +122,40 @@ public:
     std::vector<ModLoadErrorDetails> load_mods(const GameEntry& game, const std::string& game_mode_id,
                                                uint8_t* rdram, uint32_t first_address, uint32_t& bytes_used);
 
+    // The open sequence: picks the handle for the path, reads the manifest and configuration, refuses
+    // duplicates and mods of other games, and adds the mod. content_types empty means all of them.
+    ModOpenError open_mod_from_path(const std::filesystem::path& path, std::string& detail,
+                                    const std::vector<size_t>& content_types, bool requires_manifest);
+    // The same for an archive held in memory; the bytes must outlive the context's mods.
+    ModOpenError open_mod_from_memory(const uint8_t* data, size_t size, std::string& detail,
+                                      const std::vector<size_t>& content_types, bool requires_manifest);
+    size_t num_opened_mods() const { return opened_mods_.size(); }
+    const std::vector<uint8_t>& get_mod_thumbnail(size_t mod_index) const;
+    const std::vector<size_t>& get_mod_content_types(size_t mod_index) const;
+
 private:
+    ModOpenError open_mod(ModDescriptor& descriptor, std::string& detail, const std::vector<size_t>& content_types,
+                          bool requires_manifest);
+    void add_opened_mod(ModDescriptor&& descriptor, config::Config&& config, std::vector<size_t>&& game_indices,
+                        std::vector<size_t>&& content_types, std::vector<uint8_t>&& thumbnail);
+    void clear_opened_mods();
+    ModSummary summarize(const ModHandle& mod) const;
+
+    std::vector<ModContentType> content_types_;
+    HashMap<std::string, ModContainerType> container_types_;
+    HashMap<std::string, size_t> mod_game_ids_;
+    std::vector<ModHandle> opened_mods_;
+    HashMap<std::string, size_t> opened_mods_by_id_;
+    HashMap<std::wstring, size_t> opened_mods_by_filename_;
+    std::vector<size_t> mod_order_;
+    std::vector<size_t> mod_order_lookup_;
+    mutable std::mutex mod_state_mutex_;
+    mutable std::mutex mod_config_mutex_;  // after mod_state_mutex_ when both are held
+    HashSet opened_mod_ids_;
+    HashSet enabled_mods_;
+    HashSet auto_enabled_mods_;
+    size_t code_content_type_ = 0;
+    size_t rom_patch_content_type_ = 0;
     std::filesystem::path mods_config_path_;
     std::filesystem::path mod_config_directory_;
     std::string latest_game_mode_;

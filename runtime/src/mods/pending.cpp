@@ -12,18 +12,8 @@ namespace {
 uint32_t heap_offset = 0;
 }
 
-ModContext::ModContext() = default;
-ModContext::~ModContext() = default;
-
 void ModContext::set_mods_config_path(const std::filesystem::path& path) { mods_config_path_ = path; }
 void ModContext::set_mod_config_folder(const std::filesystem::path& path) { mod_config_directory_ = path; }
-
-void ModContext::register_mod_game(const std::string&) { ZRV_PENDING("[pendente] register_mod_game"); }
-
-std::vector<ModOpenErrorDetails> ModContext::scan_mod_folder(const std::filesystem::path&) {
-    ZRV_PENDING("[pendente] scan_mod_folder");
-    return {};
-}
 
 void ModContext::apply_mods_config() { ZRV_PENDING("[pendente] apply_mods_config"); }
 
@@ -32,59 +22,14 @@ void ModContext::set_latest_game_mode(const std::string& game_mode_id) {
     latest_game_mode_ = game_mode_id;
 }
 
-std::vector<ModSummary> ModContext::list_mod_summaries(const std::string&) const {
-    ZRV_PENDING("[pendente] list_mod_summaries");
-    return {};
-}
-
-std::optional<ModSummary> ModContext::find_mod_summary(const std::string&) const {
-    ZRV_PENDING("[pendente] find_mod_summary");
-    return std::nullopt;
-}
-
-bool ModContext::is_mod_enabled(const std::string&) const {
-    ZRV_PENDING("[pendente] is_mod_enabled");
-    return false;
-}
-
-bool ModContext::is_mod_auto_enabled(const std::string&) const {
-    ZRV_PENDING("[pendente] is_mod_auto_enabled");
-    return false;
-}
-
 bool ModContext::is_dependency_met(size_t, const std::string&) const {
     ZRV_PENDING("[pendente] is_dependency_met");
     return true;
 }
 
-std::string ModContext::get_mod_display_name(size_t) const {
-    ZRV_PENDING("[pendente] get_mod_display_name");
-    return {};
-}
-
-std::string ModContext::get_mod_id(size_t) const {
-    ZRV_PENDING("[pendente] get_mod_id");
-    return {};
-}
-
-std::filesystem::path ModContext::get_mod_path(size_t) const {
-    ZRV_PENDING("[pendente] get_mod_path");
-    return {};
-}
-
-Version ModContext::get_mod_version(size_t) const {
-    ZRV_PENDING("[pendente] get_mod_version");
-    return {};
-}
-
 std::pair<std::string, std::string> ModContext::get_mod_import(size_t, size_t) const {
     ZRV_PENDING("[pendente] get_mod_import");
     return {};
-}
-
-ConfigValue ModContext::get_mod_config_value(size_t, const std::string&) const {
-    ZRV_PENDING("[pendente] get_mod_config_value");
-    return std::monostate{};
 }
 
 std::vector<ModLoadErrorDetails> ModContext::load_mods(const GameEntry&, const std::string&, uint8_t*, uint32_t,

@@ -302,6 +302,8 @@ RdpThreadCounters& rdp_thread_counters() {
 
 void set_rdp_thread_clocks(const RdpThreadClocks& c) { clocks = c; }
 
+double rdp_log_seconds() { return log_seconds(); }
+
 void reset_rdp_thread_state() {
     FrameState& s = state();
     if (s.trace.file) std::fclose(s.trace.file);

@@ -7,6 +7,7 @@
 #include "runtime/src/game_memory.h"
 #include "video/png_writer.h"
 #include "video/rdp_thread.h"
+#include "video/rdp_work_queue.h"
 
 namespace zrv::video {
 
@@ -25,6 +26,8 @@ bool write_whole_file(const std::string& utf8_path, const std::vector<uint8_t>& 
 }
 
 }  // namespace
+
+uint32_t capture_index = 0;
 
 std::string path_with_suffix(const std::string& path, const std::string& suffix) {
     const size_t dot = path.rfind('.');
@@ -88,6 +91,31 @@ void write_capture_png(const std::string& utf8_path, const std::vector<uint8_t>&
     if (write_whole_file(path43, png43, opened)) {
         std::printf("[rdp-vk] captura 4:3: %s (%ux%u)\n", path43.c_str(), width, height * 2);
     }
+}
+
+bool screenshot_due(double log_now, uint64_t sync_full_count) {
+    return capture_armed.load() && log_now >= capture_settings.time && sync_full_count > 0;
+}
+
+void take_screenshot(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height, double log_now) {
+    if (width == 0 || height == 0) return;
+    char suffix[16] = "";
+    if (capture_index > 0) std::snprintf(suffix, sizeof suffix, "_%02u", capture_index);
+    write_capture_png(path_with_suffix(capture_settings.name, suffix), rgba, width, height);
+    ++capture_index;
+    if (capture_settings.remaining < 1) {
+        capture_armed.store(false);
+    } else {
+        --capture_settings.remaining;
+        capture_settings.time = log_now + capture_settings.interval;
+    }
+}
+
+void perform_capture_item(const uint8_t* rdram, const std::string& utf8_path, int32_t address, int32_t width,
+                          int32_t height, int32_t bits) {
+    if (rdram == nullptr || width <= 0 || height <= 0) return;
+    const uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
+    write_capture_png(utf8_path, capture_pixels(rdram, static_cast<uint32_t>(address), w, h, bits), w, h);
 }
 
 }  // namespace zrv::video

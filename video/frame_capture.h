@@ -20,4 +20,17 @@ std::vector<uint8_t> capture_pixels(const uint8_t* rdram, uint32_t offset, uint3
 void write_capture_png(const std::string& utf8_path, const std::vector<uint8_t>& rgba, uint32_t width,
                        uint32_t height);
 
+// A screenshot of the "--shot" series is due: armed, its log-clock time reached, and the GPU has
+// finished at least one whole frame (earlier retraces show no picture of the game yet).
+bool screenshot_due(double log_now, uint64_t sync_full_count);
+// Writes the due screenshot of a scan-out's picture and moves the series on; a retrace without a
+// picture leaves it due for the next one.
+void take_screenshot(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height, double log_now);
+// Screenshots taken so far.
+extern uint32_t capture_index;
+
+// The capture work item: reads the colour image at the moment the item is performed.
+void perform_capture_item(const uint8_t* rdram, const std::string& utf8_path, int32_t address, int32_t width,
+                          int32_t height, int32_t bits);
+
 }  // namespace zrv::video

@@ -13,6 +13,7 @@
 #include "runtime/src/game_memory.h"
 #include "shell/os_overrides.h"
 #include "shell/system_report.h"
+#include "video/frame_capture.h"
 #include "video/glue_switches.h"
 #include "video/pipeline_cache_file.h"
 #include "video/rdp_kit.h"
@@ -328,8 +329,12 @@ void perform_work_item(RdpWorkItem& item) {
             // The picture itself comes with the scan-out; until then a retrace only starts the next frame's work.
             rdp_kit()->begin_frame_context();
             break;
+        case kWorkCapture:
+            perform_capture_item(rdp_rdram, item.file_name, item.capture_address, item.capture_width,
+                                 item.capture_height, item.capture_bits);
+            break;
         default:
-            break;  // captures are taken by the scan-out
+            break;
     }
 }
 

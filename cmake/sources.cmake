@@ -27,6 +27,8 @@ function(zrv_add_program name hash title)
   target_link_libraries(${name} PRIVATE zrv_core)
   if(ZRV_WIN64)
     target_link_libraries(${name} PRIVATE ${ZRV_WIN32_LIBS})
-    target_link_options(${name} PRIVATE -municode)
+    # A GUI program with the wide entry: started from a console it attaches to it, from the desktop it
+    # opens no console window and writes its log file instead.
+    target_link_options(${name} PRIVATE -municode -mwindows)
   endif()
 endfunction()

@@ -56,16 +56,23 @@ std::vector<DatedBackup> list_backups(const fs::path& folder, const std::string&
     return found;
 }
 
-std::tm local_now() {
-    static std::mutex guard;  // localtime shares one result buffer
-    std::lock_guard<std::mutex> lock(guard);
-    const std::time_t now = std::time(nullptr);
-    return *std::localtime(&now);
-}
-
 }  // namespace
 
-void backup_saves(const fs::path& pak_file, int32_t keep) { backup_saves_at(pak_file, keep, local_now()); }
+std::tm backup_time_of(std::time_t t) {
+    static std::mutex guard;  // localtime and gmtime share one result buffer
+    std::lock_guard<std::mutex> lock(guard);
+    // A clock the C library cannot convert (out of its range) must not stop the start of play.
+    if (const std::tm* local = std::localtime(&t)) return *local;
+    if (const std::tm* utc = std::gmtime(&t)) return *utc;
+    std::tm epoch{};
+    epoch.tm_year = 70;
+    epoch.tm_mday = 1;
+    return epoch;
+}
+
+void backup_saves(const fs::path& pak_file, int32_t keep) {
+    backup_saves_at(pak_file, keep, backup_time_of(std::time(nullptr)));
+}
 
 void backup_saves_at(const fs::path& pak_file, int32_t keep, const std::tm& local_time) {
     std::error_code ec;

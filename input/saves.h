@@ -16,6 +16,9 @@ bool migrate_old_save(const std::filesystem::path& old_file, const std::filesyst
 // Copies the pak file into "backups" beside it under "<stem>-YYYYMMDD-HHMMSS.mpk" when it differs
 // from the newest dated backup, then keeps only the `keep` newest dated backups.
 void backup_saves(const std::filesystem::path& pak_file, int32_t keep);
+// The local time of `t` for a backup's name; UTC, or else 1970-01-01, when the C library cannot
+// convert it.
+std::tm backup_time_of(std::time_t t);
 // The same with the local time given (tests pass their own clock).
 void backup_saves_at(const std::filesystem::path& pak_file, int32_t keep, const std::tm& local_time);
 // The whole file; empty when it cannot be opened.

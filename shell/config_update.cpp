@@ -1,6 +1,9 @@
 #include "shell/config_update.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 #include "n64os/src/host/paths.h"
@@ -25,13 +28,24 @@ bool config_update_value(const std::string& utf8_data_folder, const std::string&
                          const std::string& value) {
     const std::string path = n64os::host::path_utf8(n64os::host::u8path(utf8_data_folder) / kConfigFileName);
     std::vector<std::string> lines;
-    read_text_lines(path, lines);  // a missing file is an empty one
+    if (!read_text_lines(path, lines)) {
+        // Only a missing file is an empty one: rewriting a file that could not be read would replace
+        // the player's settings and learned pad mappings with this one key.
+        std::error_code ec;
+        const std::filesystem::file_status st = std::filesystem::status(n64os::host::u8path(path), ec);
+        if (st.type() != std::filesystem::file_type::not_found) {
+            std::printf("[cfg] nao consegui ler %s; nada foi alterado\n", path.c_str());
+            return false;
+        }
+    }
 
     const std::string target = lower_ascii(section);
     const std::string wanted = lower_ascii(key);
     std::string current;
     bool section_seen = target.empty();
     size_t insert_after = 0;  // last key line of the section, or its header
+    // The loader keeps the last assignment of a key, so that is the line to change.
+    std::optional<size_t> found;
 
     for (size_t i = 0; i < lines.size(); i++) {
         const std::string t = trim_whitespace(lines[i]);
@@ -50,12 +64,15 @@ bool config_update_value(const std::string& utf8_data_folder, const std::string&
             insert_after = i;
             continue;
         }
+        found = i;
+    }
+    if (found) {
         // Keep the line's comment: everything from the first '#' after its '='.
-        const std::string& raw = lines[i];
+        const std::string& raw = lines[*found];
         const size_t hash = raw.find('#', raw.find('='));
         std::string line = key + " = " + value;
         if (hash != std::string::npos) line += "   " + raw.substr(hash);
-        lines[i] = line;
+        lines[*found] = line;
         return save(path, lines);
     }
 

@@ -7,6 +7,7 @@
 
 #include "n64os/src/os_call.h"
 #include "runtime/src/game_memory.h"
+#include "runtime/src/game_string.h"
 
 namespace zrv::shell {
 
@@ -23,19 +24,10 @@ int64_t dbg_second = -1;
 uint32_t dbg_lines = 0;
 int64_t dbg_dropped = 0;
 
-// A string in game memory: address 0 is "(null)"; at most 1024 bytes. Reading stops at the end of
-// the usable game memory, so a wild pointer from the game gives a short text instead of a crash.
+// A string in game memory: address 0 is "(null)"; at most 1024 bytes.
 std::string game_string(const uint8_t* rdram, uint32_t addr) {
     if (addr == 0) return "(null)";
-    std::string s;
-    for (size_t i = 0; i < kMaxStringBytes; i++) {
-        const uint32_t a = addr + static_cast<uint32_t>(i);
-        if (recomp::mem_offset(a) >= recomp::kGameMemoryCommit) break;
-        const char c = static_cast<char>(recomp::load_u8(rdram, a));
-        if (c == 0) break;
-        s += c;
-    }
-    return s;
+    return recomp::load_game_string(rdram, addr, kMaxStringBytes);
 }
 
 // Walks the variable arguments in the console's convention: slot n is a(n) for n < 4, else the

@@ -1,5 +1,6 @@
 #include "shell/options.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -124,7 +125,7 @@ const std::vector<Option>& option_table() {
         {"--rdp-gpu", 1, [](Target&, const std::string* v) { rdp_gpu_index = read_int(v[0]); }},
         {"--shot", 1, [](Target& t, const std::string* v) { t.start.shot_path = v[0]; }},
         {"--shot-at", 1, [](Target& t, const std::string* v) { t.start.shot_at = read_real(v[0]); }},
-        {"--shot-count", 1, [](Target& t, const std::string* v) { t.start.shot_count = read_int(v[0]) - 1; }},
+        {"--shot-count", 1, [](Target& t, const std::string* v) { t.start.shot_count = std::max(read_int(v[0]), INT32_MIN + 1) - 1; }},
         {"--shot-interval", 1, [](Target& t, const std::string* v) { t.start.shot_interval = read_real(v[0]); }},
         {"--null-rsp", 0, [](Target&, const std::string*) { lle_enabled = 0; }},
         {"--script", 1, [](Target&, const std::string* v) { parse_script(v[0]); }},

@@ -54,10 +54,17 @@ std::string find_valid_rom(const std::vector<std::string>& candidates, const std
     for (const std::string& candidate : candidates) {
         std::error_code ec;
         if (!fs::exists(u8path(candidate), ec)) continue;
-        const recomp::RomResult result = recomp::select_rom(u8path(candidate), game_id);
+        std::string store_error;
+        const recomp::RomResult result = recomp::select_rom(u8path(candidate), game_id, &store_error);
         if (result == recomp::RomResult::Accepted) {
             std::printf("[main] ROM: %s\n", candidate.c_str());
             return candidate;
+        }
+        if (result == recomp::RomResult::StoreFailed) {
+            // The image is right; the data folder is what needs the player's attention.
+            std::fprintf(stderr, "[main] ROM correta, mas nao consegui guarda-la em %s: %s\n",
+                         path_utf8(recomp::stored_rom_path(game_id)).c_str(), store_error.c_str());
+            continue;
         }
         std::fprintf(stderr, "ROM invalida: %s\n", candidate.c_str());
     }

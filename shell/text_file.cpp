@@ -21,7 +21,9 @@ bool read_text_lines(const std::string& utf8_path, std::vector<std::string>& lin
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const bool read_failed = std::ferror(f) != 0;  // a folder opens on some systems but reads nothing
     std::fclose(f);
+    if (read_failed) return false;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -42,8 +44,9 @@ bool write_text_lines_replacing(const std::string& utf8_path, const std::vector<
         error = std::strerror(errno);
         return false;
     }
+    // Whole lines, NUL bytes included: what was read comes back out unchanged.
     for (const std::string& line : lines) {
-        std::fputs(line.c_str(), f);
+        std::fwrite(line.data(), 1, line.size(), f);
         std::fputc('\n', f);
     }
     bool ok = !std::ferror(f) && n64os::host::sync_file(f);

@@ -7,7 +7,7 @@
 namespace zrv::shell {
 
 // The file's lines without their line breaks (a carriage return before the break is dropped, as
-// text mode does on Windows). False when the file cannot be opened.
+// text mode does on Windows). False when the file cannot be opened or read.
 bool read_text_lines(const std::string& utf8_path, std::vector<std::string>& lines);
 
 // Writes every line followed by a line break in text mode into path + ".temp", puts it on the disk

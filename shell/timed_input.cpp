@@ -31,6 +31,12 @@ std::vector<std::string> split_all(const std::string& text, char separator) {
 
 double read_real(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
+// A stick value that is not a number counts as a centred stick.
+float read_stick(const std::string& text) {
+    const double v = read_real(text);
+    return std::isnan(v) ? 0.0f : static_cast<float>(std::clamp(v, -1e30, 1e30));
+}
+
 }  // namespace
 
 uint16_t script_button_bit(char letter) {
@@ -62,8 +68,8 @@ void parse_script(const std::string& text) {
         for (char c : f[1]) e.buttons |= script_button_bit(c);
         e.duration = read_real(f[2]);
         if (f.size() > 3) e.period = read_real(f[3]);
-        if (f.size() > 4) e.x = static_cast<float>(read_real(f[4]));
-        if (f.size() > 5) e.y = static_cast<float>(read_real(f[5]));
+        if (f.size() > 4) e.x = read_stick(f[4]);
+        if (f.size() > 5) e.y = read_stick(f[5]);
         if (f.size() > 6) e.port = static_cast<int32_t>(std::strtol(f[6].c_str(), nullptr, 10));
         script_entries.push_back(e);
         if (e.period <= 0) script_end_time = std::max(script_end_time, e.time + e.duration);
@@ -91,8 +97,9 @@ ScriptedPad scripted_state(int port, double t) {
         pad.x += e.x;
         pad.y += e.y;
     }
-    pad.x = std::clamp(pad.x, -1.0f, 1.0f);
-    pad.y = std::clamp(pad.y, -1.0f, 1.0f);
+    // Opposite infinities sum to NaN, which clamps to itself.
+    pad.x = std::isnan(pad.x) ? 0.0f : std::clamp(pad.x, -1.0f, 1.0f);
+    pad.y = std::isnan(pad.y) ? 0.0f : std::clamp(pad.y, -1.0f, 1.0f);
     return pad;
 }
 

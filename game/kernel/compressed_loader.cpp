@@ -6,6 +6,7 @@
 #include "game/kernel/rom_dma.h"
 #include "game/module_lists.h"
 #include "game/render/display_list_words.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -19,6 +20,8 @@ constexpr uint32_t kStreamArenaBytes = 0x20000;
 
 // Bytes of one chunk in the cartridge, counted with its size word and pad byte.
 constexpr uint32_t chunk_span(uint32_t n) { return (n + 5) & ~1u; }
+
+recomp::CappedWarning warn_damaged;
 
 struct Load {
     uint32_t rom_pos, out_pos, buffer, half, total, unpacked, remaining;
@@ -48,23 +51,37 @@ void load_compressed(uint8_t* rdram, CpuContext* ctx) {
     } else {
         call_dma_read(rdram, ctx, kChunkSizeWord, rom, rom + kHeaderBytes, kHeaderBytes);
         const uint32_t total = load_u32(rdram, kChunkSizeWord);
+        // A header shorter than itself holds no chunks (the count would wrap past 0 and never end).
         l = {rom + kHeaderBytes, dst, load_u32(rdram, state != 0 ? kStreamBuffer : kChunkBuffer), 0, total,
-             load_u32(rdram, kChunkSizeWord + 4), total - kHeaderBytes};
+             load_u32(rdram, kChunkSizeWord + 4), total > kHeaderBytes ? total - kHeaderBytes : 0};
         store_u32(rdram, kChunkSizeWord, 0);
         priming = true;
     }
 
     for (;;) {
         const uint32_t current = load_u32(rdram, kChunkSizeWord);
+        bool damaged = false;
         if (chunk_span(current) < l.remaining) {
             // Another chunk follows: its size word (this waits for the previous chunk's data too), then
             // its bytes and pad into the other half, not waited for here.
             l.rom_pos = (l.rom_pos + 1) & ~1u;
             call_dma_read(rdram, ctx, kChunkSizeWord, l.rom_pos, l.rom_pos + 4, 4);
             l.rom_pos += 4;
-            const uint32_t count = (load_u32(rdram, kChunkSizeWord) + 1) & ~1u;
-            start_pi_read(rdram, ctx, call_alloc_dma_request(rdram, ctx), l.rom_pos, l.buffer + l.half, count);
-            l.rom_pos += count;
+            const uint32_t n = load_u32(rdram, kChunkSizeWord);
+            const uint32_t count = n > kHalfBytes ? n : (n + 1) & ~1u;
+            if (n == 0 || count > kHalfBytes) {
+                // More than one half would be written past the buffer, and no zlib stream is empty: the
+                // resource is damaged (past the image's end reads give zeros), and what follows cannot be
+                // found. The chunk already fetched still unpacks.
+                warn_damaged("[carga] recurso comprimido em 0x%08X danificado: bloco de %u bytes nao cabe no buffer\n",
+                             rom, n);
+                store_u32(rdram, kChunkSizeWord, 0);
+                damaged = true;
+                wait_all_dma(rdram, ctx);
+            } else {
+                start_pi_read(rdram, ctx, call_alloc_dma_request(rdram, ctx), l.rom_pos, l.buffer + l.half, count);
+                l.rom_pos += count;
+            }
         } else {
             wait_all_dma(rdram, ctx);
         }
@@ -82,8 +99,12 @@ void load_compressed(uint8_t* rdram, CpuContext* ctx) {
                 store_u32(rdram, inflate_arena::kArenaStart, 0);
                 store_u32(rdram, inflate_arena::kArenaEnd, 0);
             }
-            l.remaining -= chunk_span(current);
+            // Size words that do not add up to the header's total end the load at the resource's end.
+            l.remaining = chunk_span(current) < l.remaining && !damaged ? l.remaining - chunk_span(current) : 0;
             if (l.remaining == 0) break;
+        } else if (damaged) {
+            l.remaining = 0;
+            break;
         }
         priming = false;
         if (state != 0) break;

@@ -9,6 +9,7 @@
 #include "game/module_lists.h"
 #include "game/race/race_services.h"
 #include "input/pak/pak_entries.h"
+#include "input/pak/pak_image.h"
 #include "shell/debug_print.h"
 #include "shell/settings.h"
 
@@ -26,6 +27,7 @@ namespace {
 constexpr uint32_t kDemoMode = 0x8007DF94;  // u32: 2 while a demo plays back
 constexpr uint32_t kDemoPlayback = 2;
 constexpr uint32_t kRingFullLimit = kSnapshotSlots;
+constexpr uint32_t kPortCount = 4;
 
 // Game texts: the pak-init report, the unknown-kind report and the lock-release failures.
 constexpr uint32_t kPakInitText = 0x8009ACDC;
@@ -105,6 +107,13 @@ void serve_pak_request(uint8_t* rdram, CpuContext* ctx, uint32_t r) {
     using namespace pak_request;
     const uint32_t kind = load_u32(rdram, r + kKind);
     const uint32_t port = load_u32(rdram, r + kPort);
+    if (kind <= 9 && port >= kPortCount) {
+        // Only four file-system records exist: another port would have the call work on game memory
+        // past them. The request is answered with "no pak" and nothing else changes.
+        store_u32(rdram, r + kResult, static_cast<uint32_t>(pak::kPakNoPack));
+        os_send(rdram, ctx, load_u32(rdram, r + kReplyQueue), 0, kNoBlock);
+        return;
+    }
     const uint32_t pfs = kPakFileSystems + kPakFileSystemBytes * port;
     GameStackFrame frame(ctx, outgoing_area_size(7));
     set_arg(rdram, ctx, 0, pfs);

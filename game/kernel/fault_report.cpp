@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/module_lists.h"
+#include "runtime/src/game_string.h"
 #include "shell/debug_print.h"
 
 namespace zrv::game {
@@ -24,11 +25,7 @@ std::mutex fatal_lines_mutex;
 std::set<std::string> fatal_lines_printed;
 
 std::string read_message(const uint8_t* rdram, uint32_t addr) {
-    std::string text;
-    for (uint8_t c; text.size() < kMaxMessageBytes && (c = recomp::load_u8(rdram, addr + text.size())) != 0;) {
-        text += static_cast<char>(c);
-    }
-    return text;
+    return recomp::load_game_string(rdram, addr, kMaxMessageBytes);
 }
 
 bool first_report(const std::string& text) {

@@ -135,9 +135,17 @@ GamepadMapping parse_gamepad_mapping(std::string_view text) {
             if (piece.empty()) continue;
             MappingEntry& e = mapping[slot];
             if (piece.size() >= 3 && piece.substr(0, 2) == "ax") {
+                // "axa5" would read as axis 0 with mode '5' and "ax-1p" as axis -1: only a digit may
+                // follow "ax", and only the four trigger modes may follow the number.
+                const char mode = piece.size() > 3 ? piece[3] : 'm';
+                if (!std::isdigit(static_cast<unsigned char>(piece[2])) || std::string_view("mMpn").find(mode) == std::string_view::npos) {
+                    std::printf("[input] mapeamento \"%.*s\": \"%.*s\" invalido: ignorado\n", static_cast<int>(text.size()),
+                                text.data(), static_cast<int>(piece.size()), piece.data());
+                    continue;
+                }
                 const long axis = leading_number(piece.substr(2));
                 e.axis = (axis >= 0 && axis < static_cast<long>(kRawAxisCount)) ? static_cast<int32_t>(axis) : -1;
-                e.mode = piece.size() > 3 ? piece[3] : 'm';
+                e.mode = mode;
             } else {
                 const long button = leading_number(piece);
                 e.button = (button >= 0 && button < static_cast<long>(kRawButtonCount)) ? static_cast<int32_t>(button) : -1;

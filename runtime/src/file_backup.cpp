@@ -45,8 +45,15 @@ bool finalize_output_file_with_backup(const fs::path& path, std::optional<uint64
         return false;
     }
     if (fs::exists(path, ec)) {
-        fs::copy_file(path, backup_path_of(path), fs::copy_options::overwrite_existing, ec);
-        if (ec) return false;
+        // The copy goes to a name of its own first: a copy cut short must not leave a short ".bak",
+        // the one fallback a damaged file has.
+        const fs::path backup = backup_path_of(path);
+        const fs::path backup_temp = temp_path_of(backup);
+        fs::copy_file(path, backup_temp, fs::copy_options::overwrite_existing, ec);
+        if (ec || !n64os::host::replace_file_durably(backup_temp, backup)) {
+            fs::remove(backup_temp, ec);
+            return false;
+        }
     }
     // One replacement, so a crash leaves either the old or the new file in place.
     return n64os::host::replace_file_durably(temp, path);

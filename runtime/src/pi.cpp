@@ -19,7 +19,7 @@ CappedWarning warn_outside_memory;
 
 [[noreturn]] void save_type_mismatch(int line) {
     n64os::message_box("Attempted to use SRAM saving with other save type");
-    n64os::quick_exit("runtime/src/pi.cpp", line, "do_dma");
+    n64os::quick_exit("runtime/src/pi", line, "do_dma");
 }
 
 // The part of a transfer that stays inside usable game memory; a count from the game that runs past
@@ -77,7 +77,7 @@ void osEPiRawStartDma_recomp(uint8_t*, CpuContext*) {
         "Most likely the console-library function that calls it was not identified in this build.\n"
         "Please report this, with what you were doing in the game.\n"
         "The application will now close.");
-    n64os::quick_exit("runtime/src/pi.cpp", 398, "osEPiRawStartDma_recomp");
+    n64os::quick_exit("runtime/src/pi", 398, "osEPiRawStartDma_recomp");
 }
 
 }  // namespace recomp

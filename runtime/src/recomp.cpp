@@ -31,7 +31,7 @@ std::filesystem::path get_config_path() { return config_path; }
 bool register_game(const GameEntry& entry) {
     if (entry.display_name.empty()) {
         n64os::message_box("Game display name was not set.");
-        n64os::quick_exit("runtime/src/recomp.cpp", 78, "register_game", 1);
+        n64os::quick_exit("runtime/src/recomp", 78, "register_game", 1);
     }
     {
         std::lock_guard lock(game_table_mutex);

@@ -22,30 +22,41 @@ uint64_t rom_digest(std::span<const uint8_t> bytes) { return XXH3_64bits(bytes.d
 bool check_hash(std::span<const uint8_t> bytes, uint64_t expected) { return rom_digest(bytes) == expected; }
 
 std::vector<uint8_t> read_file(const std::filesystem::path& path) {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
     if (!f) return {};
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    const std::streamoff size = f.tellg();
+    if (size <= 0) return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    f.seekg(0);
+    f.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<size_t>(f.gcount()));
+    return bytes;
 }
 
-bool write_file(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+bool write_file(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string* reason) {
+    const auto fail = [reason](const std::string& why) {
+        if (reason != nullptr) *reason = why;
+        return false;
+    };
     std::filesystem::path temp = path;
     temp += ".temp";
     {
         std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
+        if (!f) return fail("nao consegui criar o arquivo temporario");
         f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         f.close();
         if (!f) {
             std::error_code ec;
             std::filesystem::remove(temp, ec);
-            return false;
+            return fail("a escrita falhou (disco cheio?)");
         }
     }
     std::error_code ec;
     std::filesystem::rename(temp, path, ec);
     if (ec) {
+        const std::string why = ec.message();
         std::filesystem::remove(temp, ec);
-        return false;
+        return fail(why);
     }
     return true;
 }
@@ -73,14 +84,18 @@ std::filesystem::path stored_rom_path(const std::string& game_id) {
     return get_config_path() / std::filesystem::path(std::u8string(game_id.begin(), game_id.end()) + u8".z64");
 }
 
-RomResult select_rom(const std::filesystem::path& path, const std::string& game_id) {
+RomResult select_rom(const std::filesystem::path& path, const std::string& game_id, std::string* store_error) {
     std::optional<GameEntry> entry = find_game(game_id);
     if (!entry) return RomResult::GameNotRegistered;
+    // Any file can be picked; one larger than the largest cartridge is refused before it is read whole.
+    std::error_code size_ec;
+    const uintmax_t size = std::filesystem::file_size(path, size_ec);
+    if (!size_ec && size > kMaxRomSize) return RomResult::NotARom;
     std::vector<uint8_t> bytes = read_file(path);
     if (bytes.empty()) return RomResult::Unreadable;
     if (!normalize_rom_byte_order(bytes)) return RomResult::NotARom;
     if (check_hash(bytes, entry->rom_hash)) {
-        return write_file(stored_rom_path(game_id), bytes) ? RomResult::Accepted : RomResult::StoreFailed;
+        return write_file(stored_rom_path(game_id), bytes, store_error) ? RomResult::Accepted : RomResult::StoreFailed;
     }
     const std::string& name = entry->internal_name;
     const bool same_title = bytes.size() >= 0x20 + name.size() &&

@@ -14,6 +14,7 @@ namespace recomp {
 constexpr uint32_t kCartPhysBase = 0x10000000u;
 constexpr uint32_t kCartHandleAddr = 0x80800000u;
 constexpr uint32_t kCartUncachedBase = 0xB0000000u;
+constexpr uint64_t kMaxRomSize = 64ull << 20;  // the largest cartridge
 
 enum class RomResult : int {
     Accepted = 0,
@@ -28,14 +29,18 @@ enum class RomResult : int {
 bool check_hash(std::span<const uint8_t> bytes, uint64_t expected);
 uint64_t rom_digest(std::span<const uint8_t> bytes);
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
-// Writes to a temporary name beside the target and moves it into place; false on any failure.
-bool write_file(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+// Writes to a temporary name beside the target and moves it into place; false on any failure, with
+// its reason in `reason` when given.
+bool write_file(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string* reason = nullptr);
 
 // Puts an image in big-endian order from any of the three byte orders (zero-padded to 4 bytes).
 // False when the first word matches none of them.
 bool normalize_rom_byte_order(std::vector<uint8_t>& bytes);
 
-RomResult select_rom(const std::filesystem::path& path, const std::string& game_id);
+// A file larger than kMaxRomSize is refused as NotARom without being read. On StoreFailed, `store_error`
+// (when given) receives the reason the stored copy could not be written.
+RomResult select_rom(const std::filesystem::path& path, const std::string& game_id,
+                     std::string* store_error = nullptr);
 bool check_stored_rom(const GameEntry& entry);
 bool load_stored_rom(const std::string& game_id);
 std::filesystem::path stored_rom_path(const std::string& game_id);

@@ -48,6 +48,7 @@ SaveContext& save_context() {
 }
 
 std::atomic<uint32_t> current_save_type{kSaveNone};
+std::atomic<void (*)()> swap_taken_hook{nullptr};
 CappedWarning warn_out_of_bounds;
 
 void set_save_file_path(const std::string& subfolder, const std::string& name) {
@@ -123,7 +124,15 @@ void saving_thread_func() {
             if (++taken == kMaxRequestsPerPass) break;
         }
         if (changed) save_write_file();
-        if (ctx.swap_pending.tryWait()) ctx.swap_ready.signal();
+        if (ctx.swap_pending.tryWait()) {
+            if (auto hook = swap_taken_hook.load()) hook();
+            // A write queued after the quiet wait ended still belongs to the old file: once the swap
+            // is answered, the buffer is reloaded from the new one.
+            bool pending = false;
+            while (ctx.write_sem.tryWait()) pending = true;
+            if (pending) save_write_file();
+            ctx.swap_ready.signal();
+        }
     }
 }
 
@@ -226,5 +235,7 @@ bool is_plain_path_component(std::string_view name) {
 }
 
 uint64_t save_file_writes() { return save_context().writes.load(); }
+
+void set_save_swap_hook(void (*hook)()) { swap_taken_hook.store(hook); }
 
 }  // namespace recomp

@@ -45,4 +45,8 @@ bool is_plain_path_component(std::string_view name);
 // Number of times the save file was written (for statistics and tests).
 uint64_t save_file_writes();
 
+// Tests: a function the saving thread calls right after it takes a request to change files, before it
+// writes what is still pending to the old file. Null for none.
+void set_save_swap_hook(void (*hook)());
+
 }  // namespace recomp

@@ -48,3 +48,22 @@ TEST(FatalError, RecordsTheMessageReturnsAndPrintsEachMessageOnce) {
     EXPECT_EQ(count_of(r.output, "outra falha"), 1u) << r.output;
     EXPECT_EQ(count_of(r.output, "mensagem fatal "), 18u) << r.output;
 }
+
+TEST(FatalError, MessageTextStopsAtTheEndOfUsableMemory) {
+    auto r = zrv::test::run_in_child([] {
+        zrv::test::GameMemory mem;
+        uint8_t* rdram = mem.rdram();
+        // A text without its NUL in the last bytes, and addresses outside the usable memory.
+        const uint32_t end = static_cast<uint32_t>(recomp::kGameMemoryBase + recomp::kGameMemoryCommit);
+        for (uint32_t a = end - 8; a < end; a++) recomp::store_u8(rdram, a, 'z');
+        for (uint32_t message : {end - 8, end, 0x7FFFFFF0u, 0xFFFFFFF0u}) {
+            Call(rdram).arg(message).run(fatal_error);
+            EXPECT_EQ(recomp::load_u32(rdram, kFaultMessage), message);
+        }
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    if (r.output.find("[pendente] debug_print") == std::string::npos) {
+        EXPECT_EQ(count_of(r.output, "zzzzzzzz"), 1u) << r.output;
+    }
+}

@@ -128,12 +128,32 @@ const FrameCase kFrameCases[] = {
              n64os::recv_message(rdram, kReply, 0, 0);
              post(0, 1);  // no pak on port 1
          }
+         // Past the four file-system records lies other game data: a port above 3 must not reach it.
+         constexpr uint32_t kPastRecords = controller_words::kPakFileSystems + 4 * 104;  // where port 4's record would be
          if (n == 8) {
              check(reply.valid_count() == 1, "kind 0 was answered", n);
              check(load_u32(rdram, kRequest + kResult) == 1, "kind 0 on an empty port gives no pak", n);
+             n64os::recv_message(rdram, kReply, 0, 0);
+             for (uint32_t i = 0; i < 104; i += 4) store_u32(rdram, kPastRecords + i, 0xC0DE0000u + i);
+             store_u32(rdram, kRequest + kArgA, 0x77);
+             post(0, 0xFFFFFFFFu);  // port -1
+         }
+         if (n == 12) {
+             check(reply.valid_count() == 1, "port -1 was answered", n);
+             check(load_u32(rdram, kRequest + kResult) == 1, "port -1 gives no pak", n);
+             n64os::recv_message(rdram, kReply, 0, 0);
+             post(2, 4);
+         }
+         if (n == 16) {
+             check(reply.valid_count() == 1, "port 4 was answered", n);
+             check(load_u32(rdram, kRequest + kResult) == 1, "port 4 gives no pak", n);
+             check(load_u32(rdram, kRequest + kArgA) == 0x77, "port 4 leaves the outputs", n);
+             bool same = true;
+             for (uint32_t i = 0; i < 104; i += 4) same = same && load_u32(rdram, kPastRecords + i) == 0xC0DE0000u + i;
+             check(same, "nothing past the four records changed", n);
          }
      },
-     8},
+     16},
 };
 
 }  // namespace

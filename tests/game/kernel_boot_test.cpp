@@ -118,17 +118,22 @@ TEST(KernelBoot, FramesAndSnapshotsFollowTheRetraceAtTheRatesOfTheMode) {
             options.fps60 = c.fps60;
             options.drive_frames = true;
             options.extra_ticks = c.extra_ticks;
-            boot_kernel(options);
+            uint8_t* rdram = boot_kernel(options);
+            if (rdram == nullptr) return 11;
             if (!zrv::test::wait_for([] { return zrv::test::frames_ended.load() >= 5; }, 10.0)) return 10;
-            using Clock = std::chrono::steady_clock;
+            // Counted per retrace the game saw, not per wall-clock second: a loaded machine slows the
+            // retraces and everything that follows them alike.
             const uint64_t frames0 = zrv::test::frames_ended.load();
             const uint64_t snapshots0 = zrv::test::snapshots_published.load();
-            const Clock::time_point t0 = Clock::now();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-            const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-            const double frames = static_cast<double>(zrv::test::frames_ended.load() - frames0) / seconds;
-            const double snapshots = static_cast<double>(zrv::test::snapshots_published.load() - snapshots0) / seconds;
-            std::printf("frames %.1f/s, snapshots %.1f/s\n", frames, snapshots);
+            const uint32_t retraces0 = recomp::load_u32(rdram, zrv::game::kernel_layout::kViFrameCount);
+            const auto retraces = [&] { return recomp::load_u32(rdram, zrv::game::kernel_layout::kViFrameCount) - retraces0; };
+            if (!zrv::test::wait_for([&] { return retraces() >= 150; }, 60.0)) return 12;
+            const uint64_t frames_n = zrv::test::frames_ended.load() - frames0;
+            const uint64_t snapshots_n = zrv::test::snapshots_published.load() - snapshots0;
+            const double per_60 = 60.0 / static_cast<double>(retraces());
+            const double frames = static_cast<double>(frames_n) * per_60;
+            const double snapshots = static_cast<double>(snapshots_n) * per_60;
+            std::printf("frames %.1f, snapshots %.1f per 60 retraces\n", frames, snapshots);
             std::fflush(stdout);
             return near(frames, c.frames_per_s) && near(snapshots, c.snapshots_per_s) ? 0 : 1;
         });

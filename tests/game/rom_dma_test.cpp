@@ -254,3 +254,52 @@ TEST(CompressedLoader, ASetUpWithoutArenaBlanksTheScreenAndAFullArenaRefuses) {
         EXPECT_EQ(load_u32(rdram, kFaultMessage), inflate_arena::kArenaFullText);
     });
 }
+
+TEST(CompressedLoader, DamagedResourcesEndAtTheirEndAndStayInTheBuffer) {
+    struct Case {
+        const char* name;
+        zrv::test::CompressedResource res;
+        size_t good_bytes;  // unpacked bytes that must still arrive
+    };
+    const auto three = three_odd_chunks();
+    auto too_short = three;  // a total smaller than its own header
+    zrv::test::put_be32(too_short.bytes, 0, 4);
+    auto uneven = three;  // a total that ends inside the second chunk's span: the count would wrap
+    zrv::test::put_be32(uneven.bytes, 0, 8 + ((three.chunk_sizes[0] + 5) & ~1u) + 6);
+    auto oversized = three;  // the second chunk's size word claims more than one buffer half
+    const size_t second = ((kResourceOffset + 8 + 1) & ~1u) - kResourceOffset + ((three.chunk_sizes[0] + 5) & ~1u);
+    zrv::test::put_be32(oversized.bytes, second, 0x00100000);
+    auto beyond = three;  // a total far past the image, whose zeros follow the last chunk
+    zrv::test::put_be32(beyond.bytes, 0, 0x7FFFFFF0);
+    const std::vector<Case> cases = {
+        {"too short", too_short, 0},
+        {"uneven", uneven, 16000},
+        {"oversized", oversized, 16000},
+        {"beyond", beyond, three.unpacked.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool resumable : {false, true}) {
+            run_kernel_case(rom_with(c.res), [&](uint8_t* rdram, recomp::CpuContext* ctx) {
+                prepare_loader(rdram, ctx);
+                const uint32_t buffer = load_u32(rdram, resumable ? compressed_loader::kStreamBuffer : compressed_loader::kChunkBuffer);
+                const std::vector<uint8_t> after = game_bytes(rdram, buffer + compressed_loader::kBufferBytes, 0x10000);
+                if (resumable) {
+                    game_call(rdram, ctx).arg(kLoadState).arg(0).run(reset_load_state);
+                    for (int call = 0; call < 8; call++) {
+                        game_call(rdram, ctx).arg(kDst).arg(kResourceOffset).arg(kLoadState).run(load_compressed);
+                        if (load_u32(rdram, kLoadState + compressed_loader::load_state::kRemaining) == 0) break;
+                    }
+                    EXPECT_EQ(load_u32(rdram, kLoadState + compressed_loader::load_state::kRemaining), 0u);
+                } else {
+                    game_call(rdram, ctx).arg(kArena).arg(0x20000).run(set_inflate_arena);
+                    game_call(rdram, ctx).arg(kDst).arg(kResourceOffset).arg(0).run(load_compressed);
+                }
+                EXPECT_EQ(game_bytes(rdram, buffer + compressed_loader::kBufferBytes, 0x10000), after);
+                const std::vector<uint8_t> want(c.res.unpacked.begin(), c.res.unpacked.begin() + c.good_bytes);
+                EXPECT_EQ(game_bytes(rdram, kDst, c.good_bytes), want);
+                EXPECT_EQ(load_u32(rdram, kOutstanding), 0u);
+            });
+        }
+    }
+}

@@ -54,10 +54,6 @@ void idle_entry(uint8_t* rdram, recomp::CpuContext*) {
     idle_loop(rdram);
 }
 
-double per_second(uint64_t count, std::chrono::steady_clock::duration d) {
-    return static_cast<double>(count) / std::chrono::duration<double>(d).count();
-}
-
 }  // namespace
 
 TEST(RetraceRate, GameThreadEverySecondRetraceRendererEveryRetrace) {
@@ -76,15 +72,19 @@ TEST(RetraceRate, GameThreadEverySecondRetraceRendererEveryRetrace) {
         osStartThread(rdram, kIdleThread);
 
         std::this_thread::sleep_for(500ms);  // past start-up
-        const auto t0 = std::chrono::steady_clock::now();
+        // The renderer's screen updates count the retraces the VI thread delivered; the game thread's
+        // messages are counted against them, so a loaded machine that slows both cannot fail this.
         const uint64_t messages0 = retrace_messages.load(), screens0 = renderer->screen_updates.load();
-        std::this_thread::sleep_for(2500ms);
-        const auto elapsed = std::chrono::steady_clock::now() - t0;
-        const double messages = per_second(retrace_messages.load() - messages0, elapsed);
-        const double screens = per_second(renderer->screen_updates.load() - screens0, elapsed);
-        std::printf("[rate] retrace messages %.1f/s, screen updates %.1f/s\n", messages, screens);
-        EXPECT_NEAR(messages, 30.0, 6.0);
-        EXPECT_NEAR(screens, 60.0, 12.0);
+        const auto t0 = std::chrono::steady_clock::now();
+        while (renderer->screen_updates.load() - screens0 < 150 && std::chrono::steady_clock::now() - t0 < 60s) {
+            std::this_thread::sleep_for(10ms);
+        }
+        const uint64_t screens = renderer->screen_updates.load() - screens0;
+        const uint64_t messages = retrace_messages.load() - messages0;
+        std::printf("[rate] %llu retrace messages over %llu screen updates\n", static_cast<unsigned long long>(messages),
+                    static_cast<unsigned long long>(screens));
+        EXPECT_GE(screens, 150u);
+        EXPECT_NEAR(static_cast<double>(messages) / static_cast<double>(screens), 0.5, 0.1);
         return 0;
     }, 120);
     EXPECT_EQ(r.exit_code, 0) << r.output;

@@ -31,6 +31,22 @@ TEST(GamepadMapping, ParseEdgeCases) {
     EXPECT_EQ(m[SlotLT].button, 0);
 }
 
+TEST(GamepadMapping, MalformedAxisPiecesAreRefusedWithAWarning) {
+    // Each keeps the button and an earlier axis of its slot, and names the piece it refused.
+    const char* const cases[][2] = {
+        {"RT:8+ax3p+axa5", "axa5"}, {"RT:8+ax3p+ax-1p", "ax-1p"}, {"RT:8+ax3p+ax5q", "ax5q"}, {"RT:8+ax3p+ax55", "ax55"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStdout();
+        const GamepadMapping m = parse_gamepad_mapping(c[0]);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(m[SlotRT].button, 8) << c[0];
+        EXPECT_EQ(m[SlotRT].axis, 3) << c[0];
+        EXPECT_EQ(m[SlotRT].mode, 'p') << c[0];
+        EXPECT_EQ(out, std::string("[input] mapeamento \"") + c[0] + "\": \"" + c[1] + "\" invalido: ignorado\n");
+    }
+}
+
 TEST(GamepadMapping, NormalisedText) {
     EXPECT_EQ(format_gamepad_mapping(parse_gamepad_mapping("lt : 6 + ax4")), "LT:6+ax4m");
     EXPECT_EQ(format_gamepad_mapping(parse_gamepad_mapping("RT:ax5p,B:2,A:99")), "B:2,RT:ax5p");
@@ -88,7 +104,7 @@ TEST(GamepadMapping, AxisModes) {
     const Case cases[] = {
         {"LT:ax0m", -32768, 0}, {"LT:ax0m", 32767, 255}, {"LT:ax0m", 0, 128}, {"LT:ax0", 0, 128},
         {"LT:ax0M", -32768, 255}, {"LT:ax0M", 32767, 0}, {"LT:ax0p", -100, 0}, {"LT:ax0p", 32767, 255},
-        {"LT:ax0p", 16384, 128}, {"LT:ax0n", -32768, 255}, {"LT:ax0n", 100, 0}, {"LT:ax0q", 0, 128},
+        {"LT:ax0p", 16384, 128}, {"LT:ax0n", -32768, 255}, {"LT:ax0n", 100, 0}, {"LT:ax0q", 0, 0},  // an unknown mode is refused: no axis
     };
     for (const Case& c : cases) {
         RawJoyState s;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
+#include <limits>
 
 #include "input/pak/pak_image.h"
 #include "input/pak_start.h"
@@ -87,6 +89,16 @@ TEST(PakBackups, MissingPakFileDoesNothing) {
     zrv::test::TempFolder tmp;
     backup_saves_at(tmp.path() / "zrv_pak0.mpk", 10, at_second(5));
     EXPECT_FALSE(fs::exists(tmp.path() / "backups"));
+}
+
+TEST(PakBackups, ClockOutsideTheLibrarysRangeStillNamesABackup) {
+    // Far past any calendar the C library converts: the name falls back instead of crashing.
+    const std::tm t = backup_time_of(std::numeric_limits<std::time_t>::max());
+    char stamp[32];
+    ASSERT_GT(std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t), 0u);
+    EXPECT_EQ(std::string(stamp).size(), 15u) << stamp;
+    const std::tm now = backup_time_of(86400 * 365);
+    EXPECT_TRUE(now.tm_year == 70 || now.tm_year == 71) << now.tm_year;  // 1971-01-01 UTC, either side locally
 }
 
 TEST(SavesFolder, MigrationCopiesOnceAndNeverDeletes) {

@@ -98,6 +98,20 @@ TEST_F(RomSearch, FirstAcceptedCandidateWinsAndRejectedOnesAreReported) {
     ::testing::internal::CaptureStderr();
     test::capture_stdout([&] { EXPECT_EQ(find_valid_rom({bad}, "zrvsearch"), ""); });
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ROM invalida: " + bad + "\n");
+
+    // The right image with a folder standing where its stored copy goes: the data folder is named,
+    // not the image.
+    fs::remove(recomp::stored_rom_path("zrvsearch"));
+    fs::create_directories(recomp::stored_rom_path("zrvsearch"));
+    ::testing::internal::CaptureStderr();
+    test::capture_stdout([&] { EXPECT_EQ(find_valid_rom({good}, "zrvsearch"), ""); });
+    const std::string store_err = ::testing::internal::GetCapturedStderr();
+    const std::string prefix =
+        "[main] ROM correta, mas nao consegui guarda-la em " + path_utf8(recomp::stored_rom_path("zrvsearch")) + ": ";
+    EXPECT_EQ(store_err.rfind(prefix, 0), 0u) << store_err;
+    EXPECT_GT(store_err.size(), prefix.size() + 1);  // a reason follows
+    EXPECT_EQ(store_err.find("ROM invalida"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(recomp::stored_rom_path("zrvsearch")));
 }
 
 }  // namespace

@@ -155,19 +155,42 @@ TEST_F(RunMonitor, ScriptWithoutEndNeverEndsTheRun) {
     test::capture_stdout([&] { EXPECT_EQ(watch_run(args), RunEnd::TimeLimit); });
 }
 
+std::atomic<int> watch_lines{0};
+std::atomic<int> watch_turns{0};
+
+// Waits (up to 30 s on a loaded machine) until the watch has printed `n` lines in all.
+bool wait_for_watch_lines(int n) {
+    for (int i = 0; i < 3000 && watch_lines.load() < n; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return watch_lines.load() >= n;
+}
+
 TEST_F(RunMonitor, MemoryWatchPrintsEveryChange) {
     test::ProcessResult r = test::run_in_child([] {
         test::GameMemory mem;
-        set_monitor_sources(fake_sources());
+        // Each printed line asks for the buttons once: that counts the lines without reading the output.
+        MonitorSources sources = fake_sources();
+        sources.player1_buttons = []() -> uint16_t {
+            watch_lines++;
+            return 0x8000;
+        };
+        sources.game_memory = [] {
+            watch_turns++;
+            return fake_memory;
+        };
+        set_monitor_sources(sources);
         watch_addresses = {0x80001000u, 0xA0001004u};
         recomp::store_u32(mem.rdram(), 0x80001000u, 5);
         recomp::store_u32(mem.rdram(), 0x80001004u, 0);
         std::thread(memory_watch_thread).detach();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // no game memory yet: nothing
+        if (watch_lines.load() != 0) return 2;
         fake_memory = mem.rdram();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!wait_for_watch_lines(2)) return 3;
         recomp::store_u32(mem.rdram(), 0x80001000u, 6);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!wait_for_watch_lines(3)) return 4;
+        // The buttons are asked for before the line is printed: two more turns of the watch see it out.
+        const int turn = watch_turns.load();
+        for (int i = 0; i < 3000 && watch_turns.load() < turn + 2; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::fflush(stdout);
         return 0;
     });

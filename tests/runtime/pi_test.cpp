@@ -113,7 +113,7 @@ TEST(PiDma, SaveRegionWithoutCartridgeSaveMemoryIsFatal) {
         });
         EXPECT_EQ(r.exit_code, 1) << r.output;
         EXPECT_NE(r.output.find("Attempted to use SRAM saving with other save type"), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find(direction ? "pi.cpp:299" : "pi.cpp:282"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(direction ? "runtime/src/pi:299" : "runtime/src/pi:282"), std::string::npos) << r.output;
     }
 }
 
@@ -125,7 +125,7 @@ TEST(PiDma, RawStartDmaMustNeverRun) {
     });
     EXPECT_EQ(r.exit_code, 1) << r.output;
     EXPECT_NE(r.output.find("Stub `osEPiRawStartDma_recomp` function called!"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("Function osEPiRawStartDma_recomp, at file runtime/src/pi.cpp:398"), std::string::npos);
+    EXPECT_NE(r.output.find("Function osEPiRawStartDma_recomp, at file runtime/src/pi:398"), std::string::npos);
 }
 
 TEST(PiDma, CartridgeEntriesSitAtTheirGameAddresses) {

@@ -14,7 +14,7 @@ TEST(Registry, EmptyDisplayNameEndsTheProgram) {
     });
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.output.find("Game display name was not set."), std::string::npos);
-    EXPECT_NE(r.output.find("Exiting with exit status '1'. Function register_game, at file runtime/src/recomp.cpp:78"),
+    EXPECT_NE(r.output.find("Exiting with exit status '1'. Function register_game, at file runtime/src/recomp:78"),
               std::string::npos)
         << r.output;
 }

@@ -89,6 +89,17 @@ TEST_F(RomTest, UnwritableDataFolderReportsStoreFailure) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()) || !std::filesystem::exists(dir.path() / "zrvtest.z64.temp"));
 }
 
+TEST_F(RomTest, FileLargerThanAnyCartridgeIsRefusedUnread) {
+    // A sparse file: its size alone must refuse it, before any of it is read.
+    const auto file = dir.path() / "huge.z64";
+    write_bytes(file, rom.big_endian());
+    std::filesystem::resize_file(file, kMaxRomSize + 1);
+    EXPECT_EQ(select_rom(file, "zrvtest"), RomResult::NotARom);
+    std::filesystem::resize_file(file, kMaxRomSize);  // exactly the largest cartridge is still read
+    EXPECT_EQ(select_rom(file, "zrvtest"), RomResult::WrongVersion);
+    EXPECT_FALSE(std::filesystem::exists(stored_rom_path("zrvtest")));
+}
+
 TEST_F(RomTest, DamagedStoredCopyIsDeleted) {
     auto bytes = rom.big_endian();
     bytes[0x1800] ^= 1;

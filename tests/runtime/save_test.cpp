@@ -119,6 +119,7 @@ TEST(SaveImage, BurstOfWritesIsSavedOnceWithTheOldFileAsBackup) {
         EXPECT_EQ(read_bytes(g.save_file()), expected);
         EXPECT_EQ(read_bytes(backup_path_of(g.save_file())), old_image);
         EXPECT_FALSE(fs::exists(temp_path_of(g.save_file())));
+        EXPECT_FALSE(fs::exists(temp_path_of(backup_path_of(g.save_file()))));  // the backup went in whole
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;
@@ -251,4 +252,31 @@ TEST(SaveImage, SaveFolderThatCannotBeCreatedEndsWithAMessage) {
     EXPECT_EQ(r.exit_code, 1) << r.output;
     EXPECT_NE(r.output.find("Não foi possível criar a pasta"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("saves"), std::string::npos) << r.output;
+}
+
+namespace {
+uint8_t* hook_rdram = nullptr;
+// A game write that arrives while the saving thread takes the change of files.
+void write_while_swapping() { save_write(hook_rdram, 0x80200000u, 0x100, 64); }
+}  // namespace
+
+TEST(SaveImage, WriteQueuedAsTheSwapIsTakenReachesTheOldFile) {
+    auto r = zrv::test::run_in_child([] {
+        SaveGame g(kSaveSram);
+        start_saving(g.mem.rdram());
+        const std::vector<uint8_t> data = pattern(64, 6);
+        copy_to_game(g.mem.rdram(), 0x80200000u, data.data(), data.size());
+        hook_rdram = g.mem.rdram();
+        set_save_swap_hook(write_while_swapping);
+        EXPECT_TRUE(change_save_file("m1", "slot"));
+        set_save_swap_hook(nullptr);
+        const std::vector<uint8_t> saved = read_bytes(g.save_file());
+        EXPECT_EQ(saved.size(), kSramSize);
+        EXPECT_TRUE(saved.size() == kSramSize && std::equal(data.begin(), data.end(), saved.begin() + 0x100));
+        EXPECT_EQ(g.image(), std::vector<uint8_t>(kSramSize, 0));  // the new file starts empty
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(fs::exists(g.dir.path() / "saves" / "m1" / "slot.bin"));  // nothing left over for it
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output;
 }

@@ -101,6 +101,36 @@ TEST_F(ConfigUpdate, MissingFileGetsTheSectionAndKey) {
     EXPECT_EQ(file_lines(), (std::vector<std::string>{"", "mode = \"enhanced\"", "[display]", "vsync = \"off\""}));
 }
 
+TEST_F(ConfigUpdate, OtherLinesComeBackByteForByte) {
+    // A NUL inside a line is part of it: the rewrite must not cut the line there.
+    const std::string nul_line = std::string("filter = bicubic") + '\0' + "tail";
+    test::write_bytes(path, "[display]\n" + nul_line + "\nvsync = \"on\"\n");
+    ASSERT_TRUE(config_update_value(folder, "display", "vsync", "\"off\""));
+    EXPECT_EQ(file_lines(), (std::vector<std::string>{"[display]", nul_line, "vsync = \"off\""}));
+}
+
+TEST_F(ConfigUpdate, KeyGivenTwiceChangesTheLineTheLoaderReads) {
+    test::write_bytes(path, "[display]\nfilter = \"nearest\"\n[enhanced]\n[display]\nfilter = \"bilinear\"\n");
+    ASSERT_TRUE(config_update_value(folder, "display", "filter", "\"bicubic\""));
+    EXPECT_EQ(file_lines(), (std::vector<std::string>{"[display]", "filter = \"nearest\"", "[enhanced]", "[display]",
+                                                      "filter = \"bicubic\""}));
+    capture_stdout([&] { config_load(folder); });
+    EXPECT_EQ(global_settings.filter, kFilterBicubic);
+    config_init(global_settings);
+}
+
+TEST_F(ConfigUpdate, FileThatCannotBeReadIsNeverReplaced) {
+    // A folder in the file's place cannot be read as text; only a missing file may start afresh.
+    std::filesystem::remove(n64os::host::u8path(path));
+    std::filesystem::create_directories(n64os::host::u8path(path) / "keep");
+    bool ok = true;
+    const std::string out = capture_stdout([&] { ok = config_update_value(folder, "display", "vsync", "\"off\""); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out, "[cfg] nao consegui ler " + path + "; nada foi alterado\n");
+    EXPECT_TRUE(std::filesystem::exists(n64os::host::u8path(path) / "keep"));
+    EXPECT_FALSE(std::filesystem::exists(n64os::host::u8path(path + ".temp")));
+}
+
 TEST_F(ConfigUpdate, FailedWriteLeavesTheOldFileIntact) {
     const std::string before = read_bytes(path);
     // A folder where the temporary file would go: nothing can be written.

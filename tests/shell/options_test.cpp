@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 #include <vector>
 
@@ -105,6 +107,8 @@ TEST_F(CommandLine, OddArgumentsAndValues) {
         {"options are case-sensitive", {"--PLAY", "--Players", "3"}, 1, 0, 0},
         {"a value is not an option", {"--rom", "--play"}, 1, 0, 0},
         {"shot count 0", {"--shot-count", "0"}, 1, 0, -1},
+        {"shot count at the bottom of int", {"--shot-count", "-2147483648"}, 1, 0, INT32_MIN},
+        {"shot count below int", {"--shot-count", "-99999999999"}, 1, 0, INT32_MIN},
         {"missing values make the option unknown", {"--play", "--players"}, 1, 1, 0},
     };
     for (const Case& c : cases) {

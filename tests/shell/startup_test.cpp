@@ -52,6 +52,19 @@ TEST_F(Startup, DataFolderWithNonAsciiNameReachesItsFiles) {
     EXPECT_EQ(global_settings.vsync_off, 1);
 }
 
+TEST_F(Startup, ImageThatCannotBeStoredNamesTheDataFolder) {
+    fs::create_directories(u8path(folder) / "zrv.z64");  // a folder where the stored copy goes
+    ::testing::internal::CaptureStderr();
+    test::capture_stdout([&] {
+        EXPECT_EQ(run_program({"zarvane.exe", "--config", folder, "--rom", ZRV_TEST_DATA_DIR "/synthetic.z64"}), 2);
+    });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[main] ROM correta, mas nao consegui guarda-la em " + test::join_path(folder, "zrv.z64") + ": "),
+              std::string::npos) << err;
+    EXPECT_EQ(err.find("ROM invalida"), std::string::npos) << err;
+    EXPECT_NE(err.find("Sem ROM valida do Zarvane (USA): use --rom <arquivo>\n"), std::string::npos) << err;
+}
+
 TEST_F(Startup, VersionAnswersBeforeAnythingIsPrepared) {
     const std::string out = test::capture_stdout(
         [&] { EXPECT_EQ(run_program({"zarvane.exe", "--config", folder, "--joytest", "--version"}), 0); });

@@ -56,6 +56,11 @@ TEST_F(TimedInput, SticksAddUpAndAreClamped) {
     expect_states({{0, 0.5, 0, 1.0f, 0}, {0, 1.5, 0x0001, 1.0f, -0.25f}, {0, 5.0, 0, 0, 0}});
 }
 
+TEST_F(TimedInput, StickValuesThatAreNoNumberCountAsCentred) {
+    parse_script("0:-:5:0:nan:0.5;0:-:5:0:inf:-inf;0:-:5:0:-inf:0");
+    expect_states({{0, 1.0, 0, 0, -1.0f}});  // x: NaN, then +inf and -inf; y: 0.5 - inf
+}
+
 TEST_F(TimedInput, PortsCombinedButtonsAndShortEntries) {
     parse_script("3:AB:1:0:0:0:1;;3:A;4:ABZSUDLRlrwsad:1;5:x9- e:1");
     ASSERT_EQ(script_entries.size(), 3u);  // the empty entry and the two-field one are dropped

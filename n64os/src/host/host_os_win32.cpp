@@ -1,6 +1,7 @@
 #include "n64os/src/host/host_os.h"
 
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
@@ -108,10 +109,27 @@ NewFile create_new_file(const std::string& utf8_path) {
     return NewFile::Created;
 }
 
+namespace {
+
+// A GUI program started without any standard handles has streams bound to no descriptor (-2), and
+// some C runtimes refuse to reopen such a stream: give it a descriptor on NUL first.
+void give_stream_a_descriptor(std::FILE* stream, int fd) {
+    if (_fileno(stream) >= 0) return;
+    const int nul = _wopen(L"NUL", _O_WRONLY);
+    if (nul < 0) return;
+    _dup2(nul, fd);
+    _close(nul);
+    stream->_file = fd;
+}
+
+}  // namespace
+
 bool redirect_standard_streams(const std::string& utf8_path) {
     // A program started without a console has no valid descriptors behind stdout and stderr, so
     // each stream is reopened on the file; both append, so their lines interleave in order.
     const std::wstring path = widen(utf8_path);
+    give_stream_a_descriptor(stdout, 1);
+    give_stream_a_descriptor(stderr, 2);
     if (!_wfreopen(path.c_str(), L"a", stdout)) return false;
     if (!_wfreopen(path.c_str(), L"a", stderr)) _dup2(_fileno(stdout), _fileno(stderr));
     std::setvbuf(stdout, nullptr, _IONBF, 0);

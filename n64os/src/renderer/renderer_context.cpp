@@ -37,7 +37,7 @@ std::string get_graphics_api_name(uint32_t api) {
     return "[Unknown graphics API]";
 }
 
-GraphicsConfig& get_graphics_config() {
+GraphicsConfig get_graphics_config() {
     std::lock_guard lock(graphics_config_mutex);
     return graphics_config;
 }

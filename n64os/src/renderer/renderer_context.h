@@ -55,7 +55,8 @@ protected:
 void create_render_context(std::unique_ptr<RendererContext>& out, uint8_t* rdram, WindowHandle window,
                            uint8_t flags);
 std::string get_graphics_api_name(uint32_t api);
-// The process-wide settings. Nothing changes them after start-up; callers copy what they need.
-GraphicsConfig& get_graphics_config();
+// A copy of the process-wide settings, taken under their mutex: a reference would be read after the
+// lock is gone.
+GraphicsConfig get_graphics_config();
 
 }  // namespace n64os::renderer

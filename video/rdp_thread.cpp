@@ -18,6 +18,7 @@
 #include "video/pipeline_cache_file.h"
 #include "video/rdp_kit.h"
 #include "video/rdp_start.h"
+#include "video/vi_scanout.h"
 #include "video/window.h"
 
 namespace zrv::video {
@@ -326,8 +327,7 @@ void perform_work_item(RdpWorkItem& item) {
             perform_command_list(item.words);
             break;
         case kWorkScanout:
-            // The picture itself comes with the scan-out; until then a retrace only starts the next frame's work.
-            rdp_kit()->begin_frame_context();
+            vi_scanout(item);
             break;
         case kWorkCapture:
             perform_capture_item(rdp_rdram, item.file_name, item.capture_address, item.capture_width,

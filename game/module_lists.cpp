@@ -57,6 +57,10 @@ std::vector<FunctionList> all_module_lists() {
         rsp_signal_functions(),
         screen_fill_functions(),
         transform_queue_functions(),
+        face_block_functions(),
+        sorted_mesh_functions(),
+        polygon_clip_functions(),
+        cache_hint_patcher_functions(),
     };
 }
 

@@ -52,6 +52,10 @@ FunctionList frame_list_functions();
 FunctionList rsp_signal_functions();
 FunctionList screen_fill_functions();
 FunctionList transform_queue_functions();
+FunctionList face_block_functions();
+FunctionList sorted_mesh_functions();
+FunctionList polygon_clip_functions();
+FunctionList cache_hint_patcher_functions();
 
 // Stand-ins that are reached by game address (game/<subsystem>/pending.cpp)
 FunctionList frontend_pending_functions();

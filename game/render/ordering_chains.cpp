@@ -12,13 +12,6 @@ using recomp::store_u32;
 
 namespace {
 
-// The cell holds the address of the chain's last link word; the new block's link ends the chain.
-void append_to_chain(uint8_t* rdram, uint32_t cell, uint32_t block, uint32_t type) {
-    store_u32(rdram, load_u32(rdram, cell), dl::link_tag(block, type));
-    store_u32(rdram, cell, block);
-    store_u32(rdram, block, dl::kEmptyChain);
-}
-
 // The head cell holds the chain's first link; a chain's tail cell is left as it is, so on an empty
 // chain it still names the head cell.
 void insert_in_chain(uint8_t* rdram, uint32_t head, uint32_t block, uint32_t type) {

@@ -22,12 +22,14 @@ public:
         for (size_t i = 0x1000; i < bytes_.size(); i++) bytes_[i] = static_cast<uint8_t>((i * 7 + 3) & 0xFF);
     }
     // The game's initialised data (the words the kernel keeps its counters, lists and switches in)
-    // all zero, so that a boot of the game's code on this image starts from a clean state.
+    // all zero, so that a boot of the game's code on this image starts from a clean state. The boot
+    // also scans the renderer's three block-writing loops up to their return: each gets one.
     void zero_game_data() {
         const size_t begin = kDataStart - kCodeRamStart + kCodeRomStart;
         const size_t end = kDataEnd - kCodeRamStart + kCodeRomStart;
         if (bytes_.size() < end) bytes_.resize(end);
         std::memset(bytes_.data() + begin, 0, end - begin);
+        for (size_t loop : {0x80025410u, 0x8002703Cu, 0x80026208u}) put_u32(loop - kCodeRamStart + kCodeRomStart, 0x03E00008u);
     }
     void set_title(const std::string& title) {
         for (size_t i = 0; i < 20; i++) bytes_[0x20 + i] = i < title.size() ? static_cast<uint8_t>(title[i]) : ' ';

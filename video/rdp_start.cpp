@@ -5,6 +5,7 @@
 
 #include "n64os/src/host/host_os.h"
 #include "shell/settings.h"
+#include "video/deglitch.h"
 #include "video/pipeline_cache_file.h"
 #include "video/rdp_glue.h"
 #include "video/rdp_thread.h"
@@ -108,6 +109,7 @@ bool start_back_end(RdpKit& kit, uint8_t* rdram, uint64_t rdram_size, int32_t gp
     rdp_rdram_size = rdram_size;
     run_switches = back_end_switches(current_switch_inputs());
     buffer_gate_on.store(run_switches.buffer_gate);
+    deglitch_settings().on = run_switches.deglitch;
     set_rdp_kit(&kit);
     rdp_ready.store(true);
     return true;

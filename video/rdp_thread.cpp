@@ -13,10 +13,12 @@
 #include "runtime/src/game_memory.h"
 #include "shell/os_overrides.h"
 #include "shell/system_report.h"
+#include "video/frame_capture.h"
 #include "video/glue_switches.h"
 #include "video/pipeline_cache_file.h"
 #include "video/rdp_kit.h"
 #include "video/rdp_start.h"
+#include "video/vi_scanout.h"
 #include "video/window.h"
 
 namespace zrv::video {
@@ -302,6 +304,8 @@ RdpThreadCounters& rdp_thread_counters() {
 
 void set_rdp_thread_clocks(const RdpThreadClocks& c) { clocks = c; }
 
+double rdp_log_seconds() { return log_seconds(); }
+
 void reset_rdp_thread_state() {
     FrameState& s = state();
     if (s.trace.file) std::fclose(s.trace.file);
@@ -323,11 +327,14 @@ void perform_work_item(RdpWorkItem& item) {
             perform_command_list(item.words);
             break;
         case kWorkScanout:
-            // The picture itself comes with the scan-out; until then a retrace only starts the next frame's work.
-            rdp_kit()->begin_frame_context();
+            vi_scanout(item);
+            break;
+        case kWorkCapture:
+            perform_capture_item(rdp_rdram, item.file_name, item.capture_address, item.capture_width,
+                                 item.capture_height, item.capture_bits);
             break;
         default:
-            break;  // captures are taken by the scan-out
+            break;
     }
 }
 

@@ -30,6 +30,8 @@ struct RdpThreadClocks {
     double (*log_seconds)() = nullptr;
 };
 void set_rdp_thread_clocks(const RdpThreadClocks& clocks);
+// The log clock as the thread reads it.
+double rdp_log_seconds();
 
 // Forgets every frame, counter and diagnostic of the run; the next list reads the switches again.
 void reset_rdp_thread_state();

@@ -64,6 +64,9 @@ std::vector<FunctionList> all_module_lists() {
         sorted_mesh_functions(),
         polygon_clip_functions(),
         cache_hint_patcher_functions(),
+        world_pass_functions(),
+        overlay_pass_functions(),
+        view_fog_functions(),
     };
 }
 

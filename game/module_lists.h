@@ -59,6 +59,9 @@ FunctionList face_block_functions();
 FunctionList sorted_mesh_functions();
 FunctionList polygon_clip_functions();
 FunctionList cache_hint_patcher_functions();
+FunctionList world_pass_functions();
+FunctionList overlay_pass_functions();
+FunctionList view_fog_functions();
 
 // Stand-ins that are reached by game address (game/<subsystem>/pending.cpp)
 FunctionList frontend_pending_functions();

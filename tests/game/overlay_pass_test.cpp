@@ -2,6 +2,7 @@
 // table, borders) for empty and filled queues, the fog-colour entry, the kinds that only set up, a
 // mesh item through the real drawer, the lamp glows, and the drawing context it leaves for the
 // drawers.
+#include <array>
 #include <string>
 
 #include "game/kernel/angle_functions.h"
@@ -83,6 +84,21 @@ struct Overlay : PassMemory {
         }
         return 0;
     }
+    // The rectangles of the scissor blocks, in order: x0, y0, x1, y1 in pixels.
+    std::vector<std::array<uint32_t, 4>> scissors() {
+        std::vector<std::array<uint32_t, 4>> out;
+        for (uint32_t at = main_start; at < word(dlw::kMainListHead); at += 8) {
+            if (word(at) != 0x0E000000u) continue;
+            const uint32_t block = 0x80000000u | word(at + 4);
+            for (uint32_t w = block; word(w) != 0xDF000000u; w += 8) {
+                const uint32_t w0 = word(w), w1 = word(w + 4);
+                if ((w0 & 0xFF000000u) == 0xED000000u) {
+                    out.push_back({(w0 >> 12 & 0xFFF) / 4, (w0 & 0xFFF) / 4, (w1 >> 12 & 0xFFF) / 4, (w1 & 0xFFF) / 4});
+                }
+            }
+        }
+        return out;
+    }
     uint32_t head(uint32_t n) { return word(dlw::kOtableDlSlot) + 4 * n; }
     uint32_t main_start = kMainList;
 };
@@ -123,6 +139,11 @@ TEST(OverlayPass, EmptyQueuePlacesNoTableButClearsWhenAskedAndDrawsBordersAndThe
         EXPECT_EQ(t.marks_since(marks), (V{PassMemory::colour(0xFF, 0, 0x80), PassMemory::colour(0xFF, 0xFF, 0)}));
         // Background (80, 112, 176) halfway to the fog colour (200, 99, 50), with arithmetic shifts.
         if (std::string(c.main_list).find('F') != std::string::npos) EXPECT_EQ(t.fill_colour(), rgba5551_pair(140, 105, 113));
+        // The view's rectangle (80, 60, 160, 120); an inset's frame is one pixel wider on every side.
+        using R = std::array<uint32_t, 4>;
+        const std::vector<R> view_only{R{80, 60, 240, 180}};
+        const std::vector<R> framed{R{80, 60, 240, 180}, R{79, 59, 241, 181}, R{80, 60, 240, 180}};
+        EXPECT_EQ(t.scissors(), c.view == 1 ? framed : view_only);
     }
 }
 

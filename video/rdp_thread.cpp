@@ -238,6 +238,7 @@ void frame_end(FrameState& s, RdpKit& kit, uint64_t t_item) {
     }
     s.last_sync_full_log_s = now_s;
     shell::send_dp_event();
+    if (run_switches.display_order && !s.frame_skipped) number_drawn_frame(s.frame_cimgs);
     s.in_frame = false;
     s.frame_cimgs.clear();
     if (s.trilog) {
@@ -319,6 +320,7 @@ void reset_rdp_thread_state() {
     std::fill(std::begin(c.rdp_cost_hist), std::end(c.rdp_cost_hist), 0);
     std::fill(std::begin(c.frame_interval_hist), std::end(c.frame_interval_hist), 0);
     c.hitch_logs = 0;
+    reset_display_order();
 }
 
 void perform_work_item(RdpWorkItem& item) {

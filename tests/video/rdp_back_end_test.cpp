@@ -21,6 +21,7 @@
 #include "video/rdp_start.h"
 #include "video/rdp_thread.h"
 #include "video/rdp_work_queue.h"
+#include "video/vi_scanout.h"
 
 using namespace zrv::video;
 namespace fs = std::filesystem;
@@ -225,6 +226,24 @@ TEST_F(BackEnd, SyncFullWaitsForTheKitBeforeTheDpMessage) {
     EXPECT_EQ(events.take(), std::vector<uint32_t>{zrv::test::EventRecorder::kDp});
     EXPECT_EQ(kit.calls, (std::vector<std::string>{"cmd 3F n=2", "cmd 36 n=2", "frame context", "cmd 36 n=2",
                                                    "cmd 29 n=2", "signal", "wait 2"}));
+}
+
+TEST_F(BackEnd, DisplayOrderNumbersEachFrameAtItsEnd) {
+    zrv::test::EventRecorder events(mem.rdram());
+    const BackEndSwitches saved = run_switches;
+    run_switches.display_order = true;
+    perform(list({kSetColorImage, kFillRect, kSyncFull}));
+    perform(list({kFillRect, kSyncFull}));  // no colour image: the count still moves on
+    const DisplayOrder& o = display_order();
+    EXPECT_EQ(o.frame_seq, 2u);
+    ASSERT_EQ(o.cimg_seq_table.size(), 1u);
+    EXPECT_EQ(o.cimg_seq_table[0].address, 0x100000u);
+    EXPECT_EQ(o.cimg_seq_table[0].seq, 1u);
+
+    run_switches.display_order = false;
+    perform(list({kSetColorImage, kSyncFull}));
+    EXPECT_EQ(o.frame_seq, 2u);
+    run_switches = saved;
 }
 
 TEST_F(BackEnd, RecordsPastTheEndOfTheListAreNotRead) {

@@ -159,4 +159,18 @@ TEST(FrameCapture, ScreenshotSeriesFollowsTheLogClockAfterAFirstWholeFrame) {
     capture_armed.store(false);
 }
 
+TEST(FrameCapture, AShotThatCannotBeWrittenLeavesTheSeriesRunning) {
+    zrv::test::TempFolder dir;
+    fs::create_directories(dir.path() / "s.png");
+    capture_index = 0;
+    rdp_vk_set_capture(utf8(dir.path() / "s.png"), 0);
+    rdp_vk_set_capture_series(1, 0);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 2; ++i) take_screenshot(pattern(320, 240), 320, 240, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[rdp-vk] nao consegui abrir " + utf8(dir.path() / "s.png")), std::string::npos) << out;
+    EXPECT_EQ(decode(dir.path() / "s_01.png").rgba, opaque(pattern(320, 240)));
+    EXPECT_FALSE(capture_armed.load());
+}
+
 }  // namespace

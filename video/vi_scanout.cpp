@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "n64os/src/host/host_os.h"
+#include "video/buffer_gate.h"
 #include "video/deglitch.h"
 #include "video/frame_capture.h"
+#include "video/frame_governor.h"
 #include "video/glue_switches.h"
 #include "video/rdp_kit.h"
 #include "video/rdp_start.h"
 #include "video/rdp_thread.h"
+#include "video/scan_repeat.h"
 
 namespace zrv::video {
 
@@ -163,8 +166,12 @@ void real_scanout(const RdpWorkItem& item, bool capture_due, double log_now) {
         o.prev_width = w;
         o.prev_height = h;
     }
+    remember_scanout(pixels, w, h);
     if (capture_due && w != 0) take_screenshot(pixels, w, h, log_now);
     deglitch_frame(std::move(pixels), w, h, item.vi_time_us);
+    ScanRepeat& repeat = scan_repeat();
+    repeat.verify_pending = false;
+    repeat.repeats_in_row = 0;
     o.order_redeliveries = 0;
 
     const double d = ms_since(t_start);
@@ -172,6 +179,17 @@ void real_scanout(const RdpWorkItem& item, bool capture_due, double log_now) {
     c.max_scanout_ms = std::max(c.max_scanout_ms, d);
     c.scanout_cost_ms = next_scanout_cost(c.scanout_cost_ms, c.scanout_cost_samples, d);
     ++c.scanout_cost_samples;
+}
+
+// The two ways a retrace costs no read-back: its buffer is stale (a skipped frame's), or it would
+// show exactly the last picture again.
+bool shown_without_scanout(const RdpWorkItem& item) {
+    if (scanout_span(item.vi_regs, rdp_rdram_size) > 0 && shows_stale_buffer(item.vi_regs.origin)) {
+        no_frame_callback(item.vi_time_us);
+        ++frame_governor().stale_ticks;
+        return true;
+    }
+    return repeat_retrace(item);
 }
 
 }  // namespace
@@ -183,11 +201,15 @@ void vi_scanout(const RdpWorkItem& item) {
     ++scanout_counters().vi_ticks;
     const bool capture_due = screenshot_due(log_now, rdp_thread_counters().sync_full_count.load());
     const bool flicker = !glue_switches().flicker.empty();
-    const bool shown = capture_due || frame_callback || flicker;
-    const bool redelivered = run_switches.display_order && !capture_due && (frame_callback || flicker) &&
-                             redeliver_previous_frame(item);
-    if (!redelivered && shown) real_scanout(item, capture_due, log_now);
+    const bool fast_path = !capture_due && !flicker && frame_callback && no_frame_callback;
+    if (!(fast_path && shown_without_scanout(item))) {
+        const bool shown = capture_due || frame_callback || flicker;
+        const bool redelivered = run_switches.display_order && !capture_due && (frame_callback || flicker) &&
+                                 redeliver_previous_frame(item);
+        if (!redelivered && shown) real_scanout(item, capture_due, log_now);
+    }
     rdp_kit()->begin_frame_context();
+    if (buffer_gate_on.load()) forget_scanned_origin(current_vi_regs.origin);
 }
 
 }  // namespace zrv::video

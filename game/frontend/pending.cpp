@@ -4,7 +4,6 @@
 #include "game/frontend/frontend_services.h"
 #include "game/kernel/frame_end.h"
 #include "game/module_lists.h"
-#include "game/console_arith.h"
 #include "n64os/src/pending_report.h"
 
 namespace zrv::game {
@@ -24,10 +23,5 @@ const GameFunction kFrontEndPendingFunctions[] = {
 }  // namespace
 
 FunctionList frontend_pending_functions() { return kFrontEndPendingFunctions; }
-// The conversion itself: callers need its value to go on.
-void float_to_int_trunc(uint8_t*, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] float_to_int_trunc");
-    return_s32(ctx, trunc_to_s32(arg_f12(ctx)));
-}
 
 }  // namespace zrv::game

@@ -69,6 +69,11 @@ FunctionList text_layout_functions();
 FunctionList ticker_functions();
 FunctionList picture_box_functions();
 
+// game/career
+FunctionList career_record_functions();
+FunctionList career_state_functions();
+FunctionList course_series_functions();
+
 // Stand-ins that are reached by game address (game/<subsystem>/pending.cpp)
 FunctionList frontend_pending_functions();
 

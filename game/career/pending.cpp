@@ -1,6 +1,5 @@
 // Stand-ins for career functions that kernel code already calls; each goes when its real body is built.
 #include "game/career/career_cheats.h"
-#include "game/career/career_unlocks.h"
 #include "n64os/src/pending_report.h"
 
 namespace zrv::game {
@@ -17,15 +16,5 @@ void cheat_unlock_car34(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] cheat_u
 void cheat_unlock_car16(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] cheat_unlock_car16"); }
 void cheat_toggle_track_option(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] cheat_toggle_track_option"); }
 void cheat_noop(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] cheat_noop"); }
-
-// Nothing unlocked yet: the front end shows no second-set overlays.
-void career_any_second_set_series_unlocked(uint8_t*, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] career_any_second_set_series_unlocked");
-    return_s32(ctx, 0);
-}
-void career_any_second_set_team_unlocked(uint8_t*, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] career_any_second_set_team_unlocked");
-    return_s32(ctx, 0);
-}
 
 }  // namespace zrv::game

@@ -1,6 +1,7 @@
 // Stand-ins for front-end functions that kernel code already calls; each goes when its real body is
 // built. The game state is entered in the code-section table, because the state loop reaches it by
 // its game address.
+#include "game/career/career_access.h"
 #include "game/frontend/frontend_services.h"
 #include "game/kernel/frame_end.h"
 #include "game/module_lists.h"
@@ -15,6 +16,11 @@ void front_end_entry(uint8_t* rdram, CpuContext* ctx) {
     wait_vi_retrace(rdram, ctx);
 }
 void startup_screens(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] startup_screens"); }
+// The copy itself: course records and names depend on it.
+void str_copy_max12(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] str_copy_max12");
+    career_access::copy_name12(rdram, arg_word(rdram, ctx, 0), arg_word(rdram, ctx, 1));
+}
 
 namespace {
 const GameFunction kFrontEndPendingFunctions[] = {

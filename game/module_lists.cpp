@@ -64,6 +64,10 @@ std::vector<FunctionList> all_module_lists() {
         sorted_mesh_functions(),
         polygon_clip_functions(),
         cache_hint_patcher_functions(),
+        audio_loader_functions(),
+        voice_functions(),
+        sample_dma_functions(),
+        dsp_routine_functions(),
     };
 }
 

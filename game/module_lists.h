@@ -60,6 +60,12 @@ FunctionList sorted_mesh_functions();
 FunctionList polygon_clip_functions();
 FunctionList cache_hint_patcher_functions();
 
+// game/sound
+FunctionList audio_loader_functions();
+FunctionList voice_functions();
+FunctionList sample_dma_functions();
+FunctionList dsp_routine_functions();
+
 // Stand-ins that are reached by game address (game/<subsystem>/pending.cpp)
 FunctionList frontend_pending_functions();
 

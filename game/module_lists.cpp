@@ -68,6 +68,8 @@ std::vector<FunctionList> all_module_lists() {
         voice_functions(),
         sample_dma_functions(),
         dsp_routine_functions(),
+        music_channel_functions(),
+        sequencer_functions(),
     };
 }
 

@@ -79,4 +79,36 @@ inline std::vector<uint8_t> build_song_image(const SongImage& s, uint32_t at) {
     return out;
 }
 
+// One cell of a pattern row as written in the pattern: volume is the volume-column byte (column + 16;
+// 0 = empty).
+struct PatternCell {
+    uint8_t note = 0, instrument = 0, volume = 0, effect = 0, parameter = 0;
+};
+using PatternRow = std::array<PatternCell, 6>;
+
+// A row packed as the sequencer reads it: a cell with a note below 0x80 in full, any other with a flags
+// byte and only its non-zero fields.
+inline void append_packed_row(std::vector<uint8_t>& out, const PatternRow& row) {
+    for (const PatternCell& c : row) {
+        const uint8_t fields[5] = {c.note, c.instrument, c.volume, c.effect, c.parameter};
+        if (c.note != 0 && c.note < 0x80) {
+            out.insert(out.end(), fields, fields + 5);
+            continue;
+        }
+        uint8_t flags = 0x80;
+        for (int i = 0; i < 5; i++) flags |= fields[i] != 0 ? static_cast<uint8_t>(1 << i) : 0;
+        out.push_back(flags);
+        for (int i = 0; i < 5; i++) {
+            if (fields[i] != 0) out.push_back(fields[i]);
+        }
+    }
+}
+
+// Appends pattern `number` (its rows, then empty rows up to `row_count`) to the song's pattern data.
+inline void add_pattern(SongImage& song, uint8_t number, const std::vector<PatternRow>& rows, uint16_t row_count) {
+    song.pattern_offsets[number] = static_cast<uint32_t>(song.pattern_data.size());
+    song.row_counts[number] = row_count;
+    for (uint16_t r = 0; r < row_count; r++) append_packed_row(song.pattern_data, r < rows.size() ? rows[r] : PatternRow{});
+}
+
 }  // namespace zrv::test

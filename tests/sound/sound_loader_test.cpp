@@ -4,19 +4,15 @@
 
 #include <vector>
 
-#include "game/kernel/rom_dma.h"
 #include "game/sound/audio_loader.h"
 #include "game/sound/sound_layout.h"
 #include "game/sound/voices.h"
 #include "n64os/src/replacements/os_replacements.h"
 #include "runtime/src/game_memory.h"
-#include "runtime/src/rom.h"
 #include "shell/queue_call_tracking.h"
-#include "tests/game/kernel_game_thread.h"
-#include "tests/kit/child_process.h"
-#include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/sound_data_writer.h"
 #include "tests/kit/synthetic_rom.h"
+#include "tests/sound/sound_game_thread.h"
 
 using namespace zrv::game;
 using namespace zrv::game::sound_layout;
@@ -27,6 +23,8 @@ using recomp::load_u8;
 using recomp::store_u32;
 using zrv::test::BankEntry;
 using zrv::test::Call;
+using zrv::test::game_call;
+using zrv::test::run_sound_case;
 
 namespace {
 
@@ -37,8 +35,6 @@ constexpr uint32_t kZeroBank = 0x60000;
 constexpr uint32_t kSeekBank = 0x70000;
 constexpr uint32_t kRequest = 0x800DE620;
 constexpr uint32_t kSentinel = 0xDEADBEEF;
-
-Call game_call(uint8_t* rdram, recomp::CpuContext* ctx) { return Call(rdram, static_cast<uint32_t>(ctx->r29) - 0x400u); }
 
 std::vector<uint8_t> game_bytes(const uint8_t* rdram, uint32_t addr, size_t n) {
     std::vector<uint8_t> out(n);
@@ -91,29 +87,6 @@ zrv::test::SyntheticRom sound_rom() {
     many.back().flags = 0xFFFFFFFF;
     rom.put_bytes(kSeekBank, zrv::test::build_sound_bank(many, false));
     return rom;
-}
-
-// Runs `body` on a game thread (priority 10) beside the loader's entry, with the image in place and
-// pi_dma_queue created.
-void run_sound_case(const std::vector<uint8_t>& rom, const zrv::test::GameBody& body) {
-    auto r = zrv::test::run_in_child([&] {
-        recomp::set_rom_contents(std::vector<uint8_t>(rom));
-        const zrv::test::TestFunction extra[] = {{kLoaderThreadEntry, audio_loader_thread}};
-        uint8_t* rdram = zrv::test::run_game_body(
-            [&](uint8_t* rdram, recomp::CpuContext* ctx) {
-                zrv::test::start_dma_relay(rdram, ctx);
-                game_call(rdram, ctx).run(audio_loader_start);
-                body(rdram, ctx);
-            },
-            30.0, extra);
-        if (rdram == nullptr) {
-            ADD_FAILURE() << "the game thread did not finish";
-            return 2;
-        }
-        return 0;
-    });
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_FALSE(r.timed_out) << r.output;
 }
 
 void expect_bank_records(const uint8_t* rdram, const std::vector<uint8_t>& rom) {

@@ -77,6 +77,12 @@ std::vector<FunctionList> all_module_lists() {
         world_pass_functions(),
         overlay_pass_functions(),
         view_fog_functions(),
+        audio_loader_functions(),
+        voice_functions(),
+        sample_dma_functions(),
+        dsp_routine_functions(),
+        music_channel_functions(),
+        sequencer_functions(),
     };
 }
 

@@ -77,6 +77,14 @@ FunctionList career_record_functions();
 FunctionList career_state_functions();
 FunctionList course_series_functions();
 
+// game/sound
+FunctionList audio_loader_functions();
+FunctionList voice_functions();
+FunctionList sample_dma_functions();
+FunctionList dsp_routine_functions();
+FunctionList music_channel_functions();
+FunctionList sequencer_functions();
+
 // Stand-ins that are reached by game address (game/<subsystem>/pending.cpp)
 FunctionList frontend_pending_functions();
 

@@ -130,16 +130,21 @@ void call_dma_read(uint8_t* rdram, CpuContext* ctx, uint32_t dst, uint32_t rom_s
     dma_read(rdram, ctx);
 }
 
-void start_pi_read(uint8_t* rdram, CpuContext* ctx, uint32_t request, uint32_t rom, uint32_t dst, uint32_t count) {
+void start_pi_dma(uint8_t* rdram, CpuContext* ctx, uint32_t request, int32_t priority, uint32_t rom, uint32_t dst,
+                  uint32_t count, uint32_t queue) {
     GameStackFrame frame(ctx, outgoing_area_size(7));
     set_arg(rdram, ctx, 0, request);
-    set_arg(rdram, ctx, 1, 0);  // priority
+    set_arg(rdram, ctx, 1, static_cast<uint32_t>(priority));
     set_arg(rdram, ctx, 2, 0);  // direction: read
     set_arg(rdram, ctx, 3, rom);
     set_arg(rdram, ctx, 4, dst);
     set_arg(rdram, ctx, 5, count);
-    set_arg(rdram, ctx, 6, kReplyQueue);
+    set_arg(rdram, ctx, 6, queue);
     recomp::osPiStartDma_recomp(rdram, ctx);
+}
+
+void start_pi_read(uint8_t* rdram, CpuContext* ctx, uint32_t request, uint32_t rom, uint32_t dst, uint32_t count) {
+    start_pi_dma(rdram, ctx, request, 0, rom, dst, count, kReplyQueue);
 }
 
 namespace {

@@ -54,7 +54,11 @@ void cache_line_walk(uint8_t* rdram, CpuContext* ctx);   // a0 start, a1 length
 // Kernel helpers in the game's calling convention.
 uint32_t call_alloc_dma_request(uint8_t* rdram, CpuContext* ctx);
 void call_dma_read(uint8_t* rdram, CpuContext* ctx, uint32_t dst, uint32_t rom_start, uint32_t rom_end, uint32_t size);
-// The console's PI read of `count` bytes from a cartridge offset, answered on the reply queue.
+// The console's PI read (osPiStartDma) of `count` bytes from a cartridge address, with I/O record
+// `request`, answered on `queue`.
+void start_pi_dma(uint8_t* rdram, CpuContext* ctx, uint32_t request, int32_t priority, uint32_t rom, uint32_t dst,
+                  uint32_t count, uint32_t queue);
+// The same at priority 0, answered on the reply queue.
 void start_pi_read(uint8_t* rdram, CpuContext* ctx, uint32_t request, uint32_t rom, uint32_t dst, uint32_t count);
 
 }  // namespace zrv::game

@@ -1,5 +1,7 @@
 #include "tests/game/kernel_game_thread.h"
 
+#include <vector>
+
 #include "game/kernel/dma_relay_thread.h"
 #include "game/kernel/rom_dma.h"
 #include "n64os/src/concurrent_queue.h"
@@ -43,7 +45,7 @@ void create_thread(uint8_t* rdram, uint32_t sp, uint32_t record, int32_t id, uin
 
 }  // namespace
 
-uint8_t* run_game_body(const GameBody& body, double timeout_s) {
+uint8_t* run_game_body(const GameBody& body, double timeout_s, std::span<const TestFunction> extra) {
     // Game threads stay parked when the child ends, so the memory is never given back.
     auto* memory = new GameMemory();
     uint8_t* rdram = memory->rdram();
@@ -52,11 +54,13 @@ uint8_t* run_game_body(const GameBody& body, double timeout_s) {
     game.game_id = "kernel-test";
     recomp::register_game(game);
     recomp::set_current_game(game.game_id, "");
-    install_test_functions({
+    std::vector<TestFunction> functions = {
         {kBodyEntry, body_entry},
         {kIdleEntry, idle_entry},
         {zrv::game::kDmaDoneThreadEntry, zrv::game::dma_done_thread},
-    });
+    };
+    functions.insert(functions.end(), extra.begin(), extra.end());
+    install_test_functions(functions);
     current_body = &body;
     n64os::set_main_thread();
     create_thread(rdram, kHostStackTop, kIdleThread, 0, kIdleEntry, kIdleStackTop, 0);

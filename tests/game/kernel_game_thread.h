@@ -4,8 +4,10 @@
 // child process (zrv::test::run_in_child): the threads live until the process ends.
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "runtime/src/cpu_context.h"
+#include "tests/kit/test_code_table.h"
 
 namespace zrv::test {
 
@@ -13,8 +15,8 @@ using GameBody = std::function<void(uint8_t* rdram, recomp::CpuContext* ctx)>;
 
 // Game memory, a registered game and a code table with the kernel's relay entry, then `body` as a
 // game thread of priority 10. Returns the game memory once the body has returned; nullptr when it did
-// not return within `timeout_s`.
-uint8_t* run_game_body(const GameBody& body, double timeout_s = 30.0);
+// not return within `timeout_s`. `extra` enters more functions in the code table (thread entries).
+uint8_t* run_game_body(const GameBody& body, double timeout_s = 30.0, std::span<const TestFunction> extra = {});
 
 // What start_system_threads does for DMA: creates pi_dma_queue and starts the relay thread (priority
 // 60), which creates the reply queue and blocks in its first receive before this returns.

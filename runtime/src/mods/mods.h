@@ -20,6 +20,7 @@
 
 #include "runtime/src/mods/config.h"
 #include "runtime/src/mods/manifest.h"
+#include "runtime/src/mods/mod_heap.h"
 #include "runtime/src/mods/mod_errors.h"
 #include "n64os/src/concurrent_queue.h"
 #include "runtime/src/recomp.h"
@@ -203,9 +204,6 @@ private:
 
 // Options of the MIPS decoder used by the mod code recompiler.
 void configure_mips_decoder();
-
-// The mod heap: from address rounded up to 16 to the end of usable game memory.
-void init_heap(uint8_t* rdram, uint32_t address);
 
 void register_heap_exports();
 void register_config_exports();

@@ -40,7 +40,7 @@ struct RecompSection {
     uint32_t vram = 0;
     uint32_t size = 0;
     uint32_t bss_size = 0;
-    std::vector<uint32_t> function_indices;
+    std::vector<size_t> function_indices;
     std::vector<RecompReloc> relocs;
     std::string name;
     bool relocatable = false;

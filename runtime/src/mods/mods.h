@@ -160,6 +160,8 @@ public:
     const std::vector<uint8_t>& get_mod_thumbnail(size_t mod_index) const;
     const std::vector<size_t>& get_mod_content_types(size_t mod_index) const;
     ModHandle& get_opened_mod(size_t mod_index) { return opened_mods_[mod_index]; }
+    // The sort key of a mod's hooks and event callbacks.
+    size_t get_mod_order_position(size_t mod_index) const { return mod_order_lookup_[mod_index]; }
 
 private:
     ModOpenError open_mod(ModDescriptor& descriptor, std::string& detail, const std::vector<size_t>& content_types,

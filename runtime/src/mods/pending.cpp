@@ -22,6 +22,4 @@ std::vector<ModLoadErrorDetails> ModContext::load_mods(const GameEntry&, const s
 
 void configure_mips_decoder() { ZRV_PENDING("[pendente] configure_mips_decoder"); }
 
-void register_hook_exports() { ZRV_PENDING("[pendente] register_hook_exports"); }
-
 }  // namespace recomp::mods

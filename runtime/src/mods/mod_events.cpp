@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdio>
 
 #include "n64os/src/error_report.h"
@@ -13,12 +12,7 @@ namespace {
 constexpr const char* kEventsSource = "runtime/src/mod_events";
 constexpr int kEventsSourceLine = 30;
 
-struct EventCallback {
-    size_t mod_index;
-    recomp_func_t* function;
-};
-
-std::vector<std::vector<EventCallback>> events;
+std::vector<std::vector<HookEntry>> events;
 
 }  // namespace
 
@@ -27,11 +21,7 @@ void register_event_callback(size_t event, size_t mod_index, recomp_func_t* func
     events[event].push_back({mod_index, function});
 }
 void sort_event_callbacks(const ModContext& context) {
-    for (std::vector<EventCallback>& callbacks : events) {
-        std::sort(callbacks.begin(), callbacks.end(), [&](const EventCallback& a, const EventCallback& b) {
-            return context.get_mod_order_position(a.mod_index) < context.get_mod_order_position(b.mod_index);
-        });
-    }
+    for (std::vector<HookEntry>& callbacks : events) sort_by_order_position(callbacks, context, false);
 }
 void clear_events() { events.clear(); }
 
@@ -42,7 +32,7 @@ void recomp_trigger_event(uint8_t* rdram, CpuContext* ctx, uint32_t event) {
         n64os::quick_exit(kEventsSource, kEventsSourceLine, "recomp_trigger_event", 1);
     }
     const CpuContext called_with = *ctx;
-    for (const EventCallback& callback : events[event]) {
+    for (const HookEntry& callback : events[event]) {
         callback.function(rdram, ctx);
         *ctx = called_with;
     }

@@ -15,11 +15,6 @@ namespace {
 constexpr const char* kHooksSource = "runtime/src/mod_hooks";
 constexpr int kHooksSourceLine = 34;
 
-struct HookEntry {
-    size_t mod_index;
-    recomp_func_t* function;
-};
-
 struct HookSlot {
     std::vector<HookEntry> entries;
     bool at_return = false;
@@ -51,8 +46,9 @@ void recomphook_get_return_double(uint8_t*, CpuContext* ctx) {
     ctx->f1.u32l = saved().f1.u32l;
 }
 
-template <typename Entries>
-void sort_by_order(Entries& entries, const ModContext& context, bool descending) {
+}  // namespace
+
+void sort_by_order_position(std::vector<HookEntry>& entries, const ModContext& context, bool descending) {
     std::sort(entries.begin(), entries.end(), [&](const HookEntry& a, const HookEntry& b) {
         const size_t ka = context.get_mod_order_position(a.mod_index);
         const size_t kb = context.get_mod_order_position(b.mod_index);
@@ -60,15 +56,13 @@ void sort_by_order(Entries& entries, const ModContext& context, bool descending)
     });
 }
 
-}  // namespace
-
 void resize_hook_slots(size_t count) { hook_slots.resize(count); }
 void set_hook_slot_at_return(size_t slot, bool at_return) { hook_slots[slot].at_return = at_return; }
 void register_hook(size_t slot, size_t mod_index, recomp_func_t* function) {
     hook_slots[slot].entries.push_back({mod_index, function});
 }
 void sort_hook_slots(const ModContext& context) {
-    for (HookSlot& slot : hook_slots) sort_by_order(slot.entries, context, slot.at_return);
+    for (HookSlot& slot : hook_slots) sort_by_order_position(slot.entries, context, slot.at_return);
 }
 void clear_hook_slots() { hook_slots.clear(); }
 size_t num_hook_slots() { return hook_slots.size(); }

@@ -16,6 +16,14 @@ namespace recomp::mods {
 
 class ModContext;
 
+// One mod function of a hook slot or an event.
+struct HookEntry {
+    size_t mod_index;
+    recomp_func_t* function;
+};
+// By the mods' order positions, ascending or descending.
+void sort_by_order_position(std::vector<HookEntry>& entries, const ModContext& context, bool descending);
+
 // Hook slots.
 void resize_hook_slots(size_t count);
 void set_hook_slot_at_return(size_t slot, bool at_return);

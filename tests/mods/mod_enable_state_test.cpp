@@ -109,6 +109,18 @@ TEST(ModEnableState, RequiredDependenciesAreAutoEnabled) {
     EXPECT_EQ(m.context->is_dependency_met(0, "B"), 2);  // declared, nothing loaded
 }
 
+TEST(ModEnableState, DependencyStatusByLoadedVersion) {
+    Mods m;
+    m.open("needs", {{"dependencies", {"low:1.2.3", "high:1.2.4"}}, {"optional_dependencies", {"opt"}}});
+    m.open("low");   // 1.2.3
+    m.open("high");  // 1.2.3, below what is needed
+    for (size_t i = 1; i < 3; ++i) m.context->add_loaded_mod(i);
+    EXPECT_EQ(m.context->is_dependency_met(0, "low"), 0);
+    EXPECT_EQ(m.context->is_dependency_met(0, "high"), 3);
+    EXPECT_EQ(m.context->is_dependency_met(0, "opt"), 2);
+    EXPECT_EQ(m.context->is_dependency_met(1, "needs"), 1);
+}
+
 TEST(ModEnableState, LoadModChecksTheMinimumVersion) {
     Mods m;
     m.open("old_enough", {{"minimum_recomp_version", "1.2.3"}});

@@ -143,6 +143,8 @@ public:
 
     // The per-mod step of load_mods: the minimum version check, then the content types' actions.
     ModLoadError load_mod(ModHandle& mod, std::string& detail);
+    // The selection step of load_mods: the opened mod takes part in the next load.
+    void add_loaded_mod(size_t mod_index) { loaded_mods_by_id_[opened_mods_[mod_index].manifest.mod_id] = mod_index; }
 
     // Loads the enabled mods of the game into game memory from first_address; bytes_used receives
     // the memory their sections took.

@@ -59,14 +59,24 @@ struct Mods {
         context->apply_mods_config();
         return testing::internal::GetCapturedStderr();
     }
-    // Waits (bounded) until "mods.json" holds a document different from `before`.
+    // Waits (bounded) until "mods.json" holds a document different from `before`. It polls the
+    // file's time and size, never opening it: on Windows a reader holding the file open would make
+    // the writer's replacement fail.
     bool wait_for_write(const std::string& before, milliseconds limit = milliseconds(10000)) {
         const auto end = clock_type::now() + limit;
-        while (read_text(config_file()) == before || read_text(config_file()).empty()) {
+        const auto stamp = [&] {
+            std::error_code ec;
+            return std::pair(fs::last_write_time(config_file(), ec), fs::file_size(config_file(), ec));
+        };
+        const auto start = stamp();
+        for (;;) {
+            if (stamp() != start || (before.empty() && fs::exists(config_file()))) {
+                std::this_thread::sleep_for(milliseconds(50));
+                if (read_text(config_file()) != before) return true;
+            }
             if (clock_type::now() > end) return false;
             std::this_thread::sleep_for(milliseconds(20));
         }
-        return true;
     }
     json written() const { return json::parse(read_text(config_file())); }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -181,7 +182,7 @@ TEST_F(Hooks, IndicesBeyondTheTablesEndTheProgram) {
     };
     for (const auto& c : cases) {
         const bool event = c.event;
-        const zrv::test::ProcessResult r = zrv::test::run_in_child([event] {
+        zrv::test::ProcessResult r = zrv::test::run_in_child([event] {
             resize_events(2);
             resize_hook_slots(1);
             CpuContext ctx{};
@@ -189,6 +190,7 @@ TEST_F(Hooks, IndicesBeyondTheTablesEndTheProgram) {
             else run_hook(nullptr, &ctx, 1);
             return 0;
         });
+        std::erase(r.output, '\r');  // text-mode output on Windows
         EXPECT_EQ(r.exit_code, 1) << r.output;
         EXPECT_NE(r.output.find(c.printed), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(c.boxed), std::string::npos) << r.output;

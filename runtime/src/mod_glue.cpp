@@ -104,7 +104,7 @@ std::pair<std::string, std::string> locked_get_mod_import(size_t mod_index, size
     return locked([&](mods::ModContext& c) { return c.get_mod_import(mod_index, import_index); });
 }
 
-bool locked_is_dependency_met(size_t mod_index, const std::string& dependency_id) {
+int locked_is_dependency_met(size_t mod_index, const std::string& dependency_id) {
     return locked([&](mods::ModContext& c) { return c.is_dependency_met(mod_index, dependency_id); });
 }
 

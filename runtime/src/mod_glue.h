@@ -37,7 +37,7 @@ std::string format_mod_load_errors(const std::vector<mods::ModLoadErrorDetails>&
 std::string locked_get_mod_display_name(size_t mod_index);
 std::filesystem::path locked_get_mod_path(size_t mod_index);
 std::pair<std::string, std::string> locked_get_mod_import(size_t mod_index, size_t import_index);
-bool locked_is_dependency_met(size_t mod_index, const std::string& dependency_id);
+int locked_is_dependency_met(size_t mod_index, const std::string& dependency_id);
 bool locked_is_mod_enabled(const mods::ModSummary& summary);
 mods::ConfigValue locked_get_mod_config_value(size_t mod_index, const std::string& option_id);
 Version locked_get_mod_version(size_t mod_index);

@@ -186,5 +186,35 @@ TEST_F(Program, BootsTheGameKernelAndRunsTheStateLoopOnRetracesUntilTheTimeLimit
     EXPECT_NE(out.find("[main] tempo esgotado (3s): encerrando"), std::string::npos) << out;
 }
 
+TEST_F(Program, HeadlessStartOpensTheModsFolderAndSavesTheModState) {
+    const fs::path mods = data_folder / "mods";
+    for (const char* id : {"alpha", "beta"}) {
+        fs::create_directories(mods / id);
+        test::write_bytes(path_utf8(mods / id / "mod.json"),
+                          std::string(R"({"game_id": "zrv", "id": ")") + id +
+                              R"(", "display_name": "M", "version": "1.0.0", "authors": ["a"],
+                                 "minimum_recomp_version": "0.1.0"})");
+    }
+    test::write_bytes(path_utf8(mods / "x.txt"), "not a mod");
+    // A damaged state file with a sound backup: the backup's state is read and said so.
+    test::write_bytes(path_utf8(data_folder / "mods.json"), "{\"enabled_mods\": [");
+    test::write_bytes(path_utf8(data_folder / "mods.json.bak"), R"({"mod_order": [], "latest_game_mode": "old"})");
+    const test::ProcessResult r =
+        run({"--rom", path_utf8(kSyntheticImage), "--seconds", "3", "--no-rdp-vk", "--no-audio-out"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string& out = r.output;
+    EXPECT_NE(out.find("Opening mod alpha\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Opening mod beta\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Skipping non-mod x.txt\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("mods.json ilegível: estado dos mods lido da cópia"), std::string::npos) << out;
+    for (const char* stand_in : {"apply_mods_config", "set_latest_game_mode", "is_dependency_met", "scan_mod_folder"})
+        EXPECT_EQ(out.find(std::string("[pendente] ") + stand_in), std::string::npos) << out;
+    // The save thread wrote this start's game mode a second after the start; the damaged file is now
+    // the backup.
+    const std::string written = test::read_bytes(path_utf8(data_folder / "mods.json"));
+    EXPECT_NE(written.find(R"("latest_game_mode": "")"), std::string::npos) << written;
+    EXPECT_EQ(test::read_bytes(path_utf8(data_folder / "mods.json.bak")), "{\"enabled_mods\": [");
+}
+
 }  // namespace
 }  // namespace zrv::shell

@@ -22,10 +22,12 @@ size_t fnv1a(const Char* text, size_t length) {
     return size_t(hash);
 }
 
-// Loading a mod that carries code queues it for code loading; loading itself is not built here yet.
-void on_code_content_enabled(ModContext&, const ModHandle&) {}
-
 }  // namespace
+
+void ModContext::on_code_content_enabled(ModContext& context, const ModHandle& mod) {
+    auto it = context.loaded_mods_by_id_.find(mod.manifest.mod_id);
+    if (it != context.loaded_mods_by_id_.end()) context.loaded_code_mods_.push_back(it->second);
+}
 
 size_t Fnv1aHash::operator()(const std::string& text) const { return fnv1a(text.data(), text.size()); }
 size_t Fnv1aHash::operator()(const std::wstring& text) const { return fnv1a(text.data(), text.size()); }
@@ -38,7 +40,13 @@ ModContext::ModContext() {
     register_container_type("zrm", {}, true);
 }
 
-ModContext::~ModContext() = default;
+ModContext::~ModContext() { stop_save_thread(); }
+
+void ModContext::set_mods_config_path(const fs::path& path) {
+    std::lock_guard lock(mod_state_mutex_);
+    mods_config_path_ = path;
+}
+void ModContext::set_mod_config_folder(const fs::path& path) { mod_config_directory_ = path; }
 
 void ModContext::register_mod_game(const std::string& mod_game_id) {
     mod_game_ids_.emplace(mod_game_id, mod_game_ids_.size());
@@ -75,7 +83,7 @@ void ModContext::add_opened_mod(ModDescriptor&& descriptor, config::Config&& con
     opened_mods_by_id_.emplace(descriptor.mod_id, index);
     opened_mods_by_filename_.emplace(descriptor.mod_root_path.filename().wstring(), index);
     opened_mods_.push_back(ModHandle{std::move(descriptor), std::move(config), std::move(game_indices),
-                                     std::move(content_types), std::move(thumbnail), toggleable});
+                                     std::move(content_types), std::move(thumbnail), toggleable, {}});
     mod_order_lookup_.push_back(mod_order_.size());
     mod_order_.push_back(index);
 }

@@ -3,13 +3,14 @@
 // mod loading, the mod heap and the exports offered to mods. The runtime only reaches it through the
 // glue in runtime/src/mod_glue.h, which holds the mod-context mutex around every call.
 //
-// The error texts, manifests, configurations and image patches are built (mod_errors.h, manifest.h,
-// config.h, bps_patch.h); the context, loading, heap and exports still have stand-ins in pending.cpp
-// beside this header that do the least that keeps the runtime's start-up working.
+// The error texts, manifests, configurations, image patches and the context with its enable state and
+// "mods.json" are built; loading, the heap and the exports still have stand-ins in pending.cpp beside
+// this header that do the least that keeps the runtime's start-up working.
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <string>
 #include <utility>
 #include <unordered_map>
@@ -19,7 +20,9 @@
 
 #include "runtime/src/mods/config.h"
 #include "runtime/src/mods/manifest.h"
+#include "runtime/src/mods/mod_heap.h"
 #include "runtime/src/mods/mod_errors.h"
+#include "n64os/src/concurrent_queue.h"
 #include "runtime/src/recomp.h"
 
 namespace recomp::mods {
@@ -85,7 +88,24 @@ struct ModHandle {
     std::vector<size_t> content_types;
     std::vector<uint8_t> thumbnail;
     bool runtime_toggleable = false;
+    std::vector<uint32_t> section_load_addresses;  // by local section index, once loaded
 };
+
+// Requests to the thread that writes "mods.json" and the stored mod configurations.
+struct ModConfigQueueSaveMod {
+    std::string mod_id;
+};
+struct ModConfigQueueSave {};
+struct ModConfigQueueEnd {};
+struct ModConfigSetLatestGamemode {};
+using ModConfigQueueItem =
+    std::variant<ModConfigQueueSaveMod, ModConfigQueueSave, ModConfigQueueEnd, ModConfigSetLatestGamemode>;
+
+// "mods.json" (or its ".bak"): false, changing nothing, when neither can be read as JSON.
+bool load_mods_config(const std::filesystem::path& path, std::string& game_mode, HashSet& enabled,
+                      std::vector<std::string>& order);
+bool save_mods_config(const std::filesystem::path& path, const std::string& game_mode, const HashSet& enabled,
+                      const std::vector<std::string>& order);
 
 class ModContext {
 public:
@@ -101,14 +121,18 @@ public:
     bool register_container_type(const std::string& extension, const std::vector<size_t>& content_types,
                                  bool requires_manifest);
     std::vector<ModOpenErrorDetails> scan_mod_folder(const std::filesystem::path& mods_folder);
+    // Order and enable state from "mods.json". Saving starts here: a write before the file was read
+    // would replace the user's state with an empty one, so earlier requests wait in the queue.
     void apply_mods_config();
+    void set_mod_enabled(const std::string& mod_id, bool enabled, bool queue_save);
     void set_latest_game_mode(const std::string& game_mode_id);
 
     std::vector<ModSummary> list_mod_summaries(const std::string& mod_game_id) const;
     std::optional<ModSummary> find_mod_summary(const std::string& mod_id) const;
     bool is_mod_enabled(const std::string& mod_id) const;
     bool is_mod_auto_enabled(const std::string& mod_id) const;
-    bool is_dependency_met(size_t mod_index, const std::string& dependency_id) const;
+    // 0 loaded in a high enough version, 1 not a declared dependency, 2 not loaded, 3 loaded too old.
+    int is_dependency_met(size_t mod_index, const std::string& dependency_id) const;
 
     std::string get_mod_display_name(size_t mod_index) const;
     std::string get_mod_id(size_t mod_index) const;
@@ -116,6 +140,11 @@ public:
     Version get_mod_version(size_t mod_index) const;
     std::pair<std::string, std::string> get_mod_import(size_t mod_index, size_t import_index) const;
     ConfigValue get_mod_config_value(size_t mod_index, const std::string& option_id) const;
+
+    // The per-mod step of load_mods: the minimum version check, then the content types' actions.
+    ModLoadError load_mod(ModHandle& mod, std::string& detail);
+    // The selection step of load_mods: the opened mod takes part in the next load.
+    void add_loaded_mod(size_t mod_index) { loaded_mods_by_id_[opened_mods_[mod_index].manifest.mod_id] = mod_index; }
 
     // Loads the enabled mods of the game into game memory from first_address; bytes_used receives
     // the memory their sections took.
@@ -132,6 +161,9 @@ public:
     size_t num_opened_mods() const { return opened_mods_.size(); }
     const std::vector<uint8_t>& get_mod_thumbnail(size_t mod_index) const;
     const std::vector<size_t>& get_mod_content_types(size_t mod_index) const;
+    ModHandle& get_opened_mod(size_t mod_index) { return opened_mods_[mod_index]; }
+    // The sort key of a mod's hooks and event callbacks.
+    size_t get_mod_order_position(size_t mod_index) const { return mod_order_lookup_[mod_index]; }
 
 private:
     ModOpenError open_mod(ModDescriptor& descriptor, std::string& detail, const std::vector<size_t>& content_types,
@@ -140,6 +172,13 @@ private:
                         std::vector<size_t>&& content_types, std::vector<uint8_t>&& thumbnail);
     void clear_opened_mods();
     ModSummary summarize(const ModHandle& mod) const;
+    HashSet auto_enabled_closure(const std::vector<std::string>& roots) const;
+    void post(ModConfigQueueItem item);
+    void start_save_thread();
+    void stop_save_thread();
+    void save_thread_loop();
+    // Loading a mod that carries code queues it for code loading.
+    static void on_code_content_enabled(ModContext& context, const ModHandle& mod);
 
     std::vector<ModContentType> content_types_;
     HashMap<std::string, ModContainerType> container_types_;
@@ -156,16 +195,19 @@ private:
     HashSet auto_enabled_mods_;
     size_t code_content_type_ = 0;
     size_t rom_patch_content_type_ = 0;
-    std::filesystem::path mods_config_path_;
+    HashMap<std::string, size_t> loaded_mods_by_id_;
+    std::vector<size_t> loaded_code_mods_;
+    size_t loaded_game_index_ = size_t(-1);
+    std::filesystem::path mods_config_path_;  // under mod_state_mutex_ once saving runs
     std::filesystem::path mod_config_directory_;
-    std::string latest_game_mode_;
+    std::string latest_game_mode_;  // under mod_state_mutex_
+    bool latest_game_mode_chosen_ = false;
+    moodycamel::BlockingConcurrentQueue<ModConfigQueueItem> mod_config_queue_{192};
+    std::thread mod_config_thread_;  // last: it uses everything above
 };
 
 // Options of the MIPS decoder used by the mod code recompiler.
 void configure_mips_decoder();
-
-// The mod heap: from address rounded up to 16 to the end of usable game memory.
-void init_heap(uint8_t* rdram, uint32_t address);
 
 void register_heap_exports();
 void register_config_exports();

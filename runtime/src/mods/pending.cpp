@@ -1,5 +1,5 @@
-// Stand-ins for the mod system until it is built: no mod is ever opened, enabled or loaded, and the
-// mod heap only records where it would begin. The mod system's own sources replace this file.
+// Stand-ins for the parts of the mod system not built yet: no mod is ever loaded. The mod system's own
+// sources replace this file.
 #include <cstdio>
 
 #include "n64os/src/pending_report.h"
@@ -7,25 +7,6 @@
 #include "runtime/src/mods/mods.h"
 
 namespace recomp::mods {
-
-namespace {
-uint32_t heap_offset = 0;
-}
-
-void ModContext::set_mods_config_path(const std::filesystem::path& path) { mods_config_path_ = path; }
-void ModContext::set_mod_config_folder(const std::filesystem::path& path) { mod_config_directory_ = path; }
-
-void ModContext::apply_mods_config() { ZRV_PENDING("[pendente] apply_mods_config"); }
-
-void ModContext::set_latest_game_mode(const std::string& game_mode_id) {
-    ZRV_PENDING("[pendente] set_latest_game_mode");
-    latest_game_mode_ = game_mode_id;
-}
-
-bool ModContext::is_dependency_met(size_t, const std::string&) const {
-    ZRV_PENDING("[pendente] is_dependency_met");
-    return true;
-}
 
 std::pair<std::string, std::string> ModContext::get_mod_import(size_t, size_t) const {
     ZRV_PENDING("[pendente] get_mod_import");
@@ -40,17 +21,5 @@ std::vector<ModLoadErrorDetails> ModContext::load_mods(const GameEntry&, const s
 }
 
 void configure_mips_decoder() { ZRV_PENDING("[pendente] configure_mips_decoder"); }
-
-void init_heap(uint8_t*, uint32_t address) {
-    ZRV_PENDING("[pendente] init_heap");
-    heap_offset = ((address + 15u) & ~15u) - kGameMemoryBase;
-    std::printf("Initializing recomp heap at offset 0x%08X with size 0x%08X\n", heap_offset,
-                static_cast<uint32_t>(kGameMemoryCommit) - heap_offset);
-    std::fflush(stdout);
-}
-
-void register_heap_exports() { ZRV_PENDING("[pendente] register_heap_exports"); }
-void register_config_exports() { ZRV_PENDING("[pendente] register_config_exports"); }
-void register_hook_exports() { ZRV_PENDING("[pendente] register_hook_exports"); }
 
 }  // namespace recomp::mods

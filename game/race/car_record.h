@@ -115,6 +115,15 @@ constexpr uint32_t kTotalTime = 0xAC0;     // f32
 
 // Fields of the CarBody (at car_record::kBody) that code outside the dynamics reads.
 namespace car_body {
+constexpr uint32_t kPosition = 0x000;         // Vec3, world
+constexpr uint32_t kVelocity = 0x018;         // Vec3, world
+constexpr uint32_t kAngularVelocity = 0x024;  // Vec3, body axes
+constexpr uint32_t kWheelAttachments = 0x098;  // 4 x Vec3, body axes
+constexpr uint32_t kWheelTravel = 0x0F8;      // 4 x f32: each wheel's ground ray parameter
+constexpr uint32_t kWheelGroundNormals = 0x108;  // 4 x Vec3, world
+constexpr uint32_t kInverseMass = 0x140;      // f32
+constexpr uint32_t kInverseInertia = 0x144;   // Mtx44, body axes
+constexpr uint32_t kOrientation = 0x188;      // Mtx44: rows forward, left, up, position
 constexpr uint32_t kWheelContacts = 0x0C8;  // 4 x Vec3 wheel contact points, 12 bytes apart
 // The ring of wall edges near the car: first and end slot (s32), then the slots.
 constexpr uint32_t kWallFirst = 0x374;

@@ -124,6 +124,15 @@ constexpr uint32_t kWheelGroundNormals = 0x108;  // 4 x Vec3, world
 constexpr uint32_t kInverseMass = 0x140;      // f32
 constexpr uint32_t kInverseInertia = 0x144;   // Mtx44, body axes
 constexpr uint32_t kOrientation = 0x188;      // Mtx44: rows forward, left, up, position
+// Ground-contact slots: 0..3 under the wheels, 4 under the body centre.
+constexpr uint32_t kSlotTriangles = 0x28C;    // 5 x u32 SurfaceTriangle
+constexpr uint32_t kSlotSections = 0x2A0;     // 5 x u32 SurfaceSection
+constexpr uint32_t kSlotVertex0 = 0x2B4;      // 5 x u32 SurfaceVertex of each corner
+constexpr uint32_t kSlotVertex1 = 0x2C8;
+constexpr uint32_t kSlotVertex2 = 0x2DC;
+constexpr uint32_t kSlotPlanes = 0x2F0;       // 5 x {unit normal Vec3, f32 offset}
+constexpr uint32_t kSlotPlaneBytes = 16;
+constexpr uint32_t kGroundSlots = 5;
 constexpr uint32_t kWheelContacts = 0x0C8;  // 4 x Vec3 wheel contact points, 12 bytes apart
 // The ring of wall edges near the car: first and end slot (s32), then the slots.
 constexpr uint32_t kWallFirst = 0x374;

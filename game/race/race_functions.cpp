@@ -2,6 +2,7 @@
 #include "game/race/body_axes.h"
 #include "game/race/car_functions.h"
 #include "game/race/ground_contact.h"
+#include "game/race/ground_slots.h"
 #include "game/race/race_progress.h"
 #include "game/race/relocation.h"
 
@@ -27,8 +28,10 @@ const GameFunction kRaceFunctions[] = {
     {0x80009824u, surface_tracker_init},
     {0x80019D10u, vec3_rotate_by_mtx},
     {0x80019D98u, vec3_unrotate_by_mtx},
+    {0x8001BB7Cu, wheel_ground_raycast},
     {0x8001DFD0u, body_apply_contact_impulse},
     {0x8001E1ECu, body_ground_contact},
+    {0x8001E368u, ground_find_triangle},
     {0x8002FCF0u, reloc_ptr_nonnull},
     {0x8002FD08u, reloc_ptr},
     {0x8002FF40u, car_record_init},

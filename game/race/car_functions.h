@@ -41,7 +41,6 @@ ZRV_GAME_FN(car_rotate_about_forward);
 ZRV_GAME_FN(car_prepare_render);       // a1 light direction Vec3, a2 want_outline
 
 // Calls into modules not built yet (game/race/pending.cpp).
-ZRV_GAME_FN(track_query_movement);     // a0 SurfaceTracker, a1 from Vec3, a2 to Vec3
 ZRV_GAME_FN(car_dynamics_init);        // a0 CarBody, a1 Mtx44, a2 spec index
 ZRV_GAME_FN(ai_car_init);              // a0 CarRecord
 

@@ -15,8 +15,6 @@ void car_refresh_palettes(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_r
 // No fade starts: the race goes on.
 void start_race_exit_fade(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] start_race_exit_fade"); }
 
-// The tracker stays as it was: a lost car stays lost and keeps its pose.
-void track_query_movement(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] track_query_movement"); }
 // The body is left unset: nothing steps the dynamics yet.
 void car_dynamics_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_dynamics_init"); }
 // A finished car is marked AI-driven but no driver state is built.

@@ -26,6 +26,8 @@ const GameFunction kRaceFunctions[] = {
     {0x800097E0u, surface_tracker_clear},
     {0x800097F8u, surface_tracker_reset},
     {0x80009824u, surface_tracker_init},
+    {0x80009844u, track_surface_walk},
+    {0x8000A1C0u, track_query_movement},
     {0x80019D10u, vec3_rotate_by_mtx},
     {0x80019D98u, vec3_unrotate_by_mtx},
     {0x8001BB7Cu, wheel_ground_raycast},

@@ -18,6 +18,7 @@ constexpr uint32_t kTriangles = 0x00;      // u32
 constexpr uint32_t kTriangleCount = 0x04;  // s32
 constexpr uint32_t kVertices = 0x08;       // u32
 constexpr uint32_t kLinks = 0x10;          // u32
+constexpr uint32_t kVertexRefs = 0x18;     // u32: the layout's vertex reference table
 }  // namespace surface_section
 
 // Corners run counter-clockwise seen from above; edge k runs from corner k to corner k + 1.
@@ -38,8 +39,19 @@ constexpr uint32_t kBytes = 12;
 }  // namespace surface_link
 
 namespace surface_vertex {
-constexpr uint32_t kBytes = 20;  // x, y, z f32, then eight bytes of the track loader
+constexpr uint32_t kPosition = 0x00;  // Vec3
+constexpr uint32_t kPathNode = 0x10;  // u16 track section (path node) number, kByLayout: see below
+constexpr uint32_t kSegment = 0x12;   // u16 segment number, or the entry of the vertex reference table
+constexpr uint16_t kByLayout = 0xFFFF;
+constexpr uint32_t kBytes = 20;
 }  // namespace surface_vertex
+
+// An entry of a section's per-layout vertex reference table.
+namespace vertex_ref {
+constexpr uint32_t kPathNode = 0x00;  // u16
+constexpr uint32_t kSegment = 0x02;   // u16
+constexpr uint32_t kBytes = 4;
+}  // namespace vertex_ref
 
 inline uint32_t surface_vertex_of(const uint8_t* rdram, uint32_t section, uint32_t triangle, unsigned corner) {
     return recomp::load_u32(rdram, section + surface_section::kVertices) +

@@ -31,6 +31,16 @@ std::vector<FunctionList> all_module_lists() {
         frame_end_functions(),
         controller_thread_functions(),
         frontend_pending_functions(),
+        sprite_functions(),
+        sprite_block_functions(),
+        sprite_draw_functions(),
+        text_panel_functions(),
+        text_layout_functions(),
+        ticker_functions(),
+        picture_box_functions(),
+        career_record_functions(),
+        career_state_functions(),
+        course_series_functions(),
         main_heap_functions(),
         frame_allocator_functions(),
         profiler_functions(),
@@ -64,6 +74,9 @@ std::vector<FunctionList> all_module_lists() {
         sorted_mesh_functions(),
         polygon_clip_functions(),
         cache_hint_patcher_functions(),
+        world_pass_functions(),
+        overlay_pass_functions(),
+        view_fog_functions(),
     };
 }
 

@@ -59,6 +59,23 @@ FunctionList face_block_functions();
 FunctionList sorted_mesh_functions();
 FunctionList polygon_clip_functions();
 FunctionList cache_hint_patcher_functions();
+FunctionList world_pass_functions();
+FunctionList overlay_pass_functions();
+FunctionList view_fog_functions();
+
+// game/frontend
+FunctionList sprite_functions();
+FunctionList sprite_block_functions();
+FunctionList sprite_draw_functions();
+FunctionList text_panel_functions();
+FunctionList text_layout_functions();
+FunctionList ticker_functions();
+FunctionList picture_box_functions();
+
+// game/career
+FunctionList career_record_functions();
+FunctionList career_state_functions();
+FunctionList course_series_functions();
 
 // Stand-ins that are reached by game address (game/<subsystem>/pending.cpp)
 FunctionList frontend_pending_functions();

@@ -13,11 +13,14 @@
 #include "runtime/src/game_memory.h"
 #include "shell/os_overrides.h"
 #include "shell/system_report.h"
+#include "video/buffer_gate.h"
 #include "video/frame_capture.h"
+#include "video/frame_governor.h"
 #include "video/glue_switches.h"
 #include "video/pipeline_cache_file.h"
 #include "video/rdp_kit.h"
 #include "video/rdp_start.h"
+#include "video/scan_repeat.h"
 #include "video/vi_scanout.h"
 #include "video/window.h"
 
@@ -238,8 +241,17 @@ void frame_end(FrameState& s, RdpKit& kit, uint64_t t_item) {
     }
     s.last_sync_full_log_s = now_s;
     shell::send_dp_event();
+    FrameEndFacts facts;
+    facts.skipped = s.frame_skipped;
+    facts.cimgs = &s.frame_cimgs;
+    facts.frame_start_ns = s.frame_start_ns;
+    facts.now_ns = now_ns();
+    facts.enqueue_ms = enqueue_ms;
+    facts.wait_ms = wait_s * 1000;
+    governor_frame_end(facts);
     s.in_frame = false;
     s.frame_cimgs.clear();
+    governor_adjust(log_seconds());
     if (s.trilog) {
         std::printf("[tri %7.3fs] triangulos=%u retangulos=%u texturas=%u\n", log_seconds(), s.triangles, s.rectangles,
                     s.textures);
@@ -252,6 +264,7 @@ void perform_command_list(const std::vector<uint32_t>& words) {
     RdpKit& kit = *rdp_kit();
     RdpThreadCounters& c = rdp_thread_counters();
     const uint64_t t_item = now_ns();
+    if (buffer_gate_on.load()) hold_at_buffer_gate(words);
     if (!s.trace.switch_read) read_trace_switch(s.trace);
     for (size_t i = 0; i < words.size();) {
         const uint32_t n = words[i];
@@ -279,7 +292,7 @@ void perform_command_list(const std::vector<uint32_t>& words) {
             s.in_frame = true;
             s.frame_start_ns = t_item;
             s.frame_cimgs.clear();
-            s.frame_skipped = false;
+            s.frame_skipped = governor_skips_frame();
         }
         if (op == kOpSetColorImage && n >= 2) {
             s.current_cimg = cmd[1] & 0xFFFFFF;
@@ -288,7 +301,13 @@ void perform_command_list(const std::vector<uint32_t>& words) {
                 s.frame_cimgs.push_back(s.current_cimg);
             }
         }
-        if (is_draw(op) && s.frame_skipped) continue;
+        if (is_draw(op)) {
+            if (s.frame_skipped) {
+                frame_governor().skipped_draw_commands++;
+                continue;
+            }
+            note_draw_target(s.current_cimg);
+        }
         kit.enqueue_command(n, cmd);
         c.gpu_commands.fetch_add(1);
         if (op == kOpSyncFull) frame_end(s, kit, t_item);
@@ -305,6 +324,9 @@ RdpThreadCounters& rdp_thread_counters() {
 void set_rdp_thread_clocks(const RdpThreadClocks& c) { clocks = c; }
 
 double rdp_log_seconds() { return log_seconds(); }
+uint64_t rdp_now_ns() { return now_ns(); }
+
+RdpFrameView rdp_frame_view() { return {state().in_frame, state().current_cimg}; }
 
 void reset_rdp_thread_state() {
     FrameState& s = state();
@@ -319,6 +341,10 @@ void reset_rdp_thread_state() {
     std::fill(std::begin(c.rdp_cost_hist), std::end(c.rdp_cost_hist), 0);
     std::fill(std::begin(c.frame_interval_hist), std::end(c.frame_interval_hist), 0);
     c.hitch_logs = 0;
+    reset_display_order();
+    reset_scan_repeat();
+    reset_frame_governor();
+    reset_gate_counters();
 }
 
 void perform_work_item(RdpWorkItem& item) {

@@ -30,8 +30,16 @@ struct RdpThreadClocks {
     double (*log_seconds)() = nullptr;
 };
 void set_rdp_thread_clocks(const RdpThreadClocks& clocks);
-// The log clock as the thread reads it.
+// The log clock and the nanosecond clock as the thread reads them.
 double rdp_log_seconds();
+uint64_t rdp_now_ns();
+
+// The frame the thread is in, for the scan repeat's memo.
+struct RdpFrameView {
+    bool in_frame = false;
+    uint32_t current_cimg = 0;
+};
+RdpFrameView rdp_frame_view();
 
 // Forgets every frame, counter and diagnostic of the run; the next list reads the switches again.
 void reset_rdp_thread_state();

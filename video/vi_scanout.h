@@ -1,9 +1,11 @@
 #pragma once
 // The retrace's picture: the VI registers handed to the kit, the frame scanned out and passed to the
 // intruder-frame filter, screenshots taken from it.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kit/rdp/rdp.h"
 #include "video/rdp_work_queue.h"
@@ -25,6 +27,7 @@ struct ScanoutCounters {
     double total_scanout_ms = 0, max_scanout_ms = 0;
     double scanout_cost_ms = 0;
     int32_t scanout_cost_samples = 0;
+    uint64_t order_repeats = 0;  // previous frames shown again in display order
 };
 ScanoutCounters& scanout_counters();
 
@@ -35,6 +38,32 @@ struct ViLog {
     int32_t lines = 0;
 };
 ViLog& vi_log();
+
+// The registers of the retrace being performed.
+extern n64os::ViRegisterSnapshot current_vi_regs;
+
+// Display order (60 Hz mode): which completed frame each colour image holds, so that a retrace whose
+// buffer holds an older frame than the one shown last shows the previous picture once more instead
+// of stepping back in time.
+struct DisplayOrder {
+    struct CimgSeq {
+        uint32_t address = 0;  // 24 bits
+        uint64_t seq = 0;      // the last completed frame that drew into it
+    };
+    static constexpr size_t kMaxCimgs = 8;
+    uint64_t frame_seq = 0;
+    std::vector<CimgSeq> cimg_seq_table;
+    uint64_t last_shown_seq = 0;
+    // status without the dither-filter bit, width, h_start, v_start, x_scale, y_scale
+    std::array<uint32_t, 6> mode_key{};
+    std::vector<uint8_t> prev_frame;
+    uint32_t prev_width = 0, prev_height = 0;
+    int32_t order_redeliveries = 0;  // since the last real scan-out
+};
+DisplayOrder& display_order();
+// The frame end of a drawn frame: the colour images it set now hold the newest frame.
+void number_drawn_frame(const std::vector<uint32_t>& frame_cimgs);
+void reset_display_order();
 
 // One kind-1 work item, on the RDP thread.
 void vi_scanout(const RdpWorkItem& item);

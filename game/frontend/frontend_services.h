@@ -1,6 +1,7 @@
 #pragma once
-// Front-end functions that the kernel calls.
+// Front-end functions that the kernel and the career call.
 #include "game/abi.h"
+#include "game/frontend/sprite.h"  // float_to_int_trunc
 
 namespace zrv::game {
 
@@ -8,6 +9,6 @@ constexpr uint32_t kFrontEndEntry = 0x8004E8BC;  // the front end's first game s
 
 void front_end_entry(uint8_t* rdram, CpuContext* ctx);  // a game state
 void startup_screens(uint8_t* rdram, CpuContext* ctx);  // the boot-time screens, run once
-void float_to_int_trunc(uint8_t* rdram, CpuContext* ctx);  // f12 value; v0 truncated toward zero
+void str_copy_max12(uint8_t* rdram, CpuContext* ctx);   // a0 destination (13 bytes), a1 text
 
 }  // namespace zrv::game

@@ -1,10 +1,10 @@
 // Stand-ins for front-end functions that kernel code already calls; each goes when its real body is
 // built. The game state is entered in the code-section table, because the state loop reaches it by
 // its game address.
+#include "game/career/career_access.h"
 #include "game/frontend/frontend_services.h"
 #include "game/kernel/frame_end.h"
 #include "game/module_lists.h"
-#include "game/console_arith.h"
 #include "n64os/src/pending_report.h"
 
 namespace zrv::game {
@@ -16,6 +16,11 @@ void front_end_entry(uint8_t* rdram, CpuContext* ctx) {
     wait_vi_retrace(rdram, ctx);
 }
 void startup_screens(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] startup_screens"); }
+// The copy itself: course records and names depend on it.
+void str_copy_max12(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] str_copy_max12");
+    career_access::copy_name12(rdram, arg_word(rdram, ctx, 0), arg_word(rdram, ctx, 1));
+}
 
 namespace {
 const GameFunction kFrontEndPendingFunctions[] = {
@@ -24,10 +29,5 @@ const GameFunction kFrontEndPendingFunctions[] = {
 }  // namespace
 
 FunctionList frontend_pending_functions() { return kFrontEndPendingFunctions; }
-// The conversion itself: callers need its value to go on.
-void float_to_int_trunc(uint8_t*, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] float_to_int_trunc");
-    return_s32(ctx, trunc_to_s32(arg_f12(ctx)));
-}
 
 }  // namespace zrv::game

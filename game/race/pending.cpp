@@ -14,6 +14,9 @@ void rumble_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_updat
 void car_refresh_palettes(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_refresh_palettes"); }
 // No fade starts: the race goes on.
 void start_race_exit_fade(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] start_race_exit_fade"); }
+// Cars carry no attachments.
+void draw_car_attachment(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_car_attachment"); }
+void draw_ordered_primitive_list(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_ordered_primitive_list"); }
 
 // The body is left unset: nothing steps the dynamics yet.
 void car_dynamics_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_dynamics_init"); }

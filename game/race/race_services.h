@@ -15,5 +15,8 @@ void rumble_probe_paks(uint8_t* rdram, CpuContext* ctx);        // a0 controller
 void rumble_update(uint8_t* rdram, CpuContext* ctx);
 void car_refresh_palettes(uint8_t* rdram, CpuContext* ctx);  // a0 car record
 void start_race_exit_fade(uint8_t* rdram, CpuContext* ctx);
+// A car's attached object in the current view (a0 attachment), and the drawer of its queue item (a0 payload).
+void draw_car_attachment(uint8_t* rdram, CpuContext* ctx);
+void draw_ordered_primitive_list(uint8_t* rdram, CpuContext* ctx);
 
 }  // namespace zrv::game

@@ -3,6 +3,7 @@
 #include "game/render/lamp_markers.h"
 #include "game/race/car_record.h"
 #include "game/render/renderer_services.h"
+#include "game/render/scene_drawers.h"
 #include "n64os/src/pending_report.h"
 
 namespace zrv::game {
@@ -12,6 +13,19 @@ void view_init_glows(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] view_init_
 void set_glow_screen_scale(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] set_glow_screen_scale"); }
 // The far scenery's view glow is left out.
 void draw_lamp_marker(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_lamp_marker"); }
+void draw_glow(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_glow"); }
+
+// Views show neither track nor cars: nothing is queued, so the overlay pass places no table.
+void queue_far_mesh(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] queue_far_mesh"); }
+void draw_track_sections(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_track_sections"); }
+void draw_track_marks(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_track_marks"); }
+void queue_track_object(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] queue_track_object"); }
+void draw_car(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_car"); }
+void draw_car_model_node(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_car_model_node"); }
+void deferred_cars_reset(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] deferred_cars_reset"); }
+void flush_deferred_cars_node(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] flush_deferred_cars_node"); }
+// No HUD over the views.
+void draw_race_hud(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_race_hud"); }
 
 // Counts the change so that it can be seen; the palettes are rebuilt by nothing yet.
 void car_mark_appearance_changed(uint8_t* rdram, CpuContext* ctx) {

@@ -92,6 +92,7 @@ constexpr uint32_t kFovSin = 0x6C;
 constexpr uint32_t kFovCos = 0x70;
 constexpr uint32_t kFovTan = 0x74;
 constexpr uint32_t kFovCot = 0x78;
+constexpr uint32_t kFovHorizontalTan = 0x7C;  // tangent x aspect of the last projection
 // TrackCamera adds:
 constexpr uint32_t kTarget = 0x80;        // address of the target Mtx44
 constexpr uint32_t kTargetDepth = 0x84;   // f32 distance or depth of the target

@@ -3,6 +3,7 @@
 
 #include "recomp/rsp/rsp_io.h"
 #include "recomp/rsp/rsp_stats.h"
+#include "recomp/rsp/triangle_dump.h"
 #include "runtime/src/game_memory.h"
 #include "shell/os_overrides.h"
 #include "video/rdp_glue.h"
@@ -57,6 +58,7 @@ void forward_rdp_commands(uint8_t* rdram) {
     forward_words.clear();
     const uint32_t end = dpc.end.load();
     uint32_t current = dpc.current.load();
+    PendingCapture capture;
     while (current + 8 <= end) {
         const uint32_t w0 = read_word(rdram, current);
         const uint32_t opcode = (w0 >> 24) & 0x3F;
@@ -71,17 +73,24 @@ void forward_rdp_commands(uint8_t* rdram) {
         rsp_stats.rdp_commands.fetch_add(1, std::memory_order_relaxed);
         rsp_stats.rdp_opcodes[opcode].fetch_add(1, std::memory_order_relaxed);
         rsp_stats.rdp_bytes.fetch_add(length, std::memory_order_relaxed);
-        if (((w0 >> 27) & 7) == 1) count_triangle(w0, w1);
+        const bool triangle = ((w0 >> 27) & 7) == 1;
+        if (triangle) count_triangle(w0, w1);
         if (opcode == kOpcodeSetColorImage) {
             color_image_address.store(w1 & 0xFFFFFF);
             color_image_width.store((w0 & 0x3FF) + 1);
             color_image_bits.store(4u << ((w0 >> 19) & 3));
+        }
+        if (triangle && triangle_dump_armed()) {
+            DumpedTriangle dumped{opcode, {}};
+            for (uint32_t i = 0; i < 8; i++) dumped.words[i] = read_word(rdram, current + 4 * i);
+            triangle_dump_record(dumped);
         }
         if (back_end) {
             forward_words.push_back(length / 4);
             for (uint32_t i = 0; i < length; i += 4) forward_words.push_back(read_word(rdram, current + i));
         }
         if (opcode == kOpcodeSyncFull) {
+            if (triangle_dump_armed()) capture = triangle_dump_finish_frame();
             rsp_stats.sync_fulls.fetch_add(1, std::memory_order_relaxed);
             // With a back end the RDP thread sends it once the GPU has finished the frame.
             if (!back_end) zrv::shell::send_dp_event();
@@ -91,6 +100,7 @@ void forward_rdp_commands(uint8_t* rdram) {
     if (back_end && !forward_words.empty()) {
         zrv::video::rdp_vk_submit_commands(forward_words.data(), forward_words.size());
     }
+    queue_pending_capture(capture);
     dpc.current.store(current);
 }
 

@@ -32,5 +32,9 @@ constexpr uint32_t kFetchSiteA = 0x111C;
 constexpr uint32_t kFetchSiteB = 0x1180;
 // Called before each stream command runs.
 void ucode_command_hook(uint32_t fetch_site, uint32_t first_word);
+// The clock the hook's ZRV_RSP_SLOW_NS wait spins on, in nanoseconds; null restores the
+// performance counter. Tests replace it.
+using HookClock = int64_t (*)();
+void set_hook_clock(HookClock clock);
 
 }  // namespace zrv::rsp

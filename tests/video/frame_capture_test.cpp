@@ -5,14 +5,11 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
-
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/host/paths.h"
 #include "runtime/src/game_memory.h"
 #include "tests/kit/temp_folder.h"
+#include "tests/video/png_decode.h"
 #include "video/frame_capture.h"
 #include "video/rdp_thread.h"
 #include "video/rdp_work_queue.h"
@@ -24,22 +21,8 @@ namespace {
 
 std::string utf8(const fs::path& p) { return n64os::host::path_utf8(p); }
 
-struct Decoded {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-Decoded decode(const fs::path& path) {
-    Decoded d;
-    std::FILE* f = n64os::host::open_file(utf8(path), "rb");
-    if (!f) return d;
-    int channels = 0;
-    unsigned char* pixels = stbi_load_from_file(f, &d.width, &d.height, &channels, 4);
-    std::fclose(f);
-    if (pixels) d.rgba.assign(pixels, pixels + size_t(d.width) * d.height * 4);
-    stbi_image_free(pixels);
-    return d;
-}
+using Decoded = zrv::test::DecodedPng;
+Decoded decode(const fs::path& path) { return zrv::test::decode_png(utf8(path)); }
 
 // A picture whose every pixel differs, with alpha left at 0 to show that captures are opaque.
 std::vector<uint8_t> pattern(uint32_t width, uint32_t height) {
@@ -174,6 +157,20 @@ TEST(FrameCapture, ScreenshotSeriesFollowsTheLogClockAfterAFirstWholeFrame) {
         EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
     }
     capture_armed.store(false);
+}
+
+TEST(FrameCapture, AShotThatCannotBeWrittenLeavesTheSeriesRunning) {
+    zrv::test::TempFolder dir;
+    fs::create_directories(dir.path() / "s.png");
+    capture_index = 0;
+    rdp_vk_set_capture(utf8(dir.path() / "s.png"), 0);
+    rdp_vk_set_capture_series(1, 0);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 2; ++i) take_screenshot(pattern(320, 240), 320, 240, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[rdp-vk] nao consegui abrir " + utf8(dir.path() / "s.png")), std::string::npos) << out;
+    EXPECT_EQ(decode(dir.path() / "s_01.png").rgba, opaque(pattern(320, 240)));
+    EXPECT_FALSE(capture_armed.load());
 }
 
 }  // namespace

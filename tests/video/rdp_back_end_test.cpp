@@ -14,13 +14,16 @@
 #include "recomp/rsp/rsp_io.h"
 #include "shell/settings.h"
 #include "tests/kit/game_memory_fixture.h"
+#include "tests/video/command_lists.h"
 #include "tests/rsp/ucode_fixture.h"
 #include "video/pipeline_cache_file.h"
 #include "video/rdp_glue.h"
 #include "video/rdp_kit.h"
 #include "video/rdp_start.h"
 #include "video/rdp_thread.h"
+#include "video/frame_governor.h"
 #include "video/rdp_work_queue.h"
+#include "video/vi_scanout.h"
 
 using namespace zrv::video;
 namespace fs = std::filesystem;
@@ -71,14 +74,7 @@ private:
     uint64_t timeline = 0;
 };
 
-std::vector<uint32_t> list(std::initializer_list<std::vector<uint32_t>> commands) {
-    std::vector<uint32_t> words;
-    for (const auto& c : commands) {
-        words.push_back(static_cast<uint32_t>(c.size()));
-        words.insert(words.end(), c.begin(), c.end());
-    }
-    return words;
-}
+using zrv::test::list;
 
 const std::vector<uint32_t> kSetColorImage = {0xFF10013Fu, 0x00100000u};
 const std::vector<uint32_t> kFillRect = {0xF6000000u | (20 << 14) | (20 << 2), (10 << 14) | (10 << 2)};
@@ -225,6 +221,46 @@ TEST_F(BackEnd, SyncFullWaitsForTheKitBeforeTheDpMessage) {
     EXPECT_EQ(events.take(), std::vector<uint32_t>{zrv::test::EventRecorder::kDp});
     EXPECT_EQ(kit.calls, (std::vector<std::string>{"cmd 3F n=2", "cmd 36 n=2", "frame context", "cmd 36 n=2",
                                                    "cmd 29 n=2", "signal", "wait 2"}));
+}
+
+TEST_F(BackEnd, DisplayOrderNumbersEachFrameAtItsEnd) {
+    zrv::test::EventRecorder events(mem.rdram());
+    const BackEndSwitches saved = run_switches;
+    run_switches.display_order = true;
+    perform(list({kSetColorImage, kFillRect, kSyncFull}));
+    perform(list({kFillRect, kSyncFull}));  // no colour image: the count still moves on
+    const DisplayOrder& o = display_order();
+    EXPECT_EQ(o.frame_seq, 2u);
+    ASSERT_EQ(o.cimg_seq_table.size(), 1u);
+    EXPECT_EQ(o.cimg_seq_table[0].address, 0x100000u);
+    EXPECT_EQ(o.cimg_seq_table[0].seq, 1u);
+
+    run_switches.display_order = false;
+    perform(list({kSetColorImage, kSyncFull}));
+    EXPECT_EQ(o.frame_seq, 2u);
+    run_switches = saved;
+}
+
+void any_frame(const uint8_t*, uint32_t, uint32_t, uint64_t) {}
+
+TEST_F(BackEnd, SkippedFrameSendsAllButItsDrawCommandsAndAnswersAsUsual) {
+    zrv::test::EventRecorder events(mem.rdram());
+    const BackEndSwitches saved = run_switches;
+    run_switches.governor = true;
+    frame_callback = any_frame;
+    frame_governor().gov_force = 0.5;  // drawn, drawn, skipped
+    const std::vector<uint32_t> load_block = {0xF3000000u, 0x07000000u};
+    for (int i = 0; i < 3; ++i) {
+        kit.calls.clear();
+        perform(list({kSetColorImage, load_block, kFillRect, kSyncFull}));
+        EXPECT_EQ(events.take(), std::vector<uint32_t>{zrv::test::EventRecorder::kDp}) << i;
+    }
+    EXPECT_EQ(kit.calls, (std::vector<std::string>{"cmd 3F n=2", "cmd 33 n=2", "cmd 29 n=2", "signal", "wait 3"}));
+    EXPECT_EQ(frame_governor().skipped_frames, 1u);
+    EXPECT_EQ(frame_governor().skipped_draw_commands, 1u);
+    EXPECT_EQ(frame_governor().stale_cimgs, std::vector<uint32_t>{0x100000u});
+    frame_callback = nullptr;
+    run_switches = saved;
 }
 
 TEST_F(BackEnd, RecordsPastTheEndOfTheListAreNotRead) {

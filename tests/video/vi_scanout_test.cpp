@@ -7,9 +7,11 @@
 
 #include "n64os/src/host/paths.h"
 #include "tests/kit/temp_folder.h"
+#include "tests/video/scan_kit.h"
 #include "video/deglitch.h"
 #include "video/frame_capture.h"
 #include "video/rdp_kit.h"
+#include "video/rdp_start.h"
 #include "video/rdp_thread.h"
 #include "video/rdp_work_queue.h"
 #include "video/vi_scanout.h"
@@ -19,41 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Records the scan-out calls and answers with a programmed picture.
-class ScanKit : public RdpKit {
-public:
-    std::vector<std::string> calls;
-    unsigned width = 320, height = 240;
-    rdp::ScanoutOptions last_options;
-
-    bool load_loader() override { return true; }
-    bool create_instance() override { return true; }
-    std::vector<GpuDescription> gpus() override { return {}; }
-    bool create_device(uint32_t) override { return true; }
-    bool init_pipeline_cache(const std::vector<uint8_t>&) override { return true; }
-    size_t pipeline_cache_size() override { return 0; }
-    bool fetch_pipeline_cache(uint8_t*, size_t) override { return false; }
-    void create_processor(uint8_t*, size_t, size_t, uint32_t) override {}
-    bool device_supported() override { return true; }
-    void destroy_processor() override {}
-    void enqueue_command(uint32_t, const uint32_t*) override {}
-    uint64_t signal_timeline() override { return 0; }
-    void wait_for_timeline(uint64_t) override {}
-    void set_vi_register(unsigned index, uint32_t value) override {
-        calls.push_back("reg " + std::to_string(index) + "=" + std::to_string(value));
-    }
-    void scanout_sync(std::vector<rdp::RGBA>& pixels, unsigned& w, unsigned& h, const rdp::ScanoutOptions& o) override {
-        calls.push_back("scanout");
-        last_options = o;
-        w = width;
-        h = height;
-        pixels.assign(size_t(w) * h, rdp::RGBA{200, 10, 20, 0});
-    }
-    void begin_frame_context() override { calls.push_back("frame context"); }
-};
+using zrv::test::ScanKit;
 
 std::vector<uint64_t> delivered_times;
-void record_frame(const uint8_t*, uint32_t, uint32_t, uint64_t vi_time_us) { delivered_times.push_back(vi_time_us); }
+std::vector<uint8_t> delivered_reds;  // first pixel's red: the buffer's megabyte
+void record_frame(const uint8_t* rgba, uint32_t, uint32_t, uint64_t vi_time_us) {
+    delivered_times.push_back(vi_time_us);
+    delivered_reds.push_back(rgba[0]);
+}
 
 double fake_log_now = 0;
 double fake_log_seconds() { return fake_log_now; }
@@ -76,7 +51,10 @@ protected:
         set_rdp_kit(&kit);
         set_rdp_thread_clocks({nullptr, fake_log_seconds});
         reset_deglitch();
+        reset_display_order();
+        saved_switches = run_switches;
         delivered_times.clear();
+        delivered_reds.clear();
         frame_callback = record_frame;
     }
     void TearDown() override {
@@ -85,7 +63,11 @@ protected:
         set_rdp_thread_clocks({});
         set_rdp_kit(saved_kit);
         vi_log() = ViLog{};
+        run_switches = saved_switches;
+        reset_display_order();
     }
+    BackEndSwitches saved_switches;
+    size_t scanouts() const { return size_t(std::count(kit.calls.begin(), kit.calls.end(), "scanout")); }
 };
 
 TEST_F(ViScanoutTest, RegistersGoOutInOrderBeforeEachScanOut) {
@@ -147,6 +129,86 @@ TEST_F(ViScanoutTest, DueScreenshotIsTakenFromTheScanOutEvenWithoutAWindow) {
     EXPECT_TRUE(fs::exists(dir.path() / "shot.png"));
     EXPECT_FALSE(capture_armed.load());
     rdp_thread_counters().sync_full_count.store(0);
+}
+
+// Two buffers, at 1 MB (A) and 2 MB (B); the pictures' red tells them apart.
+constexpr uint32_t kBufferA = 0x100000, kBufferB = 0x200000;
+
+RdpWorkItem retrace_of(uint32_t origin, uint64_t vi_time_us) {
+    RdpWorkItem item = retrace(vi_time_us);
+    item.vi_regs.origin = origin;
+    return item;
+}
+
+TEST_F(ViScanoutTest, OlderBufferAfterANewerOneShowsThePreviousFrameOnceThenItself) {
+    run_switches.display_order = true;
+    for (int i = 0; i < 4; ++i) number_drawn_frame({});  // frames 1 to 4 drew no colour image
+    number_drawn_frame({kBufferA});                       // 5
+    number_drawn_frame({kBufferB});                       // 6
+    ASSERT_EQ(display_order().cimg_seq_table.size(), 2u);
+    EXPECT_EQ(display_order().cimg_seq_table[0].seq, 5u);
+
+    vi_scanout(retrace_of(kBufferB + 0x280, 1));  // the origin lies just inside B
+    vi_scanout(retrace_of(kBufferA, 2));          // back to the older frame: B again, no scan-out
+    vi_scanout(retrace_of(kBufferA, 3));          // never twice in a row: A is scanned out
+    EXPECT_EQ(delivered_reds, (std::vector<uint8_t>{0x20, 0x20, 0x10}));
+    EXPECT_EQ(delivered_times, (std::vector<uint64_t>{1, 2, 3}));
+    EXPECT_EQ(scanouts(), 2u);
+    EXPECT_EQ(std::count(kit.calls.begin(), kit.calls.end(), "frame context"), 3);
+    EXPECT_EQ(display_order().last_shown_seq, 5u);
+
+    // A buffer 16 KB past a colour image's start is not that image.
+    vi_scanout(retrace_of(kBufferB + 0x4000, 4));
+    EXPECT_EQ(scanouts(), 3u);
+}
+
+TEST_F(ViScanoutTest, ModeChangeLetsTheOlderBufferThroughAndTheDitherBitDoesNot) {
+    run_switches.display_order = true;
+    number_drawn_frame({kBufferA});
+    number_drawn_frame({kBufferB});
+    vi_scanout(retrace_of(kBufferB, 1));
+    RdpWorkItem older = retrace_of(kBufferA, 2);
+    older.vi_regs.status ^= 0x10000;  // the dither filter alone is no new mode
+    vi_scanout(older);
+    EXPECT_EQ(delivered_reds, (std::vector<uint8_t>{0x20, 0x20}));
+
+    vi_scanout(retrace_of(kBufferB, 3));
+    older = retrace_of(kBufferA, 4);
+    older.vi_regs.x_scale += 1;
+    vi_scanout(older);
+    EXPECT_EQ(delivered_reds, (std::vector<uint8_t>{0x20, 0x20, 0x20, 0x10}));
+    EXPECT_EQ(display_order().last_shown_seq, 1u);
+}
+
+TEST_F(ViScanoutTest, EmptyPictureKeepsThePreviousFrameAndOrderOffKeepsNone) {
+    run_switches.display_order = true;
+    vi_scanout(retrace_of(kBufferA, 1));
+    kit.width = kit.height = 0;
+    vi_scanout(retrace_of(kBufferB, 2));
+    EXPECT_EQ(delivered_times, (std::vector<uint64_t>{1}));
+    const DisplayOrder& o = display_order();
+    EXPECT_EQ(o.prev_width, 320u);
+    EXPECT_EQ(o.prev_height, 240u);
+    ASSERT_EQ(o.prev_frame.size(), 320u * 240 * 4);
+    EXPECT_EQ(o.prev_frame[0], 0x10);
+
+    reset_display_order();
+    run_switches.display_order = false;
+    kit.width = 320;
+    kit.height = 240;
+    vi_scanout(retrace_of(kBufferA, 3));
+    EXPECT_TRUE(display_order().prev_frame.empty());
+}
+
+TEST_F(ViScanoutTest, FrameNumberingKeepsEightColourImagesAtMost) {
+    run_switches.display_order = true;
+    for (uint32_t i = 0; i < 9; ++i) number_drawn_frame({kBufferA, 0x300000 + i * 0x40000});
+    const DisplayOrder& o = display_order();
+    EXPECT_EQ(o.frame_seq, 9u);
+    ASSERT_EQ(o.cimg_seq_table.size(), DisplayOrder::kMaxCimgs);  // a ninth address is not kept
+    EXPECT_EQ(o.cimg_seq_table[0].address, kBufferA);
+    EXPECT_EQ(o.cimg_seq_table[0].seq, 9u);
+    EXPECT_EQ(o.cimg_seq_table[7].seq, 7u);
 }
 
 TEST(ScanoutOptions, ViOffSwitchesOffExactlyTheNamedStages) {

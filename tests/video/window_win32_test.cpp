@@ -17,6 +17,7 @@
 #include "n64os/src/host/paths.h"
 #include "shell/settings.h"
 #include "tests/kit/child_process.h"
+#include "tests/video/screen_grab_win32.h"
 #include "video/clock_us.h"
 #include "video/presenter.h"
 #include "video/window.h"
@@ -27,11 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Rgb {
-    uint8_t r, g, b;
-};
-constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
-constexpr Rgb kYellow{255, 255, 0};
+using namespace zrv::test;
 
 // A 400 x 240 frame in four quadrants: red, green / blue, white; or one colour.
 std::vector<uint8_t> quadrant_frame(uint32_t w, uint32_t h, bool single = false, Rgb colour = kYellow) {
@@ -80,51 +77,6 @@ private:
     std::thread thread_;
 };
 
-HWND game_window() { return FindWindowW(L"ZrvRecompWindow", nullptr); }
-
-// The client area as the screen shows it, read from the desktop.
-struct Grab {
-    int width = 0, height = 0;
-    std::vector<uint32_t> px;  // 0x00RRGGBB, top-down
-    Rgb at(int x, int y) const {
-        const uint32_t v = px[static_cast<size_t>(y) * width + x];
-        return {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-    }
-};
-
-Grab grab_client(HWND hwnd) {
-    Grab g;
-    RECT client{};
-    GetClientRect(hwnd, &client);
-    POINT origin{0, 0};
-    ClientToScreen(hwnd, &origin);
-    g.width = client.right;
-    g.height = client.bottom;
-    g.px.resize(static_cast<size_t>(g.width) * g.height);
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = g.width;
-    bmi.bmiHeader.biHeight = -g.height;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(mem, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, g.width, g.height, screen, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-    std::memcpy(g.px.data(), bits, g.px.size() * 4);
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    for (uint32_t& v : g.px) v &= 0xFFFFFF;
-    return g;
-}
-
-bool close_to(Rgb a, Rgb b) { return std::abs(a.r - b.r) < 24 && std::abs(a.g - b.g) < 24 && std::abs(a.b - b.b) < 24; }
-
 ::testing::AssertionResult colour_is(Rgb got, Rgb want, const char* where) {
     if (close_to(got, want)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << where << ": got " << int(got.r) << "," << int(got.g) << "," << int(got.b)
@@ -146,16 +98,6 @@ void expect_letterboxed_quadrants(const std::function<Rgb(int, int)>& at) {
     EXPECT_TRUE(colour_is(at(957, 645), kWhite, "last drawn row"));
 }
 
-template <typename Pred>
-bool wait_until(Pred pred, std::chrono::milliseconds limit = 20000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 // The child's output with its line ends as "\n".
 test::ProcessResult in_child(const std::function<int()>& body) {
     test::ProcessResult r = test::run_in_child(body, 90);
@@ -167,22 +109,6 @@ bool grab_matches_quadrants(HWND hwnd) {
     const Grab g = grab_client(hwnd);
     return g.width == 960 && g.height == 720 && close_to(g.at(240, 216), kRed) && close_to(g.at(720, 504), kWhite) &&
            close_to(g.at(480, 20), kBlack);
-}
-
-std::string read_file(const std::string& path) {
-    std::FILE* f = n64os::host::open_file(path, "rb");
-    if (!f) return {};
-    std::string bytes;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) bytes.append(buf, n);
-    std::fclose(f);
-    return bytes;
-}
-
-uint32_t u32_at(const std::string& b, size_t at) {
-    return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8) |
-           (static_cast<uint8_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
 }
 
 TEST(GameWindow, PresenterDrawsTheLetterboxedFrameAndWritesTheShot) {
@@ -233,10 +159,7 @@ TEST(GameWindow, PresenterDrawsTheLetterboxedFrameAndWritesTheShot) {
     EXPECT_EQ(u32_at(bmp, 18), 960u);
     EXPECT_EQ(u32_at(bmp, 22), 720u);
     // Rows are stored bottom-up as blue, green, red.
-    expect_letterboxed_quadrants([&](int x, int y) {
-        const size_t at = 54 + static_cast<size_t>(719 - y) * 2880 + static_cast<size_t>(x) * 3;
-        return Rgb{static_cast<uint8_t>(bmp[at + 2]), static_cast<uint8_t>(bmp[at + 1]), static_cast<uint8_t>(bmp[at])};
-    });
+    expect_letterboxed_quadrants([&](int x, int y) { return bmp_pixel(bmp, x, y); });
     std::filesystem::remove(n64os::host::u8path(shot));
 }
 

@@ -122,7 +122,7 @@ void recompute_v30();
 
 // Routines of the command families: each returns the next routine address. Matrices and vertices
 // (transforms.cpp), directions (directions.cpp), shading (shading.cpp), primitive chains
-// (primitive_chains.cpp); the audio commands are still stand-ins (pending.cpp).
+// (primitive_chains.cpp), the audio commands (audio.cpp).
 uint32_t ucode_matrix_transpose(uint8_t* rdram, uint32_t routine);
 uint32_t ucode_matrix_product(uint8_t* rdram, uint32_t routine);
 uint32_t ucode_vertex_transform(uint8_t* rdram, uint32_t routine);

@@ -4,8 +4,7 @@
 
 namespace zrv::game {
 
-// Car records stay as the zeroed memory left them; no racing lines are built.
-void car_record_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_record_init"); }
+// No racing lines are built.
 void init_spline_basis(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] init_spline_basis"); }
 // No motor is ever started.
 void rumble_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_init"); }
@@ -18,5 +17,10 @@ void start_race_exit_fade(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] start
 // Cars carry no attachments.
 void draw_car_attachment(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_car_attachment"); }
 void draw_ordered_primitive_list(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_ordered_primitive_list"); }
+
+// The body is left unset: nothing steps the dynamics yet.
+void car_dynamics_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_dynamics_init"); }
+// A finished car is marked AI-driven but no driver state is built.
+void ai_car_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] ai_car_init"); }
 
 }  // namespace zrv::game

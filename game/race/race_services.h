@@ -1,14 +1,11 @@
 #pragma once
 // Race functions that the kernel calls.
 #include "game/abi.h"
+#include "game/race/car_functions.h"
+#include "game/race/car_record.h"
 
 namespace zrv::game {
 
-constexpr uint32_t kCarRecords = 0x800BA7F0;  // car records of 6,304 bytes
-constexpr uint32_t kCarRecordBytes = 6304;
-constexpr uint32_t kCarRecordCount = 8;
-
-void car_record_init(uint8_t* rdram, CpuContext* ctx);  // a0 car record: one-time set-up
 void init_spline_basis(uint8_t* rdram, CpuContext* ctx);
 
 // Rumble, run by the controller thread under its pass lock.
@@ -16,8 +13,6 @@ void rumble_init(uint8_t* rdram, CpuContext* ctx);
 void rumble_update_pak_flags(uint8_t* rdram, CpuContext* ctx);  // a0 controller status records
 void rumble_probe_paks(uint8_t* rdram, CpuContext* ctx);        // a0 controller status records
 void rumble_update(uint8_t* rdram, CpuContext* ctx);
-constexpr uint32_t kCarCount = 0x80080D90;   // u32: cars of the current race
-
 void car_refresh_palettes(uint8_t* rdram, CpuContext* ctx);  // a0 car record
 void start_race_exit_fade(uint8_t* rdram, CpuContext* ctx);
 // A car's attached object in the current view (a0 attachment), and the drawer of its queue item (a0 payload).

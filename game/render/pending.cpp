@@ -1,6 +1,7 @@
 // Stand-ins for renderer functions that kernel code already calls; each goes when its real body is built.
 #include "game/render/glow_services.h"
 #include "game/render/lamp_markers.h"
+#include "game/race/car_record.h"
 #include "game/render/renderer_services.h"
 #include "game/render/scene_drawers.h"
 #include "n64os/src/pending_report.h"
@@ -25,5 +26,12 @@ void deferred_cars_reset(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] deferr
 void flush_deferred_cars_node(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] flush_deferred_cars_node"); }
 // No HUD over the views.
 void draw_race_hud(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_race_hud"); }
+
+// Counts the change so that it can be seen; the palettes are rebuilt by nothing yet.
+void car_mark_appearance_changed(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] car_mark_appearance_changed");
+    const uint32_t counter = arg_word(rdram, ctx, 0) + car_record::kAppearanceCounter;
+    recomp::store_u32(rdram, counter, recomp::load_u32(rdram, counter) + 1);
+}
 
 }  // namespace zrv::game

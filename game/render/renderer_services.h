@@ -22,4 +22,7 @@ void camera_set_distance(uint8_t* rdram, CpuContext* ctx);         // a1 distanc
 void camera_set_height(uint8_t* rdram, CpuContext* ctx);           // a1 height (float bits)
 void camera_set_offset_from_vec(uint8_t* rdram, CpuContext* ctx);  // a1 Vec3
 
+// a0 car record: its palettes or lamp state changed (CarRecord + 0xB6C counts the changes).
+void car_mark_appearance_changed(uint8_t* rdram, CpuContext* ctx);
+
 }  // namespace zrv::game

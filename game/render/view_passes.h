@@ -4,6 +4,7 @@
 // what the world pass saved, places the view's ordering table and hands every queued item to the
 // drawer of its kind. "view" is the address of a view record.
 #include "game/abi.h"
+#include "game/race/car_record.h"
 #include "game/render/view_words.h"
 
 namespace zrv::game {
@@ -89,10 +90,10 @@ namespace car_view {
 constexpr uint32_t kDepth = 0x624;     // f32 along the camera's forward axis
 constexpr uint32_t kSide = 0x628;      // f32 along its side axis
 constexpr uint32_t kDistance = 0x630;  // f32
-constexpr uint32_t kRenderCache = 0x9F8;
-constexpr uint32_t kRendered = 0x9FC;
-constexpr uint32_t kAttachment = 0xB78;
-constexpr uint32_t kLampsFour = 0x2E8;  // non-zero: four lamp glows instead of two
+constexpr uint32_t kRenderCache = car_record::kDrawCache;
+constexpr uint32_t kRendered = car_record::kDrawn;
+constexpr uint32_t kAttachment = car_record::kParticleSet;
+constexpr uint32_t kLampsFour = car_record::kLights;  // non-zero: four lamp glows instead of two
 }  // namespace car_view
 
 // The draw-queue item: next, kind, then the payload its drawer receives.

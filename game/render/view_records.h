@@ -3,6 +3,8 @@
 // layout words, the camera programs' words and the game data the camera code reads.
 #include <cstdint>
 
+#include "game/race/car_record.h"
+
 namespace zrv::game {
 
 namespace views {
@@ -121,30 +123,30 @@ constexpr uint32_t kWallPullSlow = 0x8009A62C;
 constexpr uint32_t kWallPullSlope = 0x8009A630;
 constexpr uint32_t kZoomK1 = 0x8009A634;
 constexpr uint32_t kZoomK2 = 0x8009A638;
-constexpr uint32_t kRaceIsLive = 0x8007DF40;
+constexpr uint32_t kRaceIsLive = car_data::kRaceIsLive;
 }  // namespace camera_data
 
-// Car record fields the cameras read.
+// Car record fields the cameras read, under the cameras' names.
 namespace camera_car {
-constexpr uint32_t kModel = 0x000;  // model +4 eye forward offset, +0xC eye height
-constexpr uint32_t kModelEyeForward = 0x4;
-constexpr uint32_t kModelEyeHeight = 0xC;
-constexpr uint32_t kMatrix = 0x014;
-constexpr uint32_t kPosition = 0x044;
-constexpr uint32_t kBodyA = 0x2A4;
-constexpr uint32_t kBodyB = 0x2B0;
-constexpr uint32_t kRideHeight = 0x2DC;
-constexpr uint32_t kSpeed = 0x3A4;
-constexpr uint32_t kCell = 0x3C4;
-constexpr uint32_t kCellPolygon = 0x3C8;
-constexpr uint32_t kCellTravel = 0x3CC;
-constexpr uint32_t kRaceOrder = 0xA24;
-constexpr uint32_t kMode17Measure = 0xA28;
-constexpr uint32_t kWallFirst = 0xF18;
-constexpr uint32_t kWallEnd = 0xF1C;
-constexpr uint32_t kWalls = 0xF20;
-constexpr uint32_t kWallBytes = 48;
-constexpr int32_t kWallSlots = 50;
+constexpr uint32_t kModel = car_record::kModel;
+constexpr uint32_t kModelEyeForward = car_model::kEyeForward;
+constexpr uint32_t kModelEyeHeight = car_model::kEyeHeight;
+constexpr uint32_t kMatrix = car_record::kMatrix;
+constexpr uint32_t kPosition = car_record::kPosition;
+constexpr uint32_t kBodyA = car_record::kBoxMin;
+constexpr uint32_t kBodyB = car_record::kBoxMax;
+constexpr uint32_t kRideHeight = car_record::kWheelCentreZ;
+constexpr uint32_t kSpeed = car_record::kSpeed;
+constexpr uint32_t kCell = car_record::kPathNode;
+constexpr uint32_t kCellPolygon = car_record::kPathIndex;
+constexpr uint32_t kCellTravel = car_record::kPathValue;
+constexpr uint32_t kRaceOrder = car_progress::kRaceSlot;
+constexpr uint32_t kMode17Measure = car_progress::kTrackDistance;
+constexpr uint32_t kWallFirst = car_record::kBody + car_body::kWallFirst;
+constexpr uint32_t kWallEnd = car_record::kBody + car_body::kWallEnd;
+constexpr uint32_t kWalls = car_record::kBody + car_body::kWalls;
+constexpr uint32_t kWallBytes = car_body::kWallBytes;
+constexpr int32_t kWallSlots = car_body::kWallSlots;
 }  // namespace camera_car
 
 }  // namespace zrv::game

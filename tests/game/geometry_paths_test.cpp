@@ -6,6 +6,8 @@
 #include "game/kernel/geometry/geometry_data.h"
 #include "game/kernel/geometry/path_records.h"
 #include "game/race/relocation.h"
+#include "game/race/surface_mesh.h"
+#include "game/race/surface_tracker.h"
 #include "game/race/track_locator.h"
 #include "tests/game/geometry_fixture.h"
 
@@ -267,8 +269,8 @@ TEST_F(PathSearch, ASecondChangeOfDirectionEndsTheSearchAndTheFirstOfEqualDistan
 }
 
 constexpr uint32_t kTrackData = 0x80250000u, kNodeTable = 0x80250100u;
-constexpr uint32_t kLocator = 0x80260000u, kSectionNumber = 0x80260100u, kSectionRecord = 0x80260200u;
-constexpr uint32_t kSections = 0x80260300u, kFallbacks = 0x80260400u;
+constexpr uint32_t kLocator = 0x80260000u, kTriangle = 0x80260100u, kSection = 0x80260200u;
+constexpr uint32_t kVertices = 0x80260300u, kVertexRefs = 0x80260400u;
 
 class TrackLocator : public PathSearch {
 protected:
@@ -278,43 +280,44 @@ protected:
         recomp::store_u32(rdram, kTrackData + track_data::path_nodes, kNodeTable);
         const uint32_t nodes[4] = {node(0), node(1), node(2), 0};
         for (int k = 0; k < 4; k++) recomp::store_u32(rdram, kNodeTable + 4 * k, nodes[k]);
-        recomp::store_u32(rdram, kLocator + track_locator::section_number, kSectionNumber);
-        recomp::store_u32(rdram, kLocator + track_locator::section_record, kSectionRecord);
-        recomp::store_u32(rdram, kSectionRecord + section_record::sections, kSections);
-        recomp::store_u32(rdram, kSectionRecord + section_record::fallbacks, kFallbacks);
-        const uint16_t entries[3][2] = {{0, 1}, {section_entry::kNoPathNode, 1}, {3, 0}};
+        recomp::store_u32(rdram, kLocator + surface_tracker::kTriangle, kTriangle);
+        recomp::store_u32(rdram, kLocator + surface_tracker::kSection, kSection);
+        recomp::store_u32(rdram, kSection + surface_section::kVertices, kVertices);
+        recomp::store_u32(rdram, kSection + surface_section::kVertexRefs, kVertexRefs);
+        const uint16_t references[3][2] = {{0, 1}, {surface_vertex::kByLayout, 1}, {3, 0}};
         for (int k = 0; k < 3; k++) {
-            const uint32_t e = kSections + section_entry::size * k;
-            recomp::store_u16(rdram, e + section_entry::path_node, entries[k][0]);
-            recomp::store_u16(rdram, e + section_entry::segment, entries[k][1]);
+            const uint32_t v = kVertices + surface_vertex::kBytes * k;
+            recomp::store_u16(rdram, v + surface_vertex::kPathNode, references[k][0]);
+            recomp::store_u16(rdram, v + surface_vertex::kSegment, references[k][1]);
         }
-        recomp::store_u16(rdram, kFallbacks + fallback_entry::size + fallback_entry::path_node, 2);
-        recomp::store_u16(rdram, kFallbacks + fallback_entry::size + fallback_entry::segment, 0);
+        recomp::store_u16(rdram, kVertexRefs + vertex_ref::kBytes + vertex_ref::kPathNode, 2);
+        recomp::store_u16(rdram, kVertexRefs + vertex_ref::kBytes + vertex_ref::kSegment, 0);
         recomp::store_u32(rdram, kResultNode, 0xAAAA);
     }
-    uint32_t find(uint16_t section, float x, float y) {
-        recomp::store_u16(rdram, kSectionNumber, section);
-        put_vec3(kLocator + track_locator::position, x, y, 0);
+    // The tracker's triangle has `vertex` as its first corner.
+    uint32_t find(uint16_t vertex, float x, float y) {
+        recomp::store_u16(rdram, kTriangle + surface_triangle::kCorners, vertex);
+        put_vec3(kLocator + surface_tracker::kSurfacePoint, x, y, 0);
         Call call(rdram);
         call.arg(kLocator).arg(kResultNode).arg(kResultAlong).arg(kResultIndex).arg(kResultPoint).run(path_find_nearest);
         return call.v0();
     }
 };
 
-TEST_F(TrackLocator, TheSectionNamesTheStartSegmentDirectlyOrThroughTheFallbackTable) {
+TEST_F(TrackLocator, TheFirstVertexNamesTheStartSegmentDirectlyOrThroughTheLayoutTable) {
     build_track();
     EXPECT_EQ(find(0, 6, -1), 1u);
     expect_result(0, 1, 2.0f, 6, 0);
-    EXPECT_EQ(find(1, 6, 9), 1u);  // 0xFFFF: fallback entry 1 names node 2, segment 0
+    EXPECT_EQ(find(1, 6, 9), 1u);  // 0xFFFF: layout entry 1 names node 2, segment 0
     expect_result(2, 0, 2.0f, 6, 8);
 }
 
-TEST_F(TrackLocator, NoSectionOrNoPathNodeFindsNothingAndWritesNothing) {
+TEST_F(TrackLocator, NoTriangleOrNoPathNodeFindsNothingAndWritesNothing) {
     build_track();
-    recomp::store_u32(rdram, kLocator + track_locator::section_number, 0);
+    recomp::store_u32(rdram, kLocator + surface_tracker::kTriangle, 0);
     EXPECT_EQ(find(0, 6, -1), 0u);
     EXPECT_EQ(recomp::load_u32(rdram, kResultNode), 0xAAAAu);
-    recomp::store_u32(rdram, kLocator + track_locator::section_number, kSectionNumber);
+    recomp::store_u32(rdram, kLocator + surface_tracker::kTriangle, kTriangle);
     EXPECT_EQ(find(2, 6, -1), 0u);  // the node table has no node 3
     EXPECT_EQ(recomp::load_u32(rdram, kResultNode), 0xAAAAu);
 }

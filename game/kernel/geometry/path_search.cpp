@@ -5,6 +5,8 @@
 #include "game/kernel/geometry/geometry_data.h"
 #include "game/kernel/math_types.h"
 #include "game/kernel/geometry/path_records.h"
+#include "game/race/surface_mesh.h"
+#include "game/race/surface_tracker.h"
 #include "game/race/track_locator.h"
 #include "game/kernel/vec3.h"
 #include "game/kernel/vec2.h"
@@ -182,28 +184,27 @@ void path_search_nearest(uint8_t* rdram, CpuContext* ctx) {
     store_vec3(rdram, point_out, best_point);
 }
 
-// locator; addresses of the result node, the distance along, the segment index; fifth: the point.
-// The start segment comes from the car's current section (or the fallback entry it names).
+// tracker; addresses of the result node, the distance along, the segment index; fifth: the point.
+// The start segment comes from the first vertex of the tracker's triangle (or the layout entry it names).
 // v0 = 1 with the outputs written, or 0 with them untouched.
 void path_find_nearest(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t locator = arg_word(rdram, ctx, 0);
     const uint32_t node_out = arg_word(rdram, ctx, 1), along_out = arg_word(rdram, ctx, 2);
     const uint32_t index_out = arg_word(rdram, ctx, 3), point_out = arg_word(rdram, ctx, 4);
-    const uint32_t section_number = recomp::load_u32(rdram, locator + track_locator::section_number);
-    if (section_number == 0) {
+    const uint32_t triangle = recomp::load_u32(rdram, locator + surface_tracker::kTriangle);
+    if (triangle == 0) {
         return_u32_sign_extended(ctx, 0);
         return;
     }
-    const uint32_t sections = recomp::load_u32(rdram, locator + track_locator::section_record);
-    const uint32_t entry = recomp::load_u32(rdram, sections + section_record::sections) +
-                           recomp::load_u16(rdram, section_number) * section_entry::size;
-    uint16_t node_number = recomp::load_u16(rdram, entry + section_entry::path_node);
-    uint16_t index = recomp::load_u16(rdram, entry + section_entry::segment);
-    if (node_number == section_entry::kNoPathNode) {
-        const uint32_t fallback =
-            recomp::load_u32(rdram, sections + section_record::fallbacks) + index * fallback_entry::size;
-        node_number = recomp::load_u16(rdram, fallback + fallback_entry::path_node);
-        index = recomp::load_u16(rdram, fallback + fallback_entry::segment);
+    // The path reference of the triangle's first vertex, or the layout's entry it names.
+    const uint32_t section = recomp::load_u32(rdram, locator + surface_tracker::kSection);
+    const uint32_t vertex = surface_vertex_of(rdram, section, triangle, 0);
+    uint16_t node_number = recomp::load_u16(rdram, vertex + surface_vertex::kPathNode);
+    uint16_t index = recomp::load_u16(rdram, vertex + surface_vertex::kSegment);
+    if (node_number == surface_vertex::kByLayout) {
+        const uint32_t ref = recomp::load_u32(rdram, section + surface_section::kVertexRefs) + index * vertex_ref::kBytes;
+        node_number = recomp::load_u16(rdram, ref + vertex_ref::kPathNode);
+        index = recomp::load_u16(rdram, ref + vertex_ref::kSegment);
     }
     const uint32_t track = recomp::load_u32(rdram, track_state);
     const uint32_t node = recomp::load_u32(rdram, recomp::load_u32(rdram, track + track_data::path_nodes) + 4u * node_number);
@@ -215,7 +216,7 @@ void path_find_nearest(uint8_t* rdram, CpuContext* ctx) {
     GameStackFrame frame(ctx, 0x48);
     const uint32_t found_node = frame.at(0x20), found_index = frame.at(0x24), found_along = frame.at(0x28);
     const uint32_t found_point = frame.at(0x2C);
-    call_game(rdram, ctx, path_search_nearest, locator + track_locator::position, node, static_cast<uint32_t>(index), found_node, found_index,
+    call_game(rdram, ctx, path_search_nearest, locator + surface_tracker::kSurfacePoint, node, static_cast<uint32_t>(index), found_node, found_index,
          found_along, found_point);
     const uint32_t result = recomp::load_u32(rdram, found_node);
     if (result == 0) {

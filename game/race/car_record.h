@@ -5,6 +5,8 @@
 // car field takes its offset from here.
 #include <cstdint>
 
+#include "game/career/game_tables.h"
+
 namespace zrv::game {
 
 constexpr uint32_t kCarRecords = 0x800BA7F0;  // car_records
@@ -181,8 +183,8 @@ constexpr uint32_t kWheelMounts = 0x14;  // 4 x Vec3 wheel mounting points
 
 // Game data and words the car code reads or clears.
 namespace car_data {
-constexpr uint32_t kCarSpecs = 0x80081030;  // CarSpec entries
-constexpr uint32_t kCarSpecBytes = 128;
+constexpr uint32_t kCarSpecs = game_tables::kCarSpecs;  // CarSpec entries, laid out in car_spec
+constexpr uint32_t kCarSpecBytes = car_spec::kBytes;
 constexpr uint32_t kWheelRadius = 0x8009B190;  // f32
 constexpr uint32_t kTurn = 0x8009B194;         // f32: one wheel turn
 constexpr uint32_t kMirrorAngle = 0x8009B198;  // f32: turns the odd wheels over

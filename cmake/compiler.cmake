@@ -21,17 +21,19 @@ endif()
 # expanded assertion macros: optimising it costs far more compile time than it ever saves at run time,
 # and the Windows test programs need no debug information at all (their failures are read from
 # GoogleTest's output).
-# -fpch-preprocess lets the compiler cache see the test programs' precompiled header.
+# -fpch-preprocess lets the compiler cache see the test programs' precompiled header. A test program
+# compiles as one unit that includes its sources, so GCC's warning about fixtures of an unnamed
+# namespace in an included file says nothing there.
 if(ZRV_WIN64)
   set(ZRV_LIBRARY_OPTIONS)
-  set(ZRV_TEST_OPTIONS -O0 -g0 -fpch-preprocess)
+  set(ZRV_TEST_OPTIONS -O0 -g0 -fpch-preprocess -Wno-subobject-linkage)
   set(ZRV_TEST_LINK_OPTIONS -Wl,--strip-debug)
 elseif(ZRV_SANITIZE)
   set(ZRV_LIBRARY_OPTIONS -O1 -g1)
-  set(ZRV_TEST_OPTIONS -O0 -g1 -fpch-preprocess)
+  set(ZRV_TEST_OPTIONS -O0 -g1 -fpch-preprocess -Wno-subobject-linkage)
   set(ZRV_TEST_LINK_OPTIONS)
 else()
   set(ZRV_LIBRARY_OPTIONS)
-  set(ZRV_TEST_OPTIONS -O0 -g1 -fpch-preprocess)
+  set(ZRV_TEST_OPTIONS -O0 -g1 -fpch-preprocess -Wno-subobject-linkage)
   set(ZRV_TEST_LINK_OPTIONS)
 endif()

@@ -15,7 +15,6 @@ namespace {
 constexpr uint32_t kRecord = 0x80300000u;
 constexpr uint32_t kPads = 0x80300400u;
 constexpr uint32_t kData = 0x80310000u;
-constexpr uint32_t kStackTop = 0x80380000u;
 constexpr int kMaxFrames = 20000;
 
 void call2(uint8_t* rdram, recomp::CpuContext* ctx, void (*fn)(uint8_t*, recomp::CpuContext*), uint32_t a0, uint32_t a1) {

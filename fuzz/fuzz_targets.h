@@ -16,6 +16,9 @@ int pak_image_input(const uint8_t* data, size_t size);
 int save_image_input(const uint8_t* data, size_t size);
 int demo_recording_input(const uint8_t* data, size_t size);
 
+// Top of the stack the harnesses run translated game code on.
+constexpr uint32_t kStackTop = 0x80380000u;
+
 // Game memory as the runtime lays it out (4 GB reserved, the first 512 MB usable), made once.
 uint8_t* fuzz_game_memory();
 // A folder of this process's own for the files an input is written to, made once.

@@ -20,7 +20,6 @@ constexpr uint32_t kExt = 0x80300120u;
 constexpr uint32_t kOut = 0x80300140u;  // file number, free bytes, counts
 constexpr uint32_t kState = 0x80300180u;
 constexpr uint32_t kBuffer = 0x80200000u;
-constexpr uint32_t kStackTop = 0x80380000u;
 
 struct PakCall {
     recomp::CpuContext ctx{};

@@ -17,7 +17,7 @@ namespace {
 
 using namespace zrv::audio;
 
-constexpr uint32_t kRing = 0x803F0400u;
+constexpr uint32_t kDiagnosticsRing = 0x803F0400u;
 
 // A lap of `frames` frames at `base`, then a second lap repeating the first `repeats` frames and
 // differing after them.
@@ -97,11 +97,11 @@ TEST_F(Report, SecondsAndRmsOfWhatWasConsumed) {
     EXPECT_NE(testing::internal::GetCapturedStdout().find("reamostragem: linear\n"), std::string::npos);
 
     ai_state_reset(false);
-    for (uint32_t i = 0; i < 4096; ++i) poke_frame(kRing, i, 300, -400);
+    for (uint32_t i = 0; i < 4096; ++i) poke_frame(kDiagnosticsRing, i, 300, -400);
     testing::internal::CaptureStdout();
     audio_output_init(std::nullopt, false);
     audio_set_frequency(22000);
-    set_next_buffer(kRing, 4096 * 4);
+    set_next_buffer(kDiagnosticsRing, 4096 * 4);
     FakeAudioClock::advance_ms(100);
     status();  // the wall-clock model moves only when the game calls
     audio_output_shutdown();
@@ -124,13 +124,13 @@ TEST_F(Report, TenCapturedFramesMakeTheExact84ByteFile) {
     const std::filesystem::path wav = folder.path() / "captura.wav";
     // The driver writes the left sample at the lower halfword address.
     for (uint32_t i = 0; i < 10; ++i) {
-        recomp::store_s16(rdram, kRing + 4 * i, static_cast<int16_t>(-1000 - static_cast<int>(i)));
-        recomp::store_s16(rdram, kRing + 4 * i + 2, static_cast<int16_t>(0x1234 + i));
+        recomp::store_s16(rdram, kDiagnosticsRing + 4 * i, static_cast<int16_t>(-1000 - static_cast<int>(i)));
+        recomp::store_s16(rdram, kDiagnosticsRing + 4 * i + 2, static_cast<int16_t>(0x1234 + i));
     }
     testing::internal::CaptureStdout();
     audio_output_init(wav.string(), false);
     audio_set_frequency(22000);
-    set_next_buffer(kRing, 40);
+    set_next_buffer(kDiagnosticsRing, 40);
     FakeAudioClock::advance_ms(50);
     status();
     audio_output_shutdown();
@@ -153,7 +153,7 @@ TEST_F(Report, AFolderInTheCapturesPlaceIsReportedAndNothingClaimsSuccess) {
     TempFolder folder;
     testing::internal::CaptureStdout();
     audio_output_init(folder.path().string(), false);
-    set_next_buffer(kRing, 40);
+    set_next_buffer(kDiagnosticsRing, 40);
     FakeAudioClock::advance_ms(50);
     audio_output_shutdown();
     const std::string log = testing::internal::GetCapturedStdout();

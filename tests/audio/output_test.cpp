@@ -18,8 +18,8 @@ namespace {
 
 using namespace zrv::audio;
 
-constexpr uint32_t kRing = 0x803F0400u;
-constexpr uint32_t kOther = 0x80300000u;
+constexpr uint32_t kOutputRing = 0x803F0400u;
+constexpr uint32_t kOutputOther = 0x80300000u;
 
 TEST(SincTable, RowsFollowThePhaseAndEachSumsToOne) {
     EXPECT_EQ(sinc_row(0.0), 0);
@@ -76,9 +76,9 @@ protected:
 };
 
 TEST_F(Producer, FullScaleIsSoftClippedAndSixChannelsGetLeftRightAndZeros) {
-    for (uint32_t i = 0; i < 64; ++i) poke_frame(kRing, i, 32767, -16384);
+    for (uint32_t i = 0; i < 64; ++i) poke_frame(kOutputRing, i, 32767, -16384);
     fill_history(32767, -16384);
-    set_next_buffer(kRing, 64 * 4);
+    set_next_buffer(kOutputRing, 64 * 4);
     for (bool sinc : {true, false}) {
         settings.use_sinc = sinc;
         const std::vector<float> out = produce(2, 6);
@@ -94,9 +94,9 @@ TEST_F(Producer, FullScaleIsSoftClippedAndSixChannelsGetLeftRightAndZeros) {
 }
 
 TEST_F(Producer, SixteenBitDevicesGetRoundedSamplesAndMonoDevicesTheLeftChannel) {
-    for (uint32_t i = 0; i < 32; ++i) poke_frame(kRing, i, 8192, -8192);
+    for (uint32_t i = 0; i < 32; ++i) poke_frame(kOutputRing, i, 8192, -8192);
     fill_history(8192, -8192);
-    set_next_buffer(kRing, 32 * 4);
+    set_next_buffer(kOutputRing, 32 * 4);
     settings.use_sinc = false;
     int16_t out[3] = {0, 0, 99};
     std::lock_guard<std::mutex> lock(ai_mutex());
@@ -111,22 +111,22 @@ TEST_F(Producer, SixteenBitDevicesGetRoundedSamplesAndMonoDevicesTheLeftChannel)
 
 TEST_F(Producer, ForwardTapsPastBothBuffersHoldTheLastFrame) {
     // Three frames queued against the same three frames followed by the last one written out again.
-    poke_frames(kRing, {{1000, -300}, {-2000, 600}, {3000, 900}});
-    poke_frames(kOther, {{1000, -300}, {-2000, 600}, {3000, 900}});
-    for (uint32_t i = 3; i < 40; ++i) poke_frame(kOther, i, 3000, 900);
+    poke_frames(kOutputRing, {{1000, -300}, {-2000, 600}, {3000, 900}});
+    poke_frames(kOutputOther, {{1000, -300}, {-2000, 600}, {3000, 900}});
+    for (uint32_t i = 3; i < 40; ++i) poke_frame(kOutputOther, i, 3000, 900);
     for (bool sinc : {true, false}) {
         settings.use_sinc = sinc;
         float held_left, held_right, written_left, written_right;
         for (uint32_t position : {0u, 2u}) {
             ai_state_reset(false);
             ai().output_open = true;
-            set_next_buffer(kRing, 12);
+            set_next_buffer(kOutputRing, 12);
             ai().position = position;
             ai().phase = 0.3;
             interpolate_frame(ai(), settings, held_left, held_right);
             ai_state_reset(false);
             ai().output_open = true;
-            set_next_buffer(kOther, 40 * 4);
+            set_next_buffer(kOutputOther, 40 * 4);
             ai().position = position;
             ai().phase = 0.3;
             interpolate_frame(ai(), settings, written_left, written_right);
@@ -137,15 +137,15 @@ TEST_F(Producer, ForwardTapsPastBothBuffersHoldTheLastFrame) {
 }
 
 TEST_F(Producer, ForwardTapsCrossIntoTheNextBuffer) {
-    poke_frames(kRing, {{100, 1}, {200, 2}});
-    for (uint32_t i = 0; i < 20; ++i) poke_frame(kOther, i, static_cast<int16_t>(300 + 100 * i), 3);
+    poke_frames(kOutputRing, {{100, 1}, {200, 2}});
+    for (uint32_t i = 0; i < 20; ++i) poke_frame(kOutputOther, i, static_cast<int16_t>(300 + 100 * i), 3);
     for (uint32_t i = 0; i < 22; ++i) poke_frame(0x80320000u, i, static_cast<int16_t>(100 + 100 * i), 3);
     for (bool sinc : {true, false}) {
         settings.use_sinc = sinc;
         ai_state_reset(false);
         ai().output_open = true;
-        set_next_buffer(kRing, 8);
-        set_next_buffer(kOther, 80);
+        set_next_buffer(kOutputRing, 8);
+        set_next_buffer(kOutputOther, 80);
         ai().position = 1;
         ai().phase = 0.6;
         float split_left, split_right, whole_left, whole_right;
@@ -165,8 +165,8 @@ TEST_F(Producer, SilenceCountsOnlyAfterTheFirstDelivery) {
     std::vector<float> out = produce(10, 2);
     EXPECT_EQ(producer.silent_frames, 0u);
     for (float v : out) EXPECT_EQ(v, 0.0f);
-    poke_frames(kRing, {{5000, 5000}, {5000, 5000}});
-    set_next_buffer(kRing, 8);
+    poke_frames(kOutputRing, {{5000, 5000}, {5000, 5000}});
+    set_next_buffer(kOutputRing, 8);
     out = produce(20, 2, 1.0);  // one AI frame per device frame: two frames, then 18 of silence
     produce(5, 2, 1.0);
     const std::string log = testing::internal::GetCapturedStdout();
@@ -182,7 +182,7 @@ TEST_F(Producer, SilenceCountsOnlyAfterTheFirstDelivery) {
 
 TEST_F(Producer, TheStepConsumesAiFramesAtTheAiRate) {
     audio_set_frequency(22000);
-    set_next_buffer(kRing, 30000 * 4);
+    set_next_buffer(kOutputRing, 30000 * 4);
     produce(48000, 2, 22000.0 / 48000.0);
     EXPECT_NEAR(static_cast<double>(ai().counters.frames_consumed), 22000.0, 1.0);
 }
@@ -250,7 +250,7 @@ TEST_F(OutputThread, TopsTheDeviceUpToFiftyMillisecondsAndConsumesTheAi) {
     testing::internal::CaptureStdout();
     audio_output_init(std::nullopt, true);
     EXPECT_TRUE(ai().output_open);
-    set_next_buffer(kRing, 4000 * 4);
+    set_next_buffer(kOutputRing, 4000 * 4);
     EXPECT_TRUE(wait_until([this] {
         std::lock_guard<std::mutex> lock(ai_mutex());
         return ai().counters.frames_consumed == 4000;
@@ -274,7 +274,7 @@ TEST_F(OutputThread, ADeviceFailingWhilePlayingHandsTheAiToTheWallClock) {
         return !ai_state().output_open;
     }));
     EXPECT_TRUE(wait_until([] { return FakeDevice::closed.load() == 1; }));
-    set_next_buffer(kRing, 4096 * 4);
+    set_next_buffer(kOutputRing, 4096 * 4);
     FakeAudioClock::advance_ms(100);
     status();
     audio_output_shutdown();
@@ -301,7 +301,7 @@ TEST_F(OutputThread, NoAudioOutStartsNoThreadAndTheWallClockDrivesTheAi) {
     testing::internal::CaptureStdout();
     audio_output_init(std::nullopt, false);
     audio_set_frequency(22000);
-    set_next_buffer(kRing, 4096 * 4);
+    set_next_buffer(kOutputRing, 4096 * 4);
     FakeAudioClock::advance_ms(100);
     length();
     audio_output_shutdown();

@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t kBase = 0x80210000u;               // load base of the synthetic block
 constexpr uint32_t kNodeOffsets[3] = {0x10, 0xB0, 0x150};  // none at offset 0, which relocation keeps null
-constexpr uint32_t kPose = 0x80220000u, kOut = 0x80220100u;
+constexpr uint32_t kPose = 0x80220000u, kPathOut = 0x80220100u;
 
 class Paths : public zrv::test::GeometryTest {
 protected:
@@ -62,21 +62,21 @@ protected:
 };
 
 TEST_F(Paths, RelocationAddsTheBaseOnceAndKeepsNullLinksNull) {
-    recomp::store_u32(rdram, kOut, 0x40);
-    recomp::store_u32(rdram, kOut + 4, 0);
+    recomp::store_u32(rdram, kPathOut, 0x40);
+    recomp::store_u32(rdram, kPathOut + 4, 0);
     Call nonnull(rdram);
-    nonnull.arg(kOut).arg(kBase).run(reloc_ptr_nonnull);
+    nonnull.arg(kPathOut).arg(kBase).run(reloc_ptr_nonnull);
     EXPECT_EQ(nonnull.v0(), 0x40u);
-    EXPECT_EQ(recomp::load_u32(rdram, kOut), kBase + 0x40);
-    Call(rdram).arg(kOut + 4).arg(kBase).run(reloc_ptr_nonnull);
-    EXPECT_EQ(recomp::load_u32(rdram, kOut + 4), 0u);
-    Call(rdram).arg(kOut + 4).arg(kBase).run(reloc_ptr);
-    EXPECT_EQ(recomp::load_u32(rdram, kOut + 4), kBase);  // a plain field turns 0 into the base
-    recomp::store_u32(rdram, kOut, 0);
-    recomp::store_u32(rdram, kOut + 4, 8);
-    Call(rdram).arg(kOut).arg(kBase).run(reloc_ptr_pair_nonnull);
-    EXPECT_EQ(recomp::load_u32(rdram, kOut), 0u);
-    EXPECT_EQ(recomp::load_u32(rdram, kOut + 4), kBase + 8);
+    EXPECT_EQ(recomp::load_u32(rdram, kPathOut), kBase + 0x40);
+    Call(rdram).arg(kPathOut + 4).arg(kBase).run(reloc_ptr_nonnull);
+    EXPECT_EQ(recomp::load_u32(rdram, kPathOut + 4), 0u);
+    Call(rdram).arg(kPathOut + 4).arg(kBase).run(reloc_ptr);
+    EXPECT_EQ(recomp::load_u32(rdram, kPathOut + 4), kBase);  // a plain field turns 0 into the base
+    recomp::store_u32(rdram, kPathOut, 0);
+    recomp::store_u32(rdram, kPathOut + 4, 8);
+    Call(rdram).arg(kPathOut).arg(kBase).run(reloc_ptr_pair_nonnull);
+    EXPECT_EQ(recomp::load_u32(rdram, kPathOut), 0u);
+    EXPECT_EQ(recomp::load_u32(rdram, kPathOut + 4), kBase + 8);
 }
 
 TEST_F(Paths, ChainNodesAreRelocatedAndMeasured) {
@@ -125,21 +125,21 @@ TEST_F(Paths, HermiteSegmentsStartAtP0EndAtP1AndUseTheExactEndTangents) {
     put_vec3(block + 12, 5, 6, 7);
     put_vec3(block + 24, -1, 0, 2);
     put_vec3(block + 36, 3, -2, 0);
-    Call(rdram).arg(block).arg(kOut).arg_float_bits(0.0f).run(hermite_eval);
-    expect_vec3_eq(vec3_at(kOut), 1, 2, 3);
-    Call(rdram).arg(block).arg(kOut).arg_float_bits(1.0f).run(hermite_eval);
-    expect_vec3_eq(vec3_at(kOut), 5, 6, 7);
-    Call(rdram).arg(block).arg(kOut).arg_float_bits(0.0f).run(hermite_tangent);
-    expect_vec3_eq(vec3_at(kOut), -1, 0, 2);
-    Call(rdram).arg(block).arg(kOut).arg_float_bits(1.0f).run(hermite_tangent);
-    expect_vec3_eq(vec3_at(kOut), 3, -2, 0);
+    Call(rdram).arg(block).arg(kPathOut).arg_float_bits(0.0f).run(hermite_eval);
+    expect_vec3_eq(vec3_at(kPathOut), 1, 2, 3);
+    Call(rdram).arg(block).arg(kPathOut).arg_float_bits(1.0f).run(hermite_eval);
+    expect_vec3_eq(vec3_at(kPathOut), 5, 6, 7);
+    Call(rdram).arg(block).arg(kPathOut).arg_float_bits(0.0f).run(hermite_tangent);
+    expect_vec3_eq(vec3_at(kPathOut), -1, 0, 2);
+    Call(rdram).arg(block).arg(kPathOut).arg_float_bits(1.0f).run(hermite_tangent);
+    expect_vec3_eq(vec3_at(kPathOut), 3, -2, 0);
     // In the middle: the difference of the curve points at t + K4 and t - K0.
-    Call(rdram).arg(block).arg(kOut).arg_float_bits(0.5f).run(hermite_tangent);
-    const uint32_t ahead = kOut + 16, behind = kOut + 32;
+    Call(rdram).arg(block).arg(kPathOut).arg_float_bits(0.5f).run(hermite_tangent);
+    const uint32_t ahead = kPathOut + 16, behind = kPathOut + 32;
     Call(rdram).arg(block).arg(ahead).arg_float_bits(0.5625f).run(hermite_eval);
     Call(rdram).arg(block).arg(behind).arg_float_bits(0.4375f).run(hermite_eval);
     const Vec3 a = vec3_at(ahead), b = vec3_at(behind);
-    expect_vec3_eq(vec3_at(kOut), a.x - b.x, a.y - b.y, a.z - b.z);
+    expect_vec3_eq(vec3_at(kPathOut), a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
 TEST_F(Paths, PreparingAPointListAppliesItsFlags) {

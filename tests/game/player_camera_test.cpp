@@ -11,7 +11,7 @@ namespace ct = zrv::game::camera_track;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kPlayerPi = 3.14159265f;
 constexpr uint32_t kTrackData = 0x80510000u;
 constexpr uint32_t kShots = 0x80520000u;
 constexpr uint32_t kCameraTable = 0x80530000u;
@@ -161,7 +161,7 @@ TEST(PlayerCamera, UnknownTrackCameraTypeKeepsTheModeAndResetsThePath) {
             EXPECT_EQ(t.word(t.v + view::kTrackPoint), 0u);
             EXPECT_EQ(t.f32(t.v + view::kTrackTravel), 0.0f);
         }
-        if (c.type == 2) EXPECT_EQ(t.f32(t.v + view::kChaseCamera + camera::kYaw), kPi);
+        if (c.type == 2) EXPECT_EQ(t.f32(t.v + view::kChaseCamera + camera::kYaw), kPlayerPi);
     }
 }
 
@@ -177,7 +177,7 @@ TEST(PlayerCamera, DirectorCyclesTheDemoCameras) {
         EXPECT_EQ(t.word(t.v + view::kDemoIndex), k % 6);
         EXPECT_EQ(t.s32(t.v + view::kDemoTimer), 480);
         EXPECT_EQ(t.mode(), modes[k % 6]);
-        EXPECT_EQ(t.f32(t.v + view::kChaseCamera + camera::kYaw), k % 2 ? kPi : 0.0f);
+        EXPECT_EQ(t.f32(t.v + view::kChaseCamera + camera::kYaw), k % 2 ? kPlayerPi : 0.0f);
         EXPECT_EQ(t.word(t.v + view::kInCarFlag), modes[k % 6] <= 1 ? 1u : 0u);
     }
     t.update();

@@ -78,4 +78,6 @@ inline void write_bytes(const std::filesystem::path& path, const std::vector<uin
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+inline void write_text(const std::filesystem::path& path, const std::string& text) { write_bytes(path, bytes_of(text)); }
+
 }  // namespace zrv::test

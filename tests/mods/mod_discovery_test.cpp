@@ -24,7 +24,7 @@ json manifest(const std::string& id, const std::string& game = "zrv") {
     return m;
 }
 
-void write_text(const fs::path& path, const std::string& text) { zrv::test::write_bytes(path, bytes_of(text)); }
+using zrv::test::write_text;
 
 // A data folder and a mods folder, with a context that knows the test game.
 struct ModsFolder {

@@ -17,7 +17,7 @@ using zrv::test::bytes_of;
 
 namespace fs = std::filesystem;
 
-void write_text(const fs::path& path, const std::string& text) { zrv::test::write_bytes(path, bytes_of(text)); }
+using zrv::test::write_text;
 
 // The same member layout as a folder, a zip file and a zip in memory must read alike.
 TEST(ModFileHandles, ZipFileMemoryAndFolderFormsReadAlike) {

@@ -6,7 +6,6 @@
 namespace rdp_test {
 namespace {
 
-constexpr uint32_t kImage = 0x100000;
 
 TEST(RdpFillRect, SixteenBitWritesTheFillWordHalvesToAlternatePixels) {
     Rig rig;

@@ -9,9 +9,7 @@
 namespace rdp_test {
 namespace {
 
-constexpr uint32_t kImage = 0x100000;
 constexpr uint32_t kDepth = 0x200000;
-constexpr uint32_t kW = 64;
 
 uint32_t px32(Rig& rig, uint32_t x, uint32_t y) { return rig.u32(kImage + (y * kW + x) * 4); }
 

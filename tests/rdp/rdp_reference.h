@@ -8,6 +8,10 @@
 
 namespace rdp_test {
 
+// Where the tests place their colour image, and the width of their square 32-bit images.
+constexpr uint32_t kImage = 0x100000;
+constexpr uint32_t kW = 64;
+
 // The edge walk straight from the triangle command's equations, one pixel at a time: a quarter
 // line s inside the triangle and the scissor lights pixel x when left <= x < right there, with
 // the major edge XH + DxHDy (s - y0) / 4 (y0 the start of YH's line) and the minor edge

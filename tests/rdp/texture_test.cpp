@@ -11,11 +11,9 @@
 namespace rdp_test {
 namespace {
 
-constexpr uint32_t kImage = 0x100000;  // 32-bit colour image, kW wide
 constexpr uint32_t kImage2 = 0x140000;
 constexpr uint32_t kTexture = 0x200000;
 constexpr uint32_t kPalette = 0x210000;
-constexpr uint32_t kW = 64;
 
 struct Rgba {
     int r, g, b, a;

@@ -21,8 +21,6 @@ using namespace zrv::test;
 
 namespace {
 
-constexpr uint32_t kEndA = 0x02000000u;
-constexpr uint32_t kEndB = 0x1A000000u;
 constexpr uint32_t kChains = 0x10000000u;
 constexpr uint32_t kTypeFlush = 0, kTypeTriangle = 2, kTypeQuad = 4;
 constexpr uint32_t kStateAddr = 0x80160000u;

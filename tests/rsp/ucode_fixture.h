@@ -12,6 +12,10 @@
 
 namespace zrv::test {
 
+// The commands that end the main list and the transform list.
+constexpr uint32_t kEndA = 0x02000000u;
+constexpr uint32_t kEndB = 0x1A000000u;
+
 // Game addresses of the fixture.
 constexpr uint32_t kUcodeDataAddr = 0x80100000u;
 constexpr uint32_t kUcodeDataSize = 0xF10;

@@ -18,8 +18,6 @@ using namespace zrv::test;
 
 namespace {
 
-constexpr uint32_t kEndA = 0x02000000u;
-constexpr uint32_t kEndB = 0x1A000000u;
 constexpr uint32_t kSpBreak = 0x12000000u;
 constexpr uint32_t kRunBlockCmd = 0x0E000000u;
 

@@ -33,8 +33,8 @@ constexpr uint32_t kThreadEntry = 0x80000500u;
 constexpr uint32_t kThreadRecord = 0x80300000u;
 constexpr uint32_t kThreadStack = 0x80310000u;
 constexpr uint32_t kThreadArg = 0x1234u;
-constexpr uint32_t kQueue = 0x80320000u;
-constexpr uint32_t kQueueSlots = 0x80320100u;
+constexpr uint32_t kStartQueue = 0x80320000u;
+constexpr uint32_t kStartQueueSlots = 0x80320100u;
 constexpr uint32_t kMessageOut = 0x80320200u;
 constexpr uint32_t kDmaTarget = 0x80200000u;
 constexpr uint32_t kDmaDevice = 0x00002000u;  // cartridge offset 0x2000
@@ -68,7 +68,7 @@ void test_init_callback(uint8_t* rdram, CpuContext*) {
 // The first game thread: one cartridge read through the console's PI call, then its one message.
 void test_game_thread(uint8_t* rdram, CpuContext* ctx) {
     check(static_cast<uint32_t>(ctx->r4) == kThreadArg, "argumento da thread");
-    n64os::osCreateMesgQueue(rdram, kQueue, kQueueSlots, 4);
+    n64os::osCreateMesgQueue(rdram, kStartQueue, kStartQueueSlots, 4);
     store_u32(rdram, kMessageOut, 0xDEADBEEFu);
 
     ctx->r29 -= 0x20;
@@ -79,12 +79,12 @@ void test_game_thread(uint8_t* rdram, CpuContext* ctx) {
     ctx->r7 = kDmaDevice;
     store_u32(rdram, sp + 0x10, kDmaTarget);
     store_u32(rdram, sp + 0x14, kDmaBytes);
-    store_u32(rdram, sp + 0x18, kQueue);
+    store_u32(rdram, sp + 0x18, kStartQueue);
     osPiStartDma_recomp(rdram, ctx);
     ctx->r29 += 0x20;
     check(ctx->r2 == 0, "osPiStartDma_recomp devolve 0");
 
-    ctx->r4 = kQueue;
+    ctx->r4 = kStartQueue;
     ctx->r5 = sign_extend(kMessageOut);
     ctx->r6 = n64os::OS_MESG_BLOCK;
     n64os::osRecvMesg_recomp(rdram, ctx);

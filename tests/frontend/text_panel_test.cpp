@@ -15,11 +15,11 @@ using zrv::test::glyph_texel;
 using zrv::test::glyph_width;
 using zrv::test::kSheetBackground;
 using zrv::test::ToolkitMemory;
+using zrv::test::kText;
 
 namespace {
 
 constexpr uint32_t kPanel = 0x80200000u;
-constexpr uint32_t kText = 0x80210000u;
 
 // The image a panel should hold, built column by column.
 struct Image {

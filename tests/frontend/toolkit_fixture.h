@@ -13,6 +13,9 @@
 
 namespace zrv::test {
 
+// Where the tests keep the texts they draw.
+constexpr uint32_t kText = 0x80210000u;
+
 constexpr uint32_t kMainList = 0x80300000u;
 constexpr uint32_t kBlockTop = 0x80340000u;
 constexpr uint8_t kSheetBackground = 3;

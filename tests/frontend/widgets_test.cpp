@@ -24,11 +24,11 @@ using recomp::load_u8;
 using recomp::store_u32;
 using zrv::test::Call;
 using zrv::test::ToolkitMemory;
+using zrv::test::kText;
 
 namespace {
 
 constexpr uint32_t kTicker = 0x80250000u;
-constexpr uint32_t kText = 0x80210000u;
 constexpr uint32_t kItemText = 0x80211000u;
 
 struct Tickers : ToolkitMemory {

@@ -8,6 +8,7 @@
 #include "runtime/src/mods/mods.h"
 #include "runtime/src/recomp.h"
 #include "tests/kit/temp_folder.h"
+#include "tests/kit/zip_writer.h"
 #include "tests/mods/mod_manifest_fixture.h"
 
 namespace {
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using zrv::test::write_text;
 std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -1,5 +1,7 @@
 // The colour combiner: (A - B) x C + D per channel, C a fraction of 256, with the console's
 // 9-bit clamp of the result.
+#include <algorithm>
+
 #include "kit/rdp/pipeline.h"
 
 namespace rdp {
@@ -91,6 +93,16 @@ bool combiner_reads_texture(const RenderState& st, bool two_cycle) {
             return true;
     }
     return false;
+}
+
+int32_t chroma_key_alpha(const RenderState& st, const CombinerCycle& cy, const CombinerInputs& in) {
+    int32_t key = 255;
+    for (int i = 0; i < 3; ++i) {
+        int32_t product = (rgb_a(st, in, cy.rgb_a, i) - rgb_b(st, in, cy.rgb_b, i)) * rgb_c(st, in, cy.rgb_c, i);
+        int32_t distance = (product < 0 ? -product : product) >> 8;
+        key = std::min(key, channel(st.key_width, i) - distance);
+    }
+    return std::clamp(key, 0, 255);
 }
 
 Color run_combiner_cycle(const RenderState& st, const CombinerCycle& cy, const CombinerInputs& in) {

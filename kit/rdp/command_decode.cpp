@@ -184,12 +184,15 @@ void Renderer::command(const uint32_t* w, unsigned n) {
         state_.k5 = sign_extend(field(w[1], 0, 9), 9);
         break;
     case kSetKeyGB:
+        state_.key_width.g = static_cast<int32_t>(field(w[0], 12, 12));
+        state_.key_width.b = static_cast<int32_t>(field(w[0], 0, 12));
         state_.key_center.g = static_cast<int32_t>(field(w[1], 24, 8));
         state_.key_scale.g = static_cast<int32_t>(field(w[1], 16, 8));
         state_.key_center.b = static_cast<int32_t>(field(w[1], 8, 8));
         state_.key_scale.b = static_cast<int32_t>(field(w[1], 0, 8));
         break;
     case kSetKeyR:
+        state_.key_width.r = static_cast<int32_t>(field(w[1], 16, 12));
         state_.key_center.r = static_cast<int32_t>(field(w[1], 8, 8));
         state_.key_scale.r = static_cast<int32_t>(field(w[1], 0, 8));
         break;

@@ -96,6 +96,7 @@ struct RenderState {
     uint16_t prim_z = 0, prim_dz = 0;
     int32_t k4 = 0, k5 = 0;
     Color key_center, key_scale;
+    Color key_width;  // 4.8 fixed point: 0x100 is the whole range of a channel
     int32_t k0 = 0, k1 = 0, k2 = 0, k3 = 0;
     TileDesc tiles[8];
     const uint8_t* tmem = nullptr;  // the renderer's TMEM; loads draw the batch before changing it
@@ -215,6 +216,9 @@ struct CombinerInputs {
     int32_t lod_frac = 0;
 };
 Color run_combiner_cycle(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in);
+// The chroma key's alpha from the cycle's colour terms, (A - B) x C per channel with B the key's
+// centre and C its scale: the key width less the distance, the least of the three, 0 to 255.
+int32_t chroma_key_alpha(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in);
 int32_t combiner_clamp(int32_t value);
 // Whether the cycles in use read texel 0, texel 1 or the LOD fraction.
 bool combiner_reads_texture(const RenderState& st, bool two_cycle);

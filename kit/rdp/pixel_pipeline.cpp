@@ -85,6 +85,8 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
             // One-cycle mode runs the combiner's second cycle.
             c = run_combiner_cycle(st, st.combine[1], in);
         }
+        // Keying replaces the last cycle's alpha: the alpha compare then drops the keyed pixels.
+        if (m.key_en) c.a = chroma_key_alpha(st, st.combine[1], in);
 
         if (m.alpha_compare_en) {
             int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;

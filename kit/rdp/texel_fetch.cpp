@@ -83,8 +83,9 @@ Color fetch_texel(const RenderState& st, const TileDesc& tile, uint32_t s, uint3
         int32_t u = ((s & 1) ? other : p) >> 8, v = ((s & 1) ? p : other) >> 8;
         u -= 128;
         v -= 128;
-        auto conv = [](int32_t base, int32_t k, int32_t c) { return base + ((k * c + 64) >> 7); };
-        Color c{conv(y, st.k0, v), conv(conv(y, st.k1, u), st.k2, v), conv(y, st.k3, u), 255};
+        // K0 .. K3 are s1.7: each channel is Y plus its chroma terms, rounded once.
+        auto conv = [y](int32_t chroma) { return y + ((chroma + 64) >> 7); };
+        Color c{conv(st.k0 * v), conv(st.k1 * u + st.k2 * v), conv(st.k3 * u), 255};
         c.r = c.r < 0 ? 0 : c.r > 255 ? 255 : c.r;
         c.g = c.g < 0 ? 0 : c.g > 255 ? 255 : c.g;
         c.b = c.b < 0 ? 0 : c.b > 255 ? 255 : c.b;

@@ -4,7 +4,7 @@
 // second on one thread and on the pool, their ratio, and the core count (aim: a speed-up of
 // 0.7 x the cores). Second: a seeded race-like frame (16-bit 320 x 240, a clear, 1,500 small shaded,
 // textured triangles loaded per state block, fog in two cycles, HUD texture rectangles): frame
-// time on one thread and on the pool, and their ratio.
+// time on one thread and on the pool, and their ratio, then its split by stage on one thread.
 // Usage: bench_rdp_kit [repeats]
 #include <chrono>
 #include <cstdio>
@@ -75,5 +75,17 @@ int main(int argc, char** argv) {
     std::printf("[bench] textured race-like frame at 1x (1,500 triangles, HUD rectangles): %.2f ms on 1 thread "
                 "(aim under 3), %.2f ms on %u; ratio %.2f (%.3g primitives/s)\n",
                 t1 * 1000 / repeats, tp * 1000 / repeats, cores, t1 / tp, 1506.0 * repeats / tp);
+
+    // The split on one thread: the same frame drawn with fewer stages, each stage the difference.
+    using rdp_test::RaceStages;
+    const RaceStages levels[] = {RaceStages::kSetup, RaceStages::kRaster, RaceStages::kTexture};
+    double ms[4];
+    for (int i = 0; i < 3; ++i)
+        ms[i] = time_list(single, rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000, levels[i]), repeats) *
+                1000 / repeats;
+    ms[3] = t1 * 1000 / repeats;
+    std::printf("[bench] race-like frame on 1 thread by stage: commands, loads and clear %.2f ms, edges shade and write "
+                "%.2f ms, texturing %.2f ms, two-cycle fog %.2f ms\n",
+                ms[0], ms[1] - ms[0], ms[2] - ms[1], ms[3] - ms[2]);
     return 0;
 }

@@ -1,4 +1,6 @@
 // Command decoding: state commands update the render state, draw commands queue primitives.
+#include <atomic>
+
 #include "kit/rdp/pipeline.h"
 
 namespace rdp {
@@ -338,6 +340,9 @@ void Renderer::decode_triangle(const uint32_t* w, unsigned n) {
 void Renderer::queue(Primitive prim) {
     if (state_changed_ || states_.empty()) {
         states_.push_back(state_);
+        // Numbered across every renderer: the threads' caches must never take one state for another.
+        static std::atomic<uint64_t> next_serial{0};
+        states_.back().serial = next_serial.fetch_add(1, std::memory_order_relaxed) + 1;
         state_changed_ = false;
     }
     prim.state = static_cast<uint32_t>(states_.size() - 1);

@@ -304,8 +304,9 @@ private:
     std::unique_ptr<Shared> shared_;
 };
 
-// vi_scanout.cpp
-void scan_out(const RdramView& mem, const uint32_t* vi_regs, std::vector<RGBA>& pixels,
-              unsigned& width, unsigned& height);
+// vi_scanout.cpp: the VI's filtered picture; false, with a 0 x 0 picture, when the VI shows none.
+// `previous` is the last picture given, for weaving interlaced fields.
+bool scan_out(const RdramView& mem, const uint32_t* vi_regs, const ScanoutOptions& options, std::vector<RGBA>& pixels,
+              unsigned& width, unsigned& height, const std::vector<RGBA>* previous);
 
 }  // namespace rdp

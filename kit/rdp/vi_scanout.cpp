@@ -23,7 +23,6 @@
 // Every read goes through the view, which yields zero outside game memory; sizes are capped so that
 // hostile registers cost a bounded picture.
 #include <algorithm>
-#include <cmath>
 
 #include "kit/rdp/pipeline.h"
 
@@ -42,109 +41,144 @@ enum ViStatusBits : uint32_t {
 constexpr uint32_t kMaxFetch = 1024;
 
 struct Px {
-    int32_t r, g, b;
+    int32_t c[3];  // r, g, b
     uint32_t cvg;
 };
 
 struct Fetched {
     uint32_t w = 0, h = 0;
     std::vector<Px> px;
-    Px& at(uint32_t x, uint32_t y) { return px[static_cast<size_t>(y) * w + x]; }
-    // Edge pixels repeat outwards.
-    const Px& clamped(int64_t x, int64_t y) const {
-        x = std::clamp<int64_t>(x, 0, w - 1);
-        y = std::clamp<int64_t>(y, 0, h - 1);
-        return px[static_cast<size_t>(y) * w + static_cast<size_t>(x)];
+    Px* row(uint32_t y) { return &px[static_cast<size_t>(y) * w]; }
+    // Edge lines repeat outwards.
+    const Px* row_clamped(int64_t y) const {
+        return &px[static_cast<size_t>(std::clamp<int64_t>(y, 0, int64_t{h} - 1)) * w];
     }
 };
 
+// The three lines around y and the columns around x, edges repeated: the 3 x 3 filters' window.
+struct Window {
+    const Px* rows[3];
+    uint32_t xs[3];
+    const Px& at(int dx, int dy) const { return rows[dy + 1][xs[dx + 1]]; }
+};
+Window window(const Fetched& f, uint32_t x, uint32_t y) {
+    return Window{{f.row_clamped(int64_t{y} - 1), f.row_clamped(y), f.row_clamped(int64_t{y} + 1)},
+                  {x == 0 ? 0 : x - 1, x, x + 1 < f.w ? x + 1 : x}};
+}
+
 int32_t expand5(uint32_t v) { return static_cast<int32_t>((v << 3) | (v >> 2)); }
 
-int32_t& chan(Px& p, int c) { return c == 0 ? p.r : c == 1 ? p.g : p.b; }
-int32_t chan(const Px& p, int c) { return c == 0 ? p.r : c == 1 ? p.g : p.b; }
+// Pictures reuse their buffers from scan to scan: fresh ones of this size cost more in page faults
+// than the filters do.
+struct Scratch {
+    Fetched fetched, source;
+    std::vector<RGBA> field;
+};
+Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+}
 
-Fetched fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
-    Fetched f;
+// The filters read the picture as it was before them.
+const Fetched& source_of(const Fetched& f) {
+    Fetched& src = scratch().source;
+    src.w = f.w;
+    src.h = f.h;
+    src.px.assign(f.px.begin(), f.px.end());
+    return src;
+}
+
+void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, Fetched& f) {
     f.w = std::min(w, kMaxFetch);
     f.h = std::min(h, kMaxFetch);
     f.px.resize(static_cast<size_t>(f.w) * f.h);
     const uint32_t origin = RdramView::mask(regs[kViOrigin]);
     const uint64_t stride = regs[kViWidth] & 0xFFF;
     const bool wide = (regs[kViStatus] & 3) == 3;
-    for (uint32_t j = 0; j < f.h; ++j)
+    for (uint32_t j = 0; j < f.h; ++j) {
+        Px* out = f.row(j);
         for (uint32_t i = 0; i < f.w; ++i) {
             uint64_t a = origin + ((uint64_t{y0} + j) * stride + x0 + i) * (wide ? 4 : 2);
             uint32_t addr = static_cast<uint32_t>(std::min<uint64_t>(a, 0xFFFFFFFFu));
-            Px& p = f.at(i, j);
             if (wide) {
                 uint32_t v = mem.load32(addr & ~3u);
-                p = Px{static_cast<int32_t>(v >> 24), static_cast<int32_t>((v >> 16) & 0xFF),
-                       static_cast<int32_t>((v >> 8) & 0xFF), (v & 0xFF) >> 5};
+                out[i] = Px{{static_cast<int32_t>(v >> 24), static_cast<int32_t>((v >> 16) & 0xFF),
+                             static_cast<int32_t>((v >> 8) & 0xFF)},
+                            (v & 0xFF) >> 5};
             } else {
                 uint16_t v = mem.load16(addr & ~1u);
-                p = Px{expand5(v >> 11), expand5((v >> 6) & 31), expand5((v >> 1) & 31),
-                       ((v & 1u) << 2) | mem.load_hidden(addr & ~1u)};
+                out[i] = Px{{expand5(v >> 11), expand5((v >> 6) & 31), expand5((v >> 1) & 31)},
+                            ((v & 1u) << 2) | mem.load_hidden(addr & ~1u)};
             }
         }
-    return f;
+    }
 }
 
 void anti_alias(Fetched& f) {
-    const Fetched src = f;
+    const Fetched& src = source_of(f);
     for (uint32_t y = 0; y < f.h; ++y)
         for (uint32_t x = 0; x < f.w; ++x) {
-            Px& p = f.at(x, y);
+            Px& p = f.row(y)[x];
             if (p.cvg >= 7) continue;
             int32_t sum[3] = {}, n = 0;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     int64_t nx = int64_t{x} + dx, ny = int64_t{y} + dy;
                     if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= f.w || ny >= f.h) continue;
-                    const Px& q = src.clamped(nx, ny);
+                    const Px& q = src.px[static_cast<size_t>(ny) * f.w + static_cast<size_t>(nx)];
                     if (q.cvg < 7) continue;
-                    for (int c = 0; c < 3; ++c) sum[c] += chan(q, c);
+                    for (int c = 0; c < 3; ++c) sum[c] += q.c[c];
                     ++n;
                 }
             if (n == 0) continue;
             const int32_t own = static_cast<int32_t>(p.cvg) + 1;
             for (int c = 0; c < 3; ++c) {
                 int32_t background = (sum[c] + n / 2) / n;
-                chan(p, c) = (chan(p, c) * own + background * (8 - own) + 4) >> 3;
+                p.c[c] = (p.c[c] * own + background * (8 - own) + 4) >> 3;
             }
         }
 }
 
+// x / n for n of 1 to 9 and x under 8192, by multiplying with 2^16 / n rounded up: the error stays
+// under 1 / n.
+uint32_t divide_small(uint32_t x, uint32_t n) {
+    static constexpr uint32_t kReciprocal[10] = {0, 65536, 32768, 21846, 16384, 13108, 10923, 9363, 8192, 7282};
+    return (x * kReciprocal[n]) >> 16;
+}
+
 void dither_filter(Fetched& f) {
-    const Fetched src = f;
+    const Fetched& src = source_of(f);
     for (uint32_t y = 0; y < f.h; ++y)
         for (uint32_t x = 0; x < f.w; ++x) {
-            Px& p = f.at(x, y);
+            Px& p = f.row(y)[x];
             if (p.cvg < 7) continue;
+            const Window win = window(src, x, y);
             for (int c = 0; c < 3; ++c) {
-                const int32_t own = chan(src.clamped(x, y), c) >> 3;
-                int32_t sum = 0, n = 0;
+                const int32_t own = win.at(0, 0).c[c] >> 3;
+                // Branch-free: on a textured picture the test goes either way at random.
+                uint32_t sum = 0, n = 0;
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx) {
-                        int32_t v = chan(src.clamped(int64_t{x} + dx, int64_t{y} + dy), c);
-                        if (std::abs((v >> 3) - own) > 1) continue;
-                        sum += v;
-                        ++n;
+                        int32_t v = win.at(dx, dy).c[c];
+                        uint32_t near = static_cast<uint32_t>(static_cast<uint32_t>((v >> 3) - own + 1) <= 2);
+                        sum += static_cast<uint32_t>(v) & (0u - near);
+                        n += near;
                     }
-                chan(p, c) = (sum + n / 2) / n;
+                p.c[c] = static_cast<int32_t>(divide_small(sum + n / 2, n));
             }
         }
 }
 
 void divot(Fetched& f) {
-    const Fetched src = f;
+    const Fetched& src = source_of(f);
     for (uint32_t y = 0; y < f.h; ++y)
         for (uint32_t x = 0; x < f.w; ++x) {
-            Px& p = f.at(x, y);
+            Px& p = f.row(y)[x];
             if (p.cvg >= 7) continue;
+            const Window win = window(src, x, y);
             for (int c = 0; c < 3; ++c) {
-                int32_t a = chan(src.clamped(int64_t{x} - 1, y), c), b = chan(src.clamped(x, y), c);
-                int32_t d = chan(src.clamped(int64_t{x} + 1, y), c);
-                chan(p, c) = std::max(std::min(a, b), std::min(std::max(a, b), d));
+                int32_t a = win.at(-1, 0).c[c], b = win.at(0, 0).c[c], d = win.at(1, 0).c[c];
+                p.c[c] = std::max(std::min(a, b), std::min(std::max(a, b), d));
             }
         }
 }
@@ -158,8 +192,18 @@ uint32_t noise(uint32_t x, uint32_t y) {
     return (h ^ (h >> 12)) & 0xFF;
 }
 
-uint8_t gamma(int32_t v, uint32_t d) {
-    return static_cast<uint8_t>(std::sqrt(static_cast<double>(static_cast<uint32_t>(std::clamp(v, 0, 255)) * 256 + d)));
+// floor(sqrt(i)) for every 16-bit i: the gamma of v with dither d is the entry v x 256 + d.
+const uint8_t* gamma_table() {
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(65536);
+        uint32_t root = 0;
+        for (uint32_t i = 0; i < t.size(); ++i) {
+            while ((root + 1) * (root + 1) <= i) ++root;
+            t[i] = static_cast<uint8_t>(root);
+        }
+        return t;
+    }();
+    return table.data();
 }
 
 }  // namespace
@@ -189,7 +233,8 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
         reach_w = static_cast<uint32_t>(((x_offset & 0x3FF) + uint64_t{screen_w - 1} * x_scale) >> 10) + 1;
         reach_h = static_cast<uint32_t>(((y_offset & 0x3FF) + uint64_t{screen_h - 1} * y_scale) >> 10) + 1;
     }
-    Fetched f = fetch(mem, regs, fx0, fy0, reach_w, reach_h);
+    Fetched& f = scratch().fetched;
+    fetch(mem, regs, fx0, fy0, reach_w, reach_h, f);
     if (options.vi.aa && aa_mode <= 1) anti_alias(f);
     if (options.vi.dither_filter && (status & kDitherFilterEn) && type == 2) dither_filter(f);
     if (options.vi.divot_filter && (status & kDivotEn)) divot(f);
@@ -203,34 +248,46 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     h = std::min(h, kMaxFetch);
     const bool gamma_on = options.vi.gamma_dither && (status & kGammaEn);
     const bool gamma_dither = gamma_on && (status & kGammaDitherEn);
-    std::vector<RGBA> field(static_cast<size_t>(w) * h);
+    const uint8_t* gamma = gamma_on ? gamma_table() : nullptr;
+    const bool serrate = options.vi.serrate && (status & kSerrate);
+    // Progressive pictures are drawn straight into the caller's; fields first into a scratch one.
+    std::vector<RGBA>& field = serrate ? scratch().field : pixels;
+    field.resize(static_cast<size_t>(w) * h);
     for (uint32_t j = 0; j < h; ++j) {
         // Positions in 2.10 fetched pixels from the fetch's first pixel.
         const uint64_t sy = options.vi.scale ? (y_offset & 0x3FF) + uint64_t{j} * y_scale : uint64_t{j} << 10;
         const int64_t y = static_cast<int64_t>(sy >> 10);
         const uint32_t yf = aa_mode == 3 || !options.vi.scale ? 0 : (sy >> 5) & 31;
+        const Px* r0 = f.row_clamped(y);
+        const Px* r1 = f.row_clamped(y + 1);
+        RGBA* out_row = &field[static_cast<size_t>(j) * w];
         for (uint32_t i = 0; i < w; ++i) {
             const uint64_t sx = options.vi.scale ? (x_offset & 0x3FF) + uint64_t{i} * x_scale : uint64_t{i} << 10;
-            const int64_t x = static_cast<int64_t>(sx >> 10);
+            const uint32_t x = static_cast<uint32_t>(std::min<uint64_t>(sx >> 10, f.w - 1));
+            const uint32_t x1 = std::min(x + 1, f.w - 1);
             const uint32_t xf = aa_mode == 3 || !options.vi.scale ? 0 : (sx >> 5) & 31;
             int32_t out[3];
             for (int c = 0; c < 3; ++c) {
-                int32_t top = lerp5(chan(f.clamped(x, y), c), chan(f.clamped(x + 1, y), c), xf);
-                int32_t bottom = lerp5(chan(f.clamped(x, y + 1), c), chan(f.clamped(x + 1, y + 1), c), xf);
+                if (xf == 0 && yf == 0) {
+                    out[c] = r0[x].c[c];
+                    continue;
+                }
+                int32_t top = lerp5(r0[x].c[c], r0[x1].c[c], xf);
+                int32_t bottom = lerp5(r1[x].c[c], r1[x1].c[c], xf);
                 out[c] = lerp5(top, bottom, yf);
             }
-            RGBA& o = field[static_cast<size_t>(j) * w + i];
-            if (gamma_on) {
-                uint32_t d = gamma_dither ? noise(i, j) : 0;
-                o = RGBA{gamma(out[0], d), gamma(out[1], d), gamma(out[2], d), 255};
+            RGBA& o = out_row[i];
+            if (gamma) {
+                const uint32_t d = gamma_dither ? noise(i, j) : 0;
+                auto g = [&](int32_t v) { return gamma[static_cast<uint32_t>(std::clamp(v, 0, 255)) * 256 + d]; };
+                o = RGBA{g(out[0]), g(out[1]), g(out[2]), 255};
             } else {
                 o = RGBA{static_cast<uint8_t>(out[0]), static_cast<uint8_t>(out[1]), static_cast<uint8_t>(out[2]), 255};
             }
         }
     }
 
-    if (!(options.vi.serrate && (status & kSerrate))) {
-        pixels = std::move(field);
+    if (!serrate) {
         width = w;
         height = h;
         return true;

@@ -193,6 +193,15 @@ inline Command triangle(const Tri& t) {
     return w;
 }
 
+// Scan-out options with every VI stage off: one pixel per pixel fetched, as stored.
+struct ScanoutOff {
+    rdp::ScanoutOptions options;
+    ScanoutOff() {
+        rdp::ScanoutOptions::Vi& v = options.vi;
+        v.aa = v.scale = v.dither_filter = v.divot_filter = v.serrate = v.gamma_dither = false;
+    }
+};
+
 // Game memory and a command processor over it.
 struct Rig {
     explicit Rig(unsigned threads = 1)

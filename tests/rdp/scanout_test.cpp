@@ -18,12 +18,6 @@ void set_vi(Rig& rig, uint32_t status, uint32_t width, uint32_t x_scale) {
     rig.cp.set_vi_register(rdp::kViYScale, 0x400);
 }
 
-rdp::ScanoutOptions every_stage_off() {
-    rdp::ScanoutOptions o;
-    o.vi.aa = o.vi.scale = o.vi.dither_filter = o.vi.divot_filter = o.vi.serrate = o.vi.gamma_dither = false;
-    return o;
-}
-
 uint8_t expand5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
 
 // Every stage off: one pixel per pixel fetched, as stored.
@@ -36,7 +30,7 @@ TEST(RdpScanout, SixteenBitImage) {
     set_vi(rig, 0x3002, 320, 0x200);
     std::vector<rdp::RGBA> px;
     unsigned w = 0, h = 0;
-    rig.cp.scanout_sync(px, w, h, every_stage_off());
+    rig.cp.scanout_sync(px, w, h, ScanoutOff().options);
     ASSERT_EQ(w, 320u);
     ASSERT_EQ(h, 240u);
     ASSERT_EQ(px.size(), 320u * 240u);

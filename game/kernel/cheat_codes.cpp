@@ -6,6 +6,7 @@
 #include "game/module_lists.h"
 #include "game/race/race_services.h"
 #include "game/render/renderer_services.h"
+#include "game/render/view_records.h"
 
 namespace zrv::game {
 
@@ -34,11 +35,11 @@ void career_effect(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* routi
     routine(rdram, ctx);
 }
 
-// The camera sub-record (or any field) of every second view on screen: views 0, 2, ...
+// Every second view on screen: views 0, 2, ...
 template <typename Fn>
 void for_every_second_view(uint8_t* rdram, Fn fn) {
-    const uint32_t views = load_u32(rdram, kViewCount);
-    for (uint32_t k = 0; 2 * k < views; k++) fn(kViewRecords + 2 * k * kViewRecordBytes);
+    const uint32_t count = load_u32(rdram, views::kViewCount);
+    for (uint32_t k = 0; 2 * k < count; k++) fn(views::record(2 * k));
 }
 
 }  // namespace
@@ -76,8 +77,8 @@ void cheat_code_render_bit(uint8_t* rdram, CpuContext*) { toggle(rdram, kRenderB
 void cheat_code_camera_preset(uint8_t* rdram, CpuContext* ctx) {
     GameStackFrame frame(ctx, outgoing_area_size(2) + 16);
     const uint32_t offset = frame.at(outgoing_area_size(2));  // local Vec3
-    for_every_second_view(rdram, [&](uint32_t view) {
-        const uint32_t cam = view + kViewCamera;
+    for_every_second_view(rdram, [&](uint32_t record) {
+        const uint32_t cam = record + view::kChaseCamera;
         set_arg(rdram, ctx, 0, cam);
         set_arg_float(rdram, ctx, 1, 13.0f);
         camera_set_distance(rdram, ctx);
@@ -95,7 +96,7 @@ void cheat_code_view_word(uint8_t* rdram, CpuContext* ctx) {
     set_arg(rdram, ctx, 0, kRaceLoopState);
     is_game_state(rdram, ctx);
     if (result_u32(ctx) == 0) return;
-    for_every_second_view(rdram, [&](uint32_t view) { store_u32(rdram, view + kViewWord, 2); });
+    for_every_second_view(rdram, [&](uint32_t record) { store_u32(rdram, record + view::kCameraProgram, 2); });
 }
 
 void cheat_code_full_clear(uint8_t* rdram, CpuContext*) { toggle(rdram, kFullClear, 1); }

@@ -19,11 +19,6 @@ constexpr uint32_t kScreenFlashLevel = 0x8007E0AC;
 constexpr uint32_t kCarDrawC = 0x8007E8D0;
 constexpr uint32_t kTrackLodLimit = 0x8007E930;
 
-constexpr uint32_t kViewCount = 0x8007E574;
-constexpr uint32_t kViewRecords = 0x800ABE40;
-constexpr uint32_t kViewRecordBytes = 5144;
-constexpr uint32_t kViewCamera = 0x11C;    // camera sub-record of a view record
-constexpr uint32_t kViewWord = 0x1400;     // u32 set by cheat_code_view_word
 constexpr uint32_t kCameraOffset = 0x8007DAD4;  // Vec3 of the game image
 constexpr uint32_t kTrackCellState = 0x800821C0;
 constexpr uint32_t kRaceLoopState = 0x8000C560;

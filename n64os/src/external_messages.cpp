@@ -19,6 +19,7 @@ moodycamel::BlockingConcurrentQueue<QueuedMessage>& external_queue() {
 
 // Bit n set: messages from source n wait for room instead of being dropped.
 std::atomic<uint8_t> keep_when_full{0};
+std::atomic<uint64_t> held_back{0};
 
 // Delivers one message; returns false when it must be kept for a later try.
 bool deliver(uint8_t* rdram, const QueuedMessage& m) {
@@ -27,7 +28,9 @@ bool deliver(uint8_t* rdram, const QueuedMessage& m) {
         place_message(rdram, m.mq, m.msg, m.jam != 0);
         return true;
     }
-    return m.requeue_if_blocked == 0;  // dropped silently otherwise
+    if (m.requeue_if_blocked == 0) return true;  // dropped silently
+    held_back.fetch_add(1, std::memory_order_relaxed);
+    return false;
 }
 
 }  // namespace
@@ -39,6 +42,8 @@ void set_message_source_flags(const std::array<uint8_t, kMessageSourceCount>& fl
     }
     keep_when_full.store(bits);
 }
+
+uint64_t held_back_attempts() { return held_back.load(std::memory_order_relaxed); }
 
 void enqueue_external_message(uint32_t mq, uint32_t msg, bool jam, MessageSource source) {
     const uint8_t keep = (keep_when_full.load() >> static_cast<unsigned>(source)) & 1u;

@@ -26,6 +26,9 @@ void enqueue_external_message(uint32_t mq, uint32_t msg, bool jam, MessageSource
 // Queues a message as it stands (send_message from a host thread, kept messages going back).
 void enqueue_external_message(const QueuedMessage& message);
 
+// Delivery attempts that found a kept message's queue still full, since the process started.
+uint64_t held_back_attempts();
+
 // On the running game thread: delivers every pending message without blocking.
 void dequeue_external_messages(uint8_t* rdram);
 // Idle loop: blocks until one message is pending and delivers it.

@@ -49,6 +49,9 @@ bool finalize_output_file_with_backup(const fs::path& path, std::optional<uint64
         // the one fallback a damaged file has.
         const fs::path backup = backup_path_of(path);
         const fs::path backup_temp = temp_path_of(backup);
+        // A copy left by a killed writer goes first: overwriting in copy_file is not honoured on
+        // every platform, and a stale copy would then fail every later save.
+        fs::remove(backup_temp, ec);
         fs::copy_file(path, backup_temp, fs::copy_options::overwrite_existing, ec);
         if (ec || !n64os::host::replace_file_durably(backup_temp, backup)) {
             fs::remove(backup_temp, ec);

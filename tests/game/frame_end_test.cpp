@@ -177,3 +177,43 @@ TEST(FrameEnd, BlankingCallbacksModeChangesAndPakAnswersComeAtTheirFrameEnds) {
         EXPECT_EQ(r.output.find("[pendente] end_frame_and_submit"), std::string::npos) << c.name;
     }
 }
+
+// Nobody takes snapshots: the ring fills to eight, then each pass drops its frame (no callback, no
+// slot written) until one is taken, which frees exactly one slot, the oldest.
+TEST(FrameEnd, AFullSnapshotRingDropsFramesUntilOneIsTaken) {
+    auto r = zrv::test::run_in_child([] {
+        using namespace controller_words;
+        zrv::test::KernelBootOptions options;
+        options.drive_frames = true;
+        options.take_snapshots = false;
+        options.on_frame = [](uint8_t* rdram, recomp::CpuContext* ctx, uint64_t n) {
+            static int stage = 0;
+            static uint64_t published = 0;
+            static uint32_t retrace = 0;
+            const uint32_t retraces = load_u32(rdram, kernel_layout::kViFrameCount);
+            const uint32_t pending = load_u32(rdram, kSnapshotsPending);
+            if (stage == 0 && pending == kSnapshotSlots) {
+                published = zrv::test::snapshots_published.load();
+                check(published == kSnapshotSlots, "eight snapshots were published", n);
+                retrace = retraces;
+                stage = 1;
+            } else if (stage == 1 && retraces >= retrace + 6) {
+                check(zrv::test::snapshots_published.load() == published, "a full ring publishes nothing", n);
+                check(load_u32(rdram, kSnapshotsPending) == kSnapshotSlots, "eight stay pending", n);
+                take_input_snapshot(rdram, ctx);
+                check(result_s32(ctx) == 1, "a snapshot is taken", n);
+                check(load_u32(rdram, kSnapshotReadIndex) == 1, "the oldest slot was taken", n);
+                stage = 2;
+            } else if (stage == 2 && zrv::test::snapshots_published.load() > published) {
+                check(zrv::test::snapshots_published.load() == published + 1, "one snapshot fills the freed slot", n);
+                check(load_u32(rdram, kSnapshotsPending) == kSnapshotSlots, "the ring is full again", n);
+                finished = true;
+            }
+        };
+        zrv::test::boot_kernel(options);
+        if (!zrv::test::wait_for([] { return finished.load(); }, 20.0)) return 10;
+        return failures.load();
+    });
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+}

@@ -50,9 +50,11 @@ void frame_driving_state(uint8_t* rdram, recomp::CpuContext* ctx) {
         start_controller_thread(rdram, ctx);
     }
     if (boot_options.on_frame) boot_options.on_frame(rdram, ctx, frames_ended.load());
-    do {
-        take_input_snapshot(rdram, ctx);
-    } while (result_s32(ctx) == 1);
+    if (boot_options.take_snapshots) {
+        do {
+            take_input_snapshot(rdram, ctx);
+        } while (result_s32(ctx) == 1);
+    }
     recomp::store_u32(rdram, video_mode_words::kGfxTaskRunning, 1);
     os_send(rdram, ctx, kernel_layout::kDpDoneQueue.record, kernel_layout::kEventMesgToken, kNoBlock);
     wait_frame_and_swap(rdram, ctx);

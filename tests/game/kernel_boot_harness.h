@@ -22,6 +22,8 @@ struct KernelBootOptions {
     // each call, as the renderer does once its task is done; without it, the program's own state runs.
     bool drive_frames = false;
     uint32_t extra_ticks = 0;
+    // With `drive_frames`: whether the state takes every published snapshot, as the front end does.
+    bool take_snapshots = true;
     // With `drive_frames`: runs on the main thread at the start of each call of the state, with the
     // number of frames ended before it.
     std::function<void(uint8_t* rdram, recomp::CpuContext* ctx, uint64_t frames)> on_frame;

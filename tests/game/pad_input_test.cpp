@@ -7,6 +7,7 @@
 #include "game/kernel/input_records.h"
 #include "game/kernel/game_state.h"
 #include "game/kernel/pad_input.h"
+#include "game/render/view_records.h"
 #include "runtime/src/game_memory.h"
 #include "tests/game/kernel_memory.h"
 #include "tests/kit/test_code_table.h"
@@ -256,11 +257,34 @@ TEST(CheatCodes, SwitchEffects) {
 
 TEST(CheatCodes, TheViewWordIsSetOnlyDuringARaceOnEverySecondView) {
     Input in;
-    store_u32(in.rdram(), cheat::kViewCount, 4);
+    store_u32(in.rdram(), views::kViewCount, 4);
     in.call(cheat_code_view_word, {kRec});
-    for (uint32_t v = 0; v < 4; v++) EXPECT_EQ(load_u32(in.rdram(), cheat::kViewRecords + v * 5144 + 0x1400), 0u);
+    for (uint32_t v = 0; v < 4; v++) EXPECT_EQ(load_u32(in.rdram(), views::record(v) + view::kCameraProgram), 0u);
     store_u32(in.rdram(), kGameStateFn, cheat::kRaceLoopState);
     in.call(cheat_code_view_word, {kRec});
     const uint32_t want[4] = {2, 0, 2, 0};
-    for (uint32_t v = 0; v < 4; v++) EXPECT_EQ(load_u32(in.rdram(), cheat::kViewRecords + v * 5144 + 0x1400), want[v]) << v;
+    for (uint32_t v = 0; v < 4; v++) EXPECT_EQ(load_u32(in.rdram(), views::record(v) + view::kCameraProgram), want[v]) << v;
+}
+
+// The preset reaches the chase camera of views 0 and 2 only, through the camera setters, so the zoom
+// scales the stored distance and height.
+TEST(CheatCodes, TheCameraPresetSetsEverySecondViewsChaseCamera) {
+    const float offset[3] = {1.5f, -2.0f, 4.25f};
+    for (uint32_t count : {1u, 2u, 3u, 4u}) {
+        Input in;
+        store_u32(in.rdram(), views::kViewCount, count);
+        for (uint32_t c = 0; c < 3; c++) store_f32(in.rdram(), cheat::kCameraOffset + 4 * c, offset[c]);
+        for (uint32_t v = 0; v < 4; v++) store_f32(in.rdram(), views::record(v) + view::kChaseCamera + camera::kZoom, 2.0f);
+        in.call(cheat_code_camera_preset, {kRec});
+        for (uint32_t v = 0; v < 4; v++) {
+            const uint32_t cam = views::record(v) + view::kChaseCamera;
+            const bool set = v % 2 == 0 && v < count;
+            SCOPED_TRACE(testing::Message() << count << " views, view " << v);
+            EXPECT_EQ(load_f32(in.rdram(), cam + camera::kDistance), set ? 13.0f : 0.0f);
+            EXPECT_EQ(load_f32(in.rdram(), cam + camera::kScaledDistance), set ? 26.0f : 0.0f);
+            EXPECT_EQ(load_f32(in.rdram(), cam + camera::kHeight), set ? 11.0f : 0.0f);
+            EXPECT_EQ(load_f32(in.rdram(), cam + camera::kScaledHeight), set ? 22.0f : 0.0f);
+            for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(load_f32(in.rdram(), cam + camera::kOffset + 4 * c), set ? offset[c] : 0.0f);
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include "n64os/src/external_messages.h"
 #include "n64os/src/message_queue.h"
 #include "tests/kit/child_process.h"
+#include "tests/n64os/drain_messages.h"
 #include "tests/n64os/game_threads_fixture.h"
 
 namespace zrv::test {
@@ -90,6 +91,40 @@ TEST(ExternalMessages, JamLandsInFront) {
         n64os::enqueue_external_message(queue_record(1), 1, false, n64os::MessageSource::SI);
         if (!wait_for_finish()) return 2;
         EXPECT_EQ(trace(), (std::vector<std::string>{"21"}));
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+// Only the idle thread runs while a kept message waits for room: it tries the message again at every
+// turn, never blocking or sleeping on it, and delivers it once room is made.
+void held_back_main(uint8_t* rdram, recomp::CpuContext* ctx) {
+    GameCalls os(rdram, ctx);
+    os.create_queue(0, 1);
+    os.create_queue(1, 1);
+    os.send(0, 100, 1);
+    main_waiting.signal();
+    os.recv_blocking(1);
+    note(std::to_string(os.recv_blocking(0)));
+    note(std::to_string(os.recv_blocking(0)));
+    finish_scenario();
+}
+
+TEST(ExternalMessages, TheIdleLoopRetriesAHeldBackMessageAtEveryTurn) {
+    ProcessResult r = run_in_child([] {
+        uint8_t* rdram = start_scenario({held_back_main});
+        n64os::set_message_source_flags({1, 1, 1, 0, 0, 0, 1});
+        start_first_thread(rdram, 10);
+        if (!main_waiting.wait(10'000'000)) return 2;
+        const uint64_t before = n64os::held_back_attempts();
+        n64os::enqueue_external_message(queue_record(0), 300, false, n64os::MessageSource::SP);
+        // A loop that slept or waited for another message between tries would stay far below this.
+        const bool retried = wait_until([&] { return n64os::held_back_attempts() - before >= 1000; },
+                                        std::chrono::milliseconds(10'000));
+        EXPECT_TRUE(retried) << n64os::held_back_attempts() - before << " tries";
+        n64os::enqueue_external_message(queue_record(1), 1, false, n64os::MessageSource::Timer);
+        if (!wait_for_finish()) return 3;
+        EXPECT_EQ(trace(), (std::vector<std::string>{"100", "300"}));
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;

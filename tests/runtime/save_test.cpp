@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "n64os/src/host/host_os.h"
 #include "runtime/src/file_backup.h"
 #include "runtime/src/game_memory.h"
 #include "runtime/src/recomp.h"
@@ -279,4 +280,63 @@ TEST(SaveImage, WriteQueuedAsTheSwapIsTakenReachesTheOldFile) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+namespace {
+
+bool write_with_backup(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    {
+        std::ofstream f = open_output_file_with_backup(p, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    return finalize_output_file_with_backup(p, bytes.size());
+}
+
+}  // namespace
+
+// Writers killed at arbitrary points leave the file and its ".bak" each absent or whole, and the
+// temporaries a kill leaves behind do not stop the next save.
+TEST(FileBackup, KilledWritersLeaveWholeFilesAndStaleTemporariesBlockNoSave) {
+    // The child re-runs this test from the start, so the folder is named after the test program.
+    const fs::path dir =
+        fs::temp_directory_path() / ("zrv_backup_kill_" + std::to_string(std::hash<std::string>{}(zrv::test::self_path())));
+    const fs::path file = dir / "data.bin";
+    const std::vector<uint8_t> a = pattern(1 << 20, 1), b = pattern(3 << 19, 2);
+    auto whole_or_absent = [&](const fs::path& p) {
+        if (!fs::exists(p)) return true;
+        const std::vector<uint8_t> got = read_bytes(p);
+        return got == a || got == b;
+    };
+    // A child runs the test again up to its own writer loop: only the parent sets up and checks.
+    const bool child = !n64os::host::get_env("ZRV_TEST_CHILD").empty();
+    if (!child) {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    for (int round = 0; round < 3; round++) {
+        zrv::test::ProcessResult r = zrv::test::run_in_child(
+            [&] {
+                fs::create_directories(dir);
+                for (uint64_t i = 0;; i++) write_with_backup(file, i % 2 ? b : a);
+                return 0;
+            },
+            2);
+        if (child) continue;
+        EXPECT_TRUE(r.timed_out) << r.output;
+        EXPECT_TRUE(whole_or_absent(file)) << round;
+        EXPECT_TRUE(whole_or_absent(backup_path_of(file))) << round;
+    }
+    fs::create_directories(dir);
+    write_bytes(file, a);
+    write_bytes(temp_path_of(file), pattern(100, 3));
+    write_bytes(temp_path_of(backup_path_of(file)), pattern(100, 4));
+    for (int i = 0; i < 3; i++) {
+        const std::vector<uint8_t> next = i % 2 ? a : b;
+        const std::vector<uint8_t> before = read_bytes(file);
+        ASSERT_TRUE(write_with_backup(file, next)) << i;
+        EXPECT_EQ(read_bytes(file), next) << i;
+        EXPECT_EQ(read_bytes(backup_path_of(file)), before) << i;
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }

@@ -6,6 +6,7 @@
 // textured triangles loaded per state block, fog in two cycles, HUD texture rectangles): frame
 // time on one thread and on the pool, and their ratio, then its split by stage on one thread.
 // Usage: bench_rdp_kit [repeats]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +20,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using rdp_test::CommandList;
 
-// Seconds for `repeats` runs of the list, each waited for.
+// Seconds for `repeats` runs of the list, each waited for: the fastest run times `repeats`, so that
+// on a machine shared with other work the figure is the drawing's cost rather than the waits.
 double time_list(rdp_test::Rig& rig, const CommandList& list, int repeats) {
     rig.run(list);  // warm-up
-    auto t0 = Clock::now();
-    for (int i = 0; i < repeats; ++i) rig.run(list);
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    double best = 1e9;
+    for (int i = 0; i < repeats; ++i) {
+        auto t0 = Clock::now();
+        rig.run(list);
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    return best * repeats;
 }
 
 CommandList depth_triangles(double side, int count) {
@@ -108,11 +114,15 @@ int main(int argc, char** argv) {
         single.cp.set_vi_register(rdp::kViYScale, mode.y_scale);
         std::vector<rdp::RGBA> pixels;
         unsigned w = 0, h = 0;
-        auto time_scanout = [&](const rdp::ScanoutOptions& o) {
+        auto time_scanout = [&](const rdp::ScanoutOptions& o) {  // the fastest scan, in ms
             single.cp.scanout_sync(pixels, w, h, o);  // warm-up
-            auto t0 = Clock::now();
-            for (int i = 0; i < repeats; ++i) single.cp.scanout_sync(pixels, w, h, o);
-            return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / repeats;
+            double best = 1e9;
+            for (int i = 0; i < repeats; ++i) {
+                auto t0 = Clock::now();
+                single.cp.scanout_sync(pixels, w, h, o);
+                best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            }
+            return best;
         };
         double on = time_scanout(rdp::ScanoutOptions{}), bare = time_scanout(off.options);
         std::printf("[bench] VI scan-out %s: %.2f ms with every stage on, %.2f ms with every stage off; ratio %.2f\n",

@@ -44,7 +44,7 @@ struct SpanSetup {
     uint64_t serial = 0;
     CombinerInputs in;
     CombinerPlan plan[2];
-    bool reads_memory = false, reads_texture = false, reads_texel1 = false;
+    bool reads_memory = false, reads_texture = false, reads_texel1 = false, needs_noise = false;
     uint32_t prim_dz = 1;
 };
 
@@ -61,6 +61,10 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     setup.reads_texture = combiner_reads_texture(st, two_cycle);
     setup.reads_texel1 = two_cycle && combiner_reads_texel1(st);
     setup.prim_dz = round_depth_slope(st.prim_dz);
+    // Noise feeds the combiner's noise input and the dithered alpha compare only.
+    setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;
+    for (const CombinerPlan& p : setup.plan)
+        for (int i = 0; i < 3; ++i) setup.needs_noise |= p.rgb[0][i] == &setup.in.noise;
 }
 
 }  // namespace
@@ -109,7 +113,7 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
         }
         if (attrs.shade) in.shade = Color{shade_channel(v[0]), shade_channel(v[1]), shade_channel(v[2]), shade_channel(v[3])};
         if (textured) sample_pixel(st, attrs, tex, texel1, in);
-        uint32_t noise = pixel_noise(x, y);
+        const uint32_t noise = setup.needs_noise ? pixel_noise(x, y) : 0;
         in.noise = static_cast<int32_t>(noise & 0xFF);
         // One-cycle mode runs the combiner's second cycle.
         if (two_cycle) in.combined = run_combiner(plan0);

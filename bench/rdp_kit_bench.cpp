@@ -4,8 +4,9 @@
 // second on one thread and on the pool, their ratio, and the core count (aim: a speed-up of
 // 0.7 x the cores). Second: a seeded race-like frame (16-bit 320 x 240, a clear, 1,500 small shaded,
 // textured triangles loaded per state block, fog in two cycles, HUD texture rectangles): frame
-// time on one thread and on the pool, and their ratio.
+// time on one thread and on the pool, and their ratio, then its split by stage on one thread.
 // Usage: bench_rdp_kit [repeats]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +20,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using rdp_test::CommandList;
 
-// Seconds for `repeats` runs of the list, each waited for.
+// Seconds for `repeats` runs of the list, each waited for: the fastest run times `repeats`, so that
+// on a machine shared with other work the figure is the drawing's cost rather than the waits.
 double time_list(rdp_test::Rig& rig, const CommandList& list, int repeats) {
     rig.run(list);  // warm-up
-    auto t0 = Clock::now();
-    for (int i = 0; i < repeats; ++i) rig.run(list);
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    double best = 1e9;
+    for (int i = 0; i < repeats; ++i) {
+        auto t0 = Clock::now();
+        rig.run(list);
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    return best * repeats;
 }
 
 CommandList depth_triangles(double side, int count) {
@@ -75,5 +81,52 @@ int main(int argc, char** argv) {
     std::printf("[bench] textured race-like frame at 1x (1,500 triangles, HUD rectangles): %.2f ms on 1 thread "
                 "(aim under 3), %.2f ms on %u; ratio %.2f (%.3g primitives/s)\n",
                 t1 * 1000 / repeats, tp * 1000 / repeats, cores, t1 / tp, 1506.0 * repeats / tp);
+
+    // The split on one thread: the same frame drawn with fewer stages, each stage the difference.
+    using rdp_test::RaceStages;
+    const RaceStages levels[] = {RaceStages::kSetup, RaceStages::kRaster, RaceStages::kTexture};
+    double ms[4];
+    for (int i = 0; i < 3; ++i)
+        ms[i] = time_list(single, rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000, levels[i]), repeats) *
+                1000 / repeats;
+    ms[3] = t1 * 1000 / repeats;
+    std::printf("[bench] race-like frame on 1 thread by stage: commands, loads and clear %.2f ms, edges shade and write "
+                "%.2f ms, texturing %.2f ms, two-cycle fog %.2f ms\n",
+                ms[0], ms[1] - ms[0], ms[2] - ms[1], ms[3] - ms[2]);
+
+    // The VI's scan-out of a 16-bit 320 x 240 picture and a 32-bit 640 x 480 one (two serrated
+    // fields), every stage on against every stage off.
+    struct Mode {
+        const char* name;
+        uint32_t status, width, x_scale, y_scale, v_start;
+    };
+    // Status: type, gamma, gamma dither, divot, serrate (640 x 480), aa mode 0, dither filter.
+    const Mode modes[] = {{"320 x 240", 0x1001E, 320, 0x200, 0x400, 0x00230203},
+                          {"640 x 480", 0x1005F, 640, 0x400, 0x400, 0x00230203}};
+    rdp_test::ScanoutOff off;
+    for (const Mode& mode : modes) {
+        single.cp.set_vi_register(rdp::kViStatus, mode.status);
+        single.cp.set_vi_register(rdp::kViOrigin, 0x100000);
+        single.cp.set_vi_register(rdp::kViWidth, mode.width);
+        single.cp.set_vi_register(rdp::kViHStart, 0x006C02EC);
+        single.cp.set_vi_register(rdp::kViVStart, mode.v_start);
+        single.cp.set_vi_register(rdp::kViXScale, mode.x_scale);
+        single.cp.set_vi_register(rdp::kViYScale, mode.y_scale);
+        std::vector<rdp::RGBA> pixels;
+        unsigned w = 0, h = 0;
+        auto time_scanout = [&](const rdp::ScanoutOptions& o) {  // the fastest scan, in ms
+            single.cp.scanout_sync(pixels, w, h, o);  // warm-up
+            double best = 1e9;
+            for (int i = 0; i < repeats; ++i) {
+                auto t0 = Clock::now();
+                single.cp.scanout_sync(pixels, w, h, o);
+                best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            }
+            return best;
+        };
+        double on = time_scanout(rdp::ScanoutOptions{}), bare = time_scanout(off.options);
+        std::printf("[bench] VI scan-out %s: %.2f ms with every stage on, %.2f ms with every stage off; ratio %.2f\n",
+                    mode.name, on, bare, on / bare);
+    }
     return 0;
 }

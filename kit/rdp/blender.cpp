@@ -39,6 +39,9 @@ Color run_blender_cycle(const RenderState& st, int cycle, bool blend, const Blen
     }
     int32_t sum = a + b;
     if (sum == 0) return Color{0, 0, 0, in.pixel.a};
+    // A + (1 - A), the usual case, divides by a constant the compiler turns into a multiply.
+    if (sum == 255)
+        return Color{(p.r * a + mem.r * b) / 255, (p.g * a + mem.g * b) / 255, (p.b * a + mem.b * b) / 255, in.pixel.a};
     return Color{(p.r * a + mem.r * b) / sum, (p.g * a + mem.g * b) / sum, (p.b * a + mem.b * b) / sum, in.pixel.a};
 }
 

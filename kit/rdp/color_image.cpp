@@ -15,7 +15,7 @@ constexpr uint8_t kBayer[4][4] = {{0, 4, 1, 5}, {6, 2, 7, 3}, {1, 5, 0, 4}, {7, 
 int32_t expand5(uint32_t v) { return static_cast<int32_t>((v << 3) | (v >> 2)); }
 
 // An 8-bit channel to 5 bits: rounded up when its three dropped bits exceed the dither value.
-uint32_t dither_channel(int32_t v, int32_t dither) {
+inline uint32_t dither_channel(int32_t v, int32_t dither) {
     uint32_t c = static_cast<uint32_t>(std::clamp(v, 0, 255));
     uint32_t out = c >> 3;
     if (dither >= 0 && static_cast<int32_t>(c & 7) > dither) out = std::min<uint32_t>(out + 1, 31);

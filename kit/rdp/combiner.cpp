@@ -1,72 +1,70 @@
 // The colour combiner: (A - B) x C + D per channel, C a fraction of 256, with the console's
 // 9-bit clamp of the result.
+//
+// A cycle's selectors are resolved once per span into pointers at its inputs (the pixel's inputs
+// live in one CombinerInputs for the whole span), so a pixel costs four loads and the equation.
+#include <algorithm>
+
 #include "kit/rdp/pipeline.h"
 
 namespace rdp {
 namespace {
 
 constexpr int32_t kOne = 0x100;
+constexpr int32_t kZero = 0;
 
-int32_t channel(const Color& c, int i) { return i == 0 ? c.r : i == 1 ? c.g : c.b; }
+const int32_t* channel(const Color& c, int i) { return i == 0 ? &c.r : i == 1 ? &c.g : i == 2 ? &c.b : &c.a; }
 
 // Inputs 0 to 5 are the same in every list but alpha C: combined, texel 0, texel 1, primitive,
 // shade, environment.
-const Color& common_source(const RenderState& st, const CombinerInputs& in, uint8_t sel) {
+const Color* common_source(const RenderState& st, const CombinerInputs& in, uint8_t sel) {
     const Color* sources[6] = {&in.combined, &in.texel0, &in.texel1, &st.prim, &in.shade, &st.env};
-    return *sources[sel];
+    return sources[sel];
 }
 
-int32_t rgb_common(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
-    return channel(common_source(st, in, sel), i);
+const int32_t* rgb_a(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
+    if (sel < 6) return channel(*common_source(st, in, sel), i);
+    return sel == 6 ? &kOne : sel == 7 ? &in.noise : &kZero;
 }
 
-int32_t rgb_a(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
-    if (sel < 6) return rgb_common(st, in, sel, i);
-    return sel == 6 ? kOne : sel == 7 ? in.noise : 0;
+const int32_t* rgb_b(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
+    if (sel < 6) return channel(*common_source(st, in, sel), i);
+    return sel == 6 ? channel(st.key_center, i) : sel == 7 ? &st.k4 : &kZero;
 }
 
-int32_t rgb_b(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
-    if (sel < 6) return rgb_common(st, in, sel, i);
-    return sel == 6 ? channel(st.key_center, i) : sel == 7 ? st.k4 : 0;
-}
-
-int32_t rgb_c(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
-    if (sel < 6) return rgb_common(st, in, sel, i);
+const int32_t* rgb_c(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
+    if (sel < 6) return channel(*common_source(st, in, sel), i);
     switch (sel) {
     case 6: return channel(st.key_scale, i);
-    case 7: return in.combined.a;
-    case 8: return in.texel0.a;
-    case 9: return in.texel1.a;
-    case 10: return st.prim.a;
-    case 11: return in.shade.a;
-    case 12: return st.env.a;
-    case 13: return in.lod_frac;
-    case 14: return st.prim_lod_frac;
-    case 15: return st.k5;
-    default: return 0;
+    case 7: return &in.combined.a;
+    case 8: return &in.texel0.a;
+    case 9: return &in.texel1.a;
+    case 10: return &st.prim.a;
+    case 11: return &in.shade.a;
+    case 12: return &st.env.a;
+    case 13: return &in.lod_frac;
+    case 14: return &st.prim_lod_frac;
+    case 15: return &st.k5;
+    default: return &kZero;
     }
 }
 
-int32_t rgb_d(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
-    if (sel < 6) return rgb_common(st, in, sel, i);
-    return sel == 6 ? kOne : 0;
+const int32_t* rgb_d(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
+    if (sel < 6) return channel(*common_source(st, in, sel), i);
+    return sel == 6 ? &kOne : &kZero;
 }
 
 // Alpha A, B and D: the common six, one and zero; C has the level-of-detail fractions in place of
 // combined and one.
-int32_t alpha_common(const RenderState& st, const CombinerInputs& in, uint8_t sel) {
-    return common_source(st, in, sel).a;
+const int32_t* alpha_abd(const RenderState& st, const CombinerInputs& in, uint8_t sel) {
+    if (sel < 6) return &common_source(st, in, sel)->a;
+    return sel == 6 ? &kOne : &kZero;
 }
 
-int32_t alpha_abd(const RenderState& st, const CombinerInputs& in, uint8_t sel) {
-    if (sel < 6) return alpha_common(st, in, sel);
-    return sel == 6 ? kOne : 0;
-}
-
-int32_t alpha_c(const RenderState& st, const CombinerInputs& in, uint8_t sel) {
-    if (sel == 0) return in.lod_frac;
-    if (sel < 6) return alpha_common(st, in, sel);
-    return sel == 6 ? st.prim_lod_frac : 0;
+const int32_t* alpha_c(const RenderState& st, const CombinerInputs& in, uint8_t sel) {
+    if (sel == 0) return &in.lod_frac;
+    if (sel < 6) return &common_source(st, in, sel)->a;
+    return sel == 6 ? &st.prim_lod_frac : &kZero;
 }
 
 int32_t combine(int32_t a, int32_t b, int32_t c, int32_t d) {
@@ -93,14 +91,45 @@ bool combiner_reads_texture(const RenderState& st, bool two_cycle) {
     return false;
 }
 
-Color run_combiner_cycle(const RenderState& st, const CombinerCycle& cy, const CombinerInputs& in) {
-    int32_t out[3];
-    for (int i = 0; i < 3; ++i)
-        out[i] = combine(rgb_a(st, in, cy.rgb_a, i), rgb_b(st, in, cy.rgb_b, i), rgb_c(st, in, cy.rgb_c, i),
-                         rgb_d(st, in, cy.rgb_d, i));
-    int32_t a = combine(alpha_abd(st, in, cy.alpha_a), alpha_abd(st, in, cy.alpha_b), alpha_c(st, in, cy.alpha_c),
-                        alpha_abd(st, in, cy.alpha_d));
-    return Color{out[0], out[1], out[2], a};
+bool combiner_reads_texel1(const RenderState& st) {
+    for (const CombinerCycle& c : st.combine)
+        if (c.rgb_a == 2 || c.rgb_b == 2 || c.rgb_c == 2 || c.rgb_d == 2 || c.rgb_c == 9 || c.alpha_a == 2 ||
+            c.alpha_b == 2 || c.alpha_c == 2 || c.alpha_d == 2)
+            return true;
+    return false;
+}
+
+CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cy, const CombinerInputs& in) {
+    CombinerPlan p;
+    for (int i = 0; i < 3; ++i) {
+        p.rgb[0][i] = rgb_a(st, in, cy.rgb_a, i);
+        p.rgb[1][i] = rgb_b(st, in, cy.rgb_b, i);
+        p.rgb[2][i] = rgb_c(st, in, cy.rgb_c, i);
+        p.rgb[3][i] = rgb_d(st, in, cy.rgb_d, i);
+    }
+    p.alpha[0] = alpha_abd(st, in, cy.alpha_a);
+    p.alpha[1] = alpha_abd(st, in, cy.alpha_b);
+    p.alpha[2] = alpha_c(st, in, cy.alpha_c);
+    p.alpha[3] = alpha_abd(st, in, cy.alpha_d);
+    for (int i = 0; i < 3; ++i) p.key_width[i] = *channel(st.key_width, i);
+    return p;
+}
+
+int32_t chroma_key_alpha(const CombinerPlan& p) {
+    int32_t key = 255;
+    for (int i = 0; i < 3; ++i) {
+        int32_t product = (*p.rgb[0][i] - *p.rgb[1][i]) * *p.rgb[2][i];
+        int32_t distance = (product < 0 ? -product : product) >> 8;
+        key = std::min(key, p.key_width[i] - distance);
+    }
+    return std::clamp(key, 0, 255);
+}
+
+Color run_combiner(const CombinerPlan& p) {
+    return Color{combine(*p.rgb[0][0], *p.rgb[1][0], *p.rgb[2][0], *p.rgb[3][0]),
+                 combine(*p.rgb[0][1], *p.rgb[1][1], *p.rgb[2][1], *p.rgb[3][1]),
+                 combine(*p.rgb[0][2], *p.rgb[1][2], *p.rgb[2][2], *p.rgb[3][2]),
+                 combine(*p.alpha[0], *p.alpha[1], *p.alpha[2], *p.alpha[3])};
 }
 
 }  // namespace rdp

@@ -1,4 +1,6 @@
 // Command decoding: state commands update the render state, draw commands queue primitives.
+#include <atomic>
+
 #include "kit/rdp/pipeline.h"
 
 namespace rdp {
@@ -184,12 +186,15 @@ void Renderer::command(const uint32_t* w, unsigned n) {
         state_.k5 = sign_extend(field(w[1], 0, 9), 9);
         break;
     case kSetKeyGB:
+        state_.key_width.g = static_cast<int32_t>(field(w[0], 12, 12));
+        state_.key_width.b = static_cast<int32_t>(field(w[0], 0, 12));
         state_.key_center.g = static_cast<int32_t>(field(w[1], 24, 8));
         state_.key_scale.g = static_cast<int32_t>(field(w[1], 16, 8));
         state_.key_center.b = static_cast<int32_t>(field(w[1], 8, 8));
         state_.key_scale.b = static_cast<int32_t>(field(w[1], 0, 8));
         break;
     case kSetKeyR:
+        state_.key_width.r = static_cast<int32_t>(field(w[1], 16, 12));
         state_.key_center.r = static_cast<int32_t>(field(w[1], 8, 8));
         state_.key_scale.r = static_cast<int32_t>(field(w[1], 0, 8));
         break;
@@ -335,6 +340,9 @@ void Renderer::decode_triangle(const uint32_t* w, unsigned n) {
 void Renderer::queue(Primitive prim) {
     if (state_changed_ || states_.empty()) {
         states_.push_back(state_);
+        // Numbered across every renderer: the threads' caches must never take one state for another.
+        static std::atomic<uint64_t> next_serial{0};
+        states_.back().serial = next_serial.fetch_add(1, std::memory_order_relaxed) + 1;
         state_changed_ = false;
     }
     prim.state = static_cast<uint32_t>(states_.size() - 1);

@@ -87,12 +87,22 @@ void CommandProcessor::set_vi_register(unsigned index, uint32_t value) {
 }
 
 void CommandProcessor::scanout_sync(std::vector<RGBA>& pixels, unsigned& width, unsigned& height,
-                                    const ScanoutOptions&) {
+                                    const ScanoutOptions& options) {
     wait_for_timeline(signal_timeline());
     RdramView view;
     view.base = rdram_;
     view.size = static_cast<uint32_t>(rdram_size_);
-    scan_out(view, vi_regs_, pixels, width, height);
+    view.hidden = hidden_.data();
+    view.hidden_size = static_cast<uint32_t>(std::min<size_t>(hidden_.size(), 0xFFFFFFFFu));
+    if (scan_out(view, vi_regs_, options, pixels, width, height, &last_picture_)) {
+        last_picture_ = pixels;
+        last_width_ = width;
+        last_height_ = height;
+    } else if (options.persist_frame_on_invalid_input && last_width_ != 0) {
+        pixels = last_picture_;
+        width = last_width_;
+        height = last_height_;
+    }
 }
 
 void CommandProcessor::begin_frame_context() { ring_cv_.notify_one(); }

@@ -41,6 +41,29 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     if (clip_x0 >= clip_x1) return;
     const bool cycles = st.modes.cycle_type < kCopy;
 
+    // Steps and flags hold for the whole triangle; the starts are set line by line.
+    SpanAttributes attrs;
+    if (cycles) {
+        attrs.shade = t.shade;
+        attrs.depth = t.depth;
+        for (int c = 0; c < 4 && t.shade; ++c) attrs.step[c] = t.drgba_dx[c];
+        if (t.depth) {
+            attrs.step[4] = t.dzdx;
+            int64_t slope = (std::llabs(int64_t{t.dzdx}) + std::llabs(int64_t{t.dzdy})) >> 16;
+            attrs.depth_slope = static_cast<uint32_t>(std::min<int64_t>(slope, 0xFFFF));
+        }
+        if (t.texture) {
+            attrs.texture = true;
+            attrs.perspective = st.modes.persp_tex_en;
+            attrs.tile = t.tile;
+            attrs.levels = t.levels;
+            for (int c = 0; c < 3; ++c) {
+                attrs.tex_dx[c] = t.dstw_dx[c];
+                attrs.tex_dy[c] = t.dstw_dy[c];
+            }
+        }
+    }
+
     for (int32_t line = s_first >> 2; line <= (s_end - 1) >> 2; ++line) {
         if (!band.owns(line)) continue;
         if (sc.field && (line & 1) != static_cast<int32_t>(sc.keep_odd)) continue;
@@ -62,34 +85,13 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         for (int i = 1; i < n; ++i)  // at most four ranges: insertion sort by start
             for (int j = i; j > 0 && ranges[j].x0 < ranges[j - 1].x0; --j) std::swap(ranges[j], ranges[j - 1]);
 
-        SpanAttributes attrs;
         int64_t major_x = 0;
         if (cycles) {
             int64_t lines = line - (y0 >> 2);
             major_x = t.xh + int64_t{t.dxhdy} * lines;
-            attrs.shade = t.shade;
-            attrs.depth = t.depth;
-            for (int c = 0; c < 4 && t.shade; ++c) {
-                attrs.start[c] = int64_t{t.rgba[c]} + int64_t{t.drgba_de[c]} * lines;
-                attrs.step[c] = t.drgba_dx[c];
-            }
-            if (t.depth) {
-                attrs.start[4] = int64_t{t.z} + int64_t{t.dzde} * lines;
-                attrs.step[4] = t.dzdx;
-                int64_t slope = (std::llabs(int64_t{t.dzdx}) + std::llabs(int64_t{t.dzdy})) >> 16;
-                attrs.depth_slope = static_cast<uint32_t>(std::min<int64_t>(slope, 0xFFFF));
-            }
-            if (t.texture) {
-                attrs.texture = true;
-                attrs.perspective = st.modes.persp_tex_en;
-                attrs.tile = t.tile;
-                attrs.levels = t.levels;
-                for (int c = 0; c < 3; ++c) {
-                    attrs.tex[c] = int64_t{t.stw[c]} + int64_t{t.dstw_de[c]} * lines;
-                    attrs.tex_dx[c] = t.dstw_dx[c];
-                    attrs.tex_dy[c] = t.dstw_dy[c];
-                }
-            }
+            for (int c = 0; c < 4 && t.shade; ++c) attrs.start[c] = int64_t{t.rgba[c]} + int64_t{t.drgba_de[c]} * lines;
+            if (t.depth) attrs.start[4] = int64_t{t.z} + int64_t{t.dzde} * lines;
+            for (int c = 0; c < 3 && t.texture; ++c) attrs.tex[c] = int64_t{t.stw[c]} + int64_t{t.dstw_de[c]} * lines;
         }
 
         int64_t cur0 = ranges[0].x0, cur1 = ranges[0].x1;
@@ -98,13 +100,8 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
                 cur1 = std::max(cur1, ranges[i].x1);
                 continue;
             }
-            SpanAttributes span = attrs;
-            if (cycles) {
-                int64_t dx = clamp_offset(cur0 * 65536 - major_x);
-                for (int c = 0; c < 5; ++c) span.start[c] += (span.step[c] * dx) >> 16;
-                for (int c = 0; c < 3; ++c) span.tex[c] += (span.tex_dx[c] * dx) >> 16;
-            }
-            draw_span(mem, st, line, static_cast<int32_t>(cur0), static_cast<int32_t>(cur1), span);
+            const int64_t dx = cycles ? clamp_offset(cur0 * 65536 - major_x) : 0;
+            draw_span(mem, st, line, static_cast<int32_t>(cur0), static_cast<int32_t>(cur1), attrs, dx);
             if (i < n) {
                 cur0 = ranges[i].x0;
                 cur1 = ranges[i].x1;

@@ -8,6 +8,7 @@
 
 #include "kit/rdp/rdp.h"
 #include "kit/rdp/rdram_view.h"
+#include "kit/rdp/texture_coords.h"
 
 namespace rdp {
 
@@ -88,6 +89,7 @@ struct Scissor {
 };
 
 struct RenderState {
+    uint64_t serial = 0;  // the batch snapshot's number, for per-thread caches of what it implies
     OtherModes modes;
     CombinerCycle combine[2];
     uint32_t fill_color = 0;
@@ -96,6 +98,7 @@ struct RenderState {
     uint16_t prim_z = 0, prim_dz = 0;
     int32_t k4 = 0, k5 = 0;
     Color key_center, key_scale;
+    Color key_width;  // 4.8 fixed point: 0x100 is the whole range of a channel
     int32_t k0 = 0, k1 = 0, k2 = 0, k3 = 0;
     TileDesc tiles[8];
     const uint8_t* tmem = nullptr;  // the renderer's TMEM; loads draw the batch before changing it
@@ -157,15 +160,7 @@ struct SpanAttributes {
     int64_t tex[3] = {}, tex_dx[3] = {}, tex_dy[3] = {};
 };
 
-// texture_coords.cpp: s and t of a pixel in s10.5 texels, after the divide by w when perspective.
-struct TexCoord {
-    int32_t s = 0, t = 0;
-};
-TexCoord texture_coord(bool perspective, int64_t s, int64_t t, int64_t w);
-// One axis of a tile: shift, then the tile's origin taken off; s10.5 in and out.
-int32_t shift_and_offset(int32_t coord, uint8_t shift, uint16_t origin);
-// The whole-texel index after clamp, mirror and mask.
-uint32_t wrap_texel(int32_t texel, bool clamp, bool mirror, uint8_t mask, int32_t max_texel);
+// texture_coords.h: texture_coord, shift_and_offset and wrap_texel, inline for the per-pixel path.
 
 // texel_fetch.cpp: one texel of a tile, its coordinates already wrapped.
 Color fetch_texel(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t);
@@ -202,9 +197,10 @@ inline int64_t first_pixel_at_or_after(int64_t x16) { return (x16 + 0xFFFF) >> 1
 void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
 void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
 
-// pixel_pipeline.cpp: draws pixels x0 <= x < x1 of one line.
+// pixel_pipeline.cpp: draws pixels x0 <= x < x1 of one line; the attributes' starts lie dx16
+// (s15.16 pixels) left of x0.
 void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
-               const SpanAttributes& attrs);
+               const SpanAttributes& attrs, int64_t dx16 = 0);
 
 // combiner.cpp
 struct CombinerInputs {
@@ -214,10 +210,21 @@ struct CombinerInputs {
     int32_t noise = 0;
     int32_t lod_frac = 0;
 };
-Color run_combiner_cycle(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in);
+// One cycle's selectors resolved to its inputs' addresses; `in` must outlive the plan.
+struct CombinerPlan {
+    const int32_t* rgb[4][3];  // A, B, C, D by channel
+    const int32_t* alpha[4];
+    int32_t key_width[3];
+};
+CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in);
+Color run_combiner(const CombinerPlan& plan);
+// The chroma key's alpha from the cycle's colour terms, (A - B) x C per channel with B the key's
+// centre and C its scale: the key width less the distance, the least of the three, 0 to 255.
+int32_t chroma_key_alpha(const CombinerPlan& plan);
 int32_t combiner_clamp(int32_t value);
 // Whether the cycles in use read texel 0, texel 1 or the LOD fraction.
 bool combiner_reads_texture(const RenderState& st, bool two_cycle);
+bool combiner_reads_texel1(const RenderState& st);
 
 // blender.cpp
 struct BlenderInputs {
@@ -297,8 +304,9 @@ private:
     std::unique_ptr<Shared> shared_;
 };
 
-// vi_scanout.cpp
-void scan_out(const RdramView& mem, const uint32_t* vi_regs, std::vector<RGBA>& pixels,
-              unsigned& width, unsigned& height);
+// vi_scanout.cpp: the VI's filtered picture; false, with a 0 x 0 picture, when the VI shows none.
+// `previous` is the last picture given, for weaving interlaced fields.
+bool scan_out(const RdramView& mem, const uint32_t* vi_regs, const ScanoutOptions& options, std::vector<RGBA>& pixels,
+              unsigned& width, unsigned& height, const std::vector<RGBA>* previous);
 
 }  // namespace rdp

@@ -18,34 +18,59 @@ int32_t shade_channel(int64_t v) { return static_cast<int32_t>(std::clamp<int64_
 // The 18-bit depth the compare sees: 15 integer bits and 3 fraction bits of the s15.16 value.
 uint32_t depth_from_attribute(int64_t v) { return static_cast<uint32_t>(std::clamp<int64_t>(v >> 13, 0, 0x3FFFF)); }
 
-TexCoord coord_at(const SpanAttributes& a, int64_t dx, int64_t dy) {
-    int64_t v[3];
-    for (int c = 0; c < 3; ++c) v[c] = a.tex[c] + a.tex_dx[c] * dx + a.tex_dy[c] * dy;
-    return texture_coord(a.perspective, v[0], v[1], v[2]);
-}
-
-// Texel 0 and texel 1 of the pixel `dx` past the span's start, and the LOD fraction. One-cycle mode
-// runs the texture unit once: its texel 1 is texel 0.
-void sample_pixel(const RenderState& st, const SpanAttributes& a, int64_t dx, bool two_cycle, CombinerInputs& in) {
-    TexCoord c = coord_at(a, dx, 0);
+// Texel 0 and texel 1 of a pixel at s, t and w (s15.16), and the LOD fraction from the
+// coordinates one pixel right and one line down. One-cycle mode runs the texture unit once: its
+// texel 1 is texel 0; two-cycle mode fetches texel 1 only for a combiner that reads it.
+void sample_pixel(const RenderState& st, const SpanAttributes& a, const int64_t* v, bool texel1, CombinerInputs& in) {
+    TexCoord c = texture_coord(a.perspective, v[0], v[1], v[2]);
     LodChoice lod;
     lod.tile0 = a.tile;
     lod.tile1 = (a.tile + 1u) & 7;
     if (st.modes.tex_lod_en) {
-        TexCoord cx = coord_at(a, dx + 1, 0), cy = coord_at(a, dx, 1);
+        TexCoord cx = texture_coord(a.perspective, v[0] + a.tex_dx[0], v[1] + a.tex_dx[1], v[2] + a.tex_dx[2]);
+        TexCoord cy = texture_coord(a.perspective, v[0] + a.tex_dy[0], v[1] + a.tex_dy[1], v[2] + a.tex_dy[2]);
         int32_t step = std::max(std::max(std::abs(cx.s - c.s), std::abs(cx.t - c.t)),
                                 std::max(std::abs(cy.s - c.s), std::abs(cy.t - c.t)));
         lod = choose_lod(st, a.tile, a.levels, step);
         in.lod_frac = lod.frac;
     }
     in.texel0 = sample_texture(st, lod.tile0, c.s, c.t);
-    in.texel1 = two_cycle ? sample_texture(st, lod.tile1, c.s, c.t) : in.texel0;
+    in.texel1 = texel1 ? sample_texture(st, lod.tile1, c.s, c.t) : in.texel0;
+}
+
+// The per-state part of drawing a span; the combiner's plans point into `in`, which every span
+// drawn by the thread reuses.
+struct SpanSetup {
+    uint64_t serial = 0;
+    CombinerInputs in;
+    CombinerPlan plan[2];
+    bool reads_memory = false, reads_texture = false, reads_texel1 = false, needs_noise = false;
+    uint32_t prim_dz = 1;
+};
+
+void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
+    const OtherModes& m = st.modes;
+    const bool two_cycle = m.cycle_type == kTwoCycle;
+    setup.serial = st.serial;
+    setup.plan[0] = plan_combiner_cycle(st, st.combine[0], setup.in);
+    setup.plan[1] = plan_combiner_cycle(st, st.combine[1], setup.in);
+    // The memory colour is read only where the blender can see it.
+    setup.reads_memory = m.image_read_en;
+    for (int cy = 0; cy <= (two_cycle ? 1 : 0); ++cy)
+        setup.reads_memory |= m.blend_m1a[cy] == 1 || m.blend_m2a[cy] == 1 || m.blend_m2b[cy] == 1;
+    setup.reads_texture = combiner_reads_texture(st, two_cycle);
+    setup.reads_texel1 = two_cycle && combiner_reads_texel1(st);
+    setup.prim_dz = round_depth_slope(st.prim_dz);
+    // Noise feeds the combiner's noise input and the dithered alpha compare only.
+    setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;
+    for (const CombinerPlan& p : setup.plan)
+        for (int i = 0; i < 3; ++i) setup.needs_noise |= p.rgb[0][i] == &setup.in.noise;
 }
 
 }  // namespace
 
 void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
-               const SpanAttributes& attrs) {
+               const SpanAttributes& attrs, int64_t dx16) {
     const ImageState& img = st.color;
     const OtherModes& m = st.modes;
     if (m.cycle_type == kFill) {
@@ -56,35 +81,45 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
     if (img.size < kSize16) return;     // 4- and 8-bit images take only fills
 
     const bool two_cycle = m.cycle_type == kTwoCycle;
-    // The memory colour is read only where the blender can see it.
-    bool reads_memory = m.image_read_en;
-    for (int cy = 0; cy <= (two_cycle ? 1 : 0); ++cy)
-        reads_memory |= m.blend_m1a[cy] == 1 || m.blend_m2a[cy] == 1 || m.blend_m2b[cy] == 1;
+    // What the state implies for every span is worked out once per state and thread: the spans of a
+    // small triangle are a few pixels long.
+    thread_local SpanSetup setup;
+    if (setup.serial != st.serial || st.serial == 0) prepare_span_setup(st, setup);
+    const bool reads_memory = setup.reads_memory;
     const bool use_depth = m.z_compare_en || m.z_update_en;
     uint32_t dz_new = 1;
     if (m.z_source_prim)
-        dz_new = round_depth_slope(st.prim_dz);
+        dz_new = setup.prim_dz;
     else if (attrs.depth)
         dz_new = round_depth_slope(attrs.depth_slope);
 
-    const bool textured = attrs.texture && combiner_reads_texture(st, two_cycle);
+    const bool textured = attrs.texture && setup.reads_texture;
+    const bool texel1 = setup.reads_texel1;
+
+    // Attributes and texture coordinates step from the span's start.
+    int64_t v[5], tex[3];
+    for (int c = 0; c < 5; ++c) v[c] = attrs.start[c] + ((attrs.step[c] * dx16) >> 16);
+    for (int c = 0; c < 3; ++c) tex[c] = attrs.tex[c] + ((attrs.tex_dx[c] * dx16) >> 16);
+    CombinerInputs& in = setup.in;
+    in.combined = in.texel0 = in.texel1 = in.shade = Color{};
+    in.lod_frac = 0;
+    const CombinerPlan& plan0 = setup.plan[0];
+    const CombinerPlan& plan1 = setup.plan[1];
 
     for (int32_t x = x0; x < x1; ++x) {
-        int64_t v[5];
-        for (int c = 0; c < 5; ++c) v[c] = attrs.start[c] + attrs.step[c] * (x - x0);
-        CombinerInputs in;
-        if (attrs.shade) in.shade = Color{shade_channel(v[0]), shade_channel(v[1]), shade_channel(v[2]), shade_channel(v[3])};
-        if (textured) sample_pixel(st, attrs, x - x0, two_cycle, in);
-        uint32_t noise = pixel_noise(x, y);
-        in.noise = static_cast<int32_t>(noise & 0xFF);
-        Color c;
-        if (two_cycle) {
-            in.combined = run_combiner_cycle(st, st.combine[0], in);
-            c = run_combiner_cycle(st, st.combine[1], in);
-        } else {
-            // One-cycle mode runs the combiner's second cycle.
-            c = run_combiner_cycle(st, st.combine[1], in);
+        if (x != x0) {
+            for (int c = 0; c < 5; ++c) v[c] += attrs.step[c];
+            for (int c = 0; c < 3; ++c) tex[c] += attrs.tex_dx[c];
         }
+        if (attrs.shade) in.shade = Color{shade_channel(v[0]), shade_channel(v[1]), shade_channel(v[2]), shade_channel(v[3])};
+        if (textured) sample_pixel(st, attrs, tex, texel1, in);
+        const uint32_t noise = setup.needs_noise ? pixel_noise(x, y) : 0;
+        in.noise = static_cast<int32_t>(noise & 0xFF);
+        // One-cycle mode runs the combiner's second cycle.
+        if (two_cycle) in.combined = run_combiner(plan0);
+        Color c = run_combiner(plan1);
+        // Keying replaces the last cycle's alpha: the alpha compare then drops the keyed pixels.
+        if (m.key_en) c.a = chroma_key_alpha(plan1);
 
         if (m.alpha_compare_en) {
             int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;

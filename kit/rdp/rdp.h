@@ -61,7 +61,7 @@ struct ScanoutOptions {
     bool persist_frame_on_invalid_input = false;
     bool blend_previous_frame = false;
     bool upscale_deinterlacing = true;
-    struct {
+    struct Vi {
         bool aa = true;
         bool scale = true;
         bool dither_filter = true;
@@ -97,7 +97,8 @@ public:
     void wait_for_timeline(uint64_t value);
 
     void set_vi_register(unsigned index, uint32_t value);
-    // Waits for the queued commands, then fetches the VI's picture. A blank VI gives 0 x 0.
+    // Waits for the queued commands, then fetches and filters the VI's picture. A blank or invalid VI
+    // gives the last picture when the options ask to persist it, else 0 x 0.
     void scanout_sync(std::vector<RGBA>& pixels, unsigned& width, unsigned& height,
                       const ScanoutOptions& options = {});
     // Starts the next frame's work: everything queued so far is handed to the worker.
@@ -114,6 +115,10 @@ private:
     std::vector<uint8_t> hidden_;
     uint32_t flags_;
     uint32_t vi_regs_[kViRegisterCount] = {};
+    // The last picture scanned out: shown again while the VI's input is invalid, and woven with the
+    // next field.
+    std::vector<RGBA> last_picture_;
+    unsigned last_width_ = 0, last_height_ = 0;
 
     std::unique_ptr<TilePool> pool_;
     std::unique_ptr<Renderer> renderer_;

@@ -1,53 +1,315 @@
-// The VI's picture: the lines and pixels the VI fetches from its origin, as its start, end and
-// scale registers say, without its filters. The picture has the size of the fetch, one pixel per
-// pixel fetched: a 640-wide screen area at scale 0.5 fetches 320 pixels, 480 half-lines at scale 1
-// fetch 240 lines. The scale registers' offsets give the first pixel and line fetched.
+// The VI's picture: the lines and pixels the VI fetches from its origin, filtered as the VI filters
+// them, as RGBA8.
+//
+// Fetch: the pixels the scale registers reach (from the offsets' whole parts), each with its
+// colour expanded to 8 bits and its coverage (0 to 7: a 16-bit pixel's low bit and two hidden bits,
+// the top three bits of a 32-bit pixel's alpha byte).
+// Then, each stage when the status register and the options both ask for it:
+//   anti-aliasing (aa modes 0 and 1): a partly covered pixel takes (cvg + 1) eighths of its own
+//     colour and the rest of the mean of its fully covered neighbours (the eight around it);
+//   dither filter (16-bit only): a fully covered pixel's channel becomes the mean of the channel
+//     over the 3 x 3 neighbours (itself included) whose 5-bit value lies within one step of its own;
+//   divot: a partly covered pixel's channel becomes the median of it and its left and right
+//     neighbours;
+//   scaling: the picture has the screen's size, one pixel per active screen pixel and line, pixel
+//     (i, j) sampled at x_offset + i x_scale, y_offset + j y_scale (2.10 fetched pixels) by
+//     bilinear interpolation with 5-bit fractions (aa mode 3 replicates: the fraction is dropped).
+//     Off, the picture has the fetch's size, one pixel per pixel fetched;
+//   gamma: out = floor(sqrt(v x 256 + d)), d a noise of 0 to 255 with gamma dither, else 0;
+//   serrate: interlaced fields, the field from V_CURRENT's low bit, give twice the lines: with weave
+//     the field's lines land on every other line (field 1 on the odd ones) beside the other field's
+//     last lines; with upscale deinterlacing every line is doubled and field 1 moves down a line.
+//
+// Every read goes through the view, which yields zero outside game memory; sizes are capped so that
+// hostile registers cost a bounded picture.
+#include <algorithm>
+
 #include "kit/rdp/pipeline.h"
 
 namespace rdp {
 namespace {
 
-uint8_t expand5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
+enum ViStatusBits : uint32_t {
+    kGammaDitherEn = 1u << 2,
+    kGammaEn = 1u << 3,
+    kDivotEn = 1u << 4,
+    kSerrate = 1u << 6,
+    kDitherFilterEn = 1u << 16,
+};
 
-}  // namespace
+// A fetch wider or taller than this is clipped: no mode the console shows comes near it.
+constexpr uint32_t kMaxFetch = 1024;
 
-void scan_out(const RdramView& mem, const uint32_t* regs, std::vector<RGBA>& pixels, unsigned& width,
-              unsigned& height) {
-    width = height = 0;
-    pixels.clear();
-    uint32_t type = regs[kViStatus] & 3;  // 0 and 1 blank, 2 16-bit, 3 32-bit
-    if (type < 2) return;
-    uint32_t h_start = (regs[kViHStart] >> 16) & 0x3FF, h_end = regs[kViHStart] & 0x3FF;
-    uint32_t v_start = (regs[kViVStart] >> 16) & 0x3FF, v_end = regs[kViVStart] & 0x3FF;
-    uint32_t x_scale = regs[kViXScale] & 0xFFF, x_offset = (regs[kViXScale] >> 16) & 0xFFF;
-    uint32_t y_scale = regs[kViYScale] & 0xFFF, y_offset = (regs[kViYScale] >> 16) & 0xFFF;
-    if (h_end <= h_start || v_end <= v_start) return;
-    uint32_t w = ((h_end - h_start) * x_scale) >> 10;
-    uint32_t h = (((v_end - v_start) >> 1) * y_scale) >> 10;
-    if (w == 0 || h == 0) return;
+struct Px {
+    int32_t c[3];  // r, g, b
+    uint32_t cvg;
+};
 
-    uint32_t origin = RdramView::mask(regs[kViOrigin]);
-    uint32_t stride = regs[kViWidth] & 0xFFF;
-    uint32_t bpp = type == 3 ? 4 : 2;
-    pixels.resize(static_cast<size_t>(w) * h);
-    for (uint32_t j = 0; j < h; ++j) {
-        uint64_t line = (y_offset >> 10) + j;
-        for (uint32_t i = 0; i < w; ++i) {
-            uint64_t column = (x_offset >> 10) + i;
-            uint64_t a = origin + (line * stride + column) * bpp;
-            uint32_t addr = a > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(a);
-            RGBA& out = pixels[static_cast<size_t>(j) * w + i];
-            if (bpp == 4) {
-                uint32_t p = mem.load32(addr & ~3u);
-                out = RGBA{static_cast<uint8_t>(p >> 24), static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), 255};
+struct Fetched {
+    uint32_t w = 0, h = 0;
+    std::vector<Px> px;
+    Px* row(uint32_t y) { return &px[static_cast<size_t>(y) * w]; }
+    // Edge lines repeat outwards.
+    const Px* row_clamped(int64_t y) const {
+        return &px[static_cast<size_t>(std::clamp<int64_t>(y, 0, int64_t{h} - 1)) * w];
+    }
+};
+
+// The three lines around y and the columns around x, edges repeated: the 3 x 3 filters' window.
+struct Window {
+    const Px* rows[3];
+    uint32_t xs[3];
+    const Px& at(int dx, int dy) const { return rows[dy + 1][xs[dx + 1]]; }
+};
+Window window(const Fetched& f, uint32_t x, uint32_t y) {
+    return Window{{f.row_clamped(int64_t{y} - 1), f.row_clamped(y), f.row_clamped(int64_t{y} + 1)},
+                  {x == 0 ? 0 : x - 1, x, x + 1 < f.w ? x + 1 : x}};
+}
+
+int32_t expand5(uint32_t v) { return static_cast<int32_t>((v << 3) | (v >> 2)); }
+
+// Pictures reuse their buffers from scan to scan: fresh ones of this size cost more in page faults
+// than the filters do.
+struct Scratch {
+    Fetched fetched, source;
+    std::vector<RGBA> field;
+};
+Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+}
+
+// The filters read the picture as it was before them.
+const Fetched& source_of(const Fetched& f) {
+    Fetched& src = scratch().source;
+    src.w = f.w;
+    src.h = f.h;
+    src.px.assign(f.px.begin(), f.px.end());
+    return src;
+}
+
+void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, Fetched& f) {
+    f.w = std::min(w, kMaxFetch);
+    f.h = std::min(h, kMaxFetch);
+    f.px.resize(static_cast<size_t>(f.w) * f.h);
+    const uint32_t origin = RdramView::mask(regs[kViOrigin]);
+    const uint64_t stride = regs[kViWidth] & 0xFFF;
+    const bool wide = (regs[kViStatus] & 3) == 3;
+    for (uint32_t j = 0; j < f.h; ++j) {
+        Px* out = f.row(j);
+        for (uint32_t i = 0; i < f.w; ++i) {
+            uint64_t a = origin + ((uint64_t{y0} + j) * stride + x0 + i) * (wide ? 4 : 2);
+            uint32_t addr = static_cast<uint32_t>(std::min<uint64_t>(a, 0xFFFFFFFFu));
+            if (wide) {
+                uint32_t v = mem.load32(addr & ~3u);
+                out[i] = Px{{static_cast<int32_t>(v >> 24), static_cast<int32_t>((v >> 16) & 0xFF),
+                             static_cast<int32_t>((v >> 8) & 0xFF)},
+                            (v & 0xFF) >> 5};
             } else {
-                uint16_t p = mem.load16(addr & ~1u);
-                out = RGBA{expand5(p >> 11), expand5((p >> 6) & 31), expand5((p >> 1) & 31), 255};
+                uint16_t v = mem.load16(addr & ~1u);
+                out[i] = Px{{expand5(v >> 11), expand5((v >> 6) & 31), expand5((v >> 1) & 31)},
+                            ((v & 1u) << 2) | mem.load_hidden(addr & ~1u)};
             }
         }
     }
+}
+
+void anti_alias(Fetched& f) {
+    const Fetched& src = source_of(f);
+    for (uint32_t y = 0; y < f.h; ++y)
+        for (uint32_t x = 0; x < f.w; ++x) {
+            Px& p = f.row(y)[x];
+            if (p.cvg >= 7) continue;
+            int32_t sum[3] = {}, n = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    int64_t nx = int64_t{x} + dx, ny = int64_t{y} + dy;
+                    if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= f.w || ny >= f.h) continue;
+                    const Px& q = src.px[static_cast<size_t>(ny) * f.w + static_cast<size_t>(nx)];
+                    if (q.cvg < 7) continue;
+                    for (int c = 0; c < 3; ++c) sum[c] += q.c[c];
+                    ++n;
+                }
+            if (n == 0) continue;
+            const int32_t own = static_cast<int32_t>(p.cvg) + 1;
+            for (int c = 0; c < 3; ++c) {
+                int32_t background = (sum[c] + n / 2) / n;
+                p.c[c] = (p.c[c] * own + background * (8 - own) + 4) >> 3;
+            }
+        }
+}
+
+// x / n for n of 1 to 9 and x under 8192, by multiplying with 2^16 / n rounded up: the error stays
+// under 1 / n.
+uint32_t divide_small(uint32_t x, uint32_t n) {
+    static constexpr uint32_t kReciprocal[10] = {0, 65536, 32768, 21846, 16384, 13108, 10923, 9363, 8192, 7282};
+    return (x * kReciprocal[n]) >> 16;
+}
+
+void dither_filter(Fetched& f) {
+    const Fetched& src = source_of(f);
+    for (uint32_t y = 0; y < f.h; ++y)
+        for (uint32_t x = 0; x < f.w; ++x) {
+            Px& p = f.row(y)[x];
+            if (p.cvg < 7) continue;
+            const Window win = window(src, x, y);
+            for (int c = 0; c < 3; ++c) {
+                const int32_t own = win.at(0, 0).c[c] >> 3;
+                // Branch-free: on a textured picture the test goes either way at random.
+                uint32_t sum = 0, n = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int32_t v = win.at(dx, dy).c[c];
+                        uint32_t near = static_cast<uint32_t>(static_cast<uint32_t>((v >> 3) - own + 1) <= 2);
+                        sum += static_cast<uint32_t>(v) & (0u - near);
+                        n += near;
+                    }
+                p.c[c] = static_cast<int32_t>(divide_small(sum + n / 2, n));
+            }
+        }
+}
+
+void divot(Fetched& f) {
+    const Fetched& src = source_of(f);
+    for (uint32_t y = 0; y < f.h; ++y)
+        for (uint32_t x = 0; x < f.w; ++x) {
+            Px& p = f.row(y)[x];
+            if (p.cvg >= 7) continue;
+            const Window win = window(src, x, y);
+            for (int c = 0; c < 3; ++c) {
+                int32_t a = win.at(-1, 0).c[c], b = win.at(0, 0).c[c], d = win.at(1, 0).c[c];
+                p.c[c] = std::max(std::min(a, b), std::min(std::max(a, b), d));
+            }
+        }
+}
+
+int32_t lerp5(int32_t a, int32_t b, uint32_t frac) { return a + (((b - a) * static_cast<int32_t>(frac) + 16) >> 5); }
+
+uint32_t noise(uint32_t x, uint32_t y) {
+    uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    return (h ^ (h >> 12)) & 0xFF;
+}
+
+// floor(sqrt(i)) for every 16-bit i: the gamma of v with dither d is the entry v x 256 + d.
+const uint8_t* gamma_table() {
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(65536);
+        uint32_t root = 0;
+        for (uint32_t i = 0; i < t.size(); ++i) {
+            while ((root + 1) * (root + 1) <= i) ++root;
+            t[i] = static_cast<uint8_t>(root);
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+}  // namespace
+
+bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& options, std::vector<RGBA>& pixels,
+              unsigned& width, unsigned& height, const std::vector<RGBA>* previous) {
+    width = height = 0;
+    pixels.clear();
+    const uint32_t status = regs[kViStatus];
+    const uint32_t type = status & 3;  // 0 and 1 blank, 2 16-bit, 3 32-bit
+    if (type < 2) return false;
+    const uint32_t h_start = (regs[kViHStart] >> 16) & 0x3FF, h_end = regs[kViHStart] & 0x3FF;
+    const uint32_t v_start = (regs[kViVStart] >> 16) & 0x3FF, v_end = regs[kViVStart] & 0x3FF;
+    const uint32_t x_scale = regs[kViXScale] & 0xFFF, x_offset = (regs[kViXScale] >> 16) & 0xFFF;
+    const uint32_t y_scale = regs[kViYScale] & 0xFFF, y_offset = (regs[kViYScale] >> 16) & 0xFFF;
+    if (h_end <= h_start || v_end <= v_start || x_scale == 0 || y_scale == 0) return false;
+    const uint32_t screen_w = h_end - h_start, screen_h = (v_end - v_start) >> 1;
+    const uint32_t fetch_w = (screen_w * x_scale) >> 10, fetch_h = (screen_h * y_scale) >> 10;
+    if (fetch_w == 0 || fetch_h == 0) return false;
+    const uint32_t aa_mode = (status >> 8) & 3;
+
+    // Scaled, the fetch reaches every pixel and line a sample starts on; the interpolation's far
+    // neighbours past it repeat its last pixel and line.
+    const uint32_t fx0 = x_offset >> 10, fy0 = y_offset >> 10;
+    uint32_t reach_w = fetch_w, reach_h = fetch_h;
+    if (options.vi.scale) {
+        reach_w = static_cast<uint32_t>(((x_offset & 0x3FF) + uint64_t{screen_w - 1} * x_scale) >> 10) + 1;
+        reach_h = static_cast<uint32_t>(((y_offset & 0x3FF) + uint64_t{screen_h - 1} * y_scale) >> 10) + 1;
+    }
+    Fetched& f = scratch().fetched;
+    fetch(mem, regs, fx0, fy0, reach_w, reach_h, f);
+    if (options.vi.aa && aa_mode <= 1) anti_alias(f);
+    if (options.vi.dither_filter && (status & kDitherFilterEn) && type == 2) dither_filter(f);
+    if (options.vi.divot_filter && (status & kDivotEn)) divot(f);
+
+    uint32_t w = fetch_w, h = fetch_h;
+    if (options.vi.scale) {
+        w = screen_w;
+        h = screen_h;
+    }
+    w = std::min(w, kMaxFetch);
+    h = std::min(h, kMaxFetch);
+    const bool gamma_on = options.vi.gamma_dither && (status & kGammaEn);
+    const bool gamma_dither = gamma_on && (status & kGammaDitherEn);
+    const uint8_t* gamma = gamma_on ? gamma_table() : nullptr;
+    const bool serrate = options.vi.serrate && (status & kSerrate);
+    // Progressive pictures are drawn straight into the caller's; fields first into a scratch one.
+    std::vector<RGBA>& field = serrate ? scratch().field : pixels;
+    field.resize(static_cast<size_t>(w) * h);
+    for (uint32_t j = 0; j < h; ++j) {
+        // Positions in 2.10 fetched pixels from the fetch's first pixel.
+        const uint64_t sy = options.vi.scale ? (y_offset & 0x3FF) + uint64_t{j} * y_scale : uint64_t{j} << 10;
+        const int64_t y = static_cast<int64_t>(sy >> 10);
+        const uint32_t yf = aa_mode == 3 || !options.vi.scale ? 0 : (sy >> 5) & 31;
+        const Px* r0 = f.row_clamped(y);
+        const Px* r1 = f.row_clamped(y + 1);
+        RGBA* out_row = &field[static_cast<size_t>(j) * w];
+        for (uint32_t i = 0; i < w; ++i) {
+            const uint64_t sx = options.vi.scale ? (x_offset & 0x3FF) + uint64_t{i} * x_scale : uint64_t{i} << 10;
+            const uint32_t x = static_cast<uint32_t>(std::min<uint64_t>(sx >> 10, f.w - 1));
+            const uint32_t x1 = std::min(x + 1, f.w - 1);
+            const uint32_t xf = aa_mode == 3 || !options.vi.scale ? 0 : (sx >> 5) & 31;
+            int32_t out[3];
+            for (int c = 0; c < 3; ++c) {
+                if (xf == 0 && yf == 0) {
+                    out[c] = r0[x].c[c];
+                    continue;
+                }
+                int32_t top = lerp5(r0[x].c[c], r0[x1].c[c], xf);
+                int32_t bottom = lerp5(r1[x].c[c], r1[x1].c[c], xf);
+                out[c] = lerp5(top, bottom, yf);
+            }
+            RGBA& o = out_row[i];
+            if (gamma) {
+                const uint32_t d = gamma_dither ? noise(i, j) : 0;
+                auto g = [&](int32_t v) { return gamma[static_cast<uint32_t>(std::clamp(v, 0, 255)) * 256 + d]; };
+                o = RGBA{g(out[0]), g(out[1]), g(out[2]), 255};
+            } else {
+                o = RGBA{static_cast<uint8_t>(out[0]), static_cast<uint8_t>(out[1]), static_cast<uint8_t>(out[2]), 255};
+            }
+        }
+    }
+
+    if (!serrate) {
+        width = w;
+        height = h;
+        return true;
+    }
+    const uint32_t odd = regs[kViVCurrent] & 1;
+    pixels.resize(static_cast<size_t>(w) * h * 2);
+    const bool weave_onto = !options.upscale_deinterlacing && previous && previous->size() == pixels.size();
+    for (uint32_t k = 0; k < h * 2; ++k) {
+        RGBA* line = &pixels[static_cast<size_t>(k) * w];
+        if (options.upscale_deinterlacing) {
+            // Field 1 sits half a field line (one picture line) below field 0.
+            uint32_t j = k < odd ? 0 : (k - odd) >> 1;
+            std::copy_n(&field[static_cast<size_t>(std::min(j, h - 1)) * w], w, line);
+        } else if ((k & 1) == odd || !weave_onto) {
+            std::copy_n(&field[static_cast<size_t>(k >> 1) * w], w, line);
+        } else {
+            std::copy_n(&(*previous)[static_cast<size_t>(k) * w], w, line);
+        }
+    }
     width = w;
-    height = h;
+    height = h * 2;
+    return true;
 }
 
 }  // namespace rdp

@@ -47,12 +47,13 @@ struct Modes {
     // Texturing.
     bool persp = false, detail = false, sharpen = false, lod = false, tlut = false, tlut_ia = false;
     bool bilinear = false, mid_texel = false;
+    bool key = false;
 };
 inline Command set_other_modes(const Modes& m) {
     uint32_t w0 = 0x2F000000u | (m.cycle << 20) | (m.rgb_dither << 6) | (m.persp ? 1u << 19 : 0u) |
                   (m.detail ? 1u << 18 : 0u) | (m.sharpen ? 1u << 17 : 0u) | (m.lod ? 1u << 16 : 0u) |
                   (m.tlut ? 1u << 15 : 0u) | (m.tlut_ia ? 1u << 14 : 0u) | (m.bilinear ? 1u << 13 : 0u) |
-                  (m.mid_texel ? 1u << 12 : 0u);
+                  (m.mid_texel ? 1u << 12 : 0u) | (m.key ? 1u << 8 : 0u);
     uint32_t w1 = (m.m1a[0] << 30) | (m.m1a[1] << 28) | (m.m1b[0] << 26) | (m.m1b[1] << 24) | (m.m2a[0] << 22) |
                   (m.m2a[1] << 20) | (m.m2b[0] << 18) | (m.m2b[1] << 16) | (m.force_blend ? 1u << 14 : 0u) |
                   (m.z_mode << 10) | (m.cvg_dest << 8) | (m.image_read ? 1u << 6 : 0u) |
@@ -99,6 +100,22 @@ inline Command load_block(uint32_t tile, uint32_t sl, uint32_t tl, uint32_t sh, 
 inline Command load_tlut(uint32_t tile, uint32_t sl, uint32_t tl, uint32_t sh, uint32_t th) {
     return tile_command(0x30, tile, sl, tl, sh, th);
 }
+// Chroma key: widths in 4.8, centre and scale per channel.
+inline Command set_key_r(uint32_t width, uint32_t center, uint32_t scale) {
+    return {0x2B000000u, ((width & 0xFFF) << 16) | ((center & 0xFF) << 8) | (scale & 0xFF)};
+}
+inline Command set_key_gb(uint32_t width_g, uint32_t width_b, uint32_t center_g, uint32_t scale_g, uint32_t center_b,
+                          uint32_t scale_b) {
+    return {0x2A000000u | ((width_g & 0xFFF) << 12) | (width_b & 0xFFF),
+            ((center_g & 0xFF) << 24) | ((scale_g & 0xFF) << 16) | ((center_b & 0xFF) << 8) | (scale_b & 0xFF)};
+}
+// The YUV conversion's six signed 9-bit factors.
+inline Command set_convert(const int (&k)[6]) {
+    auto u9 = [](int v) { return static_cast<uint32_t>(v) & 0x1FF; };
+    return {0x2C000000u | (u9(k[0]) << 13) | (u9(k[1]) << 4) | (u9(k[2]) >> 5),
+            (u9(k[2]) << 27) | (u9(k[3]) << 18) | (u9(k[4]) << 9) | u9(k[5])};
+}
+
 // Corners in 10.2, s and t in s10.5, steps in s5.10.
 struct TexRect {
     uint32_t tile = 0, xh = 0, yh = 0, xl = 0, yl = 0;
@@ -175,6 +192,15 @@ inline Command triangle(const Tri& t) {
     }
     return w;
 }
+
+// Scan-out options with every VI stage off: one pixel per pixel fetched, as stored.
+struct ScanoutOff {
+    rdp::ScanoutOptions options;
+    ScanoutOff() {
+        rdp::ScanoutOptions::Vi& v = options.vi;
+        v.aa = v.scale = v.dither_filter = v.divot_filter = v.serrate = v.gamma_dither = false;
+    }
+};
 
 // Game memory and a command processor over it.
 struct Rig {

@@ -101,16 +101,24 @@ void store_race_textures(Memory& rig, uint32_t addr, uint32_t seed) {
     for (uint32_t i = 0; i < 0x1000; i += 2) rig.put16(addr + i, static_cast<uint16_t>(rng() | 1));
 }
 
+// How much of the race-like frame draws, for the benchmark's split of its time: commands and loads
+// only (every primitive but the clear outside the scissor); edges, shade and the write; plus texturing; everything
+// (two-cycle fog in every other block).
+enum class RaceStages { kSetup, kRaster, kTexture, kAll };
+
 // The race-like frame as the game textures it: state blocks of 50 triangles, each loading a CI4, CI8
 // or RGBA16 texture (and the palette) and drawing shaded, perspective-textured triangles, bilinear,
 // in one cycle or in two with fog; then HUD pictures as texture rectangles, point sampled.
-inline CommandList textured_race_list(uint32_t seed, unsigned count, uint32_t image, uint32_t textures) {
+inline CommandList textured_race_list(uint32_t seed, unsigned count, uint32_t image, uint32_t textures,
+                                      RaceStages stages = RaceStages::kAll) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> px(0, 320), py(0, 240), size(3, 14), col(0, 255), uv(0, 32 * 32), ww(0x3000, 0x7FFF);
     CommandList list = {set_color_image(kSize16, 320, image), set_scissor(0, 0, 320 << 2, 240 << 2),
                         set_other_modes(fill_modes()), set_fill_color(0x00010001u), fill_rect(0, 0, 319 << 2, 239 << 2),
                         set_fog_color(0x8090A0FFu)};
-    const Cycle modulate{1, 15, 4, 7, 1, 7, 4, 7};  // texel 0 x shade
+    if (stages == RaceStages::kSetup) list.push_back(set_scissor(0, 0, 0, 0));
+    const bool textured = stages >= RaceStages::kTexture;
+    const Cycle modulate = textured ? Cycle{1, 15, 4, 7, 1, 7, 4, 7} : kShadeCycle;  // texel 0 x shade
     const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0};
     for (unsigned i = 0; i < count; ++i) {
         if (i % 50 == 0) {
@@ -146,12 +154,12 @@ inline CommandList textured_race_list(uint32_t seed, unsigned count, uint32_t im
             m.rgb_dither = 0;
             m.persp = m.bilinear = true;
             m.tlut = kind != 2;
-            if (block & 1) {
+            if ((block & 1) && stages == RaceStages::kAll) {
                 m.cycle = 1;
                 m.m1a[0] = 3, m.m1b[0] = 2, m.m2a[0] = 0, m.m2b[0] = 0;  // fog by shade alpha
             }
             list.push_back(set_other_modes(m));
-            list.push_back(set_combine(modulate, (block & 1) ? pass : modulate));
+            list.push_back(set_combine(modulate, (block & 1) && stages == RaceStages::kAll ? pass : modulate));
         }
         double cx = px(rng), cy = py(rng), s = size(rng);
         Vertex v[3];
@@ -176,7 +184,7 @@ inline CommandList textured_race_list(uint32_t seed, unsigned count, uint32_t im
     Modes hud;
     hud.alpha_compare = true;
     list.push_back(set_other_modes(hud));
-    list.push_back(set_combine(kTexelCycle, kTexelCycle));
+    list.push_back(set_combine(textured ? kTexelCycle : kShadeCycle, textured ? kTexelCycle : kShadeCycle));
     for (uint32_t k = 0; k < 6; ++k) {
         TexRect r;
         r.xh = (8 + 50 * k) << 2;

@@ -20,6 +20,7 @@ void set_vi(Rig& rig, uint32_t status, uint32_t width, uint32_t x_scale) {
 
 uint8_t expand5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
 
+// Every stage off: one pixel per pixel fetched, as stored.
 TEST(RdpScanout, SixteenBitImage) {
     Rig rig;
     for (uint32_t y = 0; y < 240; ++y)
@@ -29,7 +30,7 @@ TEST(RdpScanout, SixteenBitImage) {
     set_vi(rig, 0x3002, 320, 0x200);
     std::vector<rdp::RGBA> px;
     unsigned w = 0, h = 0;
-    rig.cp.scanout_sync(px, w, h);
+    rig.cp.scanout_sync(px, w, h, ScanoutOff().options);
     ASSERT_EQ(w, 320u);
     ASSERT_EQ(h, 240u);
     ASSERT_EQ(px.size(), 320u * 240u);

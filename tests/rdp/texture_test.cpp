@@ -2,6 +2,7 @@
 // triangles, each against the documented formats and equations evaluated here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -226,6 +227,134 @@ TEST(RdpTexture, LoadTlutPlacesSixteenEntriesForCi4) {
     rig.run(list);
     for (uint32_t i = 0; i < 16; ++i)
         ASSERT_EQ(drawn_texel(rig, i & 3, i >> 2), from5551(0x0843u * (15 - i) + 1)) << i;
+}
+
+// YUV16 texels pair up as U Y0 V Y1; SET_CONVERT's s1.7 factors give
+//   R = Y + K0 V,  G = Y + K1 U + K2 V,  B = Y + K3 U   (U and V less 128), rounded and clamped.
+TEST(RdpTexture, YuvTexelsFollowTheConversionFactors) {
+    struct Case {
+        const char* name;
+        int k[6];
+    };
+    const Case cases[] = {{"video factors", {175, -43, -89, 222, 114, 42}},
+                          {"extremes", {255, -256, 255, -256, 0, 0}},
+                          {"zero", {0, 0, 0, 0, 0, 0}}};
+    std::mt19937 rng(77);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        Texture4 tex{kTexYuv, kBits16, {}};
+        // Pairs of texels: (U << 8 | Y0) then (V << 8 | Y1); the first pairs hold the extremes.
+        const int fixed[][4] = {{0, 0, 0, 0}, {255, 255, 255, 255}, {0, 255, 255, 0}, {128, 16, 128, 235}};
+        for (int p = 0; p < 8; ++p) {
+            int u = p < 4 ? fixed[p][0] : int(rng() & 0xFF), y0 = p < 4 ? fixed[p][1] : int(rng() & 0xFF);
+            int v = p < 4 ? fixed[p][2] : int(rng() & 0xFF), y1 = p < 4 ? fixed[p][3] : int(rng() & 0xFF);
+            tex.raw.push_back(uint32_t(u << 8 | y0));
+            tex.raw.push_back(uint32_t(v << 8 | y1));
+        }
+        store_texture(rig, tex, kTexture);
+        CommandList list = setup();
+        list.push_back(set_convert(c.k));
+        push_load(list, kBits16, false);
+        TileSetup t;
+        t.fmt = kTexYuv;
+        t.size = kBits16;
+        list.push_back(set_tile(t));
+        list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
+        push_draw(list, Modes{});
+        rig.run(list);
+        auto channel = [](double v) { return std::clamp(int(std::floor(v + 0.5)), 0, 255); };
+        for (uint32_t i = 0; i < 16; ++i) {
+            uint32_t pair = i & ~1u;
+            double u = double(tex.raw[pair] >> 8) - 128, v = double(tex.raw[pair + 1] >> 8) - 128;
+            double y = double(tex.raw[i] & 0xFF);
+            Rgba want{channel(y + c.k[0] * v / 128), channel(y + (c.k[1] * u + c.k[2] * v) / 128),
+                      channel(y + c.k[3] * u / 128), 255};
+            ASSERT_EQ(drawn_texel(rig, i & 3, i >> 2), want) << "texel " << i;
+        }
+    }
+}
+
+// Keying: the last cycle's (A - B) x C with B the key centre and C its scale; per channel the width
+// (4.8, 0x100 the whole range) less |(A - B) x C| / 256 is the key, the least of the three, clamped
+// to 0 .. 255, becomes the alpha. The alpha compare against the blend alpha then drops keyed pixels.
+TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
+    struct Key {
+        int width, center, scale;
+    };
+    struct Case {
+        const char* name;
+        Key r, g, b;
+        int threshold;
+    };
+    const Case cases[] = {
+        {"narrow key around mid grey", {0x020, 128, 255}, {0x020, 128, 255}, {0x020, 128, 255}, 1},
+        {"wide red, green ignored", {0x180, 200, 128}, {0xFFF, 0, 0}, {0x0C0, 40, 200}, 64},
+        {"every pixel kept", {0xFFF, 0, 0}, {0xFFF, 0, 0}, {0xFFF, 0, 0}, 255},
+        {"none kept", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1},
+    };
+    std::mt19937 rng(31);
+    const uint32_t kMarker = 0x0A0B0C00u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        Texture4 tex{kTexRgba, kBits16, {}};
+        tex.raw.push_back(0x8421u);  // mid grey: 16 16 16
+        for (int i = 1; i < 16; ++i) tex.raw.push_back(uint32_t(rng() & 0xFFFF));
+        store_texture(rig, tex, kTexture);
+        CommandList list = setup();
+        list.push_back(set_other_modes(fill_modes()));
+        list.push_back(set_fill_color(kMarker));
+        list.push_back(fill_rect(0, 0, 15 << 2, 3 << 2));
+        push_load(list, kBits16, false);
+        TileSetup t;
+        t.size = kBits16;
+        list.push_back(set_tile(t));
+        list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
+        list.push_back(set_key_r(uint32_t(c.r.width), uint32_t(c.r.center), uint32_t(c.r.scale)));
+        list.push_back(set_key_gb(uint32_t(c.g.width), uint32_t(c.b.width), uint32_t(c.g.center), uint32_t(c.g.scale),
+                                  uint32_t(c.b.center), uint32_t(c.b.scale)));
+        list.push_back(set_blend_color(uint32_t(c.threshold)));
+        Modes m;
+        m.key = true;
+        m.alpha_compare = true;
+        list.push_back(set_other_modes(m));
+        const Cycle keyed{1, 6, 6, 1, 7, 7, 7, 1};  // texel + (texel - centre) x scale
+        list.push_back(set_combine(keyed, keyed));
+        TexRect r;
+        r.xl = 4 << 2;
+        r.yl = 4 << 2;
+        list.push_back(texture_rect(r));
+        rig.run(list);
+        int kept = 0;
+        for (uint32_t i = 0; i < 16; ++i) {
+            Rgba texel = from5551(tex.raw[i]);
+            const int values[3] = {texel.r, texel.g, texel.b};
+            const Key keys[3] = {c.r, c.g, c.b};
+            int key = 255, out[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                int product = (values[ch] - keys[ch].center) * keys[ch].scale;
+                key = std::min(key, keys[ch].width - std::abs(product) / 256);
+                out[ch] = combine(values[ch], keys[ch].center, keys[ch].scale, values[ch]);
+            }
+            key = std::clamp(key, 0, 255);
+            Rgba got = pixel(rig, kImage, i & 3, i >> 2);
+            if (key < c.threshold) {
+                EXPECT_EQ(got, (Rgba{0x0A, 0x0B, 0x0C, 0})) << "texel " << i << " key " << key;
+            } else {
+                ++kept;
+                EXPECT_EQ(got, (Rgba{out[0], out[1], out[2], 0})) << "texel " << i << " key " << key;
+            }
+        }
+        if (c.threshold == 255) {
+            EXPECT_EQ(kept, 16);
+        } else if (c.r.width == 0) {
+            EXPECT_EQ(kept, 0);
+        } else {
+            EXPECT_GT(kept, 0);  // the grey texel at least
+            EXPECT_LT(kept, 16);
+        }
+    }
 }
 
 // An I8 texture whose texel (s, t) is 16 t + s + 1, drawn on one line of 8 pixels from s10.5 `s`.

@@ -1,0 +1,102 @@
+#pragma once
+// Texel decoding by kind: one texel of a tile from TMEM, expanded to 8 bits a channel. The kind is
+// chosen once per sample (texel_kind), so the filter's four fetches run without the format's
+// branches. Colour indexes look up the palette in the high half (entry i at byte 0x800 + 8 i) as
+// RGBA5551 or IA88.
+#include "kit/rdp/pipeline.h"
+
+namespace rdp {
+
+enum TexFormat : uint8_t { kFmtRgba = 0, kFmtYuv = 1, kFmtCi = 2, kFmtIa = 3, kFmtI = 4 };
+
+enum class TexelKind : uint8_t { kPaletteRgba, kPaletteIa, kIa4, kI4, kIa8, kI8, kIa16, kYuv16, kRgba16, kRgba32 };
+
+inline TexelKind texel_kind(const RenderState& st, const TileDesc& tile) {
+    if (tile.size <= kSize8) {
+        if (st.modes.en_tlut) return st.modes.tlut_type_ia ? TexelKind::kPaletteIa : TexelKind::kPaletteRgba;
+        if (tile.size == kSize4) return tile.format == kFmtIa ? TexelKind::kIa4 : TexelKind::kI4;
+        return tile.format == kFmtIa ? TexelKind::kIa8 : TexelKind::kI8;
+    }
+    if (tile.size == kSize32) return TexelKind::kRgba32;
+    if (tile.format == kFmtIa || tile.format == kFmtI) return TexelKind::kIa16;
+    return tile.format == kFmtYuv ? TexelKind::kYuv16 : TexelKind::kRgba16;
+}
+
+namespace texel {
+
+inline int32_t expand5(uint32_t v) { return static_cast<int32_t>((v << 3) | (v >> 2)); }
+inline int32_t expand3(uint32_t v) { return static_cast<int32_t>((v << 5) | (v << 2) | (v >> 1)); }
+inline Color rgba5551(uint32_t p) {
+    return Color{expand5(p >> 11), expand5((p >> 6) & 31), expand5((p >> 1) & 31), (p & 1) ? 255 : 0};
+}
+inline Color intensity(int32_t i, int32_t a) { return Color{i, i, i, a}; }
+
+inline uint16_t read16(const uint8_t* tmem, uint32_t a) {
+    a &= kTmemSize - 2;
+    return static_cast<uint16_t>((tmem[a] << 8) | tmem[a + 1]);
+}
+
+// Byte address of the texel's first byte (4-, 8- and 16-bit texels); odd rows read swapped words.
+inline uint32_t texel_byte(const TileDesc& tile, uint32_t s, uint32_t t, unsigned size) {
+    uint32_t a = tile.tmem * 8u + t * tile.line * 8u;
+    a += size == kSize4 ? s >> 1 : s << (size - 1);
+    if (t & 1) a ^= 4;
+    return a & (kTmemSize - 1);
+}
+
+inline uint16_t palette_entry(const uint8_t* tmem, uint32_t index) { return read16(tmem, 0x800 + (index & 0xFF) * 8); }
+
+// The index of a 4- or 8-bit texel (4-bit ones take the tile's palette number on top). With a
+// palette the indexes live in the low half: the high one holds the palette.
+inline uint32_t texel_index(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t) {
+    uint32_t a = texel_byte(tile, s, t, tile.size) & (st.modes.en_tlut ? 0x7FF : kTmemSize - 1);
+    uint8_t b = st.tmem[a];
+    if (tile.size == kSize8) return b;
+    uint32_t nibble = (s & 1) ? (b & 15u) : (b >> 4);
+    return (uint32_t{tile.palette} << 4) | nibble;
+}
+
+// The 32-bit texel's halfword index: red-green in the low half, blue-alpha at the same place above.
+inline uint32_t half32(const TileDesc& tile, uint32_t s, uint32_t t) {
+    return ((tile.tmem * 4u + t * tile.line * 4u + s) ^ ((t & 1) ? 2u : 0u)) & 0x3FF;
+}
+
+Color yuv16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t);
+
+}  // namespace texel
+
+template <TexelKind K>
+inline Color fetch_as(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t) {
+    using namespace texel;
+    if constexpr (K == TexelKind::kPaletteRgba) {
+        return rgba5551(palette_entry(st.tmem, texel_index(st, tile, s, t)));
+    } else if constexpr (K == TexelKind::kPaletteIa) {
+        uint16_t e = palette_entry(st.tmem, texel_index(st, tile, s, t));
+        return intensity(e >> 8, e & 0xFF);
+    } else if constexpr (K == TexelKind::kIa4) {
+        uint32_t v = texel_index(st, tile, s, t) & 15;
+        return intensity(expand3(v >> 1), (v & 1) ? 255 : 0);
+    } else if constexpr (K == TexelKind::kI4) {
+        int32_t x = static_cast<int32_t>((texel_index(st, tile, s, t) & 15) * 0x11);
+        return intensity(x, x);
+    } else if constexpr (K == TexelKind::kIa8) {
+        uint32_t i = texel_index(st, tile, s, t);
+        return intensity(static_cast<int32_t>((i >> 4) * 0x11), static_cast<int32_t>((i & 15) * 0x11));
+    } else if constexpr (K == TexelKind::kI8) {
+        int32_t i = static_cast<int32_t>(texel_index(st, tile, s, t));
+        return intensity(i, i);
+    } else if constexpr (K == TexelKind::kRgba32) {
+        uint32_t h = half32(tile, s, t);
+        uint16_t rg = read16(st.tmem, h * 2), ba = read16(st.tmem, 0x800 + h * 2);
+        return Color{rg >> 8, rg & 0xFF, ba >> 8, ba & 0xFF};
+    } else if constexpr (K == TexelKind::kIa16) {
+        uint16_t p = read16(st.tmem, texel_byte(tile, s, t, kSize16));
+        return intensity(p >> 8, p & 0xFF);
+    } else if constexpr (K == TexelKind::kYuv16) {
+        return yuv16(st, tile, s, t);
+    } else {
+        return rgba5551(read16(st.tmem, texel_byte(tile, s, t, kSize16)));
+    }
+}
+
+}  // namespace rdp

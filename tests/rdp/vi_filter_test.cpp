@@ -1,0 +1,345 @@
+// The VI's filters on tiny pictures, each against its rule evaluated here: scaling, anti-aliasing,
+// divot, dither filter, gamma, interlaced fields, and the picture kept over an invalid VI.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "tests/rdp/rdp_commands.h"
+
+namespace rdp_test {
+namespace {
+
+constexpr uint32_t kOrigin = 0x100000;
+constexpr uint32_t kStatus16 = 2, kStatus32 = 3;
+constexpr uint32_t kGammaDither = 1u << 2, kGamma = 1u << 3, kDivot = 1u << 4, kSerrate = 1u << 6;
+constexpr uint32_t kDitherFilter = 1u << 16;
+constexpr uint32_t kResampleOnly = 2u << 8, kReplicate = 3u << 8;  // aa modes 2 and 3; 0 anti-aliases
+
+struct Picture {
+    std::vector<rdp::RGBA> px;
+    unsigned w = 0, h = 0;
+    const rdp::RGBA& at(unsigned x, unsigned y) const { return px[size_t(y) * w + x]; }
+};
+
+rdp::ScanoutOptions options(bool scale = false) {
+    rdp::ScanoutOptions o;
+    o.vi.scale = scale;
+    return o;
+}
+
+// A VI over a picture `width` pixels wide: `screen_w` active pixels and `lines` lines per field.
+void set_vi(Rig& rig, uint32_t status, uint32_t width, uint32_t screen_w, uint32_t lines, uint32_t x_scale = 0x400,
+            uint32_t y_scale = 0x400, uint32_t origin = kOrigin) {
+    rig.cp.set_vi_register(rdp::kViStatus, status);
+    rig.cp.set_vi_register(rdp::kViOrigin, origin);
+    rig.cp.set_vi_register(rdp::kViWidth, width);
+    rig.cp.set_vi_register(rdp::kViHStart, (108u << 16) | (108 + screen_w));
+    rig.cp.set_vi_register(rdp::kViVStart, (35u << 16) | (35 + lines * 2));
+    rig.cp.set_vi_register(rdp::kViXScale, x_scale);
+    rig.cp.set_vi_register(rdp::kViYScale, y_scale);
+}
+
+Picture scan(Rig& rig, const rdp::ScanoutOptions& o) {
+    Picture p;
+    rig.cp.scanout_sync(p.px, p.w, p.h, o);
+    EXPECT_EQ(p.px.size(), size_t(p.w) * p.h);
+    return p;
+}
+
+int expand5(int v) { return (v << 3) | (v >> 2); }
+
+// 32-bit pixels: colour and coverage (alpha's top three bits).
+void put_pixel32(Rig& rig, uint32_t width, uint32_t x, uint32_t y, int r, int g, int b, uint32_t cvg) {
+    rig.put32(kOrigin + (y * width + x) * 4, (uint32_t(r) << 24) | (uint32_t(g) << 16) | (uint32_t(b) << 8) | (cvg << 5));
+}
+
+// Scaling: pixel (i, j) at x_offset + i x_scale and y_offset + j y_scale (2.10), bilinear with 5-bit
+// fractions; replicate mode drops the fractions.
+TEST(RdpVi, ScalingResamplesWithOffsets) {
+    Rig rig;
+    std::mt19937 rng(3);
+    int src[8][320][3];
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 320; ++x) {
+            uint16_t v = static_cast<uint16_t>(rng() | 1);
+            rig.put16(kOrigin + (y * 320 + x) * 2, v);
+            src[y][x][0] = expand5(v >> 11), src[y][x][1] = expand5((v >> 6) & 31), src[y][x][2] = expand5((v >> 1) & 31);
+        }
+    for (uint32_t mode : {kResampleOnly, kReplicate}) {
+        SCOPED_TRACE(mode);
+        const uint32_t x_scale = 0x200 | (0x0A0u << 16), y_scale = 0x2C0 | (0x180u << 16);
+        set_vi(rig, kStatus16 | mode, 320, 640, 10, x_scale, y_scale);
+        Picture p = scan(rig, options(true));
+        ASSERT_EQ(p.w, 640u);
+        ASSERT_EQ(p.h, 10u);
+        auto lerp = [](int a, int b, int f) { return a + (((b - a) * f + 16) >> 5); };
+        for (unsigned j = 0; j < p.h; ++j)
+            for (unsigned i = 0; i < p.w; ++i) {
+                uint32_t sx = 0x0A0 + i * 0x200, sy = 0x180 + j * 0x2C0;
+                int x = int(sx >> 10), y = int(sy >> 10);
+                int xf = mode == kReplicate ? 0 : int(sx >> 5) & 31, yf = mode == kReplicate ? 0 : int(sy >> 5) & 31;
+                // The fetch reaches the last sample's pixel and line.
+                int fetch_w = int((0x0A0 + 639 * 0x200) >> 10) + 1, fetch_h = int((0x180 + 9 * 0x2C0) >> 10) + 1;
+                int x1 = std::min(x + 1, fetch_w - 1), y1 = std::min(y + 1, fetch_h - 1);
+                for (int c = 0; c < 3; ++c) {
+                    int want = lerp(lerp(src[y][x][c], src[y][x1][c], xf), lerp(src[y1][x][c], src[y1][x1][c], xf), yf);
+                    const rdp::RGBA& got = p.at(i, j);
+                    ASSERT_EQ(c == 0 ? got.r : c == 1 ? got.g : got.b, want) << i << "," << j << " channel " << c;
+                }
+            }
+    }
+}
+
+// Anti-aliasing: a partly covered pixel keeps (cvg + 1) / 8 of its colour, the rest from the mean
+// of its fully covered neighbours.
+TEST(RdpVi, AntiAliasingBlendsEdgePixelsByCoverage) {
+    Rig rig;
+    const int colours[9][3] = {{10, 20, 30}, {200, 40, 90}, {60, 250, 0},   {5, 5, 5},  {0, 0, 0},
+                               {255, 255, 255}, {90, 80, 70}, {30, 60, 120}, {1, 2, 3}};
+    for (uint32_t cvg : {0u, 3u, 6u, 7u}) {
+        SCOPED_TRACE(cvg);
+        for (uint32_t i = 0; i < 9; ++i) {
+            // The centre is the edge pixel; neighbour 3 is partly covered and so left out of the mean.
+            uint32_t c = i == 4 ? cvg : i == 3 ? 2 : 7;
+            put_pixel32(rig, 3, i % 3, i / 3, colours[i][0], colours[i][1], colours[i][2], c);
+        }
+        rig.put32(kOrigin + 4 * 4, (200u << 24) | (100u << 16) | (50u << 8) | (cvg << 5));
+        set_vi(rig, kStatus32, 3, 3, 3);
+        Picture on = scan(rig, options());
+        rdp::ScanoutOptions off = options();
+        off.vi.aa = false;
+        Picture without = scan(rig, off);
+        const int own[3] = {200, 100, 50};
+        for (int c = 0; c < 3; ++c) {
+            int sum = 0;
+            for (int i : {0, 1, 2, 5, 6, 7, 8}) sum += colours[i][c];
+            int background = (sum + 3) / 7;
+            int want = cvg == 7 ? own[c] : (own[c] * int(cvg + 1) + background * int(7 - cvg) + 4) >> 3;
+            const rdp::RGBA& got = on.at(1, 1);
+            EXPECT_EQ(c == 0 ? got.r : c == 1 ? got.g : got.b, want) << "channel " << c;
+            const rdp::RGBA& raw = without.at(1, 1);
+            EXPECT_EQ(c == 0 ? raw.r : c == 1 ? raw.g : raw.b, own[c]);
+        }
+    }
+}
+
+// Divot: a partly covered pixel's channels become the median of it and its left and right neighbours.
+TEST(RdpVi, DivotIsAThreePixelMedianOnPartlyCoveredPixels) {
+    Rig rig;
+    std::mt19937 rng(8);
+    int v[2][8][4];
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 8; ++x) {
+            for (int c = 0; c < 3; ++c) v[y][x][c] = int(rng() & 0xFF);
+            v[y][x][3] = (rng() & 1) ? 7 : int(rng() % 7);
+            put_pixel32(rig, 8, x, y, v[y][x][0], v[y][x][1], v[y][x][2], uint32_t(v[y][x][3]));
+        }
+    set_vi(rig, kStatus32 | kResampleOnly | kDivot, 8, 8, 2);
+    Picture p = scan(rig, options());
+    for (unsigned y = 0; y < 2; ++y)
+        for (unsigned x = 0; x < 8; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int a = v[y][x == 0 ? 0 : x - 1][c], b = v[y][x][c], d = v[y][x == 7 ? 7 : x + 1][c];
+                int median = std::max(std::min(a, b), std::min(std::max(a, b), d));
+                int want = v[y][x][3] == 7 ? b : median;
+                const rdp::RGBA& got = p.at(x, y);
+                ASSERT_EQ(c == 0 ? got.r : c == 1 ? got.g : got.b, want) << x << "," << y;
+            }
+}
+
+// The dither filter: a flat undithered area stays as it is; a flat colour dithered to 5 bits comes
+// back nearer its 8-bit value on average.
+TEST(RdpVi, DitherFilterRestoresFlatDitheredColour) {
+    const uint32_t kW = 32;
+    struct Case {
+        const char* name;
+        uint32_t dither;  // 3 = none
+    };
+    for (const Case& c : {Case{"undithered", 3}, Case{"magic square", 0}}) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        Modes m;
+        m.rgb_dither = c.dither;
+        rig.run({set_color_image(kSize16, kW, kOrigin), set_scissor(0, 0, kW << 2, kW << 2), set_other_modes(m),
+                 set_prim_color(0x6497CBFFu), set_combine(Cycle{15, 15, 31, 3, 7, 7, 7, 3}, Cycle{15, 15, 31, 3, 7, 7, 7, 3}),
+                 fill_rect(0, 0, kW << 2, kW << 2)});
+        set_vi(rig, kStatus16 | kResampleOnly | kDitherFilter, kW, kW, kW);
+        Picture on = scan(rig, options());
+        rdp::ScanoutOptions off_opt = options();
+        off_opt.vi.dither_filter = false;
+        Picture off = scan(rig, off_opt);
+        const int original[3] = {0x64, 0x97, 0xCB};
+        double err_on = 0, err_off = 0;
+        for (unsigned i = 0; i < on.px.size(); ++i) {
+            const rdp::RGBA &a = on.px[i], &b = off.px[i];
+            const int va[3] = {a.r, a.g, a.b}, vb[3] = {b.r, b.g, b.b};
+            for (int ch = 0; ch < 3; ++ch) {
+                err_on += std::abs(va[ch] - original[ch]);
+                err_off += std::abs(vb[ch] - original[ch]);
+                if (c.dither == 3) {
+                    ASSERT_EQ(va[ch], vb[ch]) << i;
+                }
+            }
+        }
+        if (c.dither != 3) {
+            EXPECT_LT(err_on, err_off);
+        }
+    }
+}
+
+// Gamma: floor(sqrt(v x 256)), and with gamma dither floor(sqrt(v x 256 + d)) for a d of 0 to 255.
+TEST(RdpVi, GammaAndGammaDitherFollowTheSquareRoot) {
+    Rig rig;
+    for (uint32_t x = 0; x < 256; ++x) put_pixel32(rig, 256, x, 0, int(x), int(255 - x), int(x / 2), 7);
+    for (bool dither : {false, true}) {
+        SCOPED_TRACE(dither);
+        set_vi(rig, kStatus32 | kResampleOnly | kGamma | (dither ? kGammaDither : 0), 256, 256, 1);
+        Picture p = scan(rig, options());
+        ASSERT_EQ(p.w, 256u);
+        int dithered = 0;
+        for (unsigned x = 0; x < 256; ++x) {
+            const int in[3] = {int(x), int(255 - x), int(x / 2)};
+            const int got[3] = {p.at(x, 0).r, p.at(x, 0).g, p.at(x, 0).b};
+            for (int c = 0; c < 3; ++c) {
+                int low = int(std::floor(std::sqrt(in[c] * 256.0))), high = int(std::floor(std::sqrt(in[c] * 256.0 + 255)));
+                if (!dither) {
+                    ASSERT_EQ(got[c], low) << x;
+                } else {
+                    ASSERT_GE(got[c], low) << x;
+                    ASSERT_LE(got[c], high) << x;
+                    dithered += got[c] != low;
+                }
+            }
+        }
+        if (dither) {
+            EXPECT_GT(dithered, 50);
+        }
+    }
+}
+
+// Interlaced fields: weave puts field 0 on the even lines and field 1 on the odd ones, beside the
+// other field's last picture; upscale deinterlacing doubles each line, field 1 a line lower.
+TEST(RdpVi, SerratedFieldsWeaveOrUpscale) {
+    const uint32_t kFieldA = kOrigin, kFieldB = kOrigin + 0x1000;
+    Rig rig;
+    for (uint32_t y = 0; y < 4; ++y) {
+        put_pixel32(rig, 1, 0, y, int(10 + y), 0, 0, 7);
+        rig.put32(kFieldB + y * 4, (uint32_t(100 + y) << 24) | (7u << 5));
+    }
+    for (bool weave : {true, false}) {
+        SCOPED_TRACE(weave ? "weave" : "upscale");
+        rdp::ScanoutOptions o = options();
+        o.upscale_deinterlacing = !weave;
+        set_vi(rig, kStatus32 | kResampleOnly | kSerrate, 1, 1, 4, 0x400, 0x400, kFieldA);
+        rig.cp.set_vi_register(rdp::kViVCurrent, 0);
+        Picture even = scan(rig, o);
+        ASSERT_EQ(even.h, 8u);
+        set_vi(rig, kStatus32 | kResampleOnly | kSerrate, 1, 1, 4, 0x400, 0x400, kFieldB);
+        rig.cp.set_vi_register(rdp::kViVCurrent, 1);
+        Picture odd = scan(rig, o);
+        ASSERT_EQ(odd.h, 8u);
+        for (unsigned k = 0; k < 8; ++k) {
+            if (weave) {
+                EXPECT_EQ(odd.at(0, k).r, (k & 1) ? 100 + k / 2 : 10 + k / 2) << k;
+            } else {
+                EXPECT_EQ(even.at(0, k).r, 10 + k / 2) << k;
+                EXPECT_EQ(odd.at(0, k).r, 100 + (k == 0 ? 0 : (k - 1) / 2)) << k;
+            }
+        }
+        // The serrate option off: one field, progressive.
+        o.vi.serrate = false;
+        EXPECT_EQ(scan(rig, o).h, 4u);
+    }
+}
+
+// Each option switched off gives what the VI gives with the stage's own bit clear: exactly its
+// effect is left out, and the fixture shows that effect.
+TEST(RdpVi, EachOptionLeavesOutExactlyItsStage) {
+    Rig rig;
+    std::mt19937 rng(12);
+    for (uint32_t y = 0; y < 6; ++y)
+        for (uint32_t x = 0; x < 6; ++x)
+            put_pixel32(rig, 6, x, y, int(rng() & 0xFF), int(rng() & 0xFF), int(rng() & 0xFF), (rng() & 1) ? 7 : rng() % 7);
+    struct Case {
+        const char* name;
+        uint32_t bits;  // the stage's status bits (aa: the aa mode instead)
+        bool rdp::ScanoutOptions::Vi::*option;
+    };
+    const Case cases[] = {{"aa", 0, &rdp::ScanoutOptions::Vi::aa},
+                          {"divot", kDivot, &rdp::ScanoutOptions::Vi::divot_filter},
+                          {"gamma", kGamma | kGammaDither, &rdp::ScanoutOptions::Vi::gamma_dither},
+                          {"serrate", kSerrate, &rdp::ScanoutOptions::Vi::serrate}};
+    const uint32_t all = kStatus32 | kDivot | kGamma | kGammaDither | kSerrate;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_vi(rig, all, 6, 6, 6);
+        rdp::ScanoutOptions o = options();
+        Picture with = scan(rig, o);
+        o.vi.*c.option = false;
+        Picture option_off = scan(rig, o);
+        // The same stage off through the VI: its bits cleared (aa: resample-only mode).
+        set_vi(rig, c.bits ? all & ~c.bits : all | kResampleOnly, 6, 6, 6);
+        Picture bit_off = scan(rig, options());
+        ASSERT_EQ(option_off.w, bit_off.w);
+        ASSERT_EQ(option_off.h, bit_off.h);
+        EXPECT_EQ(0, std::memcmp(option_off.px.data(), bit_off.px.data(), option_off.px.size() * sizeof(rdp::RGBA)));
+        EXPECT_TRUE(with.h != option_off.h ||
+                    std::memcmp(with.px.data(), option_off.px.data(), with.px.size() * sizeof(rdp::RGBA)) != 0);
+    }
+}
+
+// An invalid VI after a good picture: the picture again when the options keep it, else 0 x 0.
+// Hostile registers give a clipped or empty picture and read nothing outside game memory.
+TEST(RdpVi, InvalidViPersistsThePictureAndHostileRegistersStayInBounds) {
+    for (bool persist : {true, false}) {
+        Rig rig;
+        put_pixel32(rig, 4, 1, 1, 50, 60, 70, 7);
+        rdp::ScanoutOptions o = options();
+        o.persist_frame_on_invalid_input = persist;
+        set_vi(rig, kStatus32, 4, 4, 4);
+        Picture good = scan(rig, o);
+        ASSERT_EQ(good.w, 4u);
+        const uint32_t bad_h_start[] = {0, (300u << 16) | 200, 0x03FF03FF};
+        for (uint32_t h : bad_h_start) {
+            rig.cp.set_vi_register(rdp::kViHStart, h);
+            Picture p = scan(rig, o);
+            if (persist) {
+                ASSERT_EQ(p.w, good.w);
+                EXPECT_EQ(p.at(1, 1).g, 60);
+            } else {
+                EXPECT_EQ(p.w, 0u);
+                EXPECT_EQ(p.h, 0u);
+            }
+        }
+        set_vi(rig, 0, 4, 4, 4);  // blank
+        EXPECT_EQ(scan(rig, o).w, persist ? 4u : 0u);
+    }
+    Rig rig;
+    struct Hostile {
+        uint32_t status, origin, width, h_start, v_start, x_scale, y_scale;
+    };
+    const Hostile cases[] = {
+        {kStatus32 | kDivot | kDitherFilter, kRdramSize - 4, 0xFFF, 0x000003FF, 0x000003FF, 0x0FFF0FFF, 0x0FFF0FFF},
+        {kStatus16 | kSerrate | kGamma, 0xFFFFFFFE, 0xFFF, 0x000003FF, 0x000003FF, 0xFFF, 0xFFF},
+        {kStatus16, kRdramSize - 2, 0, 0x006C02EC, 0x00230203, 0x400, 0x400},
+    };
+    for (const Hostile& h : cases) {
+        rig.cp.set_vi_register(rdp::kViStatus, h.status);
+        rig.cp.set_vi_register(rdp::kViOrigin, h.origin);
+        rig.cp.set_vi_register(rdp::kViWidth, h.width);
+        rig.cp.set_vi_register(rdp::kViHStart, h.h_start);
+        rig.cp.set_vi_register(rdp::kViVStart, h.v_start);
+        rig.cp.set_vi_register(rdp::kViXScale, h.x_scale);
+        rig.cp.set_vi_register(rdp::kViYScale, h.y_scale);
+        for (bool scale : {false, true}) {
+            Picture p = scan(rig, options(scale));
+            EXPECT_LE(p.w, 2048u);
+            EXPECT_LE(p.h, 4096u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace rdp_test

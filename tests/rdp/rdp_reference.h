@@ -11,6 +11,11 @@ namespace rdp_test {
 // Where the tests place their colour image, and the width of their square 32-bit images.
 constexpr uint32_t kImage = 0x100000;
 constexpr uint32_t kW = 64;
+// Where the scan-out tests place the frame buffer.
+constexpr uint32_t kOrigin = 0x100000;
+
+// A 5-bit colour channel widened to 8 bits as the hardware does.
+inline int expand5(int v) { return (v << 3) | (v >> 2); }
 
 // The edge walk straight from the triangle command's equations, one pixel at a time: a quarter
 // line s inside the triangle and the scissor lights pixel x when left <= x < right there, with

@@ -6,7 +6,6 @@
 namespace rdp_test {
 namespace {
 
-constexpr uint32_t kOrigin = 0x100000;
 
 void set_vi(Rig& rig, uint32_t status, uint32_t width, uint32_t x_scale) {
     rig.cp.set_vi_register(rdp::kViStatus, status);

@@ -34,7 +34,6 @@ CommandList setup(uint32_t image = kImage) {
 }
 
 // Documented expansions to 8 bits.
-int expand5(int v) { return (v << 3) | (v >> 2); }
 Rgba from5551(uint32_t p) { return {expand5((p >> 11) & 31), expand5((p >> 6) & 31), expand5((p >> 1) & 31), (p & 1) ? 255 : 0}; }
 Rgba from_ia88(uint32_t p) { return {int(p >> 8), int(p >> 8), int(p >> 8), int(p & 0xFF)}; }
 

@@ -11,7 +11,6 @@
 namespace rdp_test {
 namespace {
 
-constexpr uint32_t kOrigin = 0x100000;
 constexpr uint32_t kStatus16 = 2, kStatus32 = 3;
 constexpr uint32_t kGammaDither = 1u << 2, kGamma = 1u << 3, kDivot = 1u << 4, kSerrate = 1u << 6;
 constexpr uint32_t kDitherFilter = 1u << 16;
@@ -48,7 +47,6 @@ Picture scan(Rig& rig, const rdp::ScanoutOptions& o) {
     return p;
 }
 
-int expand5(int v) { return (v << 3) | (v >> 2); }
 
 // 32-bit pixels: colour and coverage (alpha's top three bits).
 void put_pixel32(Rig& rig, uint32_t width, uint32_t x, uint32_t y, int r, int g, int b, uint32_t cvg) {

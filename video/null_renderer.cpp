@@ -2,6 +2,7 @@
 #include "video/null_renderer.h"
 
 #include <cstdio>
+#include <string>
 
 #include "n64os/src/events.h"
 #include "n64os/src/log_clock.h"
@@ -23,10 +24,15 @@ constexpr uint64_t kTaskLineEvery = 300;
 constexpr int32_t kSceneDumpLimit = 3;
 constexpr uint8_t kOpcodes3d[] = {0x08, 0x0A, 0x0C, 0x10, 0x14, 0x16, 0x18, 0x1C, 0x22, 0x24};
 
+// One call per line: the Gfx thread may log while the summary is printed.
 void print_counts(const char* label, const OpcodeCounts& counts) {
-    std::printf("[gfx] %s:", label);
-    for (const auto& [opcode, count] : counts) std::printf(" %02X x%llu", opcode, static_cast<unsigned long long>(count));
-    std::printf("\n");
+    std::string line = std::string("[gfx] ") + label + ":";
+    char item[40];
+    for (const auto& [opcode, count] : counts) {
+        std::snprintf(item, sizeof item, " %02X x%llu", opcode, static_cast<unsigned long long>(count));
+        line += item;
+    }
+    std::printf("%s\n", line.c_str());
 }
 
 // The first `limit` commands of a stream as " [%08X %08X]".

@@ -11,10 +11,10 @@
 //     over the 3 x 3 neighbours (itself included) whose 5-bit value lies within one step of its own;
 //   divot: a partly covered pixel's channel becomes the median of it and its left and right
 //     neighbours;
-//   scaling: the picture has the screen's size, one pixel per active screen pixel and line, pixel
-//     (i, j) sampled at x_offset + i x_scale, y_offset + j y_scale (2.10 fetched pixels) by
-//     bilinear interpolation with 5-bit fractions (aa mode 3 replicates: the fraction is dropped).
-//     Off, the picture has the fetch's size, one pixel per pixel fetched;
+//   scaling: the picture keeps the fetch's size (the presenter scales it to the window), pixel
+//     (i, j) sampled at the offsets' fractions past fetched pixel (i, j) (2.10) by bilinear
+//     interpolation with 5-bit fractions (aa mode 3 replicates: the fraction is dropped). Off, one
+//     pixel per pixel fetched;
 //   gamma: out = floor(sqrt(v x 256 + d)), d a noise of 0 to 255 with gamma dither, else 0;
 //   serrate: interlaced fields, the field from V_CURRENT's low bit, give twice the lines: with weave
 //     the field's lines land on every other line (field 1 on the odd ones) beside the other field's
@@ -225,27 +225,15 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     if (fetch_w == 0 || fetch_h == 0) return false;
     const uint32_t aa_mode = (status >> 8) & 3;
 
-    // Scaled, the fetch reaches every pixel and line a sample starts on; the interpolation's far
-    // neighbours past it repeat its last pixel and line.
+    // The interpolation's far neighbours past the fetch repeat its last pixel and line.
     const uint32_t fx0 = x_offset >> 10, fy0 = y_offset >> 10;
-    uint32_t reach_w = fetch_w, reach_h = fetch_h;
-    if (options.vi.scale) {
-        reach_w = static_cast<uint32_t>(((x_offset & 0x3FF) + uint64_t{screen_w - 1} * x_scale) >> 10) + 1;
-        reach_h = static_cast<uint32_t>(((y_offset & 0x3FF) + uint64_t{screen_h - 1} * y_scale) >> 10) + 1;
-    }
     Fetched& f = scratch().fetched;
-    fetch(mem, regs, fx0, fy0, reach_w, reach_h, f);
+    fetch(mem, regs, fx0, fy0, fetch_w, fetch_h, f);
     if (options.vi.aa && aa_mode <= 1) anti_alias(f);
     if (options.vi.dither_filter && (status & kDitherFilterEn) && type == 2) dither_filter(f);
     if (options.vi.divot_filter && (status & kDivotEn)) divot(f);
 
-    uint32_t w = fetch_w, h = fetch_h;
-    if (options.vi.scale) {
-        w = screen_w;
-        h = screen_h;
-    }
-    w = std::min(w, kMaxFetch);
-    h = std::min(h, kMaxFetch);
+    const uint32_t w = std::min(fetch_w, kMaxFetch), h = std::min(fetch_h, kMaxFetch);
     const bool gamma_on = options.vi.gamma_dither && (status & kGammaEn);
     const bool gamma_dither = gamma_on && (status & kGammaDitherEn);
     const uint8_t* gamma = gamma_on ? gamma_table() : nullptr;
@@ -255,14 +243,14 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     field.resize(static_cast<size_t>(w) * h);
     for (uint32_t j = 0; j < h; ++j) {
         // Positions in 2.10 fetched pixels from the fetch's first pixel.
-        const uint64_t sy = options.vi.scale ? (y_offset & 0x3FF) + uint64_t{j} * y_scale : uint64_t{j} << 10;
+        const uint64_t sy = (options.vi.scale ? y_offset & 0x3FF : 0) + (uint64_t{j} << 10);
         const int64_t y = static_cast<int64_t>(sy >> 10);
         const uint32_t yf = aa_mode == 3 || !options.vi.scale ? 0 : (sy >> 5) & 31;
         const Px* r0 = f.row_clamped(y);
         const Px* r1 = f.row_clamped(y + 1);
         RGBA* out_row = &field[static_cast<size_t>(j) * w];
         for (uint32_t i = 0; i < w; ++i) {
-            const uint64_t sx = options.vi.scale ? (x_offset & 0x3FF) + uint64_t{i} * x_scale : uint64_t{i} << 10;
+            const uint64_t sx = (options.vi.scale ? x_offset & 0x3FF : 0) + (uint64_t{i} << 10);
             const uint32_t x = static_cast<uint32_t>(std::min<uint64_t>(sx >> 10, f.w - 1));
             const uint32_t x1 = std::min(x + 1, f.w - 1);
             const uint32_t xf = aa_mode == 3 || !options.vi.scale ? 0 : (sx >> 5) & 31;

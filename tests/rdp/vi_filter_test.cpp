@@ -53,8 +53,8 @@ void put_pixel32(Rig& rig, uint32_t width, uint32_t x, uint32_t y, int r, int g,
     rig.put32(kOrigin + (y * width + x) * 4, (uint32_t(r) << 24) | (uint32_t(g) << 16) | (uint32_t(b) << 8) | (cvg << 5));
 }
 
-// Scaling: pixel (i, j) at x_offset + i x_scale and y_offset + j y_scale (2.10), bilinear with 5-bit
-// fractions; replicate mode drops the fractions.
+// Scaling keeps the fetch's size: pixel (i, j) at the offsets' fractions past fetched pixel (i, j)
+// (2.10), bilinear with 5-bit fractions; replicate mode drops the fractions.
 TEST(RdpVi, ScalingResamplesWithOffsets) {
     Rig rig;
     std::mt19937 rng(3);
@@ -70,16 +70,15 @@ TEST(RdpVi, ScalingResamplesWithOffsets) {
         const uint32_t x_scale = 0x200 | (0x0A0u << 16), y_scale = 0x2C0 | (0x180u << 16);
         set_vi(rig, kStatus16 | mode, 320, 640, 10, x_scale, y_scale);
         Picture p = scan(rig, options(true));
-        ASSERT_EQ(p.w, 640u);
-        ASSERT_EQ(p.h, 10u);
+        const int fetch_w = (640 * 0x200) >> 10, fetch_h = (10 * 0x2C0) >> 10;
+        ASSERT_EQ(p.w, unsigned(fetch_w));
+        ASSERT_EQ(p.h, unsigned(fetch_h));
         auto lerp = [](int a, int b, int f) { return a + (((b - a) * f + 16) >> 5); };
         for (unsigned j = 0; j < p.h; ++j)
             for (unsigned i = 0; i < p.w; ++i) {
-                uint32_t sx = 0x0A0 + i * 0x200, sy = 0x180 + j * 0x2C0;
+                uint32_t sx = 0x0A0 + (i << 10), sy = 0x180 + (j << 10);
                 int x = int(sx >> 10), y = int(sy >> 10);
                 int xf = mode == kReplicate ? 0 : int(sx >> 5) & 31, yf = mode == kReplicate ? 0 : int(sy >> 5) & 31;
-                // The fetch reaches the last sample's pixel and line.
-                int fetch_w = int((0x0A0 + 639 * 0x200) >> 10) + 1, fetch_h = int((0x180 + 9 * 0x2C0) >> 10) + 1;
                 int x1 = std::min(x + 1, fetch_w - 1), y1 = std::min(y + 1, fetch_h - 1);
                 for (int c = 0; c < 3; ++c) {
                     int want = lerp(lerp(src[y][x][c], src[y][x1][c], xf), lerp(src[y1][x][c], src[y1][x1][c], xf), yf);

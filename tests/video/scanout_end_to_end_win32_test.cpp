@@ -198,12 +198,13 @@ TEST(ScanoutToWindow, PresenterShowsTheDrawnPictureAndTheCaptureHoldsIt) {
     const DecodedPng png = decode_png(paths.png);
     ASSERT_EQ(png.width, int(kWidth));
     ASSERT_EQ(png.height, int(kHeight));
+    // The mode turns the VI's gamma and its dither on, which lift a dark channel by up to 15.
     int wrong = 0;
     for (uint32_t y = 0; y < kHeight; y++) {
         for (uint32_t x = 0; x < kWidth; x++) {
             const uint8_t* p = &png.rgba[(size_t(y) * kWidth + x) * 4];
             const Rgb want = inside_blue(x, y) ? kBlue : kRed;
-            if (p[0] != want.r || p[1] != want.g || p[2] != want.b || p[3] != 255) wrong++;
+            if (!close_to(Rgb{p[0], p[1], p[2]}, want) || p[3] != 255) wrong++;
         }
     }
     EXPECT_EQ(wrong, 0);

@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
 
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/host/paths.h"
@@ -22,6 +19,7 @@
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/temp_folder.h"
 #include "tests/rsp/ucode_fixture.h"
+#include "tests/video/png_decode.h"
 #include "video/rdp_work_queue.h"
 
 using namespace zrv::rsp;
@@ -115,23 +113,7 @@ namespace {
 constexpr uint32_t kRdpAddr = 0x80200000u;
 constexpr uint32_t kColorImage = 0x100000;
 
-struct Decoded {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    const uint8_t* at(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
-};
-
-Decoded decode_png(const fs::path& path) {
-    Decoded d;
-    std::FILE* f = n64os::host::open_file(n64os::host::path_utf8(path), "rb");
-    if (!f) return d;
-    int channels = 0;
-    unsigned char* pixels = stbi_load_from_file(f, &d.width, &d.height, &channels, 4);
-    std::fclose(f);
-    if (pixels) d.rgba.assign(pixels, pixels + size_t(d.width) * d.height * 4);
-    stbi_image_free(pixels);
-    return d;
-}
+zrv::test::DecodedPng decode_png(const fs::path& path) { return zrv::test::decode_png(n64os::host::path_utf8(path)); }
 
 uint32_t fixed(double v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 65536.0)); }
 
@@ -207,7 +189,7 @@ TEST_F(TriangleDump, FirstFramePaintsSpansReportsAndQueuesTheCaptureAfterItsComm
                        n64os::host::path_utf8(dir.path()) +
                        "/tri_0_cobertura.png (320x240); color image 0x100000 largura 320, 16 bpp\n");
 
-    const Decoded png = decode_png(coverage);
+    const zrv::test::DecodedPng png = decode_png(coverage);
     ASSERT_EQ(png.width, 320);
     ASSERT_EQ(png.height, 240);
     const uint8_t colour0[4] = {222, 119, 185, 255};
@@ -257,7 +239,7 @@ TEST_F(TriangleDump, PictureHeightFollowsTheLowestTriangle) {
         const auto high = triangle(0, 40, 40, 5.0, 0.0, 1.0, 0.0, 1.0, 0.0);
         const std::string out = publish({high, low, kSyncFull});
         EXPECT_NE(out.find("(320x" + std::to_string(c.height) + ")"), std::string::npos) << out;
-        const Decoded png = decode_png(dir.path() / ("tri_" + std::to_string(c.frame) + "_cobertura.png"));
+        const zrv::test::DecodedPng png = decode_png(dir.path() / ("tri_" + std::to_string(c.frame) + "_cobertura.png"));
         EXPECT_EQ(png.height, c.height);
         rsp_stats.sync_fulls = 0;
         take_work();

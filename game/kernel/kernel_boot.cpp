@@ -28,11 +28,6 @@ constexpr uint32_t kClearedWord = 0x8007DF90;  // zeroed by game_init
 constexpr uint32_t kClearedWords = 0x800ABCE0;
 constexpr uint32_t kClearedWordCount = 41;
 
-void create_and_start(uint8_t* rdram, CpuContext* ctx, const KernelThread& t) {
-    os_create_thread(rdram, ctx, t.record, t.id, t.entry, 0, t.stack_top, t.priority);
-    os_start_thread(rdram, ctx, t.record);
-}
-
 void call_with(uint8_t* rdram, CpuContext* ctx, void (*f)(uint8_t*, CpuContext*), uint32_t a0) {
     set_arg(rdram, ctx, 0, a0);
     f(rdram, ctx);

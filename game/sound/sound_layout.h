@@ -74,6 +74,7 @@ constexpr uint32_t kLoaderThreadEntry = 0x80040670;
 constexpr uint32_t kLoaderStackTop = 0x800CAFB0;
 constexpr int32_t kLoaderPriority = 9;
 constexpr uint32_t kMusicPlaying = 0x800927A0;  // u32
+constexpr uint32_t kMusicVolume = 0x800927A4;   // s32 scale of the music volume
 
 // MusicLoadRequest fields.
 namespace load_request {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kit/rdp/pipeline.h"
+#include "kit/rdp/texel_decode.h"
 
 namespace rdp {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 constexpr uint8_t kMagicSquare[4][4] = {{0, 6, 1, 7}, {4, 2, 5, 3}, {1, 7, 0, 6}, {5, 3, 4, 2}};
 constexpr uint8_t kBayer[4][4] = {{0, 4, 1, 5}, {6, 2, 7, 3}, {1, 5, 0, 4}, {7, 3, 6, 2}};
 
-int32_t expand5(uint32_t v) { return static_cast<int32_t>((v << 3) | (v >> 2)); }
+using texel::expand5;
 
 // An 8-bit channel to 5 bits: rounded up when its three dropped bits exceed the dither value.
 inline uint32_t dither_channel(int32_t v, int32_t dither) {

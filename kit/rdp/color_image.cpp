@@ -29,17 +29,6 @@ uint32_t read_coverage(const RdramView& mem, const ImageState& img, uint32_t add
     return ((mem.load16(addr) & 1u) << 2) | mem.load_hidden(addr);
 }
 
-// Clamp adds the pixel's samples to memory's and stops at full; wrap adds them modulo eight (a
-// count that reaches full or beyond starts again); zap stores full; save keeps memory's.
-uint32_t coverage_to_store(uint8_t cvg_dest, uint32_t samples, uint32_t memory, uint32_t stored) {
-    switch (cvg_dest) {
-    case kCvgClamp: return std::min<uint32_t>(memory + samples, 7);
-    case kCvgWrap: return (memory + samples) & 7;
-    case kCvgZap: return 7;
-    default: return stored;
-    }
-}
-
 uint32_t pixel_address(const ImageState& img, int32_t x, int32_t y) {
     uint64_t index = static_cast<uint64_t>(y) * img.width + static_cast<uint64_t>(x);
     uint64_t a;

@@ -285,8 +285,16 @@ void write_fill(const RdramView& mem, const ImageState& img, uint32_t addr, uint
 // three bits of a 32-bit pixel's alpha byte.
 uint32_t read_coverage(const RdramView& mem, const ImageState& img, uint32_t addr);
 // The coverage to store for a pixel of `samples` (1 .. 8) over `memory` (0 .. 7), as the coverage
-// destination mode says; `stored` is the coverage in memory now, which save keeps.
-uint32_t coverage_to_store(uint8_t cvg_dest, uint32_t samples, uint32_t memory, uint32_t stored);
+// destination mode says: clamp adds the two and stops at full (7), wrap adds them modulo eight, zap
+// stores full, save keeps `stored`, the coverage in memory now.
+inline uint32_t coverage_to_store(uint8_t cvg_dest, uint32_t samples, uint32_t memory, uint32_t stored) {
+    switch (cvg_dest) {
+    case kCvgClamp: return memory + samples < 7 ? memory + samples : 7;
+    case kCvgWrap: return (memory + samples) & 7;
+    case kCvgZap: return 7;
+    default: return stored;
+    }
+}
 // A pixel's colour with its stored coverage (0 .. 7).
 void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t y,
                  const Color& c, uint32_t stored_coverage);

@@ -50,6 +50,7 @@ struct SpanSetup {
     CombinerPlan plan[2];
     bool reads_memory = false, reads_texture = false, reads_texel1 = false, needs_noise = false;
     bool reads_coverage = false;  // memory's coverage: with image reads, and to keep it (save)
+    bool counts_samples = false;  // whether any stage sees a pixel's coverage short of full
     uint32_t prim_dz = 1;
 };
 
@@ -64,6 +65,9 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     for (int cy = 0; cy <= (two_cycle ? 1 : 0); ++cy)
         setup.reads_memory |= m.blend_m1a[cy] == 1 || m.blend_m2a[cy] == 1 || m.blend_m2b[cy] == 1;
     setup.reads_coverage = m.image_read_en || m.cvg_dest == kCvgSave;
+    // Otherwise every pixel drawn may count as whole: clamp over full memory and zap store full.
+    setup.counts_samples = m.image_read_en || m.cvg_dest == kCvgWrap || m.antialias_en || m.cvg_times_alpha ||
+                           m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
     setup.reads_texture = combiner_reads_texture(st, two_cycle);
     setup.reads_texel1 = two_cycle && combiner_reads_texel1(st);
     setup.prim_dz = round_depth_slope(st.prim_dz);
@@ -132,7 +136,7 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
             if (c.a < threshold) continue;
         }
 
-        uint32_t samples = coverage ? coverage->count(x) : kFullCoverage;
+        uint32_t samples = coverage && setup.counts_samples ? coverage->count(x) : kFullCoverage;
         if (samples == 0) continue;
         if (m.cvg_times_alpha) {
             samples = (samples * static_cast<uint32_t>(std::clamp(c.a, 0, 255)) + 127) / 255;

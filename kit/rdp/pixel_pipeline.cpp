@@ -3,7 +3,7 @@
 //
 // Coverage: a pixel comes with the number of its samples inside the primitive (1 .. 8). Coverage
 // times alpha scales that number by the combined alpha (a pixel left with none is not drawn); alpha
-// from coverage gives the blender eight samples as 255 and each fewer as 32 less. Memory's coverage
+// from coverage hands the blender 32 per sample (eight make 255). Memory's coverage
 // is read with image reads on, else taken as full. Anti-aliasing blends a partly covered pixel with
 // memory unless the depth test finds memory's surface hidden behind it; a whole pixel, or one over a
 // hidden surface, replaces memory (the VI smooths silhouette edges from the stored coverage).

@@ -80,6 +80,7 @@ std::vector<FunctionList> all_module_lists() {
         hud_texture_functions(),
         hud_emitter_functions(),
         hud_glyph_functions(),
+        race_hud_functions(),
         audio_loader_functions(),
         voice_functions(),
         sample_dma_functions(),

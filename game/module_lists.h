@@ -65,6 +65,7 @@ FunctionList view_fog_functions();
 FunctionList hud_texture_functions();
 FunctionList hud_emitter_functions();
 FunctionList hud_glyph_functions();
+FunctionList race_hud_functions();
 
 // game/frontend
 FunctionList sprite_functions();

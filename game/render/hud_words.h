@@ -4,6 +4,10 @@
 // game data comes with the cartridge image.
 #include <cstdint>
 
+#include "game/frontend/frontend_words.h"
+#include "game/kernel/cheat_codes.h"
+#include "game/render/player_camera.h"
+
 namespace zrv::game {
 
 // HudTexture (104 bytes): one HUD picture, its compressed source, size and state blocks.
@@ -138,10 +142,12 @@ constexpr uint32_t kCompactNeedleOffset = 0x8009B18C;
 // Words of other modules that the HUD reads.
 constexpr uint32_t kUnitsByte = 0x80099980;  // game_options + 0x10: 75 ("K") for kilometres
 constexpr uint8_t kKilometreUnits = 75;
-constexpr uint32_t kGameMode = 0x800923E4;   // current_race_setup + 0x84
+constexpr uint32_t kGameMode = camera_programs::kGameMode;  // current_race_setup + 0x84
 constexpr uint32_t kSetupTimeA = 0x800923EC;  // current_race_setup + 0x8c, f32
 constexpr uint32_t kSetupTimeB = 0x800923F0;  // current_race_setup + 0x90, f32
 constexpr uint32_t kRaceFrameCounter = 0x8007E530;
+constexpr uint32_t kRacePaused = frontend_words::kRacePaused;
+constexpr uint32_t kRaceLoopState = cheat::kRaceLoopState;
 }  // namespace hud_words
 
 }  // namespace zrv::game

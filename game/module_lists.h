@@ -76,6 +76,12 @@ FunctionList picture_box_functions();
 FunctionList career_record_functions();
 FunctionList career_state_functions();
 FunctionList course_series_functions();
+FunctionList career_progress_functions();
+FunctionList career_series_end_functions();
+FunctionList race_setup_builder_functions();
+FunctionList race_demo_functions();
+FunctionList career_cheat_functions();
+FunctionList race_end_functions();
 
 // game/sound
 FunctionList audio_loader_functions();

@@ -23,7 +23,10 @@ constexpr uint32_t kSeriesWindowStarts = 0x800961E0;  // 20 x s32
 constexpr uint32_t kCarRanking = 0x80096230;        // 35 x s32 car ids
 constexpr uint32_t kCarRaceDefs = 0x800962BC;       // 35 CarRaceDef
 constexpr uint32_t kCourseDefs = 0x80096534;        // 58 CourseDef
+constexpr uint32_t kDemoPresets = 0x80097754;       // 9 RaceSetup
 constexpr uint32_t kLapChoices = 0x80099AF4;        // 12 x s32
+constexpr uint32_t kDefaultProfileName = 0x800A0EE8;  // text
+constexpr uint32_t kFieldGapParams = 0x800A12C4;    // 4 x f32: scale and offset of places 2-4, then of 5-8
 constexpr uint32_t kNoTrackText = 0x800A1068;       // the text of a track no course uses
 
 constexpr uint32_t kSeriesAwardBytes = 16;

@@ -19,8 +19,6 @@ using recomp::store_u8;
 
 namespace {
 
-constexpr int32_t kRivalCar = 34;
-constexpr int32_t kRivalTeam = 12;
 constexpr int32_t kLoneCar = 16;
 constexpr int32_t kLoneCarTeam = 6;
 
@@ -97,8 +95,8 @@ void cheat_enable_option_a(uint8_t* rdram, CpuContext* ctx) {
 void cheat_unlock_car34(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t c = record(rdram, ctx);
     cheat_debug("cheat_unlock_car34");
-    unlock_cars(rdram, ctx, c, kRivalCar, kRivalCar);
-    call_game(rdram, ctx, career_team_set_car_count, career_team_addr(c, kRivalTeam), 3);
+    unlock_cars(rdram, ctx, c, career::kRivalCar, career::kRivalCar);
+    call_game(rdram, ctx, career_team_set_car_count, career_team_addr(c, career::kRivalTeam), 3);
 }
 
 void cheat_unlock_car16(uint8_t* rdram, CpuContext* ctx) {

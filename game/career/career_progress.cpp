@@ -28,7 +28,6 @@ constexpr int32_t kStartCar = 6;
 constexpr int32_t kTeam3 = 3;
 constexpr int32_t kTeam4 = 4;
 constexpr int32_t kTeam10 = 10;
-constexpr int32_t kGrowingTeam = 12;
 constexpr int32_t kSeriesIds = 20;
 constexpr uint8_t kTeam3Chosen = 1;
 
@@ -123,7 +122,7 @@ void career_new(uint8_t* rdram, CpuContext* ctx) {
         store_u8(rdram, c + career::kTeam3State, 0);
         put_word(rdram, c + career::kStoredSetSelector, 1);
         put_word(rdram, c + career::kRestartCredits, 0);
-        call_game(rdram, ctx, career_team_set_car_count, career_team_addr(c, kGrowingTeam), 2);
+        call_game(rdram, ctx, career_team_set_car_count, career_team_addr(c, career::kRivalTeam), 2);
         store_u8(rdram, c + career::kLoaded, 0);
         for (int32_t id = career::kSeriesPerSet; id < kSeriesIds; id++) call_game(rdram, ctx, career_series_reset, career_series_addr(c, id));
         for (int32_t id = 0; id < career::kSeriesPerSet; id++) call_game(rdram, ctx, career_series_reset, career_series_addr(c, id));

@@ -25,8 +25,6 @@ namespace {
 constexpr int32_t kMaxCreditsBeforeRaise = 8;
 constexpr int32_t kOpeningSeries = 9;   // winning it opens the second set
 constexpr int32_t kRivalSeries = 0;     // winning it with car 33 adds car 34 to team 12
-constexpr int32_t kRivalTeamCar = 33;
-constexpr int32_t kGrowingTeam = 12;
 constexpr int32_t kForfeitSlot = 7;
 constexpr int32_t kRecordsScreen = 18;
 
@@ -36,7 +34,7 @@ uint32_t game_result(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn,
     call_game(rdram, ctx, fn, a0);
     return result_u32(ctx);
 }
-uint32_t current_series(uint8_t* rdram, CpuContext* ctx, uint32_t c) { return game_result(rdram, ctx, career_get_current_series, c); }
+uint32_t series_now(uint8_t* rdram, CpuContext* ctx, uint32_t c) { return game_result(rdram, ctx, career_get_current_series, c); }
 int32_t series_id_of(uint8_t* rdram, CpuContext* ctx, uint32_t series) {
     return static_cast<int32_t>(game_result(rdram, ctx, career_series_get_id, series));
 }
@@ -78,7 +76,7 @@ void career_finish_race(uint8_t* rdram, CpuContext* ctx) {
     call_game(rdram, ctx, career_update_course_records, c);
     call_game(rdram, ctx, career_team_set_raced, game_result(rdram, ctx, career_get_current_team, c), 1);
     call_game(rdram, ctx, career_add_race_time, c, player_result(rdram, race_results::kRaceTime));
-    const uint32_t series = current_series(rdram, ctx, c);
+    const uint32_t series = series_now(rdram, ctx, c);
     // A course driven in the career becomes selectable for single races.
     call_game(rdram, ctx, career_course_set_unlocked, game_result(rdram, ctx, career_series_get_current_course, series), 1);
     call_game(rdram, ctx, career_series_next_race, series);
@@ -99,14 +97,14 @@ void career_record_race_result(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t team = game_result(rdram, ctx, career_get_current_team, c);
     put_word(rdram, team + career_team::kLevel, word(rdram, team + career_team::kLevel) + 1);
 
-    const int32_t id = series_id_of(rdram, ctx, current_series(rdram, ctx, c));
+    const int32_t id = series_id_of(rdram, ctx, series_now(rdram, ctx, c));
     if (id == kOpeningSeries && leads) {
         call_game(rdram, ctx, career_series_unlock, career_series_addr(c, career::kSeriesPerSet));
         store_u8(rdram, c + career::kSecondSetOpened, 1);
         put_word(rdram, frontend_words::kSeriesSetSelector, 0);
     }
-    if (id == kRivalSeries && word(rdram, race_setup::slot_car(race_setup::kCurrent, 0)) == kRivalTeamCar && leads) {
-        call_game(rdram, ctx, career_team_set_car_count, career_team_addr(c, kGrowingTeam), 3);
+    if (id == kRivalSeries && word(rdram, race_setup::slot_car(race_setup::kCurrent, 0)) == career::kRivalTeamCar && leads) {
+        call_game(rdram, ctx, career_team_set_car_count, career_team_addr(c, career::kRivalTeam), 3);
     }
     call_game(rdram, ctx, career_update_series_unlocks, c);
     call_game(rdram, ctx, career_update_unlocks, c);
@@ -155,7 +153,7 @@ void career_check_course_records(uint8_t* rdram, CpuContext* ctx) {
         return;
     }
     const uint32_t course = mode == game_mode::kCareerRace
-                                ? game_result(rdram, ctx, career_series_get_current_course, current_series(rdram, ctx, c))
+                                ? game_result(rdram, ctx, career_series_get_current_course, series_now(rdram, ctx, c))
                                 : game_result(rdram, ctx, career_get_selected_course, c);
     int32_t any = 0;
     for (uint32_t i = 0; i < 3; i++) {

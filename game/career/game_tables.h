@@ -34,6 +34,17 @@ constexpr uint32_t kSeriesBaseTimeBytes = 24;
 constexpr uint32_t kSeriesRequirementBytes = 12;
 }  // namespace game_tables
 
+// GameOptions, 24 bytes at game_options.
+namespace game_options {
+constexpr uint32_t kAddress = 0x80099970;
+constexpr uint32_t kMusicSetting = 0x00;         // s32 0-9
+constexpr uint32_t kEffectSetting = 0x04;        // s32 0-9
+constexpr uint32_t kLapChoice = 0x13;            // u8 index into lap_choices
+constexpr uint32_t kVersusComputerCars = 0x14;   // u8
+constexpr uint32_t kVersusOption = 0x15;         // u8, copied into the race set-up
+constexpr uint32_t kBytes = 24;
+}  // namespace game_options
+
 // CarSpec, 128 bytes, per car id.
 namespace car_spec {
 constexpr uint32_t kName = 0x00;        // u32 text

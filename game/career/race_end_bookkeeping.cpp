@@ -44,12 +44,12 @@ void set_standing(uint8_t* rdram, uint32_t c, int32_t p, int32_t slot) { put_wor
 int32_t finishing_position(const uint8_t* rdram, uint32_t slot) { return word(rdram, rr::entry(slot) + rr::kPosition); }
 float race_time(const uint8_t* rdram, uint32_t slot) { return load_f32(rdram, rr::entry(slot) + rr::kRaceTime); }
 
-uint32_t current_series(uint8_t* rdram, CpuContext* ctx, uint32_t c) {
+uint32_t race_series(uint8_t* rdram, CpuContext* ctx, uint32_t c) {
     call_game(rdram, ctx, career_get_current_series, c);
     return result_u32(ctx);
 }
 float series_base_time(uint8_t* rdram, CpuContext* ctx, uint32_t c) {
-    call_game(rdram, ctx, career_series_get_base_time, current_series(rdram, ctx, c));
+    call_game(rdram, ctx, career_series_get_base_time, race_series(rdram, ctx, c));
     return result_float(ctx);
 }
 bool in_mode(const uint8_t* rdram, int32_t mode) { return word(rdram, rs::kCurrent + rs::kGameMode) == mode; }
@@ -65,7 +65,7 @@ void bookkeeping_debug(const char* text) { shell::debug_print_line(shell::debug_
 // player then goes behind a car with the same points right behind it.
 void career_apply_race_points(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t c = record(rdram, ctx);
-    const uint32_t series = current_series(rdram, ctx, c);
+    const uint32_t series = race_series(rdram, ctx, c);
     for (int32_t k = 0; k < career::kSlotCount; k++) {
         const int32_t s = standing(rdram, c, k);
         call_game(rdram, ctx, career_get_position_points, series, finishing_position(rdram, static_cast<uint32_t>(s)));

@@ -28,10 +28,6 @@ namespace rs = race_setup;
 constexpr uint32_t R = rs::kCurrent;
 constexpr uint32_t S = rs::kNext;
 
-constexpr uint32_t kGameOptions = 0x80099970;
-constexpr uint32_t kVersusComputerCars = 0x14;  // byte of game_options
-constexpr uint32_t kVersusOptionByte = 0x15;
-constexpr uint32_t kLapChoiceByte = 0x13;
 
 constexpr int32_t kRankingEntries = 35;
 constexpr int32_t kOpponents = 7;
@@ -39,9 +35,6 @@ constexpr int32_t kSeriesWindowCap = 25;
 constexpr int32_t kSingleWindowCap = 26;
 constexpr int32_t kVersusWindowCap = 33;
 constexpr int32_t kVersusWindowOffset = 2;
-constexpr int32_t kRivalCar = 34;       // also drawn in versus races whoever drives the same car
-constexpr int32_t kRivalTeamCar = 33;
-constexpr int32_t kRivalTeam = 12;
 constexpr int32_t kRivalRaceIndex = 2;
 constexpr int32_t kCodesPerSeries = 6;  // a difficulty code is series id x 6 + race index
 constexpr int32_t kQuickTrack = 9;
@@ -62,7 +55,7 @@ uint32_t call_result(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn,
 int32_t ranking(const uint8_t* rdram, int32_t i) { return word(rdram, game_tables::kCarRanking + 4 * static_cast<uint32_t>(i)); }
 uint32_t car_of(uint32_t c, int32_t id) { return career_car_addr(c, id); }
 int32_t car_option(const uint8_t* rdram, uint32_t car) { return word(rdram, car + career_car::kOption); }
-uint8_t game_option(const uint8_t* rdram, uint32_t byte) { return load_u8(rdram, kGameOptions + byte); }
+uint8_t game_option(const uint8_t* rdram, uint32_t byte) { return load_u8(rdram, game_options::kAddress + byte); }
 
 // Track, layout, track flag and, when asked, laps of a course into R.
 void put_course(uint8_t* rdram, CpuContext* ctx, uint32_t course, bool laps) {
@@ -187,10 +180,10 @@ void career_build_race_setup(uint8_t* rdram, CpuContext* ctx) {
     case game_mode::kCareerRace: {
         put(rdram, R, rs::kCarsInRace, 8);
         put_reverse_grid(rdram, c, career::kGridOrder);
-        const uint32_t rival_team = career_team_addr(c, kRivalTeam);
-        if (series_id == 0 && word(rdram, rs::slot_car(R, 0)) == kRivalTeamCar && word(rdram, rival_team + career_team::kCarCount) == 2) {
+        const uint32_t rival_team = career_team_addr(c, career::kRivalTeam);
+        if (series_id == 0 && word(rdram, rs::slot_car(R, 0)) == career::kRivalTeamCar && word(rdram, rival_team + career_team::kCarCount) == 2) {
             store_u8(rdram, c + career::kRivalRace, 1);
-            put_word(rdram, rs::slot_car(R, 1), kRivalCar);
+            put_word(rdram, rs::slot_car(R, 1), career::kRivalCar);
             put(rdram, R, rs::kSeriesId, 0);
             put(rdram, R, rs::kRaceIndex, kRivalRaceIndex);
             store_u32(rdram, rs::slot_grid(R, 0), 1);
@@ -271,7 +264,7 @@ void career_build_versus_race(uint8_t* rdram, CpuContext* ctx) {
     store_u32(rdram, rs::slot_grid(R, 1), second_leads ? 0 : 1);
 
     const int32_t m = car1 > car2 ? car1 : car2;
-    if (game_option(rdram, kVersusComputerCars) != 0) {
+    if (game_option(rdram, game_options::kVersusComputerCars) != 0) {
         int32_t window = car_race_def::field(rdram, m, car_race_def::kBase) + kVersusWindowOffset;
         if (window > kVersusWindowCap) window = kVersusWindowCap;
         put_word(rdram, c + career::kSingleWindow, window);
@@ -279,7 +272,7 @@ void career_build_versus_race(uint8_t* rdram, CpuContext* ctx) {
         int32_t s = 2;
         for (int32_t k = 0; s < 4 && window + k < kRankingEntries; k++) {
             const int32_t car = ranking(rdram, window + k);
-            if (car != kRivalCar && (car == car1 || car == car2)) continue;
+            if (car != career::kRivalCar && (car == car1 || car == car2)) continue;
             store_u32(rdram, rs::slot_grid(R, static_cast<uint32_t>(s)), static_cast<uint32_t>(s));
             put_word(rdram, rs::slot_car(R, static_cast<uint32_t>(s)), car);
             store_u32(rdram, rs::slot_option(R, static_cast<uint32_t>(s)), 0);
@@ -293,11 +286,11 @@ void career_build_versus_race(uint8_t* rdram, CpuContext* ctx) {
     take_armed_track_option(rdram, c);
     put(rdram, R, rs::kReplay, 0);
     put(rdram, R, rs::kGameMode, game_mode::kVersus);
-    const int32_t laps = word(rdram, game_tables::kLapChoices + 4 * static_cast<uint32_t>(game_option(rdram, kLapChoiceByte)));
+    const int32_t laps = word(rdram, game_tables::kLapChoices + 4 * static_cast<uint32_t>(game_option(rdram, game_options::kLapChoice)));
     put(rdram, R, rs::kLaps, laps);
     store_f32(rdram, R + rs::kBaseTime, 0.0f);
     store_f32(rdram, R + rs::kRecordTime, 0.0f);
-    put(rdram, R, rs::kVersusOption, game_option(rdram, kVersusOptionByte));
+    put(rdram, R, rs::kVersusOption, game_option(rdram, game_options::kVersusOption));
     uint32_t code = 0;
     if (laps == 1 || laps == 2) {
         code = car_race_def::kCode1Or2Laps;

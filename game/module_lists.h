@@ -82,6 +82,8 @@ FunctionList race_setup_builder_functions();
 FunctionList race_demo_functions();
 FunctionList career_cheat_functions();
 FunctionList race_end_functions();
+FunctionList pak_career_file_functions();
+FunctionList pak_replay_file_functions();
 
 // game/sound
 FunctionList audio_loader_functions();

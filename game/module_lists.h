@@ -84,6 +84,9 @@ FunctionList career_cheat_functions();
 FunctionList race_end_functions();
 FunctionList pak_career_file_functions();
 FunctionList pak_replay_file_functions();
+FunctionList pak_request_functions();
+FunctionList pak_manager_functions();
+FunctionList career_pending_functions();
 
 // game/sound
 FunctionList audio_loader_functions();

@@ -138,6 +138,24 @@ constexpr uint32_t kRecording = 160;
 constexpr uint32_t kRecordingRoom = 28512;  // both demo buffers
 }  // namespace replay_file
 
+// The manager: a0 PakManager. Request routines give 1 when done, 0 while waiting for the reply.
+void pakmgr_init(uint8_t* rdram, CpuContext* ctx);
+void pakmgr_reset(uint8_t* rdram, CpuContext* ctx);
+void pakmgr_is_done(uint8_t* rdram, CpuContext* ctx);
+void pakmgr_has_saved(uint8_t* rdram, CpuContext* ctx);
+void pakmgr_probe_paks(uint8_t* rdram, CpuContext* ctx);
+void pakmgr_watch_controllers(uint8_t* rdram, CpuContext* ctx);
+void pakmgr_watch_paks(uint8_t* rdram, CpuContext* ctx);
+void pak_request_init_pak(uint8_t* rdram, CpuContext* ctx);
+void pak_request_num_files(uint8_t* rdram, CpuContext* ctx);
+void pak_request_free_blocks(uint8_t* rdram, CpuContext* ctx);
+void pak_request_find_file(uint8_t* rdram, CpuContext* ctx);
+void pak_request_file_state(uint8_t* rdram, CpuContext* ctx);
+void pak_request_allocate_file(uint8_t* rdram, CpuContext* ctx);
+void pak_request_read_write(uint8_t* rdram, CpuContext* ctx);  // a1 read flag, a2 whole flag
+void pak_char_to_ascii(uint8_t* rdram, CpuContext* ctx);       // a1 pak character code
+void pakmgr_show_message(uint8_t* rdram, CpuContext* ctx);     // a1 message number
+
 void career_pack_save(uint8_t* rdram, CpuContext* ctx);
 void pakmgr_pack_course_records(uint8_t* rdram, CpuContext* ctx);
 void pakmgr_pack_options(uint8_t* rdram, CpuContext* ctx);

@@ -42,7 +42,7 @@ constexpr uint32_t kFileStateExt = 0x0A;   // within the console's file-state re
 constexpr uint32_t kFileStateName = 0x0E;
 constexpr uint32_t kLineChars = 20;
 
-int32_t get(const uint8_t* rdram, uint32_t pmgr, uint32_t field) { return word(rdram, pmgr + field); }
+int32_t manager_word(const uint8_t* rdram, uint32_t pmgr, uint32_t field) { return word(rdram, pmgr + field); }
 void set_byte_field(uint8_t* rdram, uint32_t pmgr, uint32_t field, uint8_t v) { store_u8(rdram, pmgr + field, v); }
 int32_t port_field(const uint8_t* rdram, uint32_t pmgr, uint32_t field, int32_t port) { return word(rdram, pm::port_word(pmgr, field, port)); }
 void set_port_field(uint8_t* rdram, uint32_t pmgr, uint32_t field, int32_t port, int32_t v) { put_word(rdram, pm::port_word(pmgr, field, port), v); }
@@ -66,7 +66,7 @@ void name_the_file(uint8_t* rdram, bool career) {
     store_u32(rdram, Q + rq::kExtName, pw::kFileExtension);
 }
 bool career_operation(const uint8_t* rdram, uint32_t pmgr) {
-    const int32_t op = get(rdram, pmgr, pm::kOperation);
+    const int32_t op = manager_word(rdram, pmgr, pm::kOperation);
     return op == pm::kLoadCareer || op == pm::kSaveCareer;
 }
 
@@ -88,7 +88,7 @@ bool exchange(uint8_t* rdram, CpuContext* ctx, uint32_t pmgr, int32_t kind, int3
 // One step of an all-ports pass; `examine` says whether a port takes part, `record` books its reply.
 template <class Examine, class Send, class Record>
 void pass_step(uint8_t* rdram, CpuContext* ctx, uint32_t pmgr, int32_t kind, Examine examine, Send send, Record record_reply) {
-    const int32_t port = get(rdram, pmgr, pm::kSurveyPort);
+    const int32_t port = manager_word(rdram, pmgr, pm::kSurveyPort);
     if (examine(port)) {
         if (!exchange(rdram, ctx, pmgr, kind, port, [&] { send(port); })) return;
         record_reply(port);
@@ -101,7 +101,7 @@ void pass_step(uint8_t* rdram, CpuContext* ctx, uint32_t pmgr, int32_t kind, Exa
 template <class Step>
 void all_ports_pass(uint8_t* rdram, CpuContext* ctx, uint32_t pmgr, Step step, bool closes_message) {
     set_busy(rdram, 1);
-    if (get(rdram, pmgr, pm::kSurveyPort) > pm::kPorts - 1) {
+    if (manager_word(rdram, pmgr, pm::kSurveyPort) > pm::kPorts - 1) {
         put_word(rdram, pmgr + pm::kSurveyPort, 0);
         end_request(rdram, pmgr);
         if (closes_message) set_byte_field(rdram, pmgr, pm::kMessageOpen, 0);
@@ -117,7 +117,7 @@ bool usable_pak(const uint8_t* rdram, uint32_t pmgr, int32_t port) { return port
 // The single-port requests act only on a selected port that holds the game's file (or, for
 // allocate-file, does not).
 bool selected_has_file(const uint8_t* rdram, uint32_t pmgr) {
-    const int32_t port = get(rdram, pmgr, pm::kSelectedPort);
+    const int32_t port = manager_word(rdram, pmgr, pm::kSelectedPort);
     if (port < 0 || port > pm::kPorts - 1) return false;
     const int32_t file = port_field(rdram, pmgr, pm::kPortFile, port);
     return file == pm::kCareerFile || file == pm::kReplayFile;
@@ -193,7 +193,7 @@ void pak_request_free_blocks(uint8_t* rdram, CpuContext* ctx) {
                 [&](int32_t) { put_word(rdram, Q + rq::kArgA, 0); },
                 [&](int32_t port) {
                     const uint32_t pages = result(rdram) == kOk ? load_u32(rdram, Q + rq::kArgA) >> kPageShift : 0;
-                    const int32_t op = get(rdram, pmgr, pm::kOperation);
+                    const int32_t op = manager_word(rdram, pmgr, pm::kOperation);
                     const uint32_t needed = op == pm::kSaveCareer ? kCareerPages : op == pm::kSaveReplay ? kReplayPages : 0;
                     pak_debug("porta %d: %d paginas livres", port + 1, static_cast<int32_t>(pages));
                     if (pages < needed) {
@@ -236,7 +236,7 @@ void pak_request_file_state(uint8_t* rdram, CpuContext* ctx) {
         return_s32(ctx, 1);
         return;
     }
-    const int32_t port = get(rdram, pmgr, pm::kSelectedPort);
+    const int32_t port = manager_word(rdram, pmgr, pm::kSelectedPort);
     const bool replied = exchange(rdram, ctx, pmgr, kFileState, port, [&] {
         put_word(rdram, Q + rq::kFileNo, port_field(rdram, pmgr, pm::kFileNumber, port));
         store_u32(rdram, Q + rq::kState, pw::kFileState);
@@ -267,7 +267,7 @@ void pak_request_file_state(uint8_t* rdram, CpuContext* ctx) {
     } else if (r >= kNoPack && r <= kInvalid) {
         pak_debug("estado do arquivo: erro %d", r);
         // A failing file system gets the whole operation started again, twice after a reset.
-        const int32_t retries = get(rdram, pmgr, pm::kRetryCount);
+        const int32_t retries = manager_word(rdram, pmgr, pm::kRetryCount);
         if (retries <= 1) {
             put_word(rdram, pmgr + pm::kStep, 0);
             put_word(rdram, pmgr + pm::kRetryCount, retries + 1);
@@ -287,13 +287,13 @@ void pak_request_file_state(uint8_t* rdram, CpuContext* ctx) {
 void pak_request_allocate_file(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t pmgr = record(rdram, ctx);
     set_busy(rdram, 1);
-    const int32_t port = get(rdram, pmgr, pm::kSelectedPort);
+    const int32_t port = manager_word(rdram, pmgr, pm::kSelectedPort);
     if (port < 0 || port > pm::kPorts - 1 || selected_has_file(rdram, pmgr)) {
         end_request(rdram, pmgr);
         return_s32(ctx, 1);
         return;
     }
-    const int32_t op = get(rdram, pmgr, pm::kOperation);
+    const int32_t op = manager_word(rdram, pmgr, pm::kOperation);
     const bool replied = exchange(rdram, ctx, pmgr, kAllocate, port, [&] {
         store_u32(rdram, Q + rq::kGameCode, pw::kGameCode);
         store_u16(rdram, Q + rq::kCompanyCode, pw::kCompanyCode);
@@ -325,8 +325,8 @@ void pak_request_read_write(uint8_t* rdram, CpuContext* ctx) {
         return_s32(ctx, 1);
         return;
     }
-    const int32_t port = get(rdram, pmgr, pm::kSelectedPort);
-    const int32_t op = get(rdram, pmgr, pm::kOperation);
+    const int32_t port = manager_word(rdram, pmgr, pm::kSelectedPort);
+    const int32_t op = manager_word(rdram, pmgr, pm::kOperation);
     uint32_t size = 0;
     if (op == pm::kLoadCareer) {
         size = whole ? career_file::kBytes : kSlotsBytes;

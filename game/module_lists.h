@@ -80,6 +80,17 @@ FunctionList picture_box_functions();
 FunctionList career_record_functions();
 FunctionList career_state_functions();
 FunctionList course_series_functions();
+FunctionList career_progress_functions();
+FunctionList career_series_end_functions();
+FunctionList race_setup_builder_functions();
+FunctionList race_demo_functions();
+FunctionList career_cheat_functions();
+FunctionList race_end_functions();
+FunctionList pak_career_file_functions();
+FunctionList pak_replay_file_functions();
+FunctionList pak_request_functions();
+FunctionList pak_manager_functions();
+FunctionList career_pending_functions();
 
 // game/sound
 FunctionList audio_loader_functions();

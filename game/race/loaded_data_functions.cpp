@@ -1,0 +1,60 @@
+// The relocators of loaded blocks and the car loader, at their game addresses. Several relocators are
+// entered at more than one address: the game reaches the same body from its different loaders.
+#include "game/module_lists.h"
+#include "game/race/car_loader.h"
+#include "game/race/race_services.h"
+#include "game/race/relocation.h"
+
+namespace zrv::game {
+
+namespace {
+
+const GameFunction kLoadedDataFunctions[] = {
+    {0x8002FD1Cu, reloc_display_list},
+    {0x8002FD78u, reloc_ptr_array},
+    {0x8002FDE4u, reloc_display_list_array},
+    {0x8002FE70u, reloc_block5},
+    {0x8002FED8u, reloc_block_ptr},
+    {0x80030A3Cu, cars_refresh_palettes},
+    {0x80030B50u, car_model_relocate},
+    {0x80030C54u, car_load_textures},
+    {0x80030D20u, rom_read_32},
+    {0x80030D54u, car_read_variant_palettes},
+    {0x80030DF8u, car_select_variant},
+    {0x80030EA8u, car_load_step},
+    {0x80031640u, car_load},
+    {0x80031674u, car_refresh_palettes},
+    {0x80031B00u, dl_set_relocate},
+    {0x80031BFCu, reloc_part_header},
+    {0x80031CD0u, reloc_entries44},
+    {0x80031D80u, reloc_entries56},
+    {0x80031E0Cu, reloc_ptr_pair},
+    {0x80031E50u, reloc_pairs_at_10},
+    {0x80031ED0u, reloc_linked_record},
+    {0x80031FC8u, reloc_part_header_b},
+    {0x80032084u, reloc_part_header_c},
+    {0x80032140u, reloc_part_header_d},
+    {0x800321FCu, reloc_part_header_b},
+    {0x800322B8u, reloc_pairs_at_10},
+    {0x80032338u, reloc_pairs_at_18},
+    {0x800323B8u, reloc_pairs_at_14},
+    {0x80032438u, reloc_pairs_at_10},
+    {0x800324B8u, reloc_ptr_pair},
+    {0x800324FCu, track_data_relocate},
+    {0x800328C4u, reloc_ptr_at_c_nonnull},
+    {0x800328FCu, bias_record_id},
+    {0x80032934u, reloc_four_ptrs},
+    {0x80032998u, reloc_list_ids_nonnull},
+    {0x80034EECu, reloc_list_ids},
+    {0x80034F24u, reloc_list_ids},
+    {0x80034F5Cu, reloc_list_ids},
+    {0x80034F94u, reloc_list_ids},
+    {0x80036330u, reloc_table_count},
+    {0x80036374u, anim_stream_relocate},
+};
+
+}  // namespace
+
+FunctionList loaded_data_functions() { return kLoadedDataFunctions; }
+
+}  // namespace zrv::game

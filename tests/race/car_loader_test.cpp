@@ -293,3 +293,26 @@ TEST(CarLoader, VariantPalettesAndTheirRecolouring) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a boot copies from the image's data to game memory: the car's CarSpec words and the loader's
+// data, at the image places of their game addresses.
+TEST(SyntheticCar, PlacesItsSpecAndTheLoaderDataInTheImagesData) {
+    zrv::test::SyntheticRom rom;
+    SyntheticCar car = zrv::test::build_synthetic_car(zrv::test::default_car_design());
+    const uint32_t end = zrv::test::place_synthetic_car(rom, car, kCarRomOffset, 9);
+    zrv::test::place_car_loader_data(rom, zrv::test::default_car_loader_data());
+    const std::vector<uint8_t>& image = rom.big_endian();
+    const uint32_t spec = car_data::kCarSpecs + car_data::kCarSpecBytes * 9;
+    const auto image_word = [&](uint32_t addr) { return be32(image, static_cast<uint32_t>(zrv::test::SyntheticRom::image_offset_of(addr))); };
+    EXPECT_EQ(image_word(spec + car_spec::kModelRom), kCarRomOffset);
+    EXPECT_EQ(image_word(spec + car_spec::kTextureRom), car.texture_rom);
+    EXPECT_EQ(image_word(spec + car_spec::kVariantRoms + car_spec::kVariantStride), car.variant_roms[1]);
+    EXPECT_EQ(end, car.variant_roms[1] + 256);
+    EXPECT_EQ(std::vector<uint8_t>(image.begin() + kCarRomOffset, image.begin() + kCarRomOffset + car.model_resource.size()),
+              car.model_resource);
+    EXPECT_EQ(image_word(car_loader::kGreyProfileName), 0x43494E5Au);  // "CINZ"
+}
+
+}  // namespace

@@ -1,9 +1,10 @@
-// The relocators of loaded blocks and the car loader, at their game addresses. Several relocators are
+// The relocators of loaded blocks, the car loader and the track loading, at their game addresses. Several relocators are
 // entered at more than one address: the game reaches the same body from its different loaders.
 #include "game/module_lists.h"
 #include "game/race/car_loader.h"
 #include "game/race/race_services.h"
 #include "game/race/relocation.h"
+#include "game/race/track_map.h"
 
 namespace zrv::game {
 
@@ -49,6 +50,7 @@ const GameFunction kLoadedDataFunctions[] = {
     {0x80034F24u, reloc_list_ids},
     {0x80034F5Cu, reloc_list_ids},
     {0x80034F94u, reloc_list_ids},
+    {0x800351D4u, track_map_build},
     {0x80036330u, reloc_table_count},
     {0x80036374u, anim_stream_relocate},
 };

@@ -11,6 +11,7 @@ constexpr uint32_t kBlockSlot = 0x00C;      // slot of a block relocated with th
 constexpr uint32_t kSurfaceParts = 0x020;   // part header A
 constexpr uint32_t kViewSetParts = 0x034;   // part header B
 constexpr uint32_t kSectionParts = 0x04C;   // part header C
+constexpr uint32_t kSectionHead = 0x05C;    // u32: head TrackSection of the chain (section parts +0x10)
 constexpr uint32_t kRacingLineParts = 0x068;  // four part headers D, 24 bytes apart
 constexpr uint32_t kRacingLinePartBytes = 0x18;
 constexpr uint32_t kRacingLines = 4;

@@ -4,6 +4,7 @@
 #include "game/race/car_loader.h"
 #include "game/race/race_services.h"
 #include "game/race/relocation.h"
+#include "game/race/track_loading.h"
 #include "game/race/track_map.h"
 
 namespace zrv::game {
@@ -46,11 +47,27 @@ const GameFunction kLoadedDataFunctions[] = {
     {0x800328FCu, bias_record_id},
     {0x80032934u, reloc_four_ptrs},
     {0x80032998u, reloc_list_ids_nonnull},
+    {0x800329D0u, shot_list_reverse},
+    {0x80032C04u, marker_list_reverse},
+    {0x80032D60u, section_reverse_points},
+    {0x80032F3Cu, racing_line_node_reverse},
+    {0x80033034u, section_chain_reverse},
+    {0x800330BCu, racing_line_reverse},
+    {0x80033158u, point_list_reverse},
+    {0x80033280u, path_reverse},
+    {0x800332C4u, paths_reverse},
+    {0x80033358u, track_ref_reverse},
+    {0x800333A8u, surface_section_reverse_refs},
+    {0x80033470u, surface_mesh_reverse},
+    {0x80034A08u, section_chain_measure},
     {0x80034EECu, reloc_list_ids},
     {0x80034F24u, reloc_list_ids},
     {0x80034F5Cu, reloc_list_ids},
     {0x80034F94u, reloc_list_ids},
     {0x800351D4u, track_map_build},
+    {0x800360A0u, track_reverse_parts},
+    {0x8003616Cu, track_reverse},
+    {0x80036298u, track_toggle_reverse},
     {0x80036330u, reloc_table_count},
     {0x80036374u, anim_stream_relocate},
 };

@@ -49,6 +49,8 @@ const GameFunction kLoadedDataFunctions[] = {
     {0x80032998u, reloc_list_ids_nonnull},
     {0x800329D0u, shot_list_reverse},
     {0x80032C04u, marker_list_reverse},
+    {0x80032C90u, track_marker_list_build},
+    {0x80032D40u, track_shot_list_load},
     {0x80032D60u, section_reverse_points},
     {0x80032F3Cu, racing_line_node_reverse},
     {0x80033034u, section_chain_reverse},
@@ -64,12 +66,17 @@ const GameFunction kLoadedDataFunctions[] = {
     {0x80034F24u, reloc_list_ids},
     {0x80034F5Cu, reloc_list_ids},
     {0x80034F94u, reloc_list_ids},
+    {0x80034FCCu, track_parts_rebase_rom},
     {0x800351D4u, track_map_build},
+    {0x80035EF0u, track_model_load_def},
+    {0x8003604Cu, track_model_load},
     {0x800360A0u, track_reverse_parts},
     {0x8003616Cu, track_reverse},
     {0x80036298u, track_toggle_reverse},
+    {0x800362ECu, heap_alloc_buffer},
     {0x80036330u, reloc_table_count},
     {0x80036374u, anim_stream_relocate},
+    {0x800363DCu, anim_stream_rebase_rom},
 };
 
 }  // namespace

@@ -6,6 +6,15 @@
 namespace zrv::game {
 
 #define ZRV_GAME_FN(name) void name(uint8_t* rdram, CpuContext* ctx)
+// track_model_load.cpp
+ZRV_GAME_FN(heap_alloc_buffer);        // a0 two-word record, a1 size: the block and its size
+ZRV_GAME_FN(track_model_load);         // a0 TrackState, a1 track 0..12; v0 1
+ZRV_GAME_FN(track_model_load_def);     // a0 TrackState, a1 TrackDef; v0 1
+ZRV_GAME_FN(track_parts_rebase_rom);   // a0 TrackData, a1 cartridge address
+ZRV_GAME_FN(anim_stream_rebase_rom);   // a0 animated-stream entry, a1 cartridge address
+ZRV_GAME_FN(track_marker_list_build);  // a0 marker list, a1 cursor, a2 layout; v0 the cursor
+ZRV_GAME_FN(track_shot_list_load);     // a0 shot list, a1 cursor, a2 layout; v0 the cursor
+
 // track_section_chain.cpp
 ZRV_GAME_FN(section_chain_measure);  // a0 section part table: start distances and the lap length
 
@@ -26,5 +35,24 @@ ZRV_GAME_FN(point_list_reverse);            // a0 point list
 ZRV_GAME_FN(marker_list_reverse);           // a0 marker list (TrackData + 0xDC)
 ZRV_GAME_FN(shot_list_reverse);             // a0 shot list (TrackData + 0xE8)
 #undef ZRV_GAME_FN
+
+// Game data and words the model load reads or writes.
+namespace track_model {
+constexpr uint32_t kTrackDefRom = 0x14;          // TrackDef: cartridge address of the compressed model
+constexpr uint32_t kLightOffset = 0x800B3840;    // Vec3 track_light_offset
+constexpr float kLightOffsetScale = -500.0f;
+constexpr uint32_t kLightRecordDirection = 0x10;  // Vec3 in the light record
+constexpr uint32_t kLightLowering = 0x8009C60C;  // f32 taken off the light's z before it is normalised again
+constexpr uint32_t kInflateArenaBytes = 0x20000;
+}  // namespace track_model
+
+// The marker list at TrackData + 0xDC: the layout's ring and the model's array of markers.
+namespace marker_list {
+constexpr uint32_t kHead = 0x00;
+constexpr uint32_t kMarkers = 0x04;  // 44-byte TrackMarkers
+constexpr uint32_t kCount = 0x08;
+constexpr uint32_t kMarkerBytes = 44;
+constexpr uint32_t kExcludedLayouts = 0x28;  // u16 in a marker: bit n set = not in layout n
+}  // namespace marker_list
 
 }  // namespace zrv::game

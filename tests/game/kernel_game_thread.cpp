@@ -86,7 +86,7 @@ void start_dma_relay(uint8_t* rdram, recomp::CpuContext* ctx) {
     Call(rdram, sp).arg(kDmaThread).run(n64os::osStartThread_recomp);
 }
 
-void run_kernel_case(const std::vector<uint8_t>& rom, const GameBody& body) {
+ProcessResult run_kernel_case(const std::vector<uint8_t>& rom, const GameBody& body) {
     auto r = run_in_child([&] {
         recomp::set_rom_contents(std::vector<uint8_t>(rom));
         uint8_t* rdram = run_game_body([&](uint8_t* rdram, recomp::CpuContext* ctx) {
@@ -101,6 +101,7 @@ void run_kernel_case(const std::vector<uint8_t>& rom, const GameBody& body) {
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_FALSE(r.timed_out);
+    return r;
 }
 
 void prepare_compressed_loader(uint8_t* rdram, recomp::CpuContext* ctx, uint32_t transform_list) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/src/cpu_context.h"
+#include "tests/kit/child_process.h"
 #include "tests/kit/test_code_table.h"
 
 namespace zrv::test {
@@ -24,8 +25,9 @@ uint8_t* run_game_body(const GameBody& body, double timeout_s = 30.0, std::span<
 void start_dma_relay(uint8_t* rdram, recomp::CpuContext* ctx);
 
 // In a child process: the cartridge image in place, then `body` on a game thread with the DMA relay
-// started; fails the current test when the child fails or the body does not return.
-void run_kernel_case(const std::vector<uint8_t>& rom, const GameBody& body);
+// started; fails the current test when the child fails or the body does not return. Returns what the
+// child printed with its exit.
+ProcessResult run_kernel_case(const std::vector<uint8_t>& rom, const GameBody& body);
 
 // The compressed loader's buffers as boot and the front end set them up (heap, chunk and stream
 // buffers), the game's zlib version text, and the transform-list buffer whose start the loads lend

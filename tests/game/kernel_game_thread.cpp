@@ -1,22 +1,14 @@
 #include "tests/game/kernel_game_thread.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
 
-#include "game/kernel/compressed_loader.h"
 #include "game/kernel/dma_relay_thread.h"
-#include "game/kernel/inflate_arena.h"
-#include "game/kernel/main_heap.h"
 #include "game/kernel/rom_dma.h"
-#include "game/render/display_list_words.h"
 #include "n64os/src/concurrent_queue.h"
 #include "n64os/src/message_queue.h"
 #include "n64os/src/replacements/os_replacements.h"
 #include "n64os/src/threads.h"
 #include "runtime/src/recomp.h"
-#include "runtime/src/rom.h"
-#include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/test_code_table.h"
 
@@ -84,34 +76,6 @@ void start_dma_relay(uint8_t* rdram, recomp::CpuContext* ctx) {
     const uint32_t sp = static_cast<uint32_t>(ctx->r29) - 0x100u;
     create_thread(rdram, sp, kDmaThread, 12, zrv::game::kDmaDoneThreadEntry, kDmaStackTop, 60);
     Call(rdram, sp).arg(kDmaThread).run(n64os::osStartThread_recomp);
-}
-
-ProcessResult run_kernel_case(const std::vector<uint8_t>& rom, const GameBody& body) {
-    auto r = run_in_child([&] {
-        recomp::set_rom_contents(std::vector<uint8_t>(rom));
-        uint8_t* rdram = run_game_body([&](uint8_t* rdram, recomp::CpuContext* ctx) {
-            start_dma_relay(rdram, ctx);
-            body(rdram, ctx);
-        });
-        if (rdram == nullptr) {
-            ADD_FAILURE() << "the game thread did not finish";
-            return 2;
-        }
-        return 0;
-    });
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_FALSE(r.timed_out);
-    return r;
-}
-
-void prepare_compressed_loader(uint8_t* rdram, recomp::CpuContext* ctx, uint32_t transform_list) {
-    using namespace zrv::game;
-    poke_string(rdram, inflate_arena::kZlibVersionText, "1.1.4");
-    const uint32_t sp = static_cast<uint32_t>(ctx->r29) - 0x400u;
-    Call(rdram, sp).run(heap_init);
-    Call(rdram, sp).run(heap_reset);
-    Call(rdram, sp).run(alloc_stream_buffer);
-    recomp::store_u32(rdram, display_list_words::kTransformListBuffer, transform_list);
 }
 
 }  // namespace zrv::test

@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <vector>
 
 #include "runtime/src/cpu_context.h"
-#include "tests/kit/child_process.h"
 #include "tests/kit/test_code_table.h"
 
 namespace zrv::test {
@@ -23,15 +21,5 @@ uint8_t* run_game_body(const GameBody& body, double timeout_s = 30.0, std::span<
 // What start_system_threads does for DMA: creates pi_dma_queue and starts the relay thread (priority
 // 60), which creates the reply queue and blocks in its first receive before this returns.
 void start_dma_relay(uint8_t* rdram, recomp::CpuContext* ctx);
-
-// In a child process: the cartridge image in place, then `body` on a game thread with the DMA relay
-// started; fails the current test when the child fails or the body does not return. Returns what the
-// child printed with its exit.
-ProcessResult run_kernel_case(const std::vector<uint8_t>& rom, const GameBody& body);
-
-// The compressed loader's buffers as boot and the front end set them up (heap, chunk and stream
-// buffers), the game's zlib version text, and the transform-list buffer whose start the loads lend
-// to the decompressor.
-void prepare_compressed_loader(uint8_t* rdram, recomp::CpuContext* ctx, uint32_t transform_list);
 
 }  // namespace zrv::test

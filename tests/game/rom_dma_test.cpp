@@ -15,7 +15,7 @@
 #include "runtime/src/game_memory.h"
 #include "runtime/src/rom.h"
 #include "tests/kit/compressed_resource.h"
-#include "tests/game/kernel_game_thread.h"
+#include "tests/game/kernel_case.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/synthetic_rom.h"
@@ -30,15 +30,8 @@ namespace {
 
 constexpr uint32_t kDst = 0x80200000u;
 
-// A game-side call from the body's thread, with a stack area below the body's own.
-Call game_call(uint8_t* rdram, recomp::CpuContext* ctx) { return Call(rdram, static_cast<uint32_t>(ctx->r29) - 0x400u); }
-
-std::vector<uint8_t> game_bytes(const uint8_t* rdram, uint32_t addr, size_t n) {
-    std::vector<uint8_t> out(n);
-    recomp::copy_from_game(rdram, addr, out.data(), n);
-    return out;
-}
-
+using zrv::test::game_bytes;
+using zrv::test::game_call;
 using zrv::test::run_kernel_case;
 
 uint32_t issued(const uint8_t* rdram) { return load_u32(rdram, kIssuedCount); }

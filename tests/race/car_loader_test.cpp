@@ -11,7 +11,7 @@
 #include "game/race/car_loader.h"
 #include "game/race/race_services.h"
 #include "runtime/src/game_memory.h"
-#include "tests/game/kernel_game_thread.h"
+#include "tests/game/kernel_case.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/synthetic_car.h"
 

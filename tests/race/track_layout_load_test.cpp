@@ -12,7 +12,7 @@
 #include "game/race/track_loading.h"
 #include "game/race/track_state.h"
 #include "runtime/src/game_memory.h"
-#include "tests/game/kernel_game_thread.h"
+#include "tests/game/kernel_case.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/synthetic_track.h"

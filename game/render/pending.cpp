@@ -32,4 +32,7 @@ void car_mark_appearance_changed(uint8_t* rdram, CpuContext* ctx) {
     recomp::store_u32(rdram, counter, recomp::load_u32(rdram, counter) + 1);
 }
 
+// Track objects stay as loaded: nothing draws or animates them yet.
+void relocate_object_node(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] relocate_object_node"); }
+
 }  // namespace zrv::game

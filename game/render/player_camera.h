@@ -3,6 +3,7 @@
 // counters. "view" is the address of a view record.
 #include "game/abi.h"
 #include "game/career/race_setup.h"
+#include "game/race/track_state.h"
 
 namespace zrv::game {
 
@@ -38,7 +39,7 @@ constexpr uint32_t kChaseTargetRaise = 0x8009A5EC;
 
 // Loaded track data and its records read by the camera programs.
 namespace camera_track {
-constexpr uint32_t kTrackState = 0x800821B0;      // +0 TrackData address, +8 variant index
+constexpr uint32_t kTrackState = track_state::kAddress;  // +0 TrackData address, +8 variant index
 constexpr uint32_t kVariant = kTrackState + 8;
 constexpr uint32_t kFirstCell = 0x5C;     // TrackData: first TrackCell of the scripted sequence
 constexpr uint32_t kTrackCameras = 0xC8;  // TrackData: table of TrackCameraRecord addresses

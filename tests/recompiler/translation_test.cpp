@@ -1,6 +1,7 @@
 // Instruction translation as the exact sequence of generator operations it produces.
 #include <gtest/gtest.h>
 
+#include "recompiler/src/operation_tables.h"
 #include "tests/recompiler/mips_test_code.h"
 
 namespace {
@@ -183,6 +184,47 @@ TEST(Translation, RelocatedOperands) {
                           "binary Add32 r4<-r4,0 reloc=6@0x0+0x40", "call_external section=0xfffd symbol=3 offset=0x0",
                           "goto after_0", "label after_0", "trigger_event 1", "goto after_1", "label after_1",
                           "return 0", "end"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Translation, OperationTables) {
+    using namespace zrv::recompiler;
+    EXPECT_EQ(two_input_ops().size(), 92u);
+    EXPECT_EQ(one_input_ops().size(), 35u);
+    EXPECT_EQ(branch_ops().size(), 20u);
+    EXPECT_EQ(store_ops().size(), 10u);
+    // One row per mnemonic across all four tables.
+    std::set<zrv::mips::Mnemonic> seen;
+    auto note = [&](const auto& rows) {
+        for (const auto& row : rows) EXPECT_TRUE(seen.insert(row.first).second) << zrv::mips::mnemonic_name(row.first);
+    };
+    note(two_input_ops());
+    note(one_input_ops());
+    note(branch_ops());
+    note(store_ops());
+}
+
+TEST(Translation, FloatingPointChecks) {
+    // add.s f0, f2, f4; ldc1 f6, 16(sp); sdc1 f6, 16(sp); mtc1 v0, f4; cvt.s.d f0, f2; c.lt.d f2, f4;
+    // bc1tl: a likely branch on the condition flag.
+    const Translated t = translate_words({0x46041000u, 0xD7A60010u, 0xF7A60010u, 0x44822000u, 0x46201020u,
+                                          0x4624103Cu, 0x45030001u, nop(), jr(ra), nop()});
+    ASSERT_TRUE(t.ok) << t.err;
+    EXPECT_EQ(t.ops, (Ops{"start f 0",
+                          "float_mode f0", "float_mode f2", "float_mode f4", "nan_check f2", "nan_check f4",
+                          "binary AddFloat f0<-f2,f4",
+                          "float_mode f6", "binary LoadDouble f6b<-r29,16",
+                          "float_mode f6", "store StoreDoubleFloat f6b->[r29+16]",
+                          "unary Move f4w<-r2",
+                          "float_mode f0", "float_mode f2", "nan_check f2d", "unary FloatFromDouble f0<-f2d",
+                          "float_mode f2", "float_mode f4", "binary LessDouble cond<-f2d,f4d",
+                          "branch NotEqual cond,0 likely", "goto L_80001020", "end_branch",
+                          "goto skip_0", "label skip_0",
+                          "label L_80001020", "return 0",
+                          "end"}));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 namespace zrv::test::mips_code {
 
-enum Reg : unsigned { zero = 0, at = 1, v0 = 2, a0 = 4, a1 = 5, t6 = 14, t7 = 15, gp = 28, sp = 29, t9 = 25, ra = 31 };
+enum Reg : unsigned { zero = 0, at = 1, v0 = 2, v1 = 3, a0 = 4, a1 = 5, a2 = 6, t0 = 8, t6 = 14, t7 = 15, gp = 28, sp = 29, t9 = 25, ra = 31 };
 
 constexpr uint32_t r_type(unsigned funct, unsigned rs, unsigned rt, unsigned rd, unsigned sa = 0) {
     return rs << 21 | rt << 16 | rd << 11 | sa << 6 | funct;
@@ -44,6 +44,20 @@ constexpr uint32_t mfc0(unsigned rt, unsigned rd) { return 16u << 26 | rt << 16 
 constexpr uint32_t ctc1(unsigned rt, unsigned fs) { return 17u << 26 | 6u << 21 | rt << 16 | fs << 11; }
 constexpr uint32_t trunc_l_s(unsigned fd, unsigned fs) { return 17u << 26 | 16u << 21 | fs << 11 | fd << 6 | 9; }
 constexpr uint32_t syscall() { return 12; }
+constexpr uint32_t or_(unsigned rd, unsigned rs, unsigned rt) { return r_type(37, rs, rt, rd); }
+constexpr uint32_t sra(unsigned rd, unsigned rt, unsigned sa) { return r_type(3, 0, rt, rd, sa); }
+constexpr uint32_t mfhi(unsigned rd) { return r_type(16, 0, 0, rd); }
+constexpr uint32_t mflo(unsigned rd) { return r_type(18, 0, 0, rd); }
+// mult 24, multu 25, div 26, divu 27, dmult 28, dmultu 29, ddiv 30, ddivu 31.
+constexpr uint32_t hi_lo(unsigned funct, unsigned rs, unsigned rt) { return r_type(funct, rs, rt, 0); }
+// A load or store by its primary opcode: rt, offset(base).
+constexpr uint32_t memory(unsigned op, unsigned rt, int offset, unsigned base) { return i_type(op, base, rt, offset); }
+constexpr uint32_t cop1_s(unsigned funct, unsigned fd, unsigned fs, unsigned ft = 0) {
+    return 17u << 26 | 16u << 21 | ft << 16 | fs << 11 | fd << 6 | funct;
+}
+constexpr uint32_t mfc1(unsigned rt, unsigned fs) { return 17u << 26 | rt << 16 | fs << 11; }
+constexpr uint32_t mtc1(unsigned rt, unsigned fs) { return 17u << 26 | 4u << 21 | rt << 16 | fs << 11; }
+constexpr uint32_t cfc1(unsigned rt, unsigned fs) { return 17u << 26 | 2u << 21 | rt << 16 | fs << 11; }
 
 constexpr uint32_t host_word(uint32_t w) { return (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24); }
 

@@ -88,19 +88,19 @@ struct Emitter::Impl {
     Xbyak::Label& label(Label l) { return labels[l.id]; }
 
     void jcc(Cond cond, const Xbyak::Label& target) {
-        const auto near = Xbyak::CodeGenerator::T_NEAR;
+        const auto kNear = Xbyak::CodeGenerator::T_NEAR;
         switch (cond) {
-            case Cond::Equal: gen.je(target, near); break;
-            case Cond::NotEqual: gen.jne(target, near); break;
-            case Cond::Less: gen.jl(target, near); break;
-            case Cond::LessEq: gen.jle(target, near); break;
-            case Cond::Greater: gen.jg(target, near); break;
-            case Cond::GreaterEq: gen.jge(target, near); break;
-            case Cond::Below: gen.jb(target, near); break;
-            case Cond::BelowEq: gen.jbe(target, near); break;
-            case Cond::Above: gen.ja(target, near); break;
-            case Cond::AboveEq: gen.jae(target, near); break;
-            case Cond::Unordered: gen.jp(target, near); break;
+            case Cond::Equal: gen.je(target, kNear); break;
+            case Cond::NotEqual: gen.jne(target, kNear); break;
+            case Cond::Less: gen.jl(target, kNear); break;
+            case Cond::LessEq: gen.jle(target, kNear); break;
+            case Cond::Greater: gen.jg(target, kNear); break;
+            case Cond::GreaterEq: gen.jge(target, kNear); break;
+            case Cond::Below: gen.jb(target, kNear); break;
+            case Cond::BelowEq: gen.jbe(target, kNear); break;
+            case Cond::Above: gen.ja(target, kNear); break;
+            case Cond::AboveEq: gen.jae(target, kNear); break;
+            case Cond::Unordered: gen.jp(target, kNear); break;
         }
     }
 

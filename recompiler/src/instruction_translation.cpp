@@ -170,8 +170,9 @@ bool InstructionTranslation::translate_jal(uint32_t target, bool tail, bool inde
             }
             case JalTarget::Ambiguous:
                 if (!context.calls_by_lookup) {
-                    fmt::print(stderr, "[Info] Ambiguous jal target 0x{:08X} in function {}, falling back to function lookup\n",
+                    fmt::print("[Info] Ambiguous jal target 0x{:08X} in function {}, falling back to function lookup\n",
                                target, name());
+                    std::fflush(stdout);
                 }
                 call = [&gen, target] { gen.emit_call_by_lookup(target); };
                 break;

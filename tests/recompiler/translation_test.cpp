@@ -119,6 +119,17 @@ TEST(Translation, JalTargetsPreferTheOwnSection) {
     EXPECT_EQ(index, 0u);
     body.context.calls_by_lookup = true;
     EXPECT_EQ(resolve_jal_target(body.context, 0, 0x80001100u, index), JalTarget::Ambiguous);
+
+    // An ambiguous target is called through the function lookup, with a note on standard output.
+    body.context.calls_by_lookup = false;
+    body.context.sections[0].relocatable = false;
+    body.context.sections.push_back(body.context.sections[1]);
+    body.context.sections[2].size = 0;  // grows to hold only the caller
+    body.add_function(CodeBody::kBase, {jal(0x80001100u), nop(), jr(ra), nop()}, "caller", 2);
+    const Translated lookup = translate(body.context, 3);
+    ASSERT_TRUE(lookup.ok) << lookup.err;
+    EXPECT_EQ(lookup.ops[1], "call_lookup 0x80001100");
+    EXPECT_EQ(lookup.out, "[Info] Ambiguous jal target 0x80001100 in function caller, falling back to function lookup\n");
 }
 
 TEST(Translation, SwitchThroughAJumpTable) {
@@ -127,10 +138,10 @@ TEST(Translation, SwitchThroughAJumpTable) {
                       {lui(at, 0x8000), addu(at, at, t7), lw(t7, 0x1100, at), jr(t7), nop(), addiu(v0, zero, 1),
                        jr(ra), nop(), addiu(v0, zero, 2), jr(ra), nop()},
                       "f");
-    // The third entry lies between two instructions: its label comes before the next one.
-    for (uint32_t i = 0; i < 4; ++i) {
-        body.put_word(0x80001100u + 4 * i, std::vector<uint32_t>{0x80001014u, 0x80001020u, 0x80001016u, 0}[i]);
-    }
+    // The third entry lies between two instructions: its label comes before the next one, together
+    // with the label of that instruction.
+    const uint32_t entries[] = {0x80001014u, 0x80001020u, 0x80001016u, 0x80001018u, 0};
+    for (uint32_t i = 0; i < 5; ++i) body.put_word(0x80001100u + 4 * i, entries[i]);
     const Translated t = translate(body.context, 0);
     ASSERT_TRUE(t.ok) << t.err;
     EXPECT_EQ(t.ops, (Ops{"start f 0",
@@ -138,9 +149,9 @@ TEST(Translation, SwitchThroughAJumpTable) {
                           "jump_table_base 0x80001100 r15", "binary Add32 r1<-r1,r15",
                           "binary Add32 r15<-r1,4352",
                           "switch 0x80001100 r15", "case 0 L_80001014", "case 1 L_80001020", "case 2 L_80001016",
-                          "switch_error 0x8000100C 0x80001100", "switch_close",
+                          "case 3 L_80001018", "switch_error 0x8000100C 0x80001100", "switch_close",
                           "label L_80001014", "binary Add32 r2<-r0,1",
-                          "label L_80001016", "return 0",
+                          "label L_80001016", "label L_80001018", "return 0",
                           "label L_80001020", "binary Add32 r2<-r0,2",
                           "return 0",
                           "end"}));

@@ -33,6 +33,7 @@ FunctionList controller_thread_functions();
 
 // game/race
 FunctionList race_functions();
+FunctionList loaded_data_functions();
 FunctionList main_heap_functions();
 FunctionList frame_allocator_functions();
 FunctionList profiler_functions();
@@ -62,6 +63,10 @@ FunctionList cache_hint_patcher_functions();
 FunctionList world_pass_functions();
 FunctionList overlay_pass_functions();
 FunctionList view_fog_functions();
+FunctionList hud_texture_functions();
+FunctionList hud_emitter_functions();
+FunctionList hud_glyph_functions();
+FunctionList race_hud_functions();
 
 // game/frontend
 FunctionList sprite_functions();
@@ -76,6 +81,17 @@ FunctionList picture_box_functions();
 FunctionList career_record_functions();
 FunctionList career_state_functions();
 FunctionList course_series_functions();
+FunctionList career_progress_functions();
+FunctionList career_series_end_functions();
+FunctionList race_setup_builder_functions();
+FunctionList race_demo_functions();
+FunctionList career_cheat_functions();
+FunctionList race_end_functions();
+FunctionList pak_career_file_functions();
+FunctionList pak_replay_file_functions();
+FunctionList pak_request_functions();
+FunctionList pak_manager_functions();
+FunctionList career_pending_functions();
 
 // game/sound
 FunctionList audio_loader_functions();

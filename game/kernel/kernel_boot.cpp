@@ -11,6 +11,7 @@
 #include "game/kernel/video_modes.h"
 #include "game/module_lists.h"
 #include "game/race/race_services.h"
+#include "game/race/track_state.h"
 #include "game/render/renderer_services.h"
 #include "game/sound/sound_services.h"
 #include "n64os/src/threads.h"
@@ -23,7 +24,7 @@ using recomp::store_u32;
 
 namespace {
 
-constexpr uint32_t kTrackState = 0x800821B0;   // handed to an emptied track routine
+constexpr uint32_t kTrackState = track_state::kAddress;  // handed to an emptied track routine
 constexpr uint32_t kClearedWord = 0x8007DF90;  // zeroed by game_init
 constexpr uint32_t kClearedWords = 0x800ABCE0;
 constexpr uint32_t kClearedWordCount = 41;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/career/game_tables.h"
+#include "game/race/track_state.h"
 
 namespace zrv::game {
 
@@ -195,7 +196,7 @@ constexpr uint32_t kOutlineTableEntries = 8;
 constexpr uint32_t kShapeListA = 0x800C6CF0;  // one-word lists of both shapes, cleared per car
 constexpr uint32_t kShapeListB = 0x800C6D18;
 constexpr uint32_t kRaceIsLive = 0x8007DF40;   // s32 race_is_live
-constexpr uint32_t kTrackState = 0x800821B0;   // its first word is the TrackData address
+constexpr uint32_t kTrackState = track_state::kAddress;  // its first word is the TrackData address
 constexpr uint32_t kTrackGrid = 0x174;         // TrackData: 8 grid entries of two Vec3
 constexpr uint32_t kGridEntryBytes = 24;
 }  // namespace car_data

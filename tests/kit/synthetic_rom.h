@@ -44,6 +44,10 @@ public:
         if (bytes_.size() < offset + data.size()) bytes_.resize(offset + data.size());
         std::memcpy(bytes_.data() + offset, data.data(), data.size());
     }
+    // Where a word of the game's initialised data (code section and data after it) lies in the image:
+    // the boot copies it from there to its game address.
+    static size_t image_offset_of(uint32_t game_addr) { return game_addr - kCodeRamStart + kCodeRomStart; }
+    void put_game_bytes(uint32_t game_addr, const std::vector<uint8_t>& data) { put_bytes(image_offset_of(game_addr), data); }
     const std::vector<uint8_t>& big_endian() const { return bytes_; }
     std::vector<uint8_t> in_order(RomByteOrder order) const {
         std::vector<uint8_t> out = bytes_;

@@ -67,6 +67,9 @@ namespace zrv::mips {
     /* pseudo-instructions */                                                                             \
     X(b, "b") X(bal, "bal") X(beqz, "beqz") X(bnez, "bnez") X(move, "move") X(not_, "not") X(negu, "negu")
 
+// General registers with a fixed role in the calling convention.
+constexpr unsigned kRegGp = 28, kRegSp = 29, kRegRa = 31;
+
 enum class Mnemonic : uint16_t {
 #define ZRV_MIPS_ENUM(id, text) id,
     ZRV_MIPS_MNEMONICS(ZRV_MIPS_ENUM)

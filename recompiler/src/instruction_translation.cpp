@@ -14,7 +14,7 @@ namespace {
 using M = mips::Mnemonic;
 using K = jit::OperandKind;
 
-constexpr unsigned kRegRa = 31;
+using mips::kRegRa;
 constexpr unsigned kCop0Status = 12;
 constexpr unsigned kFpControlStatus = 31;
 // Section indices from here up are markers, not sections.

@@ -10,7 +10,9 @@ namespace zrv::recompiler {
 namespace {
 
 using M = mips::Mnemonic;
-constexpr unsigned kRegGp = 28, kRegSp = 29, kRegRa = 31;
+using mips::kRegGp;
+using mips::kRegSp;
+using mips::kRegRa;
 
 // A copy of whichever of two traces stands for `rs` or `rt` being zero; cleared when neither is.
 RegisterTrace trace_of_move(const RegisterTrace (&registers)[32], unsigned rs, unsigned rt) {

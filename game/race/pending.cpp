@@ -1,4 +1,5 @@
 // Stand-ins for race functions that kernel code already calls; each goes when its real body is built.
+#include "game/race/race_loop.h"
 #include "game/race/race_services.h"
 #include "n64os/src/pending_report.h"
 
@@ -12,8 +13,6 @@ void rumble_update_pak_flags(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] ru
 void rumble_probe_paks(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_probe_paks"); }
 void rumble_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_update"); }
 void car_refresh_palettes(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_refresh_palettes"); }
-// No fade starts: the race goes on.
-void start_race_exit_fade(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] start_race_exit_fade"); }
 // Cars carry no attachments.
 void draw_car_attachment(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_car_attachment"); }
 void draw_ordered_primitive_list(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_ordered_primitive_list"); }
@@ -22,5 +21,27 @@ void draw_ordered_primitive_list(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente
 void car_dynamics_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_dynamics_init"); }
 // A finished car is marked AI-driven but no driver state is built.
 void ai_car_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] ai_car_init"); }
+
+// Pads are neither recorded nor played back, and no step is skipped.
+void race_input_frame(uint8_t*, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] race_input_frame");
+    return_s32(ctx, 0);
+}
+void race_demo_controls(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] race_demo_controls"); }
+// The countdown neither runs nor shows; its running word stays as the set-up left it.
+void countdown_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] countdown_update"); }
+void countdown_sound_step(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] countdown_sound_step"); }
+void countdown_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] countdown_draw"); }
+// Nobody drives and nothing moves: the cars keep their place, without wall or car contacts, marks or
+// smoke.
+void ai_step_all(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] ai_step_all"); }
+void player_drive_input(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] player_drive_input"); }
+void dynamics_step_counter_tick(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] dynamics_step_counter_tick"); }
+void car_dynamics_step(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_dynamics_step"); }
+void car_post_dynamics(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_post_dynamics"); }
+void wall_window_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] wall_window_update"); }
+void car_collision_pass(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_collision_pass"); }
+void car_wheel_effects(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_wheel_effects"); }
+void car_particles_step(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_particles_step"); }
 
 }  // namespace zrv::game

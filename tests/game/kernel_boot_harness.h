@@ -38,7 +38,8 @@ struct KernelBootOptions {
 // Counted by the replacement state.
 extern std::atomic<uint64_t> frames_ended;
 extern std::atomic<uint64_t> snapshots_published;
-// A game function that only counts its calls, at this game address.
+// A game function that only counts its calls, at this game address (in place of the program's race
+// loop while the harness drives the frames).
 constexpr uint32_t kCountingFunction = 0x8000C560;
 extern std::atomic<uint64_t> counting_function_calls;
 

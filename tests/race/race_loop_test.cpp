@@ -140,6 +140,7 @@ void snapshots_steps_and_pause(uint8_t* rdram, recomp::CpuContext* ctx) {
     check(load_f32(rdram, kStreamTime) == 0.875f, "paused: the stream stands");
     check(load_s32(rdram, kFade + race_fade::kLevel) == 255 - 72, "paused: the fade still moves");
     check(frames_are(2), "a paused frame is drawn as well");
+    check(load_u32(rdram, kPostFrameCallback) == kRacePostFrame, "every frame registers race_post_frame");
 }
 
 void fade_levels_and_volumes(uint8_t* rdram, recomp::CpuContext* ctx) {

@@ -7,6 +7,8 @@
 #include "game/race/car_functions.h"
 #include "game/race/race_loop.h"
 #include "game/render/view_records.h"
+#include "game/sdk/sdk_matrix.h"
+#include "tests/game/game_data_seeds.h"
 #include "tests/race/race_fixture.h"
 
 using namespace zrv::game;
@@ -240,6 +242,25 @@ TEST_F(RaceStep, AllPlayersFinishedCountsThePlayersOrCarZero) {
         EXPECT_EQ(Call(rdram).run(all_players_finished).v0(), static_cast<uint32_t>(k.expected))
             << k.players << " " << k.mode << " " << k.finished;
     }
+    // Open lapping (0 laps) finishes nobody, however many laps the car drives.
+    start(1, 1, 3, true);
+    Call(rdram).arg(race_course::kState).arg(0).run(race_course_init);
+    for (int32_t lap = 1; lap <= 6; lap++) {
+        recomp::store_s32(rdram, car(0) + car_progress::kLapCount, lap > 3 ? 3 : lap);
+        Call(rdram).arg(car(0)).run(car_check_lap_complete);
+        EXPECT_EQ(Call(rdram).run(all_players_finished).v0(), 0u) << lap;
+    }
+}
+
+TEST_F(RaceStep, RotationAboutAnAxisVectorIsTheRotationAboutItsThreeFloats) {
+    const uint32_t axis = kScratch + 0x200, a = kScratch + 0x300, b = kScratch + 0x400;
+    store_vec3(rdram, axis, {0.0f, 0.6f, 0.8f});
+    zrv::test::seed_sdk_trig_constants(rdram);
+    recomp::store_f32(rdram, 0x800A1980u, 0.5f);  // the angle's scale, from the game's data
+    Call(rdram).arg(a).arg_float_bits(1.25f).arg(axis).run(mtx_rotate_axis_vec);
+    Call(rdram).arg(b).arg_float_bits(1.25f).arg_float_bits(0.0f).arg_float_bits(0.6f).arg_float_bits(0.8f).run(mtx_rotate_axis_f);
+    for (uint32_t k = 0; k < 16; k++) EXPECT_EQ(f32(a + 4 * k), f32(b + 4 * k)) << k;
+    EXPECT_NE(f32(a + 4 * 5), 0.0f);
 }
 
 }  // namespace

@@ -47,6 +47,12 @@ extern std::atomic<uint64_t> counting_function_calls;
 // the boot goes on in the game threads.
 uint8_t* boot_kernel(const KernelBootOptions& options);
 
+// Boots the kernel with `options`, frames driven, and runs `body` on the main thread at the first
+// frame of the harness's state. Returns what the body returned, or 10 when it did not finish within
+// `timeout_s`.
+int run_on_first_frame(KernelBootOptions options, std::function<int(uint8_t* rdram, recomp::CpuContext* ctx)> body,
+                       double timeout_s = 30.0);
+
 // Waits until `pred` holds or `timeout_s` passes; returns whether it held.
 template <typename Pred>
 bool wait_for(Pred pred, double timeout_s);

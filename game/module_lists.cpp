@@ -63,6 +63,7 @@ std::vector<FunctionList> all_module_lists() {
         format_number_functions(),
         race_functions(),
         race_loop_functions(),
+        car_dynamics_functions(),
         ordering_chain_functions(),
         frame_list_functions(),
         rsp_signal_functions(),

@@ -1,4 +1,5 @@
 // Stand-ins for race functions that kernel code already calls; each goes when its real body is built.
+#include "game/race/car_dynamics.h"
 #include "game/race/race_loop.h"
 #include "game/race/race_services.h"
 #include "n64os/src/pending_report.h"
@@ -36,12 +37,37 @@ void countdown_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] countdown_d
 // smoke.
 void ai_step_all(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] ai_step_all"); }
 void player_drive_input(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] player_drive_input"); }
-void dynamics_step_counter_tick(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] dynamics_step_counter_tick"); }
-void car_dynamics_step(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_dynamics_step"); }
 void car_post_dynamics(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_post_dynamics"); }
 void wall_window_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] wall_window_update"); }
 void car_collision_pass(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_collision_pass"); }
 void car_wheel_effects(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_wheel_effects"); }
 void car_particles_step(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_particles_step"); }
+
+// Tyres without grip: no force, no spin acceleration.
+void wheel_contact_velocity(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] wheel_contact_velocity");
+    recomp::store_f32(rdram, arg_word(rdram, ctx, 0), 0.0f);
+    recomp::store_f32(rdram, arg_word(rdram, ctx, 1), 0.0f);
+}
+void tyre_forces(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] tyre_forces");
+    recomp::store_f32(rdram, arg_word(rdram, ctx, 0), 0.0f);
+    recomp::store_f32(rdram, arg_word(rdram, ctx, 1), 0.0f);
+}
+void tyre_apply_force(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] tyre_apply_force"); }
+void wheel_spin_accel(uint8_t*, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] wheel_spin_accel");
+    return_f32(ctx, 0.0f);
+}
+// No wall touches a car.
+void wall_find_contact(uint8_t*, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] wall_find_contact");
+    return_s32(ctx, 0);
+}
+void wall_edge_classify(uint8_t*, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] wall_edge_classify");
+    return_s32(ctx, 0);
+}
+void wall_impact_response(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] wall_impact_response"); }
 
 }  // namespace zrv::game

@@ -31,6 +31,10 @@ ZRV_GAME_FN(race_render_frame);
 ZRV_GAME_FN(race_post_frame);
 ZRV_GAME_FN(mtx_rotate_axis_vec);      // a0 Mtx44, a1 angle (float bits), a2 axis Vec3
 
+// car_dynamics_step.cpp (the rest of the dynamics: game/race/car_dynamics.h)
+ZRV_GAME_FN(dynamics_step_counter_tick);
+ZRV_GAME_FN(car_dynamics_step);        // a0 car
+
 // Calls into race modules not built yet (game/race/pending.cpp).
 ZRV_GAME_FN(race_input_frame);         // a0 input block; v0 1 to skip this frame's step
 ZRV_GAME_FN(race_demo_controls);       // a0 input block
@@ -39,8 +43,6 @@ ZRV_GAME_FN(countdown_sound_step);
 ZRV_GAME_FN(countdown_draw);
 ZRV_GAME_FN(ai_step_all);
 ZRV_GAME_FN(player_drive_input);       // a0 input block, a1 pad record, a2 car
-ZRV_GAME_FN(dynamics_step_counter_tick);
-ZRV_GAME_FN(car_dynamics_step);        // a0 car
 ZRV_GAME_FN(car_post_dynamics);        // a0 car
 ZRV_GAME_FN(wall_window_update);       // a0 car
 ZRV_GAME_FN(car_collision_pass);

@@ -39,9 +39,9 @@ constexpr uint32_t kPlayerViewStride = 2 * views::kRecordBytes;  // player i's m
 constexpr int32_t kFinishShot = 2;
 
 // CarBody fields the countdown holds (offsets in the car record).
-constexpr uint32_t kBrakeTorques = car_record::kBody + 0x204;  // 4 x f32
-constexpr uint32_t kDriveTorques = car_record::kBody + 0x214;  // 4 x f32
-constexpr uint32_t kGear = car_record::kBody + 0x240;          // s32, -1 neutral
+constexpr uint32_t kBrakeTorques = car_record::kBody + car_body::kBrakeTorques;
+constexpr uint32_t kDriveTorques = car_record::kBody + car_body::kDriveTorques;
+constexpr uint32_t kGear = car_record::kBody + car_body::kGear;
 constexpr float kHeldBrakeTorque = 2000.0f;
 constexpr int32_t kNeutral = -1;
 

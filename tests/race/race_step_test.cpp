@@ -18,9 +18,9 @@ namespace {
 
 namespace rg = race_globals;
 constexpr uint32_t kBlock = input_block::kLive;
-constexpr uint32_t kBrakeTorques = car_record::kBody + 0x204;
-constexpr uint32_t kDriveTorques = car_record::kBody + 0x214;
-constexpr uint32_t kGear = car_record::kBody + 0x240;
+constexpr uint32_t kBrakeTorques = car_record::kBody + car_body::kBrakeTorques;
+constexpr uint32_t kDriveTorques = car_record::kBody + car_body::kDriveTorques;
+constexpr uint32_t kGear = car_record::kBody + car_body::kGear;
 constexpr float kDt = 1.0f / 60.0f;
 
 class RaceStep : public zrv::test::RaceTest {

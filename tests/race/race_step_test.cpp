@@ -4,6 +4,7 @@
 #include "game/kernel/demo_record.h"
 #include "game/kernel/input_records.h"
 #include "game/kernel/video_mode_words.h"
+#include "game/race/car_dynamics.h"
 #include "game/race/car_functions.h"
 #include "game/race/race_loop.h"
 #include "game/render/view_records.h"
@@ -36,6 +37,8 @@ protected:
             recomp::store_u32(rdram, car(k) + car_record::kModel, kScratch);  // a model of zeros
         }
         Call(rdram).arg(race_course::kState).arg(3).run(race_course_init);
+        // No ground lies under the cars: their bodies take steps too short to integrate.
+        recomp::store_f32(rdram, dynamics_data::kMinStepTime, 1.0f);
     }
     static uint32_t pad(uint32_t i) { return input_block::pad(kBlock, i); }
     void press(uint32_t i, uint32_t input) {

@@ -106,11 +106,13 @@ void car_body_derivatives(uint8_t* rdram, CpuContext* ctx) {
     call_game(rdram, ctx, surface_drag_apply, dydt);
 
     for (uint32_t i = 0; i < 4; i++) {
-        call_game(rdram, ctx, wheel_contact_velocity, dg::kWheelLongVelocity + 4 * i, dg::kWheelLatVelocity + 4 * i, y, i);
+        call_game(rdram, ctx, wheel_contact_velocity, dg::kWheelLongVelocity + 4 * i, dg::kWheelLatVelocity + 4 * i,
+                  y, i);
         const float axle_grip = fl(rdram, body + cb::kAxleGrips + (i < 2 ? 0u : 4u));
         const float grip = surface_value(rdram, body, i, dg::kSurfaceGrip) * axle_grip;
         call_game(rdram, ctx, tyre_forces, long_forces + 4 * i, lat_forces + 4 * i, unused_out, i, load[i], y, grip);
-        call_game(rdram, ctx, tyre_apply_force, forces, fl(rdram, long_forces + 4 * i), fl(rdram, lat_forces + 4 * i), i);
+        call_game(rdram, ctx, tyre_apply_force, forces, fl(rdram, long_forces + 4 * i), fl(rdram, lat_forces + 4 * i),
+                  i);
     }
     for (uint32_t i = 0; i < 4; i++) {
         call_game(rdram, ctx, wheel_spin_accel, y, i, fl(rdram, long_forces + 4 * i));
@@ -151,9 +153,10 @@ void wheel_probe_ground(uint8_t* rdram, CpuContext* ctx) {
         call_game(rdram, ctx, vec3_rotate_by_mtx, point, attachment(body, i), matrix);
         const Vec3 w = load_vec3(rdram, point);
         store_vec3(rdram, point, {w.x + origin.x, w.y + origin.y, w.z + origin.z});
-        call_game(rdram, ctx, wheel_ground_raycast, body, i, point, matrix + 2 * kRowBytes, body + cb::kWheelContacts + 12 * i,
-                  body + cb::kWheelTravel + 4 * i);
-        store_vec3(rdram, body + cb::kWheelGroundNormals + 12 * i, load_vec3(rdram, body + cb::kSlotPlanes + cb::kSlotPlaneBytes * i));
+        call_game(rdram, ctx, wheel_ground_raycast, body, i, point, matrix + 2 * kRowBytes,
+                  body + cb::kWheelContacts + 12 * i, body + cb::kWheelTravel + 4 * i);
+        const Vec3 normal = load_vec3(rdram, body + cb::kSlotPlanes + cb::kSlotPlaneBytes * i);
+        store_vec3(rdram, body + cb::kWheelGroundNormals + 12 * i, normal);
         const float rough = surface_value(rdram, body, i, dg::kSurfaceRoughness);
         if (rough != 0.0f) {
             random_next(rdram, ctx);

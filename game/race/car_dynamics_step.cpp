@@ -140,7 +140,9 @@ void car_dynamics_advance(uint8_t* rdram, CpuContext* ctx) {
                     }
                 }
                 pose_body(rdram, ctx, body, g);
-                if (load_u32(rdram, touch + kEdgeState) == 0) call_game(rdram, ctx, wall_edge_classify, touch, body, g, 0u);
+                if (load_u32(rdram, touch + kEdgeState) == 0) {
+                    call_game(rdram, ctx, wall_edge_classify, touch, body, g, 0u);
+                }
                 call_game(rdram, ctx, wall_impact_response, touch, body, g);
                 advanced = good;
                 copy_state(rdram, body, g);

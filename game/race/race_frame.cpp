@@ -22,8 +22,11 @@ namespace vmw = video_mode_words;
 using recomp::load_s32;
 using recomp::load_u32;
 
-uint32_t screen_width(const uint8_t* rdram) { return load_u32(rdram, load_u32(rdram, vmw::kVideoModeCurrent) + vmw::kWidth); }
-uint32_t screen_height(const uint8_t* rdram) { return load_u32(rdram, load_u32(rdram, vmw::kVideoModeCurrent) + vmw::kHeight); }
+uint32_t video_mode_word(const uint8_t* rdram, uint32_t field) {
+    return load_u32(rdram, load_u32(rdram, vmw::kVideoModeCurrent) + field);
+}
+uint32_t screen_width(const uint8_t* rdram) { return video_mode_word(rdram, vmw::kWidth); }
+uint32_t screen_height(const uint8_t* rdram) { return video_mode_word(rdram, vmw::kHeight); }
 
 void whole_screen_scissor(uint8_t* rdram, CpuContext* ctx) {
     call_game(rdram, ctx, set_scissor, 0u, 0u, screen_width(rdram), screen_height(rdram));

@@ -49,7 +49,9 @@ bool car_finished(uint8_t* rdram, CpuContext* ctx, uint32_t car) {
 
 // Presses during the exit fade must not reach the menus or the race.
 void swallow_exit_keys(uint8_t* rdram, CpuContext* ctx) {
-    for (uint32_t p = 0; p < 2; p++) call_game(rdram, ctx, take_pressed, input_block::pad(input_block::kLive, p), kExitKeys);
+    for (uint32_t p = 0; p < 2; p++) {
+        call_game(rdram, ctx, take_pressed, input_block::pad(input_block::kLive, p), kExitKeys);
+    }
 }
 
 // One snapshot's worth of race; returns the frame time it stepped (0 when no step ran).
@@ -127,7 +129,8 @@ void take_race_results(uint8_t* rdram, CpuContext* ctx) {
             store_f32(rdram, e + race_result::kBestLap, load_f32(rdram, car + car_progress::kBestLap));
             for (int32_t k = 0; k < laps; k++) {
                 const uint32_t lap = 4u * static_cast<uint32_t>(k);
-                store_f32(rdram, e + race_result::kLapTimes + lap, load_f32(rdram, car + car_progress::kLapTimes + lap));
+                const float seconds = load_f32(rdram, car + car_progress::kLapTimes + lap);
+                store_f32(rdram, e + race_result::kLapTimes + lap, seconds);
             }
             store_f32(rdram, e + race_result::kTopSpeed, load_f32(rdram, car + car_record::kTopSpeed));
             store_f32(rdram, e + race_result::kAverageSpeed, race_length / (total != 0.0f ? total : 1.0f));
@@ -136,7 +139,8 @@ void take_race_results(uint8_t* rdram, CpuContext* ctx) {
             store_f32(rdram, e + race_result::kRaceTime,
                       race_length < distance ? total : total + (race_length - distance) / speed);
         }
-        const uint32_t placed = car_index(load_u32(rdram, race_course::kState + race_course::kRaceOrder + 4u * static_cast<uint32_t>(i)));
+        const uint32_t slot = race_course::kState + race_course::kRaceOrder + 4u * static_cast<uint32_t>(i);
+        const uint32_t placed = car_index(load_u32(rdram, slot));
         store_s32(rdram, rg::kFinishOrder + 4u * static_cast<uint32_t>(i), static_cast<int32_t>(placed));
         store_s32(rdram, race_result::entry(placed) + race_result::kPosition, i);
     }
@@ -151,9 +155,10 @@ void draw_blank_frames(uint8_t* rdram, CpuContext* ctx) {
         end_transform_list(rdram, ctx);
         begin_main_list(rdram, ctx);
         const uint32_t mode = load_u32(rdram, vmw::kVideoModeCurrent);
-        call_game(rdram, ctx, set_scissor, 0u, 0u, load_u32(rdram, mode + vmw::kWidth), load_u32(rdram, mode + vmw::kHeight));
-        call_game(rdram, ctx, clear_screen, race_fade::value(rdram, race_fade::kRed), race_fade::value(rdram, race_fade::kGreen),
-                  race_fade::value(rdram, race_fade::kBlue));
+        call_game(rdram, ctx, set_scissor, 0u, 0u, load_u32(rdram, mode + vmw::kWidth),
+                  load_u32(rdram, mode + vmw::kHeight));
+        call_game(rdram, ctx, clear_screen, race_fade::value(rdram, race_fade::kRed),
+                  race_fade::value(rdram, race_fade::kGreen), race_fade::value(rdram, race_fade::kBlue));
         end_frame_and_submit(rdram, ctx);
         if (n > 1 && load_u32(rdram, display_list_words::kFrameParity) == 1) return;
     }

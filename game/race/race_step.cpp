@@ -77,23 +77,32 @@ bool mode_in(int32_t mode, std::initializer_list<int32_t> modes) {
     }
     return false;
 }
+namespace gm = game_mode;
 // Modes that show the race rather than let it be driven.
 bool is_show_mode(int32_t mode) {
-    return mode_in(mode, {game_mode::kCoursePreview, game_mode::kFixedRun, game_mode::kSpecialRunDriven, game_mode::kSpecialRun, game_mode::kRecordedDemo, game_mode::kTimedShowA, game_mode::kTimedShowB});
+    return mode_in(mode, {gm::kCoursePreview, gm::kFixedRun, gm::kSpecialRunDriven, gm::kSpecialRun, gm::kRecordedDemo,
+                          gm::kTimedShowA, gm::kTimedShowB});
 }
-bool pads_neutralised(int32_t mode) { return mode_in(mode, {game_mode::kCoursePreview, game_mode::kFixedRun, game_mode::kSpecialRunDriven, game_mode::kSpecialRun}); }
+bool pads_neutralised(int32_t mode) {
+    return mode_in(mode, {gm::kCoursePreview, gm::kFixedRun, gm::kSpecialRunDriven, gm::kSpecialRun});
+}
 
 void show_mode_pad_rules(uint8_t* rdram, CpuContext* ctx, uint32_t p, uint32_t i, int32_t mode) {
     if (pads_neutralised(mode)) {
-        for (uint32_t b : {pad_record::kRawStickX, pad_record::kRawStickY, pad_record::kReplayStickByte}) recomp::store_u8(rdram, p + b, 0);
-        for (uint32_t f : {pad_record::kStickX, pad_record::kStickY, pad_record::kReplayStickX}) store_f32(rdram, p + f, 0.0f);
+        for (uint32_t b : {pad_record::kRawStickX, pad_record::kRawStickY, pad_record::kReplayStickByte}) {
+            recomp::store_u8(rdram, p + b, 0);
+        }
+        for (uint32_t f : {pad_record::kStickX, pad_record::kStickY, pad_record::kReplayStickX}) {
+            store_f32(rdram, p + f, 0.0f);
+        }
     }
     // Modes 15 and 16 take the exit keys only once their text page shows (the flash level is up).
-    const bool exit_allowed = mode_in(mode, {game_mode::kCoursePreview, game_mode::kFixedRun, game_mode::kRecordedDemo, game_mode::kTimedShowA, game_mode::kTimedShowB}) ||
-                              load_s32(rdram, rg::kScreenFlashLevel) != 0;
+    const bool exit_allowed =
+        mode_in(mode, {gm::kCoursePreview, gm::kFixedRun, gm::kRecordedDemo, gm::kTimedShowA, gm::kTimedShowB}) ||
+        load_s32(rdram, rg::kScreenFlashLevel) != 0;
     if (i == 0 && load_s32(rdram, rg::kFadeActive) == 0 && exit_allowed) {
         const bool key = pressed(rdram, ctx, p, kStepExitKeys) != 0;
-        const bool timed_out = mode_in(mode, {game_mode::kTimedShowA, game_mode::kTimedShowB}) &&
+        const bool timed_out = mode_in(mode, {gm::kTimedShowA, gm::kTimedShowB}) &&
                                load_f32(rdram, car_record_at(0) + car_progress::kTotalTime) > kTimedShowSeconds;
         if (key || timed_out) start_race_exit_fade(rdram, ctx);
     }
@@ -109,7 +118,8 @@ void pad_rules(uint8_t* rdram, CpuContext* ctx, uint32_t block, int32_t mode) {
 
 // Display mode 0, 1, 2, 0 ...; in playback the override holds the choice against the recording.
 void display_mode_key(uint8_t* rdram, uint32_t v) {
-    int32_t b = load_s32(rdram, v + (load_s32(rdram, v + view::kDisplayOverride) != 0 ? view::kOverrideDisplayMode : view::kDisplayMode));
+    const bool overridden = load_s32(rdram, v + view::kDisplayOverride) != 0;
+    int32_t b = load_s32(rdram, v + (overridden ? view::kOverrideDisplayMode : view::kDisplayMode));
     b = b <= 1 ? b + 1 : 0;
     store_s32(rdram, v + view::kDisplayMode, b);
     if (load_s32(rdram, demo::kDemoMode) == 2) {
@@ -189,19 +199,22 @@ void scripted_drive(uint8_t* rdram, CpuContext* ctx, float dt) {
 void ai_pass(uint8_t* rdram, CpuContext* ctx, int32_t mode) {
     call_prof_mark(rdram, ctx, kProfilerTrack, 0, 128, 128, 0);
     const uint32_t car0 = car_record_at(0), car1 = car_record_at(1);
-    if (mode == game_mode::kAiTwin) {
+    if (mode == gm::kAiTwin) {
         store_s32(rdram, rg::kCarCount, 2);
         call_game(rdram, ctx, mem_copy, car1, car0, kCarRecordBytes);
         const uint32_t flags = car1 + car_record::kGearboxFlags;
-        recomp::store_u8(rdram, flags, recomp::load_u8(rdram, flags) & static_cast<uint8_t>(~car_record::kManualGearbox));
+        const uint8_t automatic = recomp::load_u8(rdram, flags) & static_cast<uint8_t>(~car_record::kManualGearbox);
+        recomp::store_u8(rdram, flags, automatic);
         store_s32(rdram, car1 + car_record::kAiDriven, 1);
         store_s32(rdram, car0 + car_record::kAiDriven, 0);
     }
     ai_step_all(rdram, ctx);
-    if (mode == game_mode::kAiTwin) {
+    if (mode == gm::kAiTwin) {
         call_game(rdram, ctx, mem_copy, car0 + car_record::kAiDriven, car1 + car_record::kAiDriven, kTwinAiBytes);
         call_game(rdram, ctx, mem_copy, car0 + car_record::kFollower, car1 + car_record::kFollower, kTwinFollowerBytes);
-        for (uint32_t w = 0; w < wheel_record::kCount; w++) store_u32(rdram, car_wheel(car1, w) + wheel_record::kOwner, car1);
+        for (uint32_t w = 0; w < wheel_record::kCount; w++) {
+            store_u32(rdram, car_wheel(car1, w) + wheel_record::kOwner, car1);
+        }
         store_s32(rdram, car0 + car_record::kAiDriven, 0);
         store_s32(rdram, rg::kCarCount, 1);
     }
@@ -307,14 +320,14 @@ void race_step(uint8_t* rdram, CpuContext* ctx) {
     call_game(rdram, ctx, race_add_frame_time, race_course::kState);
     player_keys(rdram, ctx, block, mode);
     player_lamps(rdram, ctx, block);
-    if (mode == game_mode::kSpecialRunDriven) scripted_drive(rdram, ctx, dt);
+    if (mode == gm::kSpecialRunDriven) scripted_drive(rdram, ctx, dt);
     if (race_live(rdram)) ai_pass(rdram, ctx, mode);
 
     call_prof_mark(rdram, ctx, kProfilerTrack, 255, 255, 0, 0);
     dynamics_step_counter_tick(rdram, ctx);
     drive_and_hold(rdram, ctx, block);
     if (race_live(rdram)) dynamics_pass(rdram, ctx, dt);
-    if (mode != game_mode::kGhostRun) car_collision_pass(rdram, ctx);
+    if (mode != gm::kGhostRun) car_collision_pass(rdram, ctx);
     call_prof_mark(rdram, ctx, kProfilerTrack, 0, 0, 255, 0);
     poses_and_contact(rdram, ctx);
     progress(rdram, ctx);

@@ -76,6 +76,8 @@ constexpr uint32_t kTrackFlag = 0x7C;      // s32: reverse flag
 constexpr uint32_t kLaps = 0x80;           // s32, 0 = open lapping
 constexpr uint32_t kGameMode = 0x84;       // s32 (game_mode below)
 constexpr uint32_t kReplay = 0x88;         // s32: 1 plays the race back from a recording
+constexpr uint32_t kBaseTime = 0x8C;       // f32: base time of a timed run, seconds
+constexpr uint32_t kRecordTime = 0x90;     // f32: the course's best-time record shown in the race
 constexpr uint32_t kSeriesId = 0x94;       // s32
 constexpr uint32_t kRaceIndex = 0x98;      // s32
 constexpr uint32_t kBytes = 160;

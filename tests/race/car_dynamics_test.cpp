@@ -262,7 +262,9 @@ TEST_F(CarDynamics, DroppedCarSettlesTheSameWayTwice) {
         uint32_t words[16];
         for (uint32_t k = 0; k < 16; k++) words[k] = recomp::load_u32(rdram, body + 4 * k);
         if (run == 0) std::memcpy(first, words, sizeof words);
-        if (run == 1) EXPECT_EQ(std::memcmp(first, words, sizeof words), 0);
+        if (run == 1) {
+            EXPECT_EQ(std::memcmp(first, words, sizeof words), 0);
+        }
     }
 }
 

@@ -74,6 +74,8 @@ std::vector<FunctionList> all_module_lists() {
         format_number_functions(),
         race_functions(),
         loaded_data_functions(),
+        race_loop_functions(),
+        car_dynamics_functions(),
         ordering_chain_functions(),
         frame_list_functions(),
         rsp_signal_functions(),

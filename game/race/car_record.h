@@ -125,6 +125,9 @@ constexpr uint32_t kWheelAttachments = 0x098;  // 4 x Vec3, body axes
 constexpr uint32_t kWheelTravel = 0x0F8;      // 4 x f32: each wheel's ground ray parameter
 constexpr uint32_t kWheelGroundNormals = 0x108;  // 4 x Vec3, world
 constexpr uint32_t kInverseMass = 0x140;      // f32
+constexpr uint32_t kBrakeTorques = 0x204;     // 4 x f32, per wheel (control input)
+constexpr uint32_t kDriveTorques = 0x214;     // 4 x f32, per wheel (control input)
+constexpr uint32_t kGear = 0x240;             // s32: 0 first gear, -1 neutral
 constexpr uint32_t kInverseInertia = 0x144;   // Mtx44, body axes
 constexpr uint32_t kOrientation = 0x188;      // Mtx44: rows forward, left, up, position
 // Ground-contact slots: 0..3 under the wheels, 4 under the body centre.

@@ -14,5 +14,8 @@ void audio_cmdlist_build(uint8_t* rdram, CpuContext* ctx) {
     return_u32_sign_extended(ctx, arg_word(rdram, ctx, 0));
 }
 void audio_frame_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] audio_frame_update"); }
+void sound_slots_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_slots_update"); }
+void sound_sources_begin(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_sources_begin"); }
+void sound_sources_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_sources_update"); }
 
 }  // namespace zrv::game

@@ -13,5 +13,9 @@ void stop_all_sounds(uint8_t* rdram, CpuContext* ctx);
 // a0 main-list write position: appends the frame's audio commands there; v0 the new position.
 void audio_cmdlist_build(uint8_t* rdram, CpuContext* ctx);
 void audio_frame_update(uint8_t* rdram, CpuContext* ctx);
+// The race's per-frame sound work: the slots, and the sources collected around the views' passes.
+void sound_slots_update(uint8_t* rdram, CpuContext* ctx);
+void sound_sources_begin(uint8_t* rdram, CpuContext* ctx);
+void sound_sources_update(uint8_t* rdram, CpuContext* ctx);
 
 }  // namespace zrv::game

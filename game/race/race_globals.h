@@ -1,0 +1,109 @@
+#pragma once
+// The race-wide globals that the race's modules share (counts, the fade, the step counter, the exit
+// target, the results), the RaceSetup record the race reads its set-up from, and the game modes the
+// race treats differently from a plain race.
+#include <cstdint>
+
+#include "game/race/car_record.h"
+#include "runtime/src/game_memory.h"
+
+namespace zrv::game {
+
+namespace race_globals {
+constexpr uint32_t kCarCount = zrv::game::kCarCount;  // s32
+constexpr uint32_t kPlayerCount = 0x80080D94;        // s32: cars 0 .. n-1 are the players'; 0 in a demo
+constexpr uint32_t kRaceIsLive = car_data::kRaceIsLive;  // s32: 0 while the cars are posed, not driven
+constexpr uint32_t kFadeActive = 0x8007DF44;         // s32: 1 once the exit fade has started
+constexpr uint32_t kFadeState = 0x8007DF48;          // RaceFade (below)
+constexpr uint32_t kFrameCounter = 0x8007E530;       // s32: race steps run, -1 after set-up
+constexpr uint32_t kNextState = 0x8007E0A8;          // u32: game state installed when the race is left
+constexpr uint32_t kResultsTaken = 0x8007DF88;       // s32: 1 once race_results holds the race end
+constexpr uint32_t kResults = 0x8007E0B0;            // 8 RaceResult entries, by car index
+constexpr uint32_t kFinishOrder = 0x8007E510;        // 8 x s32: car index at each final position
+constexpr uint32_t kPaused = 0x8007D794;             // s32: non-zero while the in-race menu holds the race
+constexpr uint32_t kMenuPauseRequest = 0x80092C50;   // s32: copied into kPaused once per frame
+constexpr uint32_t kMenuState = 0x80092CB0;          // s32: page of the in-race menu, 0 = none open
+constexpr uint32_t kScreenFlashLevel = 0x8007E0AC;   // s32: overlay flash level
+constexpr uint32_t kViewTargetCars = 0x800ABE30;     // 4 x s32: car index followed by player i
+constexpr uint32_t kCarStepTime = 0x8007E768;        // f32: time step of the car being stepped
+constexpr uint32_t kStartCountdown = 0x80092CC0;     // the start countdown's record
+constexpr uint32_t kCountdownRunning = kStartCountdown + 0x08;  // s32: non-zero while the cars are held
+constexpr uint32_t kAudioWorkArea = 0x803F0400;      // cleared when the race is left
+constexpr uint32_t kAudioWorkAreaBytes = 16384;
+// Game data: the estimate speed of the cars still racing at the race end is raised to the second
+// value while it is below the first.
+constexpr uint32_t kEstimateSpeedFloor = 0x8009A48C;   // f32
+constexpr uint32_t kEstimateSpeedRaised = 0x8009A490;  // f32
+}  // namespace race_globals
+
+// RaceFade (20 bytes at race_globals::kFadeState).
+namespace race_fade {
+constexpr uint32_t kLevel = 0x00;  // s32 0..255, 0 clear
+constexpr uint32_t kStep = 0x04;   // s32 added per input frame
+constexpr uint32_t kRed = 0x08;    // s32 0..255
+constexpr uint32_t kGreen = 0x0C;
+constexpr uint32_t kBlue = 0x10;
+constexpr int32_t kFull = 255;
+constexpr int32_t kExitStep = 24;
+inline int32_t value(const uint8_t* rdram, uint32_t field) { return recomp::load_s32(rdram, race_globals::kFadeState + field); }
+}  // namespace race_fade
+
+// RaceResult (140 bytes, one per car).
+namespace race_result {
+constexpr uint32_t kLapTimes = 0x00;  // 30 x f32
+constexpr uint32_t kRaceTime = 0x78;  // f32
+constexpr uint32_t kBestLap = 0x7C;   // f32
+constexpr uint32_t kPosition = 0x80;  // s32, 0 = first
+constexpr uint32_t kAverageSpeed = 0x84;  // f32
+constexpr uint32_t kTopSpeed = 0x88;  // f32
+constexpr uint32_t kBytes = 140;
+constexpr uint32_t entry(uint32_t car_index) { return race_globals::kResults + car_index * kBytes; }
+}  // namespace race_result
+
+// RaceSetup (160 bytes): the fields the race reads. The career code fills the whole record.
+namespace race_setup {
+constexpr uint32_t kCurrent = 0x80092360;  // current_race_setup
+constexpr uint32_t kHumanCount = 0x00;     // s32
+constexpr uint32_t kCarsInRace = 0x04;     // s32
+constexpr uint32_t kSlotCar = 0x08;        // 8 x s32 car id
+constexpr uint32_t kSlotOption = 0x28;     // 8 x s32
+constexpr uint32_t kSlotGrid = 0x48;       // 8 x s32
+constexpr uint32_t kPlayerWords = 0x68;    // 2 x s32: gearbox word of each player
+constexpr uint32_t kTrack = 0x70;          // s32 0..12
+constexpr uint32_t kLayout = 0x74;         // s32
+constexpr uint32_t kTrackOption = 0x78;    // s32: the mirror option
+constexpr uint32_t kTrackFlag = 0x7C;      // s32: reverse flag
+constexpr uint32_t kLaps = 0x80;           // s32, 0 = open lapping
+constexpr uint32_t kGameMode = 0x84;       // s32 (game_mode below)
+constexpr uint32_t kReplay = 0x88;         // s32: 1 plays the race back from a recording
+constexpr uint32_t kBaseTime = 0x8C;       // f32: base time of a timed run, seconds
+constexpr uint32_t kRecordTime = 0x90;     // f32: the course's best-time record shown in the race
+constexpr uint32_t kSeriesId = 0x94;       // s32
+constexpr uint32_t kRaceIndex = 0x98;      // s32
+constexpr uint32_t kBytes = 160;
+}  // namespace race_setup
+constexpr uint32_t kCurrentGameMode = race_setup::kCurrent + race_setup::kGameMode;
+inline int32_t current_game_mode(const uint8_t* rdram) { return recomp::load_s32(rdram, kCurrentGameMode); }
+
+// The game modes the race treats apart from a plain race.
+namespace game_mode {
+constexpr int32_t kVersus = 4;
+constexpr int32_t kGhostRun = 5;       // pad 1 plays the opponent's recording; only player 1 must finish
+constexpr int32_t kAiTwin = 7;         // car 1 is an AI-driven copy of car 0 for the AI pass
+constexpr int32_t kCoursePreview = 10;
+constexpr int32_t kFixedRun = 11;
+constexpr int32_t kSpecialRunDriven = 15;
+constexpr int32_t kSpecialRun = 16;
+constexpr int32_t kRecordedDemo = 17;
+constexpr int32_t kTimedShowA = 18;    // leaves by itself after 60 s of car 0's race time
+constexpr int32_t kTimedShowB = 19;
+}  // namespace game_mode
+
+// GameOptions: the sound settings the exit fade scales.
+namespace game_options {
+constexpr uint32_t kRecord = 0x80099970;
+constexpr uint32_t kMusic = 0x00;    // s32 0..9
+constexpr uint32_t kEffects = 0x04;  // s32 0..9
+}  // namespace game_options
+
+}  // namespace zrv::game

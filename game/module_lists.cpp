@@ -83,6 +83,9 @@ std::vector<FunctionList> all_module_lists() {
         dsp_routine_functions(),
         music_channel_functions(),
         sequencer_functions(),
+        mix_block_functions(),
+        audio_pump_functions(),
+        audio_cmdlist_functions(),
     };
 }
 

@@ -8,11 +8,5 @@ namespace zrv::game {
 // Silence: no sound driver runs.
 void sound_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_init"); }
 void stop_all_sounds(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] stop_all_sounds"); }
-// No audio commands: the main list goes on where it was.
-void audio_cmdlist_build(uint8_t* rdram, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] audio_cmdlist_build");
-    return_u32_sign_extended(ctx, arg_word(rdram, ctx, 0));
-}
-void audio_frame_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] audio_frame_update"); }
 
 }  // namespace zrv::game

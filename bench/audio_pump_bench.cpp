@@ -69,7 +69,7 @@ void seed_song(uint8_t* m) {
     store_u8(m, kSeqSpeed, 6);
     store_u8(m, kSeqTempo, kTempo);
     store_u8(m, kSeqGlobalVolume, 64);
-    store_u32(m, music_layout::kMusicVolume, 64);
+    store_u32(m, kMusicVolume, 64);
     store_u16(m, kSeqRow, 0);
     store_u16(m, kSeqOrderPos, 0);
     store_u32(m, kSeqPatternPtr, sl::kPatternData);

@@ -86,6 +86,9 @@ std::vector<FunctionList> all_module_lists() {
         mix_block_functions(),
         audio_pump_functions(),
         audio_cmdlist_functions(),
+        sound_api_functions(),
+        race_sound_slot_functions(),
+        slot_positional_functions(),
     };
 }
 

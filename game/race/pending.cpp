@@ -11,6 +11,7 @@ void rumble_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_init");
 void rumble_update_pak_flags(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_update_pak_flags"); }
 void rumble_probe_paks(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_probe_paks"); }
 void rumble_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_update"); }
+void rumble_request_stop_all(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_request_stop_all"); }
 void car_refresh_palettes(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_refresh_palettes"); }
 // No fade starts: the race goes on.
 void start_race_exit_fade(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] start_race_exit_fade"); }

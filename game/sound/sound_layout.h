@@ -37,7 +37,8 @@ constexpr uint16_t kFlagRate = 1;
 constexpr uint16_t kFlagVolume = 2;
 }  // namespace voice
 
-constexpr uint32_t kSfxVolume = 0x8009297C;  // u32 scale of every sound-effect volume
+constexpr uint32_t kSfxVolume = 0x8009297C;    // s32 0..64: scale of every sound-effect volume
+constexpr uint32_t kMusicVolume = 0x800927A4;  // s32 0..64: scale of the music's volumes
 
 // ---- Sample records ----
 constexpr uint32_t kSampleRecords = 0x800CAFB0;
@@ -146,6 +147,27 @@ constexpr uint32_t kAudioDmaQueueBuffer = 0x800D4EB8;
 constexpr int32_t kAudioDmaQueueSlots = 256;
 constexpr uint32_t kNoFreeBufferText = 0x8009D5D0;  // game format text
 
+
+// ---- Sound API ----
+constexpr uint32_t kSongBankTable = 0x800928E0;  // 19 u32 game data: cartridge address of song n's bank
+constexpr uint32_t kSongDataTable = 0x8009292C;  // 19 u32 game data: cartridge address of song n's image
+constexpr uint32_t kBaseSampleBank = 0x00C0F890;  // cartridge address of the bank every song shares
+constexpr uint32_t kSoundReady = 0x80092978;     // u8
+constexpr uint32_t kVolumeFaders = 0x80092980;   // 2 VolumeFader
+constexpr uint32_t kVolumeFaderBytes = 6;
+constexpr uint32_t volume_fader(uint32_t i) { return kVolumeFaders + kVolumeFaderBytes * i; }
+namespace fader {
+constexpr uint32_t kMode = 0;     // u16 0..5
+constexpr uint32_t kTarget = 2;   // s16
+constexpr uint32_t kCurrent = 4;  // s16
+}  // namespace fader
+constexpr uint32_t kVolumeFaderTargets = 0x8009298C;  // 2 u32 game data: the variable each fader drives
+constexpr uint32_t kCurrentSong = 0x80092994;    // s32, -1 none
+constexpr int32_t kNoSong = -1;
+constexpr uint32_t kSfxSampleTable = 0x800929A0;  // 86 x 8 bytes game data: cartridge entry, unused word
+constexpr uint32_t kSfxSampleEntryBytes = 8;
+constexpr uint32_t kSampleRecordCount = 146;
+constexpr uint32_t kMusicLoadRequest = 0x800DE620;  // MusicLoadRequest
 
 // ---- Output ring and mix blocks ----
 constexpr uint32_t kAudioWorkArea = 0x803F0400;  // the output ring: 4096 stereo frames played over and over

@@ -9,7 +9,6 @@
 #include "audio/ai_state.h"
 #include "audio/audio_gate_counts.h"
 #include "audio/audio_output.h"
-#include "game/sound/audio_loader.h"
 #include "game/sound/audio_pump.h"
 #include "game/sound/sample_dma_cache.h"
 #include "game/sound/sound_layout.h"
@@ -22,7 +21,6 @@
 #include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/synthetic_rom.h"
-#include "tests/game/kernel_game_thread.h"
 #include "tests/sound/sound_game_thread.h"
 
 using namespace zrv::game;
@@ -59,7 +57,7 @@ protected:
         recomp::store_u8(rdram, kSeqTempo, 150);
         store_u32(rdram, sample_record(kRecord) + sample::kData, kData);
         store_u32(rdram, sample_record(kRecord) + sample::kLength, 100000);
-        store_u32(rdram, sound_layout::kSfxVolume, 63);
+        store_u32(rdram, kSfxVolume, 63);
         for (int i = 0; i < 3; i++) Call(rdram).run(sample_dma_age_buffers);  // buffers 1-31 free
     }
     void TearDown() override {
@@ -322,39 +320,33 @@ TEST_F(AudioPump, BlocksMixedInOneFrameAreEmittedInTheNextAtContiguousRingOffset
 }
 
 TEST(AudioAiInit, QueuesTheSilentRingTwiceAndSets22000Hz) {
-    const auto r = zrv::test::run_in_child([] {
-        zrv::test::SyntheticRom rom(0x80000);
-        recomp::set_rom_contents(std::vector<uint8_t>(rom.big_endian()));
+    zrv::test::SyntheticRom rom(0x80000);
+    const auto body = [](uint8_t* rdram, recomp::CpuContext* ctx) {
         zrv::audio::set_ai_clock(&frozen_clock);
         zrv::audio::ai_state_reset(false);
         n64os::AudioCallbacks audio;
         audio.set_frequency = zrv::audio::audio_set_frequency;  // as main hands it to the runtime
         n64os::set_callbacks({}, {}, audio, {}, {}, {}, {}, {});
-        const zrv::test::TestFunction extra[] = {{kLoaderThreadEntry, audio_loader_thread}};
-        const auto body = [](uint8_t* rdram, recomp::CpuContext* ctx) {
-            store_u32(rdram, kAudioWorkArea + 0x100, 0xDEADBEEF);
-            store_u8(rdram, kSampleDmaUsed + 3, 1);
-            store_u32(rdram, kSampleDmaAge + 12, 7);
-            store_u32(rdram, kMusicPlaying, 1);
-            zrv::test::game_call(rdram, ctx).run(audio_ai_init);
-            const auto& ai = zrv::audio::ai_state();
-            EXPECT_EQ(ai.counters.set_next_calls, 2u);
-            EXPECT_EQ(ai.counters.refused, 0u);
-            EXPECT_TRUE(ai.current_valid.load());
-            EXPECT_TRUE(ai.next_valid);
-            EXPECT_EQ(ai.current.base, rdram + (kAudioWorkArea & 0x1FFFFFFF));
-            EXPECT_EQ(ai.current.frames, kRingFrames);
-            EXPECT_EQ(ai.next.base, ai.current.base);
-            EXPECT_EQ(ai.ai_rate.load(), 22000u);
-            EXPECT_EQ(load_u32(rdram, kAudioWorkArea + 0x100), 0u);
-            EXPECT_EQ(recomp::load_u8(rdram, kSampleDmaUsed + 3), 0u);
-            EXPECT_EQ(load_u32(rdram, kSampleDmaAge + 12), 0u);
-            EXPECT_EQ(load_u32(rdram, kMusicPlaying), 0u);
-        };
-        const bool finished = zrv::test::run_game_body(body, 20.0, extra) != nullptr;
-        std::fflush(stdout);
-        return finished ? 0 : 2;
-    });
+        store_u32(rdram, kAudioWorkArea + 0x100, 0xDEADBEEF);
+        store_u8(rdram, kSampleDmaUsed + 3, 1);
+        store_u32(rdram, kSampleDmaAge + 12, 7);
+        store_u32(rdram, kMusicPlaying, 1);
+        zrv::test::game_call(rdram, ctx).run(audio_ai_init);
+        const auto& ai = zrv::audio::ai_state();
+        EXPECT_EQ(ai.counters.set_next_calls, 2u);
+        EXPECT_EQ(ai.counters.refused, 0u);
+        EXPECT_TRUE(ai.current_valid.load());
+        EXPECT_TRUE(ai.next_valid);
+        EXPECT_EQ(ai.current.base, rdram + (kAudioWorkArea & 0x1FFFFFFF));
+        EXPECT_EQ(ai.current.frames, kRingFrames);
+        EXPECT_EQ(ai.next.base, ai.current.base);
+        EXPECT_EQ(ai.ai_rate.load(), 22000u);
+        EXPECT_EQ(load_u32(rdram, kAudioWorkArea + 0x100), 0u);
+        EXPECT_EQ(recomp::load_u8(rdram, kSampleDmaUsed + 3), 0u);
+        EXPECT_EQ(load_u32(rdram, kSampleDmaAge + 12), 0u);
+        EXPECT_EQ(load_u32(rdram, kMusicPlaying), 0u);
+    };
+    const auto r = zrv::test::run_sound_child(rom.big_endian(), body, 20.0, false);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("frequencia = 22000 Hz"), std::string::npos) << r.output;
 }

@@ -224,3 +224,95 @@ TEST_F(RaceSlots, DirectStartsTakeAFreeOrLesserSlot) {
         EXPECT_EQ(load_f32(rdram, slot(2) + sf::kPrevPosition + 4 * k), load_f32(rdram, kVector + 4 * k));
     }
 }
+
+namespace {
+
+struct Vec {
+    float x, y, z;
+};
+void put_vec(uint8_t* rdram, uint32_t at, Vec v) {
+    store_f32(rdram, at, v.x);
+    store_f32(rdram, at + 4, v.y);
+    store_f32(rdram, at + 8, v.z);
+}
+
+struct PositionalCase {
+    const char* name;
+    uint16_t flags = 0;
+    uint8_t priority = 3;
+    uint16_t base_volume = 0x2000;
+    uint32_t base_pitch = 0x20000;
+    uint32_t camera_mode = 2;
+    uint8_t stereo = 1;
+    Vec position{0, 0, 0}, previous{0, 0, 0};
+    Vec pan_axis{0, 0, 1};
+    uint32_t hold_pitch = 0;
+    uint32_t pitch_before = 0;
+    // Expected.
+    uint16_t left, right;
+    uint32_t pitch;
+    bool stopped = false;
+};
+
+}  // namespace
+
+// Ranges 100 and 200, Doppler factor 1/16, half-second frames; at 8 units a base volume of 0x2000
+// keeps (40000 - 64) / 40000 of itself, 8178.
+TEST_F(RaceSlots, PositionedVolumesPansAndDopplerPitches) {
+    store_f32(rdram, kEmitterRangeSq, 10000.0f);
+    store_f32(rdram, kOtherRangeSq, 40000.0f);
+    store_f32(rdram, kDopplerFactor, 0.0625f);
+    store_f32(rdram, kFrameSeconds, 0.5f);
+    const PositionalCase cases[] = {
+        {.name = "not positioned", .flags = slot_flag::kNotPositioned, .base_volume = 0x3000, .base_pitch = 0x4000,
+         .camera_mode = 0, .position = {5000, 0, 0}, .left = 0x3000, .right = 0x3000, .pitch = 0x4000},
+        {.name = "on the listener", .priority = 2, .pan_axis = {0, 0.6f, 0.5f}, .left = 12288, .right = 4096,
+         .pitch = 0x20000},
+        {.name = "at the range's edge", .position = {200, 0, 0}, .previous = {200, 0, 0}, .left = 0, .right = 0, .pitch = 0x20000},
+        {.name = "a hair beyond", .position = {200.01f, 0, 0}, .left = 0, .right = 0, .pitch = 0, .stopped = true},
+        {.name = "stereo, p = 1", .priority = 2, .base_volume = 0x3000, .position = {1, 0, 0}, .previous = {1, 0, 0},
+         .pan_axis = {1, 0, 0}, .left = 16384, .right = 0, .pitch = 0x20000},
+        {.name = "stereo, p = -1", .priority = 2, .base_volume = 0x3000, .position = {1, 0, 0}, .previous = {1, 0, 0},
+         .pan_axis = {-1, 0, 0}, .left = 0, .right = 16384, .pitch = 0x20000},
+        {.name = "mono, close camera", .base_volume = 36864, .camera_mode = 1, .stereo = 0, .left = 27648,
+         .right = 27648, .pitch = 0x20000},
+        {.name = "mono, close camera, own car", .priority = 2, .base_volume = 36864, .camera_mode = 0, .stereo = 0,
+         .left = 36864, .right = 36864, .pitch = 0x20000},
+        {.name = "an emitter's range", .priority = 4, .position = {100, 0, 0}, .previous = {100, 0, 0},
+         .pan_axis = {0, 1, 0}, .left = 0, .right = 0, .pitch = 0x20000},
+        {.name = "at rest, low pitch", .base_pitch = 0x4000, .position = {8, 0, 0}, .previous = {8, 0, 0},
+         .pan_axis = {0, 1, 0}, .left = 8178, .right = 8178, .pitch = 0x6000},
+        {.name = "approaching at 1/D", .base_pitch = 0x18000, .position = {8, 0, 0}, .previous = {16, 0, 0},
+         .pan_axis = {0, 1, 0}, .left = 8178, .right = 8178, .pitch = 0x48000},
+        {.name = "approaching faster", .base_pitch = 0x40000, .position = {8, 0, 0}, .previous = {24, 0, 0},
+         .pan_axis = {0, 1, 0}, .left = 8178, .right = 8178, .pitch = 0xC000},
+        {.name = "no Doppler", .flags = slot_flag::kNoDoppler, .base_pitch = 0x4000, .position = {8, 0, 0},
+         .previous = {24, 0, 0}, .pan_axis = {0, 1, 0}, .left = 8178, .right = 8178, .pitch = 0x4000},
+        {.name = "camera holds the pitch", .base_pitch = 0x50000, .position = {8, 0, 0}, .previous = {24, 0, 0},
+         .pan_axis = {0, 1, 0}, .hold_pitch = 1, .pitch_before = 0x3000, .left = 8178, .right = 8178,
+         .pitch = 0x6000},
+    };
+    for (const PositionalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        busy(rdram, 0, c.flags, c.priority);
+        const uint32_t s = slot(0);
+        store_u16(rdram, s + sf::kBaseVolume, c.base_volume);
+        store_u32(rdram, s + sf::kBasePitch, c.base_pitch);
+        store_u32(rdram, s + sf::kPitch, c.pitch_before);
+        put_vec(rdram, s + sf::kPosition, c.position);
+        put_vec(rdram, s + sf::kPrevPosition, c.previous);
+        store_u32(rdram, kView + view::kCameraMode, c.camera_mode);
+        store_u8(rdram, at(state::kStereo), c.stereo);
+        put_vec(rdram, kListener + listener::kPanAxis, c.pan_axis);
+        put_vec(rdram, kListener + listener::kPosition, {0, 0, 0});
+        put_vec(rdram, kListener + listener::kPrevPosition, {0, 0, 0});
+        store_u32(rdram, kListener + listener::kHoldPitch, c.hold_pitch);
+        Call(rdram).arg(s).run(sound_slot_update_volume);
+        EXPECT_EQ(load_u16(rdram, s + sf::kLeft), c.left);
+        EXPECT_EQ(load_u16(rdram, s + sf::kRight), c.right);
+        EXPECT_EQ(is_free(rdram, 0), c.stopped);
+        if (c.stopped) continue;
+        Call(rdram).arg(s).run(sound_slot_update_pitch);
+        EXPECT_EQ(load_u32(rdram, s + sf::kPitch), c.pitch);
+    }
+}

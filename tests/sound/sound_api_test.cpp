@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "game/kernel/kernel_os_calls.h"
+#include "game/kernel/game_state.h"
+#include "game/sound/race_sound_layout.h"
+#include "game/sound/race_sound_slots.h"
 #include "game/sound/sound_api.h"
 #include "game/sound/sound_layout.h"
 #include "game/sound/sound_services.h"
@@ -183,6 +186,20 @@ TEST(SoundApiOnTheRuntime, StartUpLoadsSong0SilentlyAndSongsLoadOnRequest) {
             game_call(rdram, ctx).arg(0).run(music_play);
             EXPECT_EQ(load_u8(rdram, kSeqTempo), kTempo0);
             EXPECT_EQ(zrv::shell::skip_next_receive, 0);
+
+            // The music switched on in the race: slots 4-7 are the music's again, their voices untouched,
+            // and the current song restarts.
+            recomp::store_u32(rdram, kGameStateFn, race_sound::kRaceLoopState);
+            for (uint32_t i = 0; i < 8; i++) recomp::store_u8(rdram, race_sound::slot(i), 3);
+            for (uint32_t v = 0; v < 10; v++) recomp::store_u16(rdram, voice_pending(v) + voice::kFlags, 0);
+            recomp::store_u32(rdram, kMusicPlaying, 0);
+            recomp::store_u8(rdram, kSeqTempo, 1);
+            game_call(rdram, ctx).run(sound_unmute);
+            EXPECT_EQ(load_u8(rdram, race_sound::at(race_sound::state::kSlotCount)), 4u);
+            for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(load_u8(rdram, race_sound::slot(i)), i < 4 ? 3u : 6u) << i;
+            for (uint32_t v = 0; v < 10; v++) EXPECT_EQ(load_u16(rdram, voice_pending(v) + voice::kFlags), 0u) << v;
+            EXPECT_EQ(load_u32(rdram, kMusicPlaying), 1u);
+            EXPECT_EQ(load_u8(rdram, kSeqTempo), kTempo0);
         },
         false);
 }

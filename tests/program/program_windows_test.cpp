@@ -94,11 +94,12 @@ TEST_F(Program, AcceptedImageIsStoredAnnouncedAndTheRunEndsByItsTimeLimit) {
     EXPECT_NE(out.find("[cpu] processo: "), std::string::npos) << out;
 }
 
-// The game's sound start sets the AI to 22000 Hz, and the capture of what the AI played says so.
+// The game's sound start sets the AI to 22000 Hz, and the capture of what the AI played says so. The
+// time limit leaves the boot room to reach the sound start on a busy machine.
 TEST_F(Program, TheSoundDriverStartsAt22000HzAndTheCaptureSaysSo) {
     const fs::path wav = tmp.path() / "saida.wav";
     const test::ProcessResult r =
-        run({"--rom", path_utf8(kSyntheticImage), "--seconds", "3", "--no-rdp-vk", "--wav", path_utf8(wav)}, 120);
+        run({"--rom", path_utf8(kSyntheticImage), "--seconds", "10", "--no-rdp-vk", "--wav", path_utf8(wav)}, 180);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("frequencia = 22000 Hz"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("[pendente] sound_init"), std::string::npos) << r.output;

@@ -62,6 +62,10 @@ FunctionList cache_hint_patcher_functions();
 FunctionList world_pass_functions();
 FunctionList overlay_pass_functions();
 FunctionList view_fog_functions();
+FunctionList hud_texture_functions();
+FunctionList hud_emitter_functions();
+FunctionList hud_glyph_functions();
+FunctionList race_hud_functions();
 
 // game/frontend
 FunctionList sprite_functions();

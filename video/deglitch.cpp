@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "video/flicker_analysis.h"
 #include "video/glue_switches.h"
 #include "video/rdp_work_queue.h"
 
@@ -74,7 +75,7 @@ double luma_distance(const LumaGrid& a, const LumaGrid& b) {
 }
 
 void deliver_frame(const uint8_t* rgba, uint32_t width, uint32_t height, uint64_t vi_time_us) {
-    // The flicker analysis joins here when it is switched on.
+    if (flicker_on()) analyse_flicker_frame(rgba, width, height);
     if (frame_callback) frame_callback(rgba, width, height, vi_time_us);
 }
 

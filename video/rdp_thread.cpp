@@ -14,6 +14,7 @@
 #include "shell/os_overrides.h"
 #include "shell/system_report.h"
 #include "video/buffer_gate.h"
+#include "video/flicker_analysis.h"
 #include "video/frame_capture.h"
 #include "video/frame_governor.h"
 #include "video/glue_switches.h"
@@ -118,6 +119,7 @@ struct FrameState {
     uint32_t last_timg = 0, last_cimg = 0;
     uint64_t fb_draws = 0, other_draws = 0;
     double fbtex_checked_s = 0;
+    bool flicker = false;  // ZRV_FLICKER
     Trace trace;
 };
 
@@ -129,6 +131,7 @@ FrameState& state() {
 void read_switches(FrameState& s) {
     s.trilog = n64os::host::has_env("ZRV_TRILOG");
     s.fbtex = n64os::host::has_env("ZRV_FBTEX");
+    s.flicker = flicker_on();
 }
 
 void read_trace_switch(Trace& t) {
@@ -279,6 +282,13 @@ void perform_command_list(const std::vector<uint32_t>& words) {
         const uint32_t op = (cmd[0] >> 24) & 0x3F;
         trace_command(s.trace, op, n, cmd);
         if (s.fbtex) count_texture_source(s, op, n, cmd);
+        if (s.flicker) {
+            if (op == kOpSetColorImage && n >= 2) {
+                note_flicker_colour_image(cmd[1] & 0xFFFFFF);
+            } else if (is_draw(op)) {
+                ++flicker_inputs().draw_commands;
+            }
+        }
         if (s.trilog) {
             if (is_triangle(op)) {
                 s.triangles++;
@@ -345,6 +355,7 @@ void reset_rdp_thread_state() {
     reset_scan_repeat();
     reset_frame_governor();
     reset_gate_counters();
+    reset_flicker_analysis();
 }
 
 void perform_work_item(RdpWorkItem& item) {

@@ -24,8 +24,6 @@ void draw_car(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_car"); }
 void draw_car_model_node(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_car_model_node"); }
 void deferred_cars_reset(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] deferred_cars_reset"); }
 void flush_deferred_cars_node(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] flush_deferred_cars_node"); }
-// No HUD over the views.
-void draw_race_hud(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_race_hud"); }
 
 // Counts the change so that it can be seen; the palettes are rebuilt by nothing yet.
 void car_mark_appearance_changed(uint8_t* rdram, CpuContext* ctx) {

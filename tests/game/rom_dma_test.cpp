@@ -15,7 +15,7 @@
 #include "runtime/src/game_memory.h"
 #include "runtime/src/rom.h"
 #include "tests/game/compressed_resource.h"
-#include "tests/game/kernel_game_thread.h"
+#include "tests/game/kernel_case.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/synthetic_rom.h"
@@ -30,32 +30,9 @@ namespace {
 
 constexpr uint32_t kDst = 0x80200000u;
 
-// A game-side call from the body's thread, with a stack area below the body's own.
-Call game_call(uint8_t* rdram, recomp::CpuContext* ctx) { return Call(rdram, static_cast<uint32_t>(ctx->r29) - 0x400u); }
-
-std::vector<uint8_t> game_bytes(const uint8_t* rdram, uint32_t addr, size_t n) {
-    std::vector<uint8_t> out(n);
-    recomp::copy_from_game(rdram, addr, out.data(), n);
-    return out;
-}
-
-// Runs `body` on a game thread with the relay started and the cartridge image in place.
-void run_kernel_case(const std::vector<uint8_t>& rom, const zrv::test::GameBody& body) {
-    auto r = zrv::test::run_in_child([&] {
-        recomp::set_rom_contents(std::vector<uint8_t>(rom));
-        uint8_t* rdram = zrv::test::run_game_body([&](uint8_t* rdram, recomp::CpuContext* ctx) {
-            zrv::test::start_dma_relay(rdram, ctx);
-            body(rdram, ctx);
-        });
-        if (rdram == nullptr) {
-            ADD_FAILURE() << "the game thread did not finish";
-            return 2;
-        }
-        return 0;
-    });
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_FALSE(r.timed_out);
-}
+using zrv::test::game_bytes;
+using zrv::test::game_call;
+using zrv::test::run_kernel_case;
 
 uint32_t issued(const uint8_t* rdram) { return load_u32(rdram, kIssuedCount); }
 
@@ -167,14 +144,7 @@ std::vector<uint8_t> rom_with(const zrv::test::CompressedResource& r) {
     return rom.big_endian();
 }
 
-// The loader's buffers as boot and the front end set them up, and the game's zlib version text.
-void prepare_loader(uint8_t* rdram, recomp::CpuContext* ctx) {
-    zrv::test::poke_string(rdram, inflate_arena::kZlibVersionText, "1.1.4");
-    game_call(rdram, ctx).run(heap_init);
-    game_call(rdram, ctx).run(heap_reset);
-    game_call(rdram, ctx).run(alloc_stream_buffer);
-    recomp::store_u32(rdram, display_list_words::kTransformListBuffer, kTransformList);
-}
+void prepare_loader(uint8_t* rdram, recomp::CpuContext* ctx) { zrv::test::prepare_compressed_loader(rdram, ctx, kTransformList); }
 
 }  // namespace
 

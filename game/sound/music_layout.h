@@ -44,7 +44,7 @@ constexpr uint32_t kSeqTempo = sound_layout::kSeqTempo;
 constexpr uint32_t kSeqPatternPtr = 0x800C93B4;  // u32
 constexpr uint32_t kSeqOrderPos = 0x800928A4;    // u16
 constexpr uint32_t kSeqGlobalVolume = 0x800928A0;  // u8 0..64
-constexpr uint32_t kMusicVolume = 0x800927A4;    // s32
+using sound_layout::kMusicVolume;
 constexpr uint32_t kMusicPlaying = sound_layout::kMusicPlaying;
 constexpr uint16_t kRowBeforeFirst = 0xFFFF;     // the increment after the row makes it 0
 

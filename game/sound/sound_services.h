@@ -1,11 +1,12 @@
 #pragma once
 // Sound functions and words that the kernel and the renderer call and write.
 #include "game/abi.h"
+#include "game/sound/sound_layout.h"
 
 namespace zrv::game {
 
-constexpr uint32_t kMusicVolume = 0x800927A4;  // u32
-constexpr uint32_t kSfxVolume = 0x8009297C;    // u32
+using sound_layout::kMusicVolume;
+using sound_layout::kSfxVolume;
 
 void sound_init(uint8_t* rdram, CpuContext* ctx);
 void stop_all_sounds(uint8_t* rdram, CpuContext* ctx);

@@ -101,6 +101,12 @@ std::vector<FunctionList> all_module_lists() {
         dsp_routine_functions(),
         music_channel_functions(),
         sequencer_functions(),
+        mix_block_functions(),
+        audio_pump_functions(),
+        audio_cmdlist_functions(),
+        sound_api_functions(),
+        race_sound_slot_functions(),
+        slot_positional_functions(),
     };
 }
 

@@ -102,6 +102,12 @@ FunctionList sample_dma_functions();
 FunctionList dsp_routine_functions();
 FunctionList music_channel_functions();
 FunctionList sequencer_functions();
+FunctionList mix_block_functions();
+FunctionList audio_pump_functions();
+FunctionList audio_cmdlist_functions();
+FunctionList sound_api_functions();
+FunctionList race_sound_slot_functions();
+FunctionList slot_positional_functions();
 
 // Stand-ins that are reached by game address (game/<subsystem>/pending.cpp)
 FunctionList frontend_pending_functions();

@@ -47,8 +47,13 @@ constexpr int32_t kFreeRun = 8;
 constexpr int32_t kQuickRun = 9;
 constexpr int32_t kCoursePreview = 10;
 constexpr int32_t kFixedRun = 11;
-constexpr int32_t kSpecialRun = 15;
+constexpr int32_t kSpecialRun = 15;    // the race drives car 0 by its script
 constexpr int32_t kSpecialRun2 = 16;
+// Modes that only come with the image's demo presets, as the race treats them.
+constexpr int32_t kAiTwin = 7;        // car 1 is an AI-driven copy of car 0 for the AI pass
+constexpr int32_t kRecordedDemo = 17;
+constexpr int32_t kTimedShowA = 18;   // leaves by itself after 60 s of car 0's race time
+constexpr int32_t kTimedShowB = 19;
 }  // namespace game_mode
 
 // race_results: one 140-byte entry per race slot, filled by the race loop at race end.

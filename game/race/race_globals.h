@@ -4,6 +4,7 @@
 // race treats differently from a plain race.
 #include <cstdint>
 
+#include "game/career/race_setup.h"
 #include "game/race/car_record.h"
 #include "runtime/src/game_memory.h"
 
@@ -60,44 +61,9 @@ constexpr uint32_t kBytes = 140;
 constexpr uint32_t entry(uint32_t car_index) { return race_globals::kResults + car_index * kBytes; }
 }  // namespace race_result
 
-// RaceSetup (160 bytes): the fields the race reads. The career code fills the whole record.
-namespace race_setup {
-constexpr uint32_t kCurrent = 0x80092360;  // current_race_setup
-constexpr uint32_t kHumanCount = 0x00;     // s32
-constexpr uint32_t kCarsInRace = 0x04;     // s32
-constexpr uint32_t kSlotCar = 0x08;        // 8 x s32 car id
-constexpr uint32_t kSlotOption = 0x28;     // 8 x s32
-constexpr uint32_t kSlotGrid = 0x48;       // 8 x s32
-constexpr uint32_t kPlayerWords = 0x68;    // 2 x s32: gearbox word of each player
-constexpr uint32_t kTrack = 0x70;          // s32 0..12
-constexpr uint32_t kLayout = 0x74;         // s32
-constexpr uint32_t kTrackOption = 0x78;    // s32: the mirror option
-constexpr uint32_t kTrackFlag = 0x7C;      // s32: reverse flag
-constexpr uint32_t kLaps = 0x80;           // s32, 0 = open lapping
-constexpr uint32_t kGameMode = 0x84;       // s32 (game_mode below)
-constexpr uint32_t kReplay = 0x88;         // s32: 1 plays the race back from a recording
-constexpr uint32_t kBaseTime = 0x8C;       // f32: base time of a timed run, seconds
-constexpr uint32_t kRecordTime = 0x90;     // f32: the course's best-time record shown in the race
-constexpr uint32_t kSeriesId = 0x94;       // s32
-constexpr uint32_t kRaceIndex = 0x98;      // s32
-constexpr uint32_t kBytes = 160;
-}  // namespace race_setup
+// The race reads the set-up record that the career code fills.
 constexpr uint32_t kCurrentGameMode = race_setup::kCurrent + race_setup::kGameMode;
 inline int32_t current_game_mode(const uint8_t* rdram) { return recomp::load_s32(rdram, kCurrentGameMode); }
-
-// The game modes the race treats apart from a plain race.
-namespace game_mode {
-constexpr int32_t kVersus = 4;
-constexpr int32_t kGhostRun = 5;       // pad 1 plays the opponent's recording; only player 1 must finish
-constexpr int32_t kAiTwin = 7;         // car 1 is an AI-driven copy of car 0 for the AI pass
-constexpr int32_t kCoursePreview = 10;
-constexpr int32_t kFixedRun = 11;
-constexpr int32_t kSpecialRunDriven = 15;
-constexpr int32_t kSpecialRun = 16;
-constexpr int32_t kRecordedDemo = 17;
-constexpr int32_t kTimedShowA = 18;    // leaves by itself after 60 s of car 0's race time
-constexpr int32_t kTimedShowB = 19;
-}  // namespace game_mode
 
 // GameOptions: the sound settings the exit fade scales.
 namespace game_options {

@@ -171,7 +171,7 @@ void leave_race(uint8_t* rdram, CpuContext* ctx) {
     } else if (demo_mode == 2) {
         call_game(rdram, ctx, demo_stop_playback, demo::kSlotA);
     }
-    if (current_game_mode(rdram) == game_mode::kGhostRun) call_game(rdram, ctx, demo_stop_playback, demo::kSlotB);
+    if (current_game_mode(rdram) == game_mode::kTimeRun) call_game(rdram, ctx, demo_stop_playback, demo::kSlotB);
     store_s32(rdram, kSfxVolume, 0);
     store_s32(rdram, kMusicVolume, 0);
     stop_all_sounds(rdram, ctx);
@@ -219,7 +219,7 @@ void start_race_exit_fade(uint8_t* rdram, CpuContext*) {
 // A demo counts car 0 only, and so does the ghost run: the opponent's car is a recording.
 void all_players_finished(uint8_t* rdram, CpuContext* ctx) {
     int32_t counted = load_s32(rdram, rg::kPlayerCount);
-    if (counted == 0 || current_game_mode(rdram) == game_mode::kGhostRun) counted = 1;
+    if (counted == 0 || current_game_mode(rdram) == game_mode::kTimeRun) counted = 1;
     for (int32_t i = 0; i < counted; i++) {
         if (!car_finished(rdram, ctx, car_record_at(static_cast<uint32_t>(i)))) {
             return_s32(ctx, 0);

@@ -80,11 +80,11 @@ bool mode_in(int32_t mode, std::initializer_list<int32_t> modes) {
 namespace gm = game_mode;
 // Modes that show the race rather than let it be driven.
 bool is_show_mode(int32_t mode) {
-    return mode_in(mode, {gm::kCoursePreview, gm::kFixedRun, gm::kSpecialRunDriven, gm::kSpecialRun, gm::kRecordedDemo,
+    return mode_in(mode, {gm::kCoursePreview, gm::kFixedRun, gm::kSpecialRun, gm::kSpecialRun2, gm::kRecordedDemo,
                           gm::kTimedShowA, gm::kTimedShowB});
 }
 bool pads_neutralised(int32_t mode) {
-    return mode_in(mode, {gm::kCoursePreview, gm::kFixedRun, gm::kSpecialRunDriven, gm::kSpecialRun});
+    return mode_in(mode, {gm::kCoursePreview, gm::kFixedRun, gm::kSpecialRun, gm::kSpecialRun2});
 }
 
 void show_mode_pad_rules(uint8_t* rdram, CpuContext* ctx, uint32_t p, uint32_t i, int32_t mode) {
@@ -320,14 +320,14 @@ void race_step(uint8_t* rdram, CpuContext* ctx) {
     call_game(rdram, ctx, race_add_frame_time, race_course::kState);
     player_keys(rdram, ctx, block, mode);
     player_lamps(rdram, ctx, block);
-    if (mode == gm::kSpecialRunDriven) scripted_drive(rdram, ctx, dt);
+    if (mode == gm::kSpecialRun) scripted_drive(rdram, ctx, dt);
     if (race_live(rdram)) ai_pass(rdram, ctx, mode);
 
     call_prof_mark(rdram, ctx, kProfilerTrack, 255, 255, 0, 0);
     dynamics_step_counter_tick(rdram, ctx);
     drive_and_hold(rdram, ctx, block);
     if (race_live(rdram)) dynamics_pass(rdram, ctx, dt);
-    if (mode != gm::kGhostRun) car_collision_pass(rdram, ctx);
+    if (mode != gm::kTimeRun) car_collision_pass(rdram, ctx);
     call_prof_mark(rdram, ctx, kProfilerTrack, 0, 0, 255, 0);
     poses_and_contact(rdram, ctx);
     progress(rdram, ctx);

@@ -9,7 +9,7 @@
 #include "game/kernel/geometry/path_records.h"
 #include "game/kernel/math_types.h"
 #include "game/race/race_progress.h"
-#include "game/race/race_setup_record.h"
+#include "game/career/race_setup.h"
 #include "game/race/track_data.h"
 #include "game/race/track_state.h"
 
@@ -24,7 +24,7 @@ namespace {
 
 constexpr int32_t kFineCells = 128;
 constexpr int32_t kTexels = 64;
-constexpr int32_t kRowBytes = 32;
+constexpr int32_t kMapRowBytes = 32;
 
 struct TrackMapTransform {
     Vec2 offset, scale;
@@ -54,7 +54,7 @@ public:
     }
 
 private:
-    uint32_t texel_byte(int32_t x, int32_t y) const { return bytes_ + static_cast<uint32_t>(y * kRowBytes + x / 2); }
+    uint32_t texel_byte(int32_t x, int32_t y) const { return bytes_ + static_cast<uint32_t>(y * kMapRowBytes + x / 2); }
     uint8_t* rdram_;
     uint32_t bytes_;
 };
@@ -99,7 +99,7 @@ TrackMapTransform fit_course(const uint8_t* rdram, uint32_t head, float span) {
     const float ex = hi.x - lo.x, ey = hi.y - lo.y;
     const float scale = ex <= ey ? span / ey : span / ex;
     m.scale = {scale, scale};
-    if (load_s32(rdram, race_setup::kAddress + race_setup::kMirror) != 0) m.scale.x = -m.scale.x;
+    if (load_s32(rdram, race_setup::kCurrent + race_setup::kTrackOption) != 0) m.scale.x = -m.scale.x;
     return m;
 }
 
@@ -160,7 +160,7 @@ void draw_marker_line(const uint8_t* rdram, uint32_t marker, const TrackMapTrans
 void interleave_odd_rows(uint8_t* rdram, uint32_t bytes) {
     for (uint32_t y = 1; y < kTexels; y += 2) {
         for (uint32_t w = 0; w < 8; w += 2) {
-            const uint32_t a = bytes + y * kRowBytes + 4 * w;
+            const uint32_t a = bytes + y * kMapRowBytes + 4 * w;
             const uint32_t first = load_u32(rdram, a);
             recomp::store_u32(rdram, a, load_u32(rdram, a + 4));
             recomp::store_u32(rdram, a + 4, first);
@@ -177,7 +177,7 @@ void track_map_build(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t bytes = state + track_state::kMapTexture;
     for (uint32_t i = 0; i < track_state::kMapTextureBytes; i += 4) recomp::store_u32(rdram, bytes + i, 0);
 
-    const int32_t size = load_s32(rdram, race_setup::kAddress + race_setup::kGameMode) == track_map::kSmallMapGameMode ? 48 : 64;
+    const int32_t size = load_s32(rdram, race_setup::kCurrent + race_setup::kGameMode) == track_map::kSmallMapGameMode ? 48 : 64;
     const TrackMapTransform m = fit_course(rdram, head, static_cast<float>(2 * size - 6));
     store_vec2(rdram, state + track_state::kMapOffset, m.offset);
     store_vec2(rdram, state + track_state::kMapScale, m.scale);

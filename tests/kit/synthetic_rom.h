@@ -30,6 +30,10 @@ public:
         if (bytes_.size() < end) bytes_.resize(end);
         std::memset(bytes_.data() + begin, 0, end - begin);
         for (size_t loop : {0x80025410u, 0x8002703Cu, 0x80026208u}) put_u32(loop - kCodeRamStart + kCodeRomStart, 0x03E00008u);
+        // The sound start-up's two volume faders write through addresses held in the data: the music's
+        // and the effects' volumes.
+        put_u32(kVolumeFaderTargets - kCodeRamStart + kCodeRomStart, 0x800927A4u);
+        put_u32(kVolumeFaderTargets + 4 - kCodeRamStart + kCodeRomStart, 0x8009297Cu);
     }
     void set_title(const std::string& title) {
         for (size_t i = 0; i < 20; i++) bytes_[0x20 + i] = i < title.size() ? static_cast<uint8_t>(title[i]) : ' ';
@@ -68,6 +72,7 @@ private:
     static constexpr size_t kCodeRamStart = 0x80000400;  // and in game memory
     static constexpr size_t kDataStart = 0x8007D6E0;
     static constexpr size_t kDataEnd = 0x800A2BE0;
+    static constexpr size_t kVolumeFaderTargets = 0x8009298C;
     std::vector<uint8_t> bytes_;
 };
 

@@ -18,7 +18,7 @@ using zrv::test::Call;
 namespace {
 
 namespace rg = race_globals;
-constexpr uint32_t kBlock = input_block::kLive;
+constexpr uint32_t kInputBlock = input_block::kLive;
 constexpr uint32_t kBrakeTorques = car_record::kBody + car_body::kBrakeTorques;
 constexpr uint32_t kDriveTorques = car_record::kBody + car_body::kDriveTorques;
 constexpr uint32_t kGear = car_record::kBody + car_body::kGear;
@@ -40,12 +40,12 @@ protected:
         // No ground lies under the cars: their bodies take steps too short to integrate.
         recomp::store_f32(rdram, dynamics_data::kMinStepTime, 1.0f);
     }
-    static uint32_t pad(uint32_t i) { return input_block::pad(kBlock, i); }
+    static uint32_t pad(uint32_t i) { return input_block::pad(kInputBlock, i); }
     void press(uint32_t i, uint32_t input) {
         recomp::store_u32(rdram, pad(i) + pad_record::kInput, input);
         recomp::store_u32(rdram, pad(i) + pad_record::kConsumed, 0);
     }
-    void step() { Call(rdram).arg(kBlock).run(race_step); }
+    void step() { Call(rdram).arg(kInputBlock).run(race_step); }
     int32_t fade_active() const { return s32(rg::kFadeActive); }
 };
 

@@ -7,7 +7,7 @@
 #include "game/kernel/geometry/path_records.h"
 #include "game/kernel/math_types.h"
 #include "game/race/race_progress.h"
-#include "game/race/race_setup_record.h"
+#include "game/career/race_setup.h"
 #include "game/race/track_data.h"
 #include "game/race/track_map.h"
 #include "game/race/track_state.h"
@@ -55,8 +55,8 @@ protected:
         for (uint8_t p = 0; p < 16; p++) recomp::store_u8(rdram, track_map::kTexelTable + p, fn(p));
     }
     void set_mode(int32_t game_mode, int32_t mirror) {
-        recomp::store_s32(rdram, race_setup::kAddress + race_setup::kGameMode, game_mode);
-        recomp::store_s32(rdram, race_setup::kAddress + race_setup::kMirror, mirror);
+        recomp::store_s32(rdram, race_setup::kCurrent + race_setup::kGameMode, game_mode);
+        recomp::store_s32(rdram, race_setup::kCurrent + race_setup::kTrackOption, mirror);
     }
     void build() { Call(rdram).arg(kMapState).run(track_map_build); }
 

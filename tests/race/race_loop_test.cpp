@@ -144,6 +144,8 @@ void snapshots_steps_and_pause(uint8_t* rdram, recomp::CpuContext* ctx) {
 
 void fade_levels_and_volumes(uint8_t* rdram, recomp::CpuContext* ctx) {
     seed_race(rdram, ctx);
+    // The sound driver has set its own volumes by now: without an exit fade they must stay.
+    const int32_t music_before = load_s32(rdram, kMusicVolume);
     struct Level {
         int32_t level, step, expected;
     };
@@ -153,7 +155,7 @@ void fade_levels_and_volumes(uint8_t* rdram, recomp::CpuContext* ctx) {
         race_loop(rdram, ctx);
         check(load_s32(rdram, kFade + race_fade::kLevel) == l.expected, "the fade level stays in 0..255");
     }
-    check(load_s32(rdram, kMusicVolume) == 0 && frames_are(3), "no exit fade: no volume change, no exit");
+    check(load_s32(rdram, kMusicVolume) == music_before && frames_are(3), "no exit fade: no volume change, no exit");
 
     const uint32_t options = game_options::kRecord;
     store_s32(rdram, options + game_options::kMusic, 9);

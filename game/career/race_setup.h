@@ -60,9 +60,11 @@ constexpr int32_t kTimedShowB = 19;
 namespace race_results {
 constexpr uint32_t kEntries = 0x8007E0B0;
 constexpr uint32_t kFinishOrder = 0x8007E510;  // 8 x s32: the slot in each finishing position
+constexpr uint32_t kLapTimes = 0x00;   // 30 x f32 seconds
 constexpr uint32_t kRaceTime = 0x78;   // f32 seconds
 constexpr uint32_t kBestLap = 0x7C;    // f32 seconds
 constexpr uint32_t kPosition = 0x80;   // s32, 0 = first
+constexpr uint32_t kAverageSpeed = 0x84;  // f32
 constexpr uint32_t kTopSpeed = 0x88;   // f32
 constexpr uint32_t kBytes = 140;
 

@@ -16,7 +16,7 @@ constexpr uint32_t kCarDrawB = 0x8007D808;
 constexpr uint32_t kFullClear = 0x8007D824;
 constexpr uint32_t kAi = 0x8007DC20;
 constexpr uint32_t kGreyCars = 0x8007DF7C;
-constexpr uint32_t kScreenFlashLevel = 0x8007E0AC;
+constexpr uint32_t kScreenFlashLevel = race_globals::kScreenFlashLevel;
 constexpr uint32_t kCarDrawC = 0x8007E8D0;
 constexpr uint32_t kTrackLodLimit = 0x8007E930;
 

@@ -4,7 +4,9 @@
 // race treats differently from a plain race.
 #include <cstdint>
 
+#include "game/career/game_tables.h"
 #include "game/career/race_setup.h"
+#include "game/frontend/frontend_words.h"
 #include "game/race/car_record.h"
 #include "runtime/src/game_memory.h"
 
@@ -19,11 +21,11 @@ constexpr uint32_t kFadeState = 0x8007DF48;          // RaceFade (below)
 constexpr uint32_t kFrameCounter = 0x8007E530;       // s32: race steps run, -1 after set-up
 constexpr uint32_t kNextState = 0x8007E0A8;          // u32: game state installed when the race is left
 constexpr uint32_t kResultsTaken = 0x8007DF88;       // s32: 1 once race_results holds the race end
-constexpr uint32_t kResults = 0x8007E0B0;            // 8 RaceResult entries, by car index
-constexpr uint32_t kFinishOrder = 0x8007E510;        // 8 x s32: car index at each final position
-constexpr uint32_t kPaused = 0x8007D794;             // s32: non-zero while the in-race menu holds the race
+constexpr uint32_t kResults = race_results::kEntries;  // 8 RaceResult entries, by car index
+constexpr uint32_t kFinishOrder = race_results::kFinishOrder;  // 8 x s32: car index at each final position
+constexpr uint32_t kPaused = frontend_words::kRacePaused;            // s32: non-zero while the in-race menu holds the race
 constexpr uint32_t kMenuPauseRequest = 0x80092C50;   // s32: copied into kPaused once per frame
-constexpr uint32_t kMenuState = 0x80092CB0;          // s32: page of the in-race menu, 0 = none open
+constexpr uint32_t kMenuState = frontend_words::kRaceMenuState;         // s32: page of the in-race menu, 0 = none open
 constexpr uint32_t kScreenFlashLevel = 0x8007E0AC;   // s32: overlay flash level
 constexpr uint32_t kViewTargetCars = 0x800ABE30;     // 4 x s32: car index followed by player i
 constexpr uint32_t kCarStepTime = 0x8007E768;        // f32: time step of the car being stepped
@@ -49,27 +51,9 @@ constexpr int32_t kExitStep = 24;
 inline int32_t value(const uint8_t* rdram, uint32_t field) { return recomp::load_s32(rdram, race_globals::kFadeState + field); }
 }  // namespace race_fade
 
-// RaceResult (140 bytes, one per car).
-namespace race_result {
-constexpr uint32_t kLapTimes = 0x00;  // 30 x f32
-constexpr uint32_t kRaceTime = 0x78;  // f32
-constexpr uint32_t kBestLap = 0x7C;   // f32
-constexpr uint32_t kPosition = 0x80;  // s32, 0 = first
-constexpr uint32_t kAverageSpeed = 0x84;  // f32
-constexpr uint32_t kTopSpeed = 0x88;  // f32
-constexpr uint32_t kBytes = 140;
-constexpr uint32_t entry(uint32_t car_index) { return race_globals::kResults + car_index * kBytes; }
-}  // namespace race_result
 
 // The race reads the set-up record that the career code fills.
 constexpr uint32_t kCurrentGameMode = race_setup::kCurrent + race_setup::kGameMode;
 inline int32_t current_game_mode(const uint8_t* rdram) { return recomp::load_s32(rdram, kCurrentGameMode); }
-
-// GameOptions: the sound settings the exit fade scales.
-namespace game_options {
-constexpr uint32_t kRecord = 0x80099970;
-constexpr uint32_t kMusic = 0x00;    // s32 0..9
-constexpr uint32_t kEffects = 0x04;  // s32 0..9
-}  // namespace game_options
 
 }  // namespace zrv::game

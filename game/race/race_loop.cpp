@@ -37,7 +37,6 @@ using recomp::store_s32;
 using recomp::store_u32;
 
 constexpr uint32_t kExitKeys = input_flag::kZ | input_flag::kStart | input_flag::kA | input_flag::kB;
-constexpr uint32_t kLiveFrameSeconds = input_block::kLive + input_block::kFrameSeconds;
 constexpr int32_t kVolumeSteps = 63;
 
 uint32_t car_index(uint32_t car) { return (car - kCarRecords) / kCarRecordBytes; }
@@ -75,7 +74,7 @@ float run_input_frame(uint8_t* rdram, CpuContext* ctx) {
     if (stepping) {
         store_s32(rdram, rg::kFrameCounter, load_s32(rdram, rg::kFrameCounter) + 1);
         call_game(rdram, ctx, race_step, input_block::kLive);
-        stepped = load_f32(rdram, kLiveFrameSeconds);
+        stepped = load_f32(rdram, input_block::kLiveFrameSeconds);
     }
     int32_t level = race_fade::value(rdram, race_fade::kLevel) + race_fade::value(rdram, race_fade::kStep);
     if (level < 0) level = 0;
@@ -94,8 +93,8 @@ void animate_track(uint8_t* rdram, CpuContext* ctx, float elapsed) {
 void fade_sound_and_flash(uint8_t* rdram) {
     const int32_t level = race_fade::value(rdram, race_fade::kLevel);
     const int32_t v = level <= kVolumeSteps - 1 ? kVolumeSteps - level : 0;
-    const int32_t effects = load_s32(rdram, game_options::kRecord + game_options::kEffects);
-    const int32_t music = load_s32(rdram, game_options::kRecord + game_options::kMusic);
+    const int32_t effects = load_s32(rdram, game_options::kAddress + game_options::kEffectSetting);
+    const int32_t music = load_s32(rdram, game_options::kAddress + game_options::kMusicSetting);
     store_s32(rdram, kSfxVolume, (effects * 7 * v) >> 6);
     store_s32(rdram, kMusicVolume, (music * 7 * v) >> 6);
     if (race_fade::kFull - level < load_s32(rdram, rg::kScreenFlashLevel)) {
@@ -122,27 +121,27 @@ void take_race_results(uint8_t* rdram, CpuContext* ctx) {
     const float race_length = static_cast<float>(laps) * lap_length;
     for (int32_t i = 0; i < cars; i++) {
         const uint32_t car = car_record_at(static_cast<uint32_t>(i));
-        const uint32_t e = race_result::entry(static_cast<uint32_t>(i));
+        const uint32_t e = race_results::entry(static_cast<uint32_t>(i));
         const float total = load_f32(rdram, car + car_progress::kTotalTime);
         if (car_finished(rdram, ctx, car)) {
-            store_f32(rdram, e + race_result::kRaceTime, total);
-            store_f32(rdram, e + race_result::kBestLap, load_f32(rdram, car + car_progress::kBestLap));
+            store_f32(rdram, e + race_results::kRaceTime, total);
+            store_f32(rdram, e + race_results::kBestLap, load_f32(rdram, car + car_progress::kBestLap));
             for (int32_t k = 0; k < laps; k++) {
                 const uint32_t lap = 4u * static_cast<uint32_t>(k);
                 const float seconds = load_f32(rdram, car + car_progress::kLapTimes + lap);
-                store_f32(rdram, e + race_result::kLapTimes + lap, seconds);
+                store_f32(rdram, e + race_results::kLapTimes + lap, seconds);
             }
-            store_f32(rdram, e + race_result::kTopSpeed, load_f32(rdram, car + car_record::kTopSpeed));
-            store_f32(rdram, e + race_result::kAverageSpeed, race_length / (total != 0.0f ? total : 1.0f));
+            store_f32(rdram, e + race_results::kTopSpeed, load_f32(rdram, car + car_record::kTopSpeed));
+            store_f32(rdram, e + race_results::kAverageSpeed, race_length / (total != 0.0f ? total : 1.0f));
         } else {
             const float distance = load_f32(rdram, car + car_progress::kTrackDistance);
-            store_f32(rdram, e + race_result::kRaceTime,
+            store_f32(rdram, e + race_results::kRaceTime,
                       race_length < distance ? total : total + (race_length - distance) / speed);
         }
         const uint32_t slot = race_course::kState + race_course::kRaceOrder + 4u * static_cast<uint32_t>(i);
         const uint32_t placed = car_index(load_u32(rdram, slot));
         store_s32(rdram, rg::kFinishOrder + 4u * static_cast<uint32_t>(i), static_cast<int32_t>(placed));
-        store_s32(rdram, race_result::entry(placed) + race_result::kPosition, i);
+        store_s32(rdram, race_results::entry(placed) + race_results::kPosition, i);
     }
     race_finish_open_results(rdram, ctx);
     store_s32(rdram, rg::kResultsTaken, 1);

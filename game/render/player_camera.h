@@ -3,6 +3,7 @@
 // counters. "view" is the address of a view record.
 #include "game/abi.h"
 #include "game/career/race_setup.h"
+#include "game/race/race_globals.h"
 #include "game/race/track_state.h"
 
 namespace zrv::game {
@@ -19,9 +20,9 @@ constexpr uint32_t kCellCursor = 0x800B0EAC;    // address of the scripted seque
 constexpr uint32_t kDemoModes = 0x8007E59C;     // six i32 camera modes
 constexpr uint32_t kDemoModeCount = 6;
 constexpr int32_t kDemoCycleFrames = 480;
-constexpr uint32_t kRaceFadeActive = 0x8007DF44;
-constexpr uint32_t kRaceFadeState = 0x8007DF48;  // +0 level, +4 step, +8 +0xC +0x10 colour words
-constexpr uint32_t kScreenFlashLevel = 0x8007E0AC;
+constexpr uint32_t kRaceFadeActive = race_globals::kFadeActive;
+constexpr uint32_t kRaceFadeState = race_globals::kFadeState;  // +0 level, +4 step, +8 +0xC +0x10 colour words
+constexpr uint32_t kScreenFlashLevel = race_globals::kScreenFlashLevel;
 constexpr uint32_t kGameMode = race_setup::kCurrent + race_setup::kGameMode;
 // Game data constants of the camera placements.
 constexpr uint32_t kFadeInScale = 0x8009A564;

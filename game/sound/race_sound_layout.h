@@ -3,6 +3,8 @@
 // voices, the per-car sound fields, and the game data the positional sounds read.
 #include <cstdint>
 
+#include "game/career/game_tables.h"
+
 namespace zrv::game::race_sound {
 
 // race_sound_state (76 bytes).
@@ -80,10 +82,8 @@ constexpr uint32_t kSoundBindingBytes = 12;
 constexpr uint32_t kSoundBindingCount = 16;
 
 // Game words read.
-constexpr uint32_t kGameOptions = 0x80099970;  // +0 music setting, +4 effect setting, each 0-9
-constexpr uint32_t kMusicSetting = kGameOptions + 0;
-constexpr uint32_t kEffectSetting = kGameOptions + 4;
-constexpr uint32_t kRaceLoopState = 0x8000C560;  // the race state's function
+constexpr uint32_t kMusicSetting = game_options::kAddress + game_options::kMusicSetting;
+constexpr uint32_t kEffectSetting = game_options::kAddress + game_options::kEffectSetting;
 
 // Positioned sounds: single-precision game data.
 constexpr uint32_t kEmitterRangeSq = 0x8009A9CC;  // squared hearing range of priority 4 (emitters)

@@ -7,6 +7,7 @@
 #include "game/kernel/vec3.h"
 #include "game/module_lists.h"
 #include "game/race/car_record.h"
+#include "game/race/race_loop.h"
 #include "game/race/race_services.h"
 #include "game/sound/race_sound_layout.h"
 #include "game/sound/sound_api.h"

@@ -31,7 +31,6 @@ constexpr float kHighestDoppler = 3.0f;
 constexpr float kLowestDoppler = 0.1875f;
 constexpr uint32_t kLowestPitch = 0x6000;
 constexpr uint32_t kHighestPitch = 0x60000;
-constexpr uint32_t kFrameSeconds = input_block::kLive + input_block::kFrameSeconds;
 
 uint32_t listener_of(const uint8_t* rdram, uint32_t s) { return load_u32(rdram, load_u32(rdram, s + sf::kView) + view::kActiveCamera); }
 
@@ -113,7 +112,7 @@ void sound_slot_update_pitch(uint8_t* rdram, CpuContext* ctx) {
     call_game(rdram, ctx, vec3_sub, moved, s + sf::kPosition, s + sf::kPrevPosition);
     const float n = vec_call_f0(rdram, ctx, vec3_length, d);
     if (n != 0.0f) call_game(rdram, ctx, vec3_div_in_place, d, n);
-    const float t = load_f32(rdram, kFrameSeconds);
+    const float t = load_f32(rdram, input_block::kLiveFrameSeconds);
     const float source_speed = -vec_call_f0(rdram, ctx, vec3_dot, moved, d) / t;
     const float listener_speed = vec_call_f0(rdram, ctx, vec3_dot, m, d) / t;
     uint32_t pitch = base;

@@ -157,9 +157,9 @@ void fade_levels_and_volumes(uint8_t* rdram, recomp::CpuContext* ctx) {
     }
     check(load_s32(rdram, kMusicVolume) == music_before && frames_are(3), "no exit fade: no volume change, no exit");
 
-    const uint32_t options = game_options::kRecord;
-    store_s32(rdram, options + game_options::kMusic, 9);
-    store_s32(rdram, options + game_options::kEffects, 5);
+    const uint32_t options = game_options::kAddress;
+    store_s32(rdram, options + game_options::kMusicSetting, 9);
+    store_s32(rdram, options + game_options::kEffectSetting, 5);
     store_s32(rdram, rg::kScreenFlashLevel, 250);
     set_fade(rdram, 1, 6, 24);
     publish(rdram, {0.01f});
@@ -210,29 +210,29 @@ void race_end_results(uint8_t* rdram, recomp::CpuContext* ctx) {
     store_s32(rdram, rg::kMenuPauseRequest, 1);  // no step moves the cars
     publish(rdram, {0.01f});
     race_loop(rdram, ctx);
-    const uint32_t e0 = race_result::entry(0), e1 = race_result::entry(1), e2 = race_result::entry(2);
-    check(load_f32(rdram, e0 + race_result::kRaceTime) == 0.0f, "car 0: its total time");
-    check(load_f32(rdram, e0 + race_result::kAverageSpeed) == 2000.0f, "car 0: D / 1.0 for a total time of 0.0");
-    check(load_f32(rdram, e0 + race_result::kLapTimes + 4) == 31.0f && load_f32(rdram, e0 + race_result::kBestLap) == 30.0f &&
-              load_f32(rdram, e0 + race_result::kTopSpeed) == 77.0f,
+    const uint32_t e0 = race_results::entry(0), e1 = race_results::entry(1), e2 = race_results::entry(2);
+    check(load_f32(rdram, e0 + race_results::kRaceTime) == 0.0f, "car 0: its total time");
+    check(load_f32(rdram, e0 + race_results::kAverageSpeed) == 2000.0f, "car 0: D / 1.0 for a total time of 0.0");
+    check(load_f32(rdram, e0 + race_results::kLapTimes + 4) == 31.0f && load_f32(rdram, e0 + race_results::kBestLap) == 30.0f &&
+              load_f32(rdram, e0 + race_results::kTopSpeed) == 77.0f,
           "car 0: lap times, best lap and top speed");
-    check(load_f32(rdram, e1 + race_result::kRaceTime) == 60.0f, "car 1: 50 s + 300 / 30");
-    check(load_f32(rdram, e2 + race_result::kRaceTime) == 70.0f, "car 2: past the race length, its plain time");
-    check(load_f32(rdram, e2 + race_result::kBestLap) == 0.0f, "a car still racing gets no best lap");
+    check(load_f32(rdram, e1 + race_results::kRaceTime) == 60.0f, "car 1: 50 s + 300 / 30");
+    check(load_f32(rdram, e2 + race_results::kRaceTime) == 70.0f, "car 2: past the race length, its plain time");
+    check(load_f32(rdram, e2 + race_results::kBestLap) == 0.0f, "a car still racing gets no best lap");
     check(load_s32(rdram, rg::kFinishOrder) == 0 && load_s32(rdram, rg::kFinishOrder + 4) == 2 &&
               load_s32(rdram, rg::kFinishOrder + 8) == 1,
           "finish order by race order");
-    check(load_s32(rdram, e0 + race_result::kPosition) == 0 && load_s32(rdram, e2 + race_result::kPosition) == 1 &&
-              load_s32(rdram, e1 + race_result::kPosition) == 2,
+    check(load_s32(rdram, e0 + race_results::kPosition) == 0 && load_s32(rdram, e2 + race_results::kPosition) == 1 &&
+              load_s32(rdram, e1 + race_results::kPosition) == 2,
           "positions by race order");
     check(load_s32(rdram, rg::kResultsTaken) == 1, "results taken");
     check(load_s32(rdram, rg::kMenuState) != 0, "the results page is open");
 
     // While the page is open the results stay as they are.
-    store_f32(rdram, e1 + race_result::kRaceTime, 1.0f);
+    store_f32(rdram, e1 + race_results::kRaceTime, 1.0f);
     publish(rdram, {0.01f});
     race_loop(rdram, ctx);
-    check(load_f32(rdram, e1 + race_result::kRaceTime) == 1.0f, "no second race end while the page is open");
+    check(load_f32(rdram, e1 + race_results::kRaceTime) == 1.0f, "no second race end while the page is open");
 }
 
 void leaving(uint8_t* rdram, recomp::CpuContext* ctx) {

@@ -6,6 +6,7 @@
 
 #include "game/kernel/kernel_os_calls.h"
 #include "game/kernel/game_state.h"
+#include "game/race/race_loop.h"
 #include "game/sound/race_sound_layout.h"
 #include "game/sound/race_sound_slots.h"
 #include "game/sound/sound_api.h"
@@ -189,7 +190,7 @@ TEST(SoundApiOnTheRuntime, StartUpLoadsSong0SilentlyAndSongsLoadOnRequest) {
 
             // The music switched on in the race: slots 4-7 are the music's again, their voices untouched,
             // and the current song restarts.
-            recomp::store_u32(rdram, kGameStateFn, race_sound::kRaceLoopState);
+            recomp::store_u32(rdram, kGameStateFn, kRaceLoopState);
             for (uint32_t i = 0; i < 8; i++) recomp::store_u8(rdram, race_sound::slot(i), 3);
             for (uint32_t v = 0; v < 10; v++) recomp::store_u16(rdram, voice_pending(v) + voice::kFlags, 0);
             recomp::store_u32(rdram, kMusicPlaying, 0);

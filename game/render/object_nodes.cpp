@@ -89,7 +89,7 @@ void object_track_evaluate(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t out = load_u32(rdram, track + at::kOutput);
     const float p = load_f32(rdram, a + at::kValue);
     store_f32(rdram, out + at::kValue, p + (load_f32(rdram, b + at::kValue) - p) * f);
-    for (uint32_t field : {0x18u, 0x0Cu, 0x00u}) call_game(rdram, ctx, vec3_lerp, out + field, a + field, b + field, f);
+    for (uint32_t field : {0x18u, 0x0Cu, 0x00u}) call_game(rdram, ctx, vec3_lerp, out + field, b + field, a + field, f);
 }
 
 void anim_track_reset(uint8_t* rdram, CpuContext* ctx) { anim_track_clear(rdram, ctx); }

@@ -12,6 +12,14 @@
 
 namespace zrv::test {
 
+// Transform-list command words the track passes write.
+namespace track_cmd {
+constexpr uint32_t kLoadObject = 0x0403F830, kLoadProduct = 0x0403F8B0, kStoreProduct = 0x0483F8B0;
+constexpr uint32_t kProductWithView0 = 0x0A000830, kProductWithView1 = 0x087008B0;
+constexpr uint32_t kProductWithBase0 = 0x0A0008B0, kProductWithBase1 = 0x083008B0;
+constexpr uint32_t kTransform = 0x0C0008B0, kSignal = 0x12000000;
+}  // namespace track_cmd
+
 struct TrackScene : PassMemory {
     static constexpr uint32_t kSegments = 5;
     static constexpr uint32_t kSegTable = 0x80700000u, kSeg0 = 0x80701000u, kSegBytes = 0x100;

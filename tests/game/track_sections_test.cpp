@@ -10,7 +10,9 @@ namespace vp = zrv::game::view_pass;
 
 namespace {
 
-constexpr uint32_t kLoadObject = 0x0403F830, kProduct0 = 0x0A000830, kProduct1 = 0x087008B0, kSignal = 0x12000000;
+using track_cmd::kLoadObject;
+using track_cmd::kSignal;
+constexpr uint32_t kProduct0 = track_cmd::kProductWithView0, kProduct1 = track_cmd::kProductWithView1;
 
 uint32_t count_of(const std::vector<uint32_t>& words, uint32_t first_word) {
     uint32_t n = 0;

@@ -76,12 +76,12 @@ void transform_part_vertices(uint8_t* rdram, uint32_t vertices, uint32_t results
 struct TreeFrame {
     uint32_t node, parts, own, child;
 };
-TreeFrame read_frame(const uint8_t* rdram, uint32_t depth) {
+TreeFrame read_tree_frame(const uint8_t* rdram, uint32_t depth) {
     const uint32_t at = tp::kObjectStack + kFrameBytes * depth;
     return {load_u32(rdram, at + kFrameNode), load_u32(rdram, at + kFrameParts), load_u32(rdram, at + kFrameOwn),
             load_u32(rdram, at + kFrameChild)};
 }
-void write_frame(uint8_t* rdram, uint32_t depth, const TreeFrame& f) {
+void write_tree_frame(uint8_t* rdram, uint32_t depth, const TreeFrame& f) {
     const uint32_t at = tp::kObjectStack + kFrameBytes * depth;
     store_u32(rdram, at + kFrameNode, f.node);
     store_u32(rdram, at + kFrameParts, f.parts);
@@ -169,17 +169,17 @@ void transform_object_tree(uint8_t* rdram, CpuContext* ctx) {
         if (children > 0 && depth == kStackFrames) {
             warn_deep_tree("[pista] objeto com mais de %u niveis de nos; os filhos do ultimo ficam de fora\n", kStackFrames);
         } else if (children > 0) {
-            write_frame(rdram, depth++, {node, p, own, 0});
+            write_tree_frame(rdram, depth++, {node, p, own, 0});
             load_base(rdram, own);
             node = child_of(rdram, node, 0);
             continue;
         }
         bool next = false;
         while (depth > 0) {
-            TreeFrame f = read_frame(rdram, --depth);
+            TreeFrame f = read_tree_frame(rdram, --depth);
             if (static_cast<int32_t>(f.child + 1) < load_s32(rdram, f.node + on::kChildCount)) {
                 f.child++;
-                write_frame(rdram, depth++, f);
+                write_tree_frame(rdram, depth++, f);
                 load_base(rdram, f.own);
                 node = child_of(rdram, f.node, f.child);
                 next = true;

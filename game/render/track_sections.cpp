@@ -41,8 +41,8 @@ constexpr int32_t kDepthPerLevel = 48;
 constexpr int32_t kDeepestLevel = 6;
 constexpr uint32_t kFlyByProgram = 1;
 constexpr uint32_t kShotCellEntryBytes = 4;
-constexpr uint32_t kOutsideAll = 0x37;
-constexpr uint32_t kOutRight = 0x01, kOutBottom = 0x02, kOutNear = 0x04, kOutLeft = 0x10, kOutTop = 0x20;
+constexpr uint32_t kBoxOutAll = 0x37;
+constexpr uint32_t kBoxOutRight = 0x01, kBoxOutBottom = 0x02, kBoxOutNear = 0x04, kBoxOutLeft = 0x10, kBoxOutTop = 0x20;
 
 recomp::CappedWarning warn_long_walk(1);
 
@@ -211,21 +211,21 @@ void box_outside_view(uint8_t* rdram, CpuContext* ctx) {
                load_mtx(rdram, cull, 12 + j);
     };
     const float near = load_f32(rdram, tp::kCullNear);
-    uint32_t code = kOutsideAll;
+    uint32_t code = kBoxOutAll;
     for (uint32_t k = 0; k < count; k++) {
         const uint32_t v = vertices + 6 * k;
         const float x = load_s16(rdram, v), y = load_s16(rdram, v + 2), z = load_s16(rdram, v + 4);
         const float cx = column(x, y, z, 0), cy = column(x, y, z, 1);
         float w = column(x, y, z, 3);
         if (w >= near) {
-            code &= ~kOutNear;
+            code &= ~kBoxOutNear;
         } else if (w < 0.0f) {
             w = -w;
         }
-        if (cx < w) code &= ~kOutRight;
-        if (cx > -w) code &= ~kOutLeft;
-        if (cy < w) code &= ~kOutTop;
-        if (cy > -w) code &= ~kOutBottom;
+        if (cx < w) code &= ~kBoxOutRight;
+        if (cx > -w) code &= ~kBoxOutLeft;
+        if (cy < w) code &= ~kBoxOutTop;
+        if (cy > -w) code &= ~kBoxOutBottom;
         if (code == 0) {
             return_u32_sign_extended(ctx, 0);
             return;

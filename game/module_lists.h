@@ -78,6 +78,13 @@ FunctionList text_panel_functions();
 FunctionList text_layout_functions();
 FunctionList ticker_functions();
 FunctionList picture_box_functions();
+FunctionList front_end_setup_functions();
+FunctionList front_end_tick_functions();
+FunctionList screen_construct_functions();
+FunctionList screen_menu_constructor_functions();
+FunctionList screen_label_constructor_functions();
+FunctionList screen_transition_functions();
+FunctionList name_entry_cursor_functions();
 
 // game/career
 FunctionList career_record_functions();

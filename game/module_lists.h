@@ -85,6 +85,13 @@ FunctionList screen_menu_constructor_functions();
 FunctionList screen_label_constructor_functions();
 FunctionList screen_transition_functions();
 FunctionList name_entry_cursor_functions();
+FunctionList name_entry_screen_functions();
+FunctionList career_message_screen_functions();
+FunctionList screen_draw_functions();
+FunctionList front_end_state_functions();
+FunctionList front_end_scene_functions();
+FunctionList front_end_fade_functions();
+FunctionList front_end_input_functions();
 
 // game/career
 FunctionList career_record_functions();

@@ -58,7 +58,25 @@ constexpr int32_t kTitleScreen = 44;
 constexpr int32_t kRaceScreen = 45;
 constexpr int32_t kLastScreen = 45;
 constexpr int32_t kTeamsPerFirstSet = 7;
+constexpr int32_t kVolumePerSetting = 7;  // volume units per step of the player's setting 0-9
 }  // namespace front_end_words
+
+// Game addresses of the menu's button handlers (a0 the context).
+namespace menu_handler {
+constexpr uint32_t kConfirm = 0x800526F4;
+constexpr uint32_t kBack = 0x80052914;
+constexpr uint32_t kCUp = 0x80052B24;
+constexpr uint32_t kCDown = 0x80052B54;
+constexpr uint32_t kCLeft = 0x80052B84;
+constexpr uint32_t kCRight = 0x80052BB4;
+constexpr uint32_t kStart = 0x80052BE4;
+constexpr uint32_t kZ = 0x80052CA0;
+constexpr uint32_t kR = 0x80052CC4;
+constexpr uint32_t kDown = 0x80052D84;
+constexpr uint32_t kUp = 0x80052E3C;
+constexpr uint32_t kLeft = 0x80052EF8;
+constexpr uint32_t kRight = 0x80052F7C;
+}  // namespace menu_handler
 
 // Transition kinds.
 enum TransitionKind : int32_t {
@@ -72,6 +90,21 @@ enum TransitionKind : int32_t {
     kTransitionMessage = 7,
     kTransitionTitle = 8,
 };
+
+// The game state (front_end_state.cpp, front_end_scene.cpp, front_end_fades.cpp, front_end_input.cpp).
+void front_end_enter(uint8_t* rdram, CpuContext* ctx);
+void front_end_loop(uint8_t* rdram, CpuContext* ctx);
+void front_end_init(uint8_t* rdram, CpuContext* ctx);
+void front_end_load_scene(uint8_t* rdram, CpuContext* ctx);
+void front_end_update_scene(uint8_t* rdram, CpuContext* ctx);
+void front_end_post_frame(uint8_t* rdram, CpuContext* ctx);
+void front_end_leave(uint8_t* rdram, CpuContext* ctx);
+void front_end_get_camera(uint8_t* rdram, CpuContext* ctx);  // a0 word that receives view 0's camera
+void front_end_draw_fade(uint8_t* rdram, CpuContext* ctx);   // a0 step 0-10
+void front_end_draw_white_band(uint8_t* rdram, CpuContext* ctx);
+void front_end_draw_black_band(uint8_t* rdram, CpuContext* ctx);
+void front_end_draw_leave_fade(uint8_t* rdram, CpuContext* ctx);
+void front_end_dispatch_input(uint8_t* rdram, CpuContext* ctx);
 
 // Set-up and tick (front_end_setup.cpp, front_end_tick.cpp).
 void front_end_load_assets(uint8_t* rdram, CpuContext* ctx);     // a0 context
@@ -130,6 +163,16 @@ void transition_enter(uint8_t* rdram, CpuContext* ctx);
 void transition_message(uint8_t* rdram, CpuContext* ctx);
 void transition_title(uint8_t* rdram, CpuContext* ctx);
 void name_entry_animate_cursor(uint8_t* rdram, CpuContext* ctx);  // a0 context
+void name_entry_type_key(uint8_t* rdram, CpuContext* ctx);        // a0 context; v0 1 on the end key
+
+// Drawing (screen_draw.cpp, name_entry_screen.cpp, career_message_screen.cpp): a0 context.
+void screen_draw(uint8_t* rdram, CpuContext* ctx);
+void screen_draw_two_tickers(uint8_t* rdram, CpuContext* ctx);
+void screen_draw_one_ticker(uint8_t* rdram, CpuContext* ctx);
+void screen_draw_plain(uint8_t* rdram, CpuContext* ctx);
+void screen_draw_title(uint8_t* rdram, CpuContext* ctx);
+void screen_draw_name_entry(uint8_t* rdram, CpuContext* ctx);
+void screen_draw_message(uint8_t* rdram, CpuContext* ctx);
 
 // The menu controller inside the context, as the shell calls it.
 void menu_ctl_load_assets(uint8_t* rdram, CpuContext* ctx);   // a0 controller
@@ -141,5 +184,9 @@ void menu_entry_text(uint8_t* rdram, CpuContext* ctx);        // a1 entry; v0 it
 void menu_ctl_get_cursor(uint8_t* rdram, CpuContext* ctx);    // a0 controller
 void menu_ctl_get_team_set(uint8_t* rdram, CpuContext* ctx);  // a0 controller
 void menu_get_player_name(uint8_t* rdram, CpuContext* ctx);   // v0 the player's name
+void menu_ctl_draw(uint8_t* rdram, CpuContext* ctx);          // a0 controller
+void menu_get_controller(uint8_t* rdram, CpuContext* ctx);    // a0 context; v0 its controller
+void menu_ctl_get_preview(uint8_t* rdram, CpuContext* ctx);   // a0 controller; v0 its car preview
+void car_preview_place_cars(uint8_t* rdram, CpuContext* ctx); // a0 car preview
 
 }  // namespace zrv::game

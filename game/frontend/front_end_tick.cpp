@@ -26,8 +26,6 @@ namespace {
 constexpr int32_t kLongSong = 15;
 constexpr int32_t kLongSongFadeStart = 716;
 constexpr int32_t kLongSongEnd = 726;
-// The player's music setting 0-9 in volume units.
-constexpr int32_t kVolumePerSetting = 7;
 
 bool tick_on_name_screen(int32_t screen) { return screen == 5 || screen == 6 || screen == 14 || screen == 15; }
 
@@ -36,7 +34,7 @@ void tick_music(uint8_t* rdram, CpuContext* ctx, uint32_t c, int32_t screen) {
         music_poll(rdram, ctx);
         if (result_s32(ctx) != 0) {
             store_s32(rdram, sound_layout::kMusicVolume,
-                      load_s32(rdram, game_options::kAddress + game_options::kMusicSetting) * kVolumePerSetting);
+                      load_s32(rdram, game_options::kAddress + game_options::kMusicSetting) * fw::kVolumePerSetting);
             store_u8(rdram, c + fc::kMusicPending, 0);
             field_set(rdram, c, fc::kSongTimer, 0);
         }
@@ -76,11 +74,8 @@ void front_end_tick(uint8_t* rdram, CpuContext* ctx) {
     tick_music(rdram, ctx, c, screen);
 }
 
-void front_end_request_leave(uint8_t* rdram, CpuContext*) { store_u8(rdram, fw::kFrontEndActive, 0); }
-
 namespace {
 const GameFunction kFrontEndTickFunctions[] = {
-    {0x8004DD54, front_end_request_leave},
     {0x80052458, front_end_tick},
 };
 }  // namespace

@@ -1,8 +1,10 @@
-// The name keyboard's cursor move (transition kind 4): three steps of 4 pixels down or up, 5 across;
-// a move that wraps from one edge of the keyboard to the other jumps there at once.
+// The name keyboard's cursor: its move (transition kind 4), three steps of 4 pixels down or up, 5
+// across, where a move that wraps from one edge of the keyboard to the other jumps there at once; and
+// its animation through six images.
 #include "game/call_args.h"
 #include "game/frontend/front_end_context.h"
 #include "game/frontend/record_fields.h"
+#include "game/frontend/sprite.h"
 #include "game/module_lists.h"
 
 namespace zrv::game {
@@ -20,6 +22,9 @@ struct KeyAxis {
 };
 constexpr KeyAxis kKeyRows = {fc::kKeyRow, fc::kKeyTargetRow, fc::kKeyY, 4, 79, 151};
 constexpr KeyAxis kKeyColumns = {fc::kKeyColumn, fc::kKeyTargetColumn, fc::kKeyX, 5, 25, 115};
+
+constexpr uint32_t kKeyCursorImages[] = {0xA51630, 0xA51750, 0xA51880, 0xA519C0, 0xA51AF0, 0xA51C10};
+constexpr int32_t kKeyLastImage = 5;
 
 // Returns true when the move jumped (it then ends with this step).
 bool key_cursor_axis_step(uint8_t* rdram, uint32_t c, const KeyAxis& a) {
@@ -58,8 +63,27 @@ void transition_key_cursor(uint8_t* rdram, CpuContext* ctx) {
     }
 }
 
+// The image advances on every second call.
+void name_entry_animate_cursor(uint8_t* rdram, CpuContext* ctx) {
+    const uint32_t c = arg_word(rdram, ctx, 0);
+    int32_t image = field_get(rdram, c, fc::kKeyImage);
+    if (image > kKeyLastImage) {
+        image = 0;
+        field_set(rdram, c, fc::kKeyImage, 0);
+    }
+    // A negative image would index before the table: the game never stores one.
+    call_game(rdram, ctx, sprite_load_image, c + fc::sprite_at(1), kKeyCursorImages[image < 0 ? 0 : image]);
+    if (recomp::load_u8(rdram, c + fc::kKeyToggle) != 0) {
+        field_set(rdram, c, fc::kKeyImage, field_get(rdram, c, fc::kKeyImage) + 1);
+        recomp::store_u8(rdram, c + fc::kKeyToggle, 0);
+    } else {
+        recomp::store_u8(rdram, c + fc::kKeyToggle, 1);
+    }
+}
+
 namespace {
 const GameFunction kNameEntryCursorFunctions[] = {
+    {0x80053494, name_entry_animate_cursor},
     {0x80056118, transition_key_cursor},
 };
 }  // namespace

@@ -24,6 +24,7 @@ constexpr uint32_t kPendingEntryBytes = 12;
 constexpr uint32_t kPendingEntryText = 8;
 constexpr int32_t kPendingEntryCount = 180;
 constexpr uint32_t kPendingFallbackText = 0x8009F03C;
+constexpr uint32_t kPendingPreview = 0x100;  // the CarPreview inside the controller
 }  // namespace
 
 // A state of one retrace that names no successor, so the loop runs it again and the threads below
@@ -68,14 +69,50 @@ void menu_get_player_name(uint8_t*, CpuContext* ctx) {
     return_u32_sign_extended(ctx, kCareerState);
 }
 
-// The name and message screens: no content, no animation.
-void screen_build_name_entry(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] screen_build_name_entry"); }
-void screen_build_career_message(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] screen_build_career_message"); }
-void name_entry_animate_cursor(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] name_entry_animate_cursor"); }
+void menu_ctl_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_ctl_draw"); }
+void menu_get_controller(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] menu_get_controller");
+    return_u32_sign_extended(ctx, arg_word(rdram, ctx, 0) + front_end_context::kMenuController);
+}
+void menu_ctl_get_preview(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] menu_ctl_get_preview");
+    return_u32_sign_extended(ctx, arg_word(rdram, ctx, 0) + kPendingPreview);
+}
+// The showroom's cars stay where the scene put them.
+void car_preview_place_cars(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_place_cars"); }
+
+// The menu's button handlers: no button changes anything yet.
+void menu_on_confirm(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_confirm"); }
+void menu_on_back(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_back"); }
+void menu_on_start(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_start"); }
+void menu_on_z(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_z"); }
+void menu_on_r(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_r"); }
+void menu_on_up(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_up"); }
+void menu_on_down(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_down"); }
+void menu_on_left(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_left"); }
+void menu_on_right(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_right"); }
+void menu_on_c_left(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_c_left"); }
+void menu_on_c_right(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_c_right"); }
+void menu_on_c_up(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_c_up"); }
+void menu_on_c_down(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_c_down"); }
 
 namespace {
+namespace mh = menu_handler;
 const GameFunction kFrontEndPendingFunctions[] = {
     {kFrontEndEntry, front_end_entry},
+    {mh::kConfirm, menu_on_confirm},
+    {mh::kBack, menu_on_back},
+    {mh::kCUp, menu_on_c_up},
+    {mh::kCDown, menu_on_c_down},
+    {mh::kCLeft, menu_on_c_left},
+    {mh::kCRight, menu_on_c_right},
+    {mh::kStart, menu_on_start},
+    {mh::kZ, menu_on_z},
+    {mh::kR, menu_on_r},
+    {mh::kDown, menu_on_down},
+    {mh::kUp, menu_on_up},
+    {mh::kLeft, menu_on_left},
+    {mh::kRight, menu_on_right},
 };
 }  // namespace
 

@@ -36,6 +36,9 @@ void car_mark_appearance_changed(uint8_t* rdram, CpuContext* ctx) {
     recomp::store_u32(rdram, counter, recomp::load_u32(rdram, counter) + 1);
 }
 
+// A scene starts without its effect resources: nothing draws effects yet.
+void load_effect_resources(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] load_effect_resources"); }
+
 // Track objects stay as loaded: nothing draws or animates them yet.
 void relocate_object_node(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] relocate_object_node"); }
 

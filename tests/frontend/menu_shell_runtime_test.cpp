@@ -1,11 +1,13 @@
 // The menu shell on a game thread (in a child process): the set-up on entry, which loads its pictures
-// from a cartridge image, and the music bookkeeping of the tick and the transitions, which talks to
-// the sound loader's queues.
+// from a cartridge image, the music bookkeeping of the tick and the transitions, which talks to the
+// sound loader's queues, and the career message screen, which reads its texts from the cartridge.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "game/career/career_layout.h"
+#include "game/career/career_state_accessors.h"
 #include "game/career/game_tables.h"
 #include "game/frontend/front_end_context.h"
 #include "game/frontend/picture_box.h"
@@ -20,6 +22,7 @@
 #include "tests/frontend/shell_fixture.h"
 #include "tests/game/kernel_game_thread.h"
 #include "tests/kit/child_process.h"
+#include "tests/kit/compressed_resource.h"
 #include "tests/kit/synthetic_rom.h"
 
 using namespace zrv::game;
@@ -42,11 +45,11 @@ constexpr uint32_t kQueueBuffers = 0x80560000u;
 constexpr uint32_t kEmptyResources = 0x9B0000;  // from here on the image holds zeros: empty resources
 constexpr size_t kRomSize = 0xA60000;
 
-// Runs `body` on a game thread of a child process with the loader's two queues created and an
-// image whose resources are all empty.
-void run_shell_case(const std::function<void(uint8_t*, recomp::CpuContext*)>& body) {
-    zrv::test::SyntheticRom rom(kRomSize);
-    rom.put_bytes(kEmptyResources, std::vector<uint8_t>(kRomSize - kEmptyResources, 0));
+using ShellBody = std::function<void(uint8_t*, recomp::CpuContext*)>;
+
+// Runs `body` on a game thread of a child process with the loader's two queues created and `rom` as
+// the cartridge image.
+void run_shell_case_on(const zrv::test::SyntheticRom& rom, const ShellBody& body) {
     const std::vector<uint8_t> rom_bytes = rom.big_endian();
     auto r = zrv::test::run_in_child([&] {
         recomp::set_rom_contents(std::vector<uint8_t>(rom_bytes));
@@ -64,6 +67,13 @@ void run_shell_case(const std::function<void(uint8_t*, recomp::CpuContext*)>& bo
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_FALSE(r.timed_out);
+}
+
+// An image whose resources are all empty.
+void run_shell_case(const ShellBody& body) {
+    zrv::test::SyntheticRom rom(kRomSize);
+    rom.put_bytes(kEmptyResources, std::vector<uint8_t>(kRomSize - kEmptyResources, 0));
+    run_shell_case_on(rom, body);
 }
 
 uint32_t shell_call(uint8_t* rdram, recomp::CpuContext* ctx, recomp::recomp_func_t* fn, std::initializer_list<uint32_t> args = {}) {
@@ -200,5 +210,74 @@ TEST(ScreenTransitions, ASongChangeFadesTheMusicOutAndBackWhenTheSongHasStarted)
         EXPECT_EQ(music_volume(rdram), 35);
         EXPECT_EQ(load_u8(rdram, kShellContext + fc::kMusicPending), 0);
         EXPECT_EQ(load_u32(rdram, sound_layout::kMusicPlaying), 1u);
+    });
+}
+
+TEST(CareerMessages, EachBuildShowsTheNextMessageWithItsKindsPicture) {
+    // Team 2's three message records (kinds 5, 6 and 7) and their texts, and three pictures.
+    constexpr uint32_t kArea = 0xA37E0, kTexts = 0x1000;
+    zrv::test::SyntheticRom rom(kRomSize);
+    rom.put_bytes(kEmptyResources, std::vector<uint8_t>(kRomSize - kEmptyResources, 0));
+    for (uint32_t k : {5u, 6u, 7u}) {
+        for (uint32_t line = 0; line < 5; line++) {
+            const uint32_t text = kTexts + 40 * (5 * k + line);
+            rom.put_u32(kArea + 2 * 160 + k * 20 + 4 * line, text);
+            const std::string s = "M" + std::to_string(k) + std::to_string(line);
+            rom.put_bytes(kArea + text, std::vector<uint8_t>(s.begin(), s.end() + 1));
+        }
+    }
+    constexpr uint32_t kPictures[3] = {0x9C0000, 0x9C0100, 0x9C0200};
+    for (uint32_t i = 0; i < 3; i++) {
+        rom.put_bytes(kPictures[i], zrv::test::make_compressed_resource({std::vector<uint8_t>(16, static_cast<uint8_t>(i + 1))}, kPictures[i]).bytes);
+    }
+    run_shell_case_on(rom, [&](uint8_t* rdram, recomp::CpuContext* ctx) {
+        zrv::test::poke_string(rdram, inflate_arena::kZlibVersionText, "1.1.4");
+        shell_call(rdram, ctx, heap_init);
+        shell_call(rdram, ctx, heap_reset);
+        shell_call(rdram, ctx, alloc_stream_buffer);
+        shell_call(rdram, ctx, set_inflate_arena, {0x80600000u, 0x20000});
+        zrv::test::install_shell_fonts(rdram);
+        zrv::test::install_menu_texts(rdram);
+        for (uint32_t i = 0; i < 15; i++) store_u32(rdram, game_tables::kTeamSubtitleTexts + 4 * i, zrv::test::kSeriesText);
+        for (uint32_t n : {5u, 6u, 7u, 8u}) {
+            store_u32(rdram, kShellContext + fc::sprite_at(n), 0x80620000u + 0x1000 * n);
+            store_u32(rdram, kShellContext + fc::sprite_at(n) + sprite::kCapacity, 0x1000);
+        }
+        for (uint32_t w = 0; w < 3; w++) store_u32(rdram, 0x800958ACu + 2 * 16 + 4 * w, kEmptyResources);
+        for (uint32_t w = 0; w < 3; w++) store_u32(rdram, 0x800957F8u + 2 * 12 + 4 * w, kPictures[w]);
+        const uint32_t c = kCareerState;
+        store_s32(rdram, c + career::kMessageCount, 3);
+        store_s32(rdram, c + career::kMessageCursor, 0);
+        for (int32_t i = 0; i < 3; i++) {
+            store_s32(rdram, c + career::kMessages + 8 * static_cast<uint32_t>(i), 2);
+            store_s32(rdram, c + career::kMessages + 8 * static_cast<uint32_t>(i) + 4, 5 + i);
+        }
+        store_s32(rdram, frontend_words::kCurrentScreenId, 43);
+        store_s32(rdram, frontend_words::kSeriesSetSelector, 1);
+        const uint8_t expected_picture[3] = {3, 2, 1};  // kind 5 word +8, kind 6 word +4, kind 7 word +0
+        for (int32_t m = 0; m < 3; m++) {
+            set_ctx_field(rdram, fc::kScreen, 43);
+            set_ctx_field(rdram, fc::kKind, kTransitionMessage);
+            for (int step = 0; step < 16; step++) shell_call(rdram, ctx, transition_step, {kShellContext});
+            EXPECT_EQ(ctx_field(rdram, fc::kKind), kTransitionNone);
+            EXPECT_EQ(zrv::test::peek_string(rdram, 0x800DF830u), "M" + std::to_string(5 + m) + "0") << m;
+            EXPECT_EQ(zrv::test::peek_string(rdram, 0x800DF830u + 4 * 40), "M" + std::to_string(5 + m) + "4") << m;
+            EXPECT_EQ(load_u8(rdram, 0x80620000u + 0x1000 * 7), expected_picture[m]) << m;
+            EXPECT_EQ(shell_call(rdram, ctx, career_pending_message_count, {kCareerState}), static_cast<uint32_t>(m < 2 ? 2 - m : 0)) << m;
+        }
+        EXPECT_EQ(ctx_field(rdram, fc::kSongWanted), 9);
+        EXPECT_EQ(ctx_field(rdram, fc::kBox1 + picture_box::kNext), 46);
+        EXPECT_EQ(ctx_field(rdram, fc::kBox2 + picture_box::kNext), 27);
+
+        // The message's panels and pictures are hidden while a transition runs.
+        store_u32(rdram, display_list_words::kMainListHead, zrv::test::kMainList);
+        store_u32(rdram, frame_pool::kDlBlockTop, zrv::test::kBlockTop);
+        shell_call(rdram, ctx, screen_draw, {kShellContext});
+        const uint32_t shown = load_u32(rdram, display_list_words::kMainListHead);
+        set_ctx_field(rdram, fc::kKind, kTransitionMessage);
+        store_u32(rdram, display_list_words::kMainListHead, zrv::test::kMainList);
+        store_u32(rdram, frame_pool::kDlBlockTop, zrv::test::kBlockTop);
+        shell_call(rdram, ctx, screen_draw, {kShellContext});
+        EXPECT_LT(load_u32(rdram, display_list_words::kMainListHead), shown);
     });
 }

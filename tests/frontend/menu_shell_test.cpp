@@ -25,16 +25,7 @@ namespace fc = front_end_context;
 
 namespace {
 
-struct Shell : zrv::test::ToolkitMemory {
-    Shell() {
-        zrv::test::install_shell_fonts(rdram());
-        zrv::test::install_menu_texts(rdram());
-        zrv::test::poke_string(rdram(), zrv::test::kText, "AB");
-        for (uint32_t t : {fc::kTicker1, fc::kTicker2}) {
-            Call(rdram()).arg(kShellContext + t).arg(zrv::test::kText).arg(2).arg(1).arg(t == fc::kTicker1 ? 32 : 196).run(ticker_init);
-        }
-        store_s32(rdram(), frontend_words::kSeriesSetSelector, 1);
-    }
+struct Shell : zrv::test::ShellMemory {
     void history(std::vector<int32_t> entries) {
         for (size_t i = 0; i < entries.size(); i++) set_ctx_field(rdram(), fc::history_at(static_cast<int32_t>(i)), entries[i]);
         set_ctx_field(rdram(), fc::kHistoryTop, static_cast<int32_t>(entries.size()) - 1);

@@ -56,6 +56,20 @@ inline void set_screen_entries(uint8_t* rdram, int32_t screen, int32_t first, in
     recomp::store_s32(rdram, game::front_end_words::kMenuScreenTable + 8 * static_cast<uint32_t>(screen) + 4, count);
 }
 
+// Plain game memory with the shell's fonts and texts, both tickers of the context holding "AB" at
+// their rest rows, and the first series set active.
+struct ShellMemory : ToolkitMemory {
+    ShellMemory() {
+        install_shell_fonts(rdram());
+        install_menu_texts(rdram());
+        poke_string(rdram(), kText, "AB");
+        for (uint32_t t : {game::front_end_context::kTicker1, game::front_end_context::kTicker2}) {
+            Call(rdram()).arg(kShellContext + t).arg(kText).arg(2).arg(1).arg(t == game::front_end_context::kTicker1 ? 32 : 196).run(game::ticker_init);
+        }
+        recomp::store_s32(rdram(), game::frontend_words::kSeriesSetSelector, 1);
+    }
+};
+
 inline int32_t ctx_field(const uint8_t* rdram, uint32_t field) { return recomp::load_s32(rdram, kShellContext + field); }
 inline void set_ctx_field(uint8_t* rdram, uint32_t field, int32_t v) { recomp::store_s32(rdram, kShellContext + field, v); }
 

@@ -82,6 +82,20 @@ FunctionList text_panel_functions();
 FunctionList text_layout_functions();
 FunctionList ticker_functions();
 FunctionList picture_box_functions();
+FunctionList front_end_setup_functions();
+FunctionList front_end_tick_functions();
+FunctionList screen_construct_functions();
+FunctionList screen_menu_constructor_functions();
+FunctionList screen_label_constructor_functions();
+FunctionList screen_transition_functions();
+FunctionList name_entry_cursor_functions();
+FunctionList name_entry_screen_functions();
+FunctionList career_message_screen_functions();
+FunctionList screen_draw_functions();
+FunctionList front_end_state_functions();
+FunctionList front_end_scene_functions();
+FunctionList front_end_fade_functions();
+FunctionList front_end_input_functions();
 
 // game/career
 FunctionList career_record_functions();

@@ -2,12 +2,15 @@
 #include "game/race/car_dynamics.h"
 #include "game/race/race_loop.h"
 #include "game/race/race_services.h"
+#include "game/race/track_loading.h"
 #include "n64os/src/pending_report.h"
 
 namespace zrv::game {
 
 // No racing lines are built.
 void init_spline_basis(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] init_spline_basis"); }
+// A loaded track keeps its cell tables and animation tracks as the load left them.
+void track_reset_runtime_state(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] track_reset_runtime_state"); }
 // No motor is ever started.
 void rumble_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_init"); }
 void rumble_update_pak_flags(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_update_pak_flags"); }

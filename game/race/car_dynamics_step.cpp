@@ -33,7 +33,8 @@ constexpr int32_t kMaxContactPasses = 10;
 constexpr int32_t kMaxUnstickMoves = 1000;
 constexpr int32_t kMaxStepPasses = 100;
 
-recomp::CappedWarning warn_stuck_car(16);
+recomp::CappedWarning warn_stuck_step(16);
+recomp::CappedWarning warn_stuck_unstick(16);
 
 float data(const uint8_t* rdram, uint32_t addr) { return load_f32(rdram, addr); }
 
@@ -162,7 +163,7 @@ void car_dynamics_advance(uint8_t* rdram, CpuContext* ctx) {
             }
             remaining = remaining - advanced;
             if (passes >= kMaxStepPasses && remaining > data(rdram, dd::kStepDoneThreshold)) {
-                warn_stuck_car("[corrida] carro %08x preso no muro: passo encerrado apos %d contatos\n", car, passes);
+                warn_stuck_step("[corrida] carro %08x preso no muro: passo encerrado apos %d contatos\n", car, passes);
                 break;
             }
         }
@@ -242,7 +243,7 @@ void car_unstick_toward_path(uint8_t* rdram, CpuContext* ctx) {
         call_game(rdram, ctx, body_matrix_from_state, body + car_body::kOrientation, body);
         if (find_contact(rdram, ctx, body, body) == 0) return;
         if (moves == kMaxUnstickMoves) {
-            warn_stuck_car("[corrida] carro %08x nao sai do muro apos %d passos de recuperacao\n", car, moves);
+            warn_stuck_unstick("[corrida] carro %08x nao sai do muro apos %d passos de recuperacao\n", car, moves);
             return;
         }
     }

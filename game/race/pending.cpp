@@ -36,13 +36,10 @@ void race_demo_controls(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] race_de
 void countdown_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] countdown_update"); }
 void countdown_sound_step(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] countdown_sound_step"); }
 void countdown_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] countdown_draw"); }
-// Nobody drives and nothing moves: the cars keep their place, without wall or car contacts, marks or
-// smoke.
+// Nobody drives and nothing moves: the cars keep their place, without marks or smoke.
 void ai_step_all(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] ai_step_all"); }
 void player_drive_input(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] player_drive_input"); }
 void car_post_dynamics(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_post_dynamics"); }
-void wall_window_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] wall_window_update"); }
-void car_collision_pass(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_collision_pass"); }
 void car_wheel_effects(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_wheel_effects"); }
 void car_particles_step(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_particles_step"); }
 
@@ -62,15 +59,5 @@ void wheel_spin_accel(uint8_t*, CpuContext* ctx) {
     ZRV_PENDING("[pendente] wheel_spin_accel");
     return_f32(ctx, 0.0f);
 }
-// No wall touches a car.
-void wall_find_contact(uint8_t*, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] wall_find_contact");
-    return_s32(ctx, 0);
-}
-void wall_edge_classify(uint8_t*, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] wall_edge_classify");
-    return_s32(ctx, 0);
-}
-void wall_impact_response(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] wall_impact_response"); }
 
 }  // namespace zrv::game

@@ -5,6 +5,7 @@
 #include "game/abi.h"
 #include "game/race/race_globals.h"
 #include "game/race/race_services.h"  // start_race_exit_fade
+#include "game/race/wall_contacts.h"   // wall_window_update, car_collision_pass
 
 namespace zrv::game {
 
@@ -44,8 +45,6 @@ ZRV_GAME_FN(countdown_draw);
 ZRV_GAME_FN(ai_step_all);
 ZRV_GAME_FN(player_drive_input);       // a0 input block, a1 pad record, a2 car
 ZRV_GAME_FN(car_post_dynamics);        // a0 car
-ZRV_GAME_FN(wall_window_update);       // a0 car
-ZRV_GAME_FN(car_collision_pass);
 ZRV_GAME_FN(car_wheel_effects);        // a0 car
 ZRV_GAME_FN(car_particles_step);       // a0 particle set, a1 position Vec3
 

@@ -365,7 +365,7 @@ TEST(ModLoading, CallIntoUnmetOptionalDependencyEndsTheProgram) {
     });
     EXPECT_EQ(result.exit_code, 1) << result.output;
     EXPECT_NE(result.output.find("Fatal error in mod \"C Mod\": Called function \"zfunc\" in unmet optional "
-                                 "dependency \"z\".\n"),
+                                 "dependency \"z\"."),
               std::string::npos)
         << result.output;
 }

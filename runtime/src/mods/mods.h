@@ -3,9 +3,9 @@
 // mod loading, the mod heap and the exports offered to mods. The runtime only reaches it through the
 // glue in runtime/src/mod_glue.h, which holds the mod-context mutex around every call.
 //
-// The error texts, manifests, configurations, image patches and the context with its enable state and
-// "mods.json" are built; loading, the heap and the exports still have stand-ins in pending.cpp beside
-// this header that do the least that keeps the runtime's start-up working.
+// Loading runs only for a game registered with a mod game id: it applies the one image patch, places
+// code mods' sections from 0x81000000, links them, writes jumps over replaced base functions and
+// regenerates hooked ones (mod_loading.cpp, mod_code_linking.cpp, hook_regeneration.cpp).
 #include <array>
 #include <cstdint>
 #include <filesystem>

@@ -76,6 +76,7 @@ std::vector<FunctionList> all_module_lists() {
         loaded_data_functions(),
         race_loop_functions(),
         car_dynamics_functions(),
+        car_control_functions(),
         ordering_chain_functions(),
         frame_list_functions(),
         rsp_signal_functions(),

@@ -1,16 +1,19 @@
 #pragma once
 // A car body of synthetic parameters over a flat floor of two triangles at z = 0 (x and y from -1000
 // to 1000), with the dynamics' game constants seeded as the values the code needs without cartridge
-// data (W = 2 pi, rk2 weights 1/3 and 2/3, rk4_sixth = 1/6). Mass 1000, springs 20000 and dampers
-// 3000 per wheel, attachment points 0.3 below the centre: the body rests with its centre at z = 0.3.
+// data (W = 2 pi, rk2 weights 1/3 and 2/3, rk4_sixth = 1/6, friction curve D = 1/3 and E = 1/9, blend
+// limit 2 pi). Mass 1000, springs 20000 and dampers 3000 per wheel, attachment points 0.3 below the
+// centre: the body rests with its centre at z = 0.3. Wheels of radius 0.3 on a surface of grip 1.
 // Shared by the dynamics tests and the dynamics benchmark.
 #include <cstdint>
 
 #include "game/call_args.h"
 #include "game/kernel/math_types.h"
+#include "game/race/car_control.h"
 #include "game/race/car_dynamics.h"
 #include "game/race/ground_slots.h"
 #include "game/race/surface_mesh.h"
+#include "game/race/track_locator.h"
 #include "runtime/src/game_memory.h"
 #include "tests/game/game_data_seeds.h"
 
@@ -22,6 +25,7 @@ constexpr uint32_t kSection = 0x80231100u;
 constexpr uint32_t kTriangles = 0x80231200u;  // two 10-byte triangles; byte 9 is the surface kind
 constexpr uint32_t kVertices = 0x80231300u;   // 20 bytes apart
 constexpr uint32_t kLinks = 0x80231400u;
+constexpr uint32_t kPathNodeTable = 0x80231500u;  // no path node: a path search under the floor finds none
 constexpr float kRestHeight = 0.3f;
 constexpr float kPi = 3.14159265358979f;
 
@@ -38,6 +42,13 @@ inline void seed_constants(uint8_t* rdram) {
         {dd::kRk2Weight2, 2.0f / 3.0f},    {dd::kRk4Sixth, 1.0f / 6.0f},     {dd::kRk4MaxStep, 0.01f},
         {dd::kSpringPreloadG, 9.8f},       {dd::kGravityZ, -9.8f},           {dd::kDownforceLateralWeight, 0.5f},
         {dd::kDownforceFrontFactor, 1.0f}, {dd::kDownforceRearFactor, 1.0f},
+        // The tyres.
+        {game::tyre_data::kBrakeHoldSpin, 1.0f},       {game::tyre_data::kMaxWheelAccel, 2000.0f},
+        {game::tyre_data::kSpinRatioMinSpeed, 1.0f},   {game::tyre_data::kSlideMinSpeed, 1.0f},
+        {game::tyre_data::kSlopeSlideFactor, 0.5f},    {game::tyre_data::kMinFrictionLimit, 1.0f},
+        {game::tyre_data::kFrictionCurveD, 1.0f / 3.0f}, {game::tyre_data::kFrictionCurveE, 1.0f / 9.0f},
+        {game::tyre_data::kStiffnessBlendLimit, 2.0f * kPi}, {game::tyre_data::kMinSlideNorm, 0.01f},
+        {game::dynamics_globals::kSurfaceGrip, 1.0f},
     };
     for (const auto& c : constants) recomp::store_f32(rdram, c.addr, c.value);
     recomp::store_s32(rdram, game::dynamics_globals::kOdeMethod, 0);
@@ -50,6 +61,7 @@ inline void build_floor(uint8_t* rdram, uint32_t track_data = kTrackData) {
     namespace ss = game::surface_section;
     recomp::store_u32(rdram, game::car_data::kTrackState, track_data);
     recomp::store_u32(rdram, track_data + sm::kTrackDataMesh + sm::kSections, kSectionTable);
+    recomp::store_u32(rdram, track_data + game::track_data::path_nodes, kPathNodeTable);
     recomp::store_s32(rdram, track_data + sm::kTrackDataMesh + sm::kSectionCount, 1);
     recomp::store_u32(rdram, kSectionTable, kSection);
     recomp::store_u32(rdram, kSection + ss::kTriangles, kTriangles);
@@ -87,6 +99,11 @@ inline void place_car(uint8_t* rdram, recomp::CpuContext* ctx, uint32_t car, flo
         recomp::store_f32(rdram, body + cb::kSpringRates + 4 * i, 20000.0f);
         recomp::store_f32(rdram, body + cb::kDamperRates + 4 * i, 3000.0f);
     }
+    for (uint32_t i = 0; i < 4; i++) {
+        recomp::store_f32(rdram, body + cb::kWheelRadii + 4 * i, 0.3f);
+        recomp::store_f32(rdram, body + cb::kLongStiffness + 4 * i, 20000.0f);
+    }
+    recomp::store_f32(rdram, body + cb::kWheelInertia, 7.0f);
     recomp::store_f32(rdram, body + cb::kAxleGrips, 1.0f);
     recomp::store_f32(rdram, body + cb::kAxleGrips + 4, 1.0f);
     for (uint32_t k = 0; k < 16; k++) recomp::store_f32(rdram, body + cb::kOrientation + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);

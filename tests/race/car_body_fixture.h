@@ -110,4 +110,59 @@ inline void place_car(uint8_t* rdram, recomp::CpuContext* ctx, uint32_t car, flo
     for (uint32_t slot = 0; slot < 5; slot++) game::call_game(rdram, ctx, game::ground_find_triangle, body, slot);
 }
 
+// The game data of the tyres' neighbours, of our own making: the engine and gearbox, the steering
+// (acos_scale pi, acos_of_zero pi / 2, acos_of_minus_one pi; lock table 1.0 - k / 20 at speed 10 k),
+// the pose after the dynamics (period 2 pi, probe straight down), the set-up's constants (grid
+// height 0.3, wheel radius 0.3), and the sine table and arc tangent constants the set-up reads.
+inline void seed_drive_data(uint8_t* rdram) {
+    namespace ed = game::engine_data;
+    namespace sd = game::steering_data;
+    namespace pd = game::pose_data;
+    namespace cp = game::car_params;
+    seed_sine_table(rdram);
+    const float atan2_constants[6] = {kPi, kPi / 2, kPi / 2, kPi / 4, 1e-4f, 0.0f};
+    for (uint32_t k = 0; k < 6; k++) recomp::store_f32(rdram, 0x8009A668u + 4 * k, atan2_constants[k]);
+    const struct {
+        uint32_t addr;
+        float value;
+    } constants[] = {
+        {ed::kRevLimitSpeed, 5000.0f}, {ed::kRevLimitTarget, 4500.0f}, {ed::kUpshiftFactor, 1.0f},
+        {ed::kDownshiftFactor, 0.5f},  {ed::kIdleSpeed, 50.0f},        {ed::kMaxFreeSpeed, 600.0f},
+        {ed::kClutchSpeed, 100.0f},    {ed::kClutchRatioFactor, 1.0f}, {ed::kClutchRatioLimit, 1.0f},
+        {ed::kClutchMaxSpeed, 300.0f}, {ed::kClutchTorqueSpeed, 150.0f},
+        {sd::kAcosSmallInput, 1e-7f},  {sd::kAcosOfZero, kPi / 2},     {sd::kAcosOfMinusOne, kPi},
+        {sd::kAcosScale, kPi},         {sd::kSpeedFactor, 1.0f},       {sd::kLockFast, 0.25f},
+        {sd::kTableStepInv, 0.1f},     {sd::kCatchupFactor, 1.25f},    {sd::kEngineBrakeFactor, 0.01f},
+        {pd::kWheelMinTravel, -0.2f},  {pd::kWheelAnimTime, 1.0f / 60.0f}, {pd::kWheelAnglePeriod, 2.0f * kPi},
+        {pd::kWheelSideYaw, kPi},      {pd::kWheelRollFactor, 1.0f / 0.3f}, {pd::kSkidLevelScale, 100.0f},
+        {pd::kSkidThreshold, 0.2f},
+        {cp::kGridHeight, kRestHeight}, {cp::kWheelRadius, 0.3f},      {cp::kLongStiffness, 20000.0f},
+        {cp::kWheelSetupValue, 0.0f},  {cp::kEngineInertia, 0.2f},     {cp::kDrivelineInertia, 0.1f},
+        {cp::kBodySetupValue, 0.0f},
+    };
+    for (const auto& c : constants) recomp::store_f32(rdram, c.addr, c.value);
+    for (uint32_t k = 0; k < 15; k++) recomp::store_f32(rdram, sd::kLockTable + 4 * k, 1.0f - static_cast<float>(k) / 20.0f);
+    game::store_vec3(rdram, pd::kGroundProbeDir, {0.0f, 0.0f, -1.0f});
+}
+
+// Entry `spec` of the car parameter table: the body of place_car (mass 1000, wheels 1.5 ahead and
+// behind, 0.8 to each side, 0.3 below), an engine of peak torque 150 x 1.25 near speed 200, five
+// gears from 3.0 down with final drive 3.5, upshifts from a mean rear spin of 20.
+inline void seed_car_parameters(uint8_t* rdram, uint32_t spec) {
+    namespace cp = game::car_params;
+    const uint32_t e = cp::kTable + cp::kEntryBytes * spec;
+    const float words[] = {1.5f,   1.5f,   0.8f,   0.8f,   -kRestHeight, -kRestHeight, 20000.0f, 3000.0f,
+                           20000.0f, 3000.0f, 1000.0f, 400.0f, 1500.0f, 1600.0f, 60000.0f, 400.0f,
+                           0.0f,   0.0f,   0.0f,   0.0f,   1.0f,   1.0f};
+    for (uint32_t k = 0; k < sizeof words / sizeof words[0]; k++) recomp::store_f32(rdram, e + 4 * k, words[k]);
+    recomp::store_s32(rdram, e + cp::kGearCount, 5);
+    const float ratios[7] = {3.0f, 2.0f, 1.5f, 1.2f, 1.0f, 0.9f, 0.8f};
+    for (uint32_t k = 0; k < 7; k++) recomp::store_f32(rdram, e + cp::kGearRatios + 4 * k, ratios[k]);
+    recomp::store_f32(rdram, e + cp::kFinalDrive, 3.5f);
+    for (uint32_t k = 0; k < 6; k++) recomp::store_f32(rdram, e + cp::kUpshifts + 4 * k, 20.0f + 15.0f * static_cast<float>(k));
+    recomp::store_f32(rdram, e + cp::kMaxSteer, 0.5f);
+    recomp::store_f32(rdram, e + cp::kBrakeFactors, 0.5f);
+    recomp::store_f32(rdram, e + cp::kBrakeFactors + 4, 0.3f);
+}
+
 }  // namespace zrv::test::car_body_fixture

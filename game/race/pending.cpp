@@ -21,8 +21,6 @@ void rumble_request_stop_all(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] ru
 void draw_car_attachment(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_car_attachment"); }
 void draw_ordered_primitive_list(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_ordered_primitive_list"); }
 
-// The body is left unset: nothing steps the dynamics yet.
-void car_dynamics_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_dynamics_init"); }
 // A finished car is marked AI-driven but no driver state is built.
 void ai_car_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] ai_car_init"); }
 
@@ -36,28 +34,9 @@ void race_demo_controls(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] race_de
 void countdown_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] countdown_update"); }
 void countdown_sound_step(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] countdown_sound_step"); }
 void countdown_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] countdown_draw"); }
-// Nobody drives and nothing moves: the cars keep their place, without marks or smoke.
+// No AI driver steers its car, and no car lays marks or smoke.
 void ai_step_all(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] ai_step_all"); }
-void player_drive_input(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] player_drive_input"); }
-void car_post_dynamics(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_post_dynamics"); }
 void car_wheel_effects(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_wheel_effects"); }
 void car_particles_step(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_particles_step"); }
-
-// Tyres without grip: no force, no spin acceleration.
-void wheel_contact_velocity(uint8_t* rdram, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] wheel_contact_velocity");
-    recomp::store_f32(rdram, arg_word(rdram, ctx, 0), 0.0f);
-    recomp::store_f32(rdram, arg_word(rdram, ctx, 1), 0.0f);
-}
-void tyre_forces(uint8_t* rdram, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] tyre_forces");
-    recomp::store_f32(rdram, arg_word(rdram, ctx, 0), 0.0f);
-    recomp::store_f32(rdram, arg_word(rdram, ctx, 1), 0.0f);
-}
-void tyre_apply_force(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] tyre_apply_force"); }
-void wheel_spin_accel(uint8_t*, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] wheel_spin_accel");
-    return_f32(ctx, 0.0f);
-}
 
 }  // namespace zrv::game

@@ -64,7 +64,9 @@ void sound_sources_begin(uint8_t* rdram, CpuContext*) {
     const int16_t pending = load_s16(rdram, source_state(rs::state::kAnnouncement));
     if (pending != rs::kNone) {
         const uint32_t a = source_state(rs::state::kAnnouncementBinding);
-        store_u32(rdram, a + bd::kObject, load_u32(rdram, source_view_now(rdram) + view::kFollowedCar));
+        // Before the race's first view has been drawn there is no view whose car it could follow.
+        const uint32_t v = source_view_now(rdram);
+        store_u32(rdram, a + bd::kObject, v != 0 ? load_u32(rdram, v + view::kFollowedCar) : 0);
         store_s16(rdram, a + bd::kSound, pending);
         store_u16(rdram, a + bd::kVolume, 0x4000);
         store_u32(rdram, a + bd::kPitch, rs::kUnitPitch);

@@ -126,6 +126,7 @@ std::vector<FunctionList> all_module_lists() {
         audio_cmdlist_functions(),
         sound_api_functions(),
         race_sound_slot_functions(),
+        sound_source_functions(),
         slot_positional_functions(),
     };
 }

@@ -127,6 +127,7 @@ FunctionList audio_pump_functions();
 FunctionList audio_cmdlist_functions();
 FunctionList sound_api_functions();
 FunctionList race_sound_slot_functions();
+FunctionList sound_source_functions();
 FunctionList slot_positional_functions();
 
 // Stand-ins that are reached by game address (game/<subsystem>/pending.cpp)

@@ -17,6 +17,7 @@ void rumble_update_pak_flags(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] ru
 void rumble_probe_paks(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_probe_paks"); }
 void rumble_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_update"); }
 void rumble_request_stop_all(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_request_stop_all"); }
+void rumble_car_event(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_car_event"); }
 // Cars carry no attachments.
 void draw_car_attachment(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_car_attachment"); }
 void draw_ordered_primitive_list(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_ordered_primitive_list"); }

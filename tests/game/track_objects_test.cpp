@@ -2,6 +2,7 @@
 // traversal stack, the vertex ranges of parts, the relocation of a stored node tree, and the keyframe
 // tracks evaluated into their output records.
 #include "game/kernel/keyframe_tracks.h"
+#include "game/sound/sound_services.h"
 #include "tests/game/track_scene.h"
 
 using namespace zrv::game;
@@ -64,6 +65,7 @@ TEST(TrackObjects, DrawnOnlyNearerThan384Units) {
         store_vec3(t.rdram(), ObjectScene::node(0), {0.0f, y, 0.0f});
         t.set_word(ObjectScene::kEntry + object_entry::kSound, ObjectScene::kSound);
         const uint32_t from = t.head();
+        t.call(sound_sources_begin);  // as the race frame does before any view is drawn
         t.call(queue_track_object, {ObjectScene::kEntry});
         const auto q = t.queue(0);
         ASSERT_EQ(q.size(), drawn ? 1u : 0u);

@@ -35,6 +35,13 @@ void racemenu_handle_page_input(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente]
 void racemenu_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_draw"); }
 void race_overlay_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] race_overlay_draw"); }
 void racemenu_apply_pending_adjust(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_apply_pending_adjust"); }
+void racemenu_load_assets(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_load_assets"); }
+void racemenu_create_widgets(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_create_widgets"); }
+// No end-of-demo page exists: the demo ends through the exit fade.
+void racemenu_on_demo_end(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] racemenu_on_demo_end");
+    start_race_exit_fade(rdram, ctx);
+}
 // The results page counts as open and its player as having chosen to go on: the race leaves through
 // the exit fade to the state the race named.
 void race_finish_open_results(uint8_t* rdram, CpuContext* ctx) {

@@ -25,6 +25,9 @@ void draw_car_model_node(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_c
 void deferred_cars_reset(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] deferred_cars_reset"); }
 void flush_deferred_cars_node(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] flush_deferred_cars_node"); }
 
+// No effect resources are loaded.
+void load_effect_resources(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] load_effect_resources"); }
+
 // Cars keep the palettes they were loaded with; track objects stand still.
 void update_car_colors(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] update_car_colors"); }
 void animate_object_tracks(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] animate_object_tracks"); }

@@ -29,6 +29,9 @@ void update_car_colors(uint8_t* rdram, CpuContext* ctx);
 // a0 object entry of the track, a1 elapsed seconds (float bits): runs its animation tracks.
 void animate_object_tracks(uint8_t* rdram, CpuContext* ctx);
 
+// Race set-up's load of the effect resources.
+void load_effect_resources(uint8_t* rdram, CpuContext* ctx);
+
 // a0 40-byte object node of a loaded track, a1 load base: relocates the node's own blocks.
 void relocate_object_node(uint8_t* rdram, CpuContext* ctx);
 

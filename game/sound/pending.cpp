@@ -7,5 +7,7 @@ namespace zrv::game {
 // No sound sources: nothing drawn near a camera is heard.
 void sound_sources_begin(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_sources_begin"); }
 void sound_sources_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_sources_update"); }
+// The countdown's steps are not announced.
+void sound_set_countdown(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_set_countdown"); }
 
 }  // namespace zrv::game

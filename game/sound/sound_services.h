@@ -17,5 +17,7 @@ void audio_frame_update(uint8_t* rdram, CpuContext* ctx);
 void sound_slots_update(uint8_t* rdram, CpuContext* ctx);
 void sound_sources_begin(uint8_t* rdram, CpuContext* ctx);
 void sound_sources_update(uint8_t* rdram, CpuContext* ctx);
+// a0 byte: the start countdown's step sound for the sound update.
+void sound_set_countdown(uint8_t* rdram, CpuContext* ctx);
 
 }  // namespace zrv::game

@@ -109,6 +109,7 @@ uint8_t* boot_kernel(const KernelBootOptions& options) {
     std::filesystem::create_directories(data);
     SyntheticRom rom;
     rom.zero_game_data();
+    if (boot_options.build_rom) boot_options.build_rom(rom);
     const std::vector<uint8_t>& image = rom.big_endian();
     const std::filesystem::path file = folder.path() / "synthetic.z64";
     std::ofstream(file, std::ios::binary)

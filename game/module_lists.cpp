@@ -47,6 +47,8 @@ std::vector<FunctionList> all_module_lists() {
         race_demo_functions(),
         career_cheat_functions(),
         race_end_functions(),
+        race_menu_pause_functions(),
+        race_menu_results_functions(),
         pak_career_file_functions(),
         pak_replay_file_functions(),
         pak_request_functions(),

@@ -92,6 +92,8 @@ FunctionList career_series_end_functions();
 FunctionList race_setup_builder_functions();
 FunctionList race_demo_functions();
 FunctionList career_cheat_functions();
+FunctionList race_menu_pause_functions();
+FunctionList race_menu_results_functions();
 FunctionList race_end_functions();
 FunctionList pak_career_file_functions();
 FunctionList pak_replay_file_functions();

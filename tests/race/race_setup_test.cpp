@@ -9,6 +9,7 @@
 
 #include "game/call_args.h"
 #include "game/career/game_tables.h"
+#include "game/career/race_menu.h"
 #include "game/career/race_setup.h"
 #include "game/frontend/frontend_services.h"
 #include "game/kernel/controller_thread.h"
@@ -92,6 +93,11 @@ void build_rom(zrv::test::SyntheticRom& rom) {
         put_game_word(rom, texture + hud_texture::kImageBlock, kHudBlocks + 16 * n);
     }
     rom.put_bytes(kRecordingRom, zrv::test::make_compressed_resource({recording()}, kRecordingRom).bytes);
+    // The pause menu's fonts, box and line.
+    for (uint32_t at : {0x9B1F90u, 0x9B2140u, 0x9B24A0u, 0xA0E240u}) {
+        rom.put_bytes(at, zrv::test::make_compressed_resource({std::vector<uint8_t>(32, 0x33)}, at).bytes);
+    }
+    rom.put_bytes(0x9B2870u, std::vector<uint8_t>(160, 0x44));
 
     static zrv::test::SyntheticCar car = zrv::test::build_synthetic_car(zrv::test::default_car_design());
     const uint32_t end = zrv::test::place_synthetic_car(rom, car, kCarRom, kCarId);
@@ -148,6 +154,8 @@ void plain_race(uint8_t* rdram, recomp::CpuContext* ctx) {
     check(load_u32(rdram, rg::kNextState) == kFrontEndEntry, "the race returns to the front end");
     check(load_u32(rdram, kGameStateFn) == kRaceLoopState, "the race loop is the next state");
     check(s32(rdram, rg::kFrameCounter) == -1 && s32(rdram, rg::kResultsTaken) == 0, "counters reset");
+    check(s32(rdram, pause_menu::kOriginY) == 89 && s32(rdram, pause_menu::kOriginX) == 95, "the menu box at 95, 89 with the layout clear");
+    check(s32(rdram, pause_menu::kOwner) == -1 && s32(rdram, pause_menu::kPauseRequest) == 0, "the menu starts closed");
     leave(rdram, ctx);
 }
 

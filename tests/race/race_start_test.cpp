@@ -128,8 +128,8 @@ TEST_F(RaceStartTest, RecordedDemoIgnoresViewerKeys) {
     EXPECT_EQ(input_frame(), 0) << "full speed";
     EXPECT_EQ(s32(rg::kFadeActive), 0) << "the demo-end key does not end it";
 
-    // Elsewhere the demo-end key ends the playback.
-    store_s32(rdram, kCurrentGameMode, game_mode::kSingleRace);
+    // In the fixed run the demo-end key leaves through the exit fade.
+    store_s32(rdram, kCurrentGameMode, game_mode::kFixedRun);
     press(0, input_flag::kA);
     input_frame();
     EXPECT_EQ(s32(rg::kFadeActive), 1);

@@ -84,7 +84,10 @@ void install_program_table(bool drive_frames) {
     std::vector<TestFunction> functions(boot_options.replacements.begin(), boot_options.replacements.end());
     for (FunctionList list : all_module_lists()) {
         for (const GameFunction& f : list) {
-            if ((drive_frames && (f.addr == kFrontEndEntry || f.addr == kCountingFunction)) || replaced(f.addr)) continue;
+            if ((drive_frames && (f.addr == kFrontEndEntry || f.addr == kCountingFunction || f.addr == kSnapshotCounter)) ||
+                replaced(f.addr)) {
+                continue;
+            }
             functions.push_back({f.addr, f.func});
         }
     }

@@ -431,7 +431,7 @@ void racemenu_adjust_option(uint8_t* rdram, CpuContext* ctx) {
     case kRowLayout: {
         racemenu_play_sound(rdram, ctx, rmenu::kSoundMove);
         const uint8_t letter = load_u32(rdram, sprite::kLayoutFlag) != 0 ? kLayoutLetterN : kLayoutLetterL;
-        store_u8(rdram, game_options::kAddress + game_options::kLayoutLetter, letter);
+        store_u8(rdram, game_options::kAddress + game_options::kLayoutOption, letter);
         call_game(rdram, ctx, set_view_layout_request, letter == kLayoutLetterL ? 1 : 0, load_s32(rdram, views::kViewCount) / 2);
         break;
     }

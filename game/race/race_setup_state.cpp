@@ -25,6 +25,7 @@
 #include "game/race/track_data.h"
 #include "game/race/track_loading.h"
 #include "game/race/track_state.h"
+#include "game/race/wall_contacts.h"
 #include "game/render/camera_routines.h"
 #include "game/render/frame_lists.h"
 #include "game/render/mesh_layout.h"
@@ -250,7 +251,7 @@ int32_t setup_choose_layout(uint8_t* rdram, int32_t mode) {
         return 1;
     default:
         if (setup_setup_word(rdram, rs::kReplay) != 0) return 1;
-        return load_u8(rdram, game_options::kAddress + game_options::kLayoutLetter) == game_options::kSecondLayout ? 1 : 0;
+        return load_u8(rdram, game_options::kAddress + game_options::kLayoutOption) == game_options::kSecondLayout ? 1 : 0;
     }
 }
 

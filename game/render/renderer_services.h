@@ -9,6 +9,8 @@ void begin_transform_list(uint8_t* rdram, CpuContext* ctx);
 void end_transform_list(uint8_t* rdram, CpuContext* ctx);
 void begin_main_list(uint8_t* rdram, CpuContext* ctx);
 void end_frame_and_submit(uint8_t* rdram, CpuContext* ctx);
+// Loads the six effect resources of a scene.
+void load_effect_resources(uint8_t* rdram, CpuContext* ctx);
 // Set-up run once at boot.
 void code_patch_renderers(uint8_t* rdram, CpuContext* ctx);
 void init_rsp_signal_queue(uint8_t* rdram, CpuContext* ctx);
@@ -28,9 +30,6 @@ void car_mark_appearance_changed(uint8_t* rdram, CpuContext* ctx);
 void update_car_colors(uint8_t* rdram, CpuContext* ctx);
 // a0 object entry of the track, a1 elapsed seconds (float bits): runs its animation tracks.
 void animate_object_tracks(uint8_t* rdram, CpuContext* ctx);
-
-// Race set-up's load of the effect resources.
-void load_effect_resources(uint8_t* rdram, CpuContext* ctx);
 
 // a0 40-byte object node of a loaded track, a1 load base: relocates the node's own blocks.
 void relocate_object_node(uint8_t* rdram, CpuContext* ctx);

@@ -9,5 +9,6 @@ void sound_sources_begin(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_
 void sound_sources_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_sources_update"); }
 // The countdown's steps are not announced.
 void sound_set_countdown(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_set_countdown"); }
+void sound_source_add(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_source_add"); }
 
 }  // namespace zrv::game

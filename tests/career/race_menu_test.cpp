@@ -267,14 +267,14 @@ TEST_F(RaceMenuTest, LayoutSwitchMovesTheBoxOnTheNextDrawnFrame) {
     EXPECT_EQ(s32(pm::kOriginY), 89);
     store_s32(rdram, pm::kCursor, 4);
     key(0, race_menu::kRight);
-    EXPECT_EQ(load_u8(rdram, game_options::kAddress + game_options::kLayoutLetter), 76);
+    EXPECT_EQ(load_u8(rdram, game_options::kAddress + game_options::kLayoutOption), 76);
     EXPECT_EQ(load_u32(rdram, views::kLayoutRequested), 1u);
     store_u32(rdram, views::kLayoutInUse, 1);
     run(racemenu_draw);
     EXPECT_EQ(s32(pm::kOriginY), 30);
     EXPECT_EQ(s32(pm::kOriginX), 97);
     key(0, race_menu::kLeft);
-    EXPECT_EQ(load_u8(rdram, game_options::kAddress + game_options::kLayoutLetter), 78);
+    EXPECT_EQ(load_u8(rdram, game_options::kAddress + game_options::kLayoutOption), 78);
     EXPECT_EQ(load_u32(rdram, views::kLayoutRequested), 0u);
     store_u32(rdram, views::kLayoutInUse, 0);
     run(racemenu_draw);

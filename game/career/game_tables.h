@@ -39,11 +39,16 @@ namespace game_options {
 constexpr uint32_t kAddress = 0x80099970;
 constexpr uint32_t kMusicSetting = 0x00;         // s32 0-9
 constexpr uint32_t kEffectSetting = 0x04;        // s32 0-9
+constexpr uint32_t kGearboxSetting = 0x08;       // s32: kGearboxChoose, kGearboxManual, else automatic
+constexpr uint32_t kCameraOption = 0x0C;         // s32
 constexpr uint32_t kLayoutOption = 0x11;         // u8: 76 keeps the 2D layout doubled in a race
 constexpr uint32_t kLapChoice = 0x13;            // u8 index into lap_choices
 constexpr uint32_t kVersusComputerCars = 0x14;   // u8
 constexpr uint32_t kVersusOption = 0x15;         // u8, copied into the race set-up
 constexpr uint32_t kBytes = 24;
+constexpr int32_t kGearboxManual = 1;
+constexpr int32_t kGearboxChoose = 2;   // chosen by each player during the start countdown
+constexpr uint8_t kSecondLayout = 76;
 }  // namespace game_options
 
 // CarSpec, 128 bytes, per car id.
@@ -60,6 +65,8 @@ constexpr uint32_t kBytes = 128;
 // TrackDef, 68 bytes.
 namespace track_def {
 constexpr uint32_t kText = 0x00;
+constexpr uint32_t kRenderPreset = 0x1C;  // s32
+constexpr uint32_t kBackground = 0x20;    // bytes red, green, blue
 constexpr uint32_t kBytes = 68;
 }  // namespace track_def
 

@@ -1,5 +1,6 @@
 // Stand-ins for career functions that are not built yet; each goes when its real body is built.
 #include "game/career/pak_manager.h"
+#include "game/career/race_menu.h"
 #include "game/career/race_menu_services.h"
 #include "game/module_lists.h"
 #include "game/race/race_loop.h"
@@ -21,26 +22,18 @@ const GameFunction kCareerPendingFunctions[] = {
 
 FunctionList career_pending_functions() { return kCareerPendingFunctions; }
 
-// No in-race menu exists: its pause request is whatever the race set, and it neither plays music nor
-// draws anything.
-void race_sync_paused_flag(uint8_t* rdram, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] race_sync_paused_flag");
-    const int32_t request = recomp::load_s32(rdram, race_globals::kMenuPauseRequest);
-    recomp::store_s32(rdram, race_globals::kPaused, request);
-    return_s32(ctx, request);
-}
+// No result page is built and no song changes; the race overlay draws nothing and the race music
+// stays as it is.
 void race_music_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] race_music_update"); }
-void racemenu_main(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_main"); }
-void racemenu_handle_page_input(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_handle_page_input"); }
-void racemenu_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_draw"); }
 void race_overlay_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] race_overlay_draw"); }
-void racemenu_apply_pending_adjust(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_apply_pending_adjust"); }
-// The results page counts as open and its player as having chosen to go on: the race leaves through
-// the exit fade to the state the race named.
-void race_finish_open_results(uint8_t* rdram, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] race_finish_open_results");
-    recomp::store_s32(rdram, race_globals::kMenuState, 1);
-    start_race_exit_fade(rdram, ctx);
-}
+void racemenu_create_widgets(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_create_widgets"); }
+void race_music_request_song(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] race_music_request_song"); }
+void racemenu_page_versus(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_page_versus"); }
+void racemenu_page_summary(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_page_summary"); }
+void racemenu_page_standings(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_page_standings"); }
+void racemenu_page_points(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_page_points"); }
+void racemenu_page_series_standings(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_page_series_standings"); }
+void racemenu_page_awards(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_page_awards"); }
+void racemenu_page_rank_up(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_page_rank_up"); }
 
 }  // namespace zrv::game

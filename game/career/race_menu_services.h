@@ -12,6 +12,10 @@ void racemenu_handle_page_input(uint8_t* rdram, CpuContext* ctx);
 void racemenu_draw(uint8_t* rdram, CpuContext* ctx);
 void race_overlay_draw(uint8_t* rdram, CpuContext* ctx);
 void racemenu_apply_pending_adjust(uint8_t* rdram, CpuContext* ctx);
+void racemenu_load_assets(uint8_t* rdram, CpuContext* ctx);
+void racemenu_create_widgets(uint8_t* rdram, CpuContext* ctx);
+// The demo-end key: leaves the race in game mode 11, otherwise opens the end-of-demo page.
+void racemenu_on_demo_end(uint8_t* rdram, CpuContext* ctx);
 // Rounds the race_results times, updates the course records and opens the results page.
 void race_finish_open_results(uint8_t* rdram, CpuContext* ctx);
 

@@ -40,12 +40,16 @@ ZRV_GAME_FN(car_dynamics_step);        // a0 car
 ZRV_GAME_FN(player_drive_input);       // a0 input block (not read), a1 pad record, a2 car
 ZRV_GAME_FN(car_post_dynamics);        // a0 car
 
-// Calls into race modules not built yet (game/race/pending.cpp).
+// demo_control.cpp and countdown.cpp (the rest of the race's start: game/race/race_start.h)
 ZRV_GAME_FN(race_input_frame);         // a0 input block; v0 1 to skip this frame's step
 ZRV_GAME_FN(race_demo_controls);       // a0 input block
 ZRV_GAME_FN(countdown_update);
 ZRV_GAME_FN(countdown_sound_step);
 ZRV_GAME_FN(countdown_draw);
+
+// Calls into race modules not built yet (game/race/pending.cpp).
+ZRV_GAME_FN(car_particles_init);       // a0 particle set, a1 origin Vec3
+ZRV_GAME_FN(ai_race_init);
 ZRV_GAME_FN(ai_step_all);
 ZRV_GAME_FN(car_wheel_effects);        // a0 car
 ZRV_GAME_FN(car_particles_step);       // a0 particle set, a1 position Vec3

@@ -84,7 +84,10 @@ void install_program_table(bool drive_frames) {
     std::vector<TestFunction> functions(boot_options.replacements.begin(), boot_options.replacements.end());
     for (FunctionList list : all_module_lists()) {
         for (const GameFunction& f : list) {
-            if ((drive_frames && (f.addr == kFrontEndEntry || f.addr == kCountingFunction)) || replaced(f.addr)) continue;
+            if ((drive_frames && (f.addr == kFrontEndEntry || f.addr == kCountingFunction || f.addr == kSnapshotCounter)) ||
+                replaced(f.addr)) {
+                continue;
+            }
             functions.push_back({f.addr, f.func});
         }
     }
@@ -109,6 +112,7 @@ uint8_t* boot_kernel(const KernelBootOptions& options) {
     std::filesystem::create_directories(data);
     SyntheticRom rom;
     rom.zero_game_data();
+    if (boot_options.build_rom) boot_options.build_rom(rom);
     const std::vector<uint8_t>& image = rom.big_endian();
     const std::filesystem::path file = folder.path() / "synthetic.z64";
     std::ofstream(file, std::ios::binary)

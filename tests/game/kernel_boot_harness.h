@@ -11,6 +11,7 @@
 
 #include "runtime/src/cpu_context.h"
 #include "runtime/src/rsp.h"
+#include "tests/kit/synthetic_rom.h"
 #include "tests/kit/test_code_table.h"
 
 namespace zrv::test {
@@ -27,6 +28,8 @@ struct KernelBootOptions {
     // With `drive_frames`: runs on the main thread at the start of each call of the state, with the
     // number of frames ended before it.
     std::function<void(uint8_t* rdram, recomp::CpuContext* ctx, uint64_t frames)> on_frame;
+    // Adds to the synthetic cartridge image (its game data already zeroed) before it is stored.
+    std::function<void(SyntheticRom& rom)> build_rom;
     // Runs on game memory after the cartridge's code was copied in, before the entry function.
     std::function<void(uint8_t* rdram)> before_entry;
     // The microcode that runs every graphics task (none: a task fails and ends the process).

@@ -17,6 +17,7 @@
 #include "game/kernel/input_records.h"
 #include "game/kernel/rom_dma.h"
 #include "game/kernel/video_mode_words.h"
+#include "game/career/race_menu.h"
 #include "game/race/race_loop.h"
 #include "game/race/race_progress.h"
 #include "game/render/display_list_words.h"
@@ -27,6 +28,7 @@
 #include "shell/options.h"
 #include "shell/os_overrides.h"
 #include "tests/game/kernel_boot_harness.h"
+#include "tests/frontend/toolkit_fixture.h"
 #include "tests/kit/child_process.h"
 
 using namespace zrv::game;
@@ -179,8 +181,19 @@ void fade_levels_and_volumes(uint8_t* rdram, recomp::CpuContext* ctx) {
     check(load_u32(rdram, kGameStateFn) == kFrontEndEntry && frames_are(6), "the race is still on");
 }
 
+// The results page builds its panels in the toolkit's test fonts, a pool buffer per image slot.
+void seed_result_panels(uint8_t* rdram) {
+    zrv::test::install_test_fonts(rdram);
+    const FontKind& kind4 = fonts::kKind[4];
+    for (uint32_t slot = 0; slot < 14; slot++) store_u32(rdram, kind4.pool_table + 4 * slot, 0x80800000u + slot * 0x800);
+    store_u32(rdram, kind4.pool_size_word, 14);
+    zrv::test::poke_string(rdram, zrv::test::kText, "1ST");
+    for (uint32_t i = 0; i < 8; i++) store_u32(rdram, results::kPositionTexts + 4 * i, zrv::test::kText);
+}
+
 void race_end_results(uint8_t* rdram, recomp::CpuContext* ctx) {
     seed_race(rdram, ctx);
+    seed_result_panels(rdram);
     store_f32(rdram, kTrackData + progress_data::kLapLength, 1000.0f);
     const uint32_t course = race_course::kState;
     store_s32(rdram, course + race_course::kLaps, 2);

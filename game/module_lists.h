@@ -37,6 +37,7 @@ FunctionList loaded_data_functions();
 FunctionList race_loop_functions();
 FunctionList car_dynamics_functions();
 FunctionList car_control_functions();
+FunctionList ai_functions();
 FunctionList main_heap_functions();
 FunctionList frame_allocator_functions();
 FunctionList profiler_functions();

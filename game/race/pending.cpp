@@ -6,8 +6,6 @@
 
 namespace zrv::game {
 
-// No racing lines are built.
-void init_spline_basis(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] init_spline_basis"); }
 // No motor is ever started.
 void rumble_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_init"); }
 void rumble_update_pak_flags(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] rumble_update_pak_flags"); }
@@ -17,9 +15,6 @@ void rumble_request_stop_all(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] ru
 // Cars carry no attachments.
 void draw_car_attachment(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_car_attachment"); }
 void draw_ordered_primitive_list(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_ordered_primitive_list"); }
-
-// A finished car is marked AI-driven but no driver state is built.
-void ai_car_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] ai_car_init"); }
 
 // Pads are neither recorded nor played back, and no step is skipped.
 void race_input_frame(uint8_t*, CpuContext* ctx) {
@@ -31,9 +26,7 @@ void race_demo_controls(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] race_de
 void countdown_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] countdown_update"); }
 void countdown_sound_step(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] countdown_sound_step"); }
 void countdown_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] countdown_draw"); }
-// Nobody drives and nothing moves: the cars keep their place, without wall or car contacts, marks or
-// smoke.
-void ai_step_all(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] ai_step_all"); }
+// No wall or car contacts, marks or smoke.
 void wall_window_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] wall_window_update"); }
 void car_collision_pass(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_collision_pass"); }
 void car_wheel_effects(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_wheel_effects"); }

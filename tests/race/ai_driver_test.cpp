@@ -14,6 +14,7 @@
 #include "tests/game/kernel_case.h"
 #include "tests/kit/synthetic_rom.h"
 #include "tests/kit/test_code_table.h"
+#include "tests/race/ai_fixture.h"
 #include "tests/race/car_body_fixture.h"
 #include "tests/race/race_fixture.h"
 
@@ -32,34 +33,6 @@ namespace ap = ai_params;
 // Two nodes A -> B -> A of six segments each; A along y = 0 from x = 0, B from x = 60 on.
 constexpr uint32_t kNodeA = 0x80250000u, kNodeB = 0x80250100u;
 
-void seed_ai_constants(uint8_t* rdram) {
-    const struct {
-        uint32_t offset;
-        float value;
-    } constants[] = {
-        {ac::kNearestStart, 1e9f},   {ac::kInitSpeedScale, 1.0f},  {ac::kNodeSpeedScale, 2.0f},
-        {ac::kSpecialReverse, 0.5f}, {ac::kSpecialLowLimit, 5.0f}, {ac::kSpecialHighLimit, 10.0f},
-        {ac::kSpecialThrottle, 0.75f}, {ac::kLowSpeedLimit, 5.0f}, {ac::kRearBrakes, 500.0f},
-        {ac::kRearBrakes + 4, 400.0f}, {ac::kNearestCarStart, 1e9f}, {ac::kSpeedMargin, 1.0f},
-        {ac::kMinClosing, 1.0f},     {ac::kClosingFloor, 1.0f},    {ac::kConeCos, 0.3f},
-        {ac::kCosFloor, 0.2f},       {ac::kCosBelowFloor, 0.2f},   {ac::kOffsetStepNeg, 1.0f},
-        {ac::kOffsetStepPos, 1.0f},  {ac::kReturnDeadBand, 0.5f},  {ac::kReturnFromNeg, 0.25f},
-        {ac::kReturnFromPos, 0.25f}, {ac::kFastGainFactor, 0.05f}, {ac::kFastGainLimit, 1.5f},
-        {ac::kFastGainValue, 1.5f},  {ac::kGainFactor, 0.1f},      {ac::kSpecialSteerLimit, 0.4f},
-        {ac::kSpecialSteerScale, 0.8f}, {ac::kDampSteerNeg, -10.0f}, {ac::kDampYawNeg, -10.0f},
-        {ac::kDampSteerPos, 10.0f},  {ac::kDampYawPos, 10.0f},     {ac::kDampMagnitude, 10.0f},
-        {ac::kDampScale, 1.0f},      {ac::kBehindCos, -0.5f},      {ac::kRampSteer, 0.05f},
-        {ac::kSlowSpeedFactor, 0.8f}, {ac::kSlowThrottleFactor, 0.9f}, {ac::kMinTarget, 2.0f},
-        {ac::kTargetBelowMin, 5.0f}, {ac::kSpecialTrackSpeed, 0.0f}, {ac::kSpecialTrackFactor, 1.0f},
-        {ac::kSpecialOtherSpeed, 0.0f}, {ac::kCoastMargin, 1.0f},  {ac::kDriftAccelerate, 0.5f},
-        {ac::kBackNodeSpeedScale, 1.0f}, {ac::kLookAhead, 0.3f},   {ac::kDriftReverse, 0.5f},
-        {ac::kDriftDriveOut, 0.5f},  {ac::kSpecialOutNeg, -0.3f},  {ac::kSpecialOutPos, 0.3f},
-        {ac::kOutNeg, -0.4f},        {ac::kOutPos, 0.4f},
-    };
-    for (const auto& c : constants) recomp::store_f32(rdram, ac::at(c.offset), c.value);
-    for (uint32_t id = 0; id < 40; id++) recomp::store_f32(rdram, ai_globals::kSpeedTable + 4 * id, 1.0f);
-}
-
 class AiDriver : public zrv::test::RaceTest {
 protected:
     void SetUp() override {
@@ -68,7 +41,7 @@ protected:
         fx::seed_constants(rdram);
         fx::seed_drive_data(rdram);
         fx::build_floor(rdram, kTrackData);
-        seed_ai_constants(rdram);
+        zrv::test::seed_ai_constants(rdram);
         Call(rdram).run(init_spline_basis);
         for (uint32_t k = 0; k < 8; k++) recomp::store_s32(rdram, race_setup::slot_car(race_setup::kCurrent, k), 3);
         recomp::store_s32(rdram, race_setup::kCurrent + race_setup::kHumanCount, 1);

@@ -2,12 +2,10 @@
 // racing line over the dynamics fixture's floor, against one full-step car_dynamics_step of each of
 // the same seven cars, in the same run. The AI pass should cost at most a fifth of the dynamics of
 // the cars it drives.
-#include <xmmintrin.h>
-
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
+#include "bench/car_bench_setup.h"
 #include "game/call_args.h"
 #include "game/race/ai_driver.h"
 #include "game/race/car_dynamics.h"
@@ -15,9 +13,7 @@
 #include "game/race/race_loop.h"
 #include "game/race/race_services.h"
 #include "game/race/track_data.h"
-#include "n64os/src/host/host_os.h"
 #include "runtime/src/cpu_context.h"
-#include "tests/kit/test_code_table.h"
 #include "tests/race/ai_fixture.h"
 #include "tests/race/car_body_fixture.h"
 
@@ -30,13 +26,6 @@ constexpr uint32_t kStackTop = 0x80380000u;
 constexpr uint32_t kLine = 0x80260000u;
 constexpr int32_t kLinePoints = 60;
 constexpr uint32_t kCars = 8;
-
-template <class Step>
-double seconds_per_call(int calls, Step step) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < calls; k++) step();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / calls;
-}
 
 // An oval of 150 by 80 units as one racing-line node ringed to itself, for all three lanes.
 void build_oval(uint8_t* rdram) {
@@ -60,13 +49,9 @@ void build_oval(uint8_t* rdram) {
 }  // namespace
 
 int main() {
-    _mm_setcsr(_mm_getcsr() | 0x8040);  // flush-to-zero and denormals-are-zero, as game threads run
-    auto* rdram = static_cast<uint8_t*>(n64os::host::reserve_address_space(recomp::kGameMemoryReserve));
-    n64os::host::commit_memory(rdram, recomp::kGameMemoryCommit);
-    zrv::test::install_test_functions({{dynamics_globals::kDerivativesAddress, car_body_derivatives}});
-    recomp::CpuContext ctx;
-    recomp::reset_context(&ctx);
-    ctx.r29 = recomp::sign_extend(kStackTop);
+    zrv::bench::CarBench bench(kStackTop);
+    uint8_t* rdram = bench.rdram;
+    recomp::CpuContext& ctx = bench.ctx;
 
     fx::seed_constants(rdram);
     fx::seed_drive_data(rdram);
@@ -107,8 +92,8 @@ int main() {
     recomp::store_f32(rdram, dynamics_globals::kStepTime, 1.0f / 60.0f);
 
     constexpr int kCalls = 20000;
-    const double ai_pass = seconds_per_call(kCalls, [&] { ai_step_all(rdram, &ctx); });
-    const double dynamics = seconds_per_call(kCalls, [&] {
+    const double ai_pass = zrv::bench::seconds_per_call(kCalls, [&] { ai_step_all(rdram, &ctx); });
+    const double dynamics = zrv::bench::seconds_per_call(kCalls, [&] {
         for (uint32_t i = 1; i < kCars; i++) call_game(rdram, &ctx, car_dynamics_step, car_record_at(i));
     });
     std::printf("ai_step_all (7 carros da IA): %.2f us\n", ai_pass * 1e6);

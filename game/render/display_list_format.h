@@ -20,6 +20,23 @@ constexpr uint32_t kTransformNormals = 0x14020030;
 constexpr uint32_t kSignal = 0x12000000;
 constexpr uint32_t kTransformListEnd = 0x1A000000;
 
+// Transfers move whole 8-byte units; the command holds the byte count - 1 and the DMEM address.
+constexpr uint32_t whole_units(uint32_t bytes) { return (bytes + 7) & ~7u; }
+constexpr uint32_t dma(uint32_t op, uint32_t bytes, uint32_t dmem) { return op | (bytes - 1) << 12 | dmem; }
+
+// The microcode's three matrix slots in DMEM, and the product of two of them into a third.
+constexpr uint32_t kMtxObject = 0x830;
+constexpr uint32_t kMtxViewProjection = 0x870;
+constexpr uint32_t kMtxProduct = 0x8B0;
+constexpr uint32_t kMtxBytes = 64;
+constexpr uint32_t kMatrixProduct = 0x0A000000;
+constexpr uint32_t load_matrix(uint32_t slot) { return dma(kDmaIn, kMtxBytes, slot); }
+constexpr uint32_t store_matrix(uint32_t slot) { return dma(kDmaOut, kMtxBytes, slot); }
+constexpr uint32_t kLoadViewProjection = load_matrix(kMtxViewProjection);
+// {first word, second word} of a x b into dst.
+constexpr uint32_t product_first(uint32_t a) { return kMatrixProduct | a; }
+constexpr uint32_t product_second(uint32_t b, uint32_t dst) { return b << 16 | dst; }
+
 // Words inside state blocks.
 constexpr uint32_t kEndBlock = 0xDF000000;
 constexpr uint32_t kPipeSync = 0xE7000000;

@@ -39,8 +39,8 @@ constexpr BatchedTransform kNormalTransform{
     mesh_record::kNormals, mesh_record::kNormalCount, model_instance::kReflection, frame_alloc_words,
     128, 3, 0x030, dl::kTransformNormals, 0x230430, 4, 0x430};
 
-constexpr uint32_t whole_units(uint32_t bytes) { return (bytes + 7) & ~7u; }
-constexpr uint32_t dma(uint32_t op, uint32_t bytes, uint32_t dmem) { return op | (bytes - 1) << 12 | dmem; }
+using dl::dma;
+using dl::whole_units;
 
 uint32_t mesh_of(const uint8_t* rdram, uint32_t instance) {
     return load_u32(rdram, load_u32(rdram, instance + model_instance::kMeshWord));

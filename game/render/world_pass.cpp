@@ -36,7 +36,6 @@ using recomp::store_u8;
 namespace {
 
 constexpr uint32_t kLoadPerspNorm = 0x06000010;
-constexpr uint32_t kLoadViewProjection = 0x0403F870;  // 64 bytes to DMEM 0x870
 constexpr uint32_t kFlyByMode = 10;
 constexpr float kPerspectiveScale = 1.0f;
 // Track objects: TrackData +0x2FC array of 40-byte entries, +0x300 their count.
@@ -170,7 +169,7 @@ void render_world_view(uint8_t* rdram, CpuContext* ctx) {
     store_u16(rdram, v + view::kPerspNorm, norm);
     store_u32(rdram, v + view::kViewport, load_u32(rdram, vp::kDrawViewport));
     dl::append_transform(rdram, kLoadPerspNorm, norm);
-    dl::append_transform(rdram, kLoadViewProjection, dl::addr24(load_u32(rdram, vp::kFixedViewProj)));
+    dl::append_transform(rdram, dl::kLoadViewProjection, dl::addr24(load_u32(rdram, vp::kFixedViewProj)));
 
     if (load_u32(rdram, v + view::kInsetFlag) != 1) {
         mark(rdram, ctx, 0x40, 0xC0, 0xFF);

@@ -7,5 +7,6 @@ namespace zrv::game {
 // No sound sources: nothing drawn near a camera is heard.
 void sound_sources_begin(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_sources_begin"); }
 void sound_sources_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_sources_update"); }
+void sound_source_add(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_source_add"); }
 
 }  // namespace zrv::game

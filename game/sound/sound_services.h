@@ -17,5 +17,6 @@ void audio_frame_update(uint8_t* rdram, CpuContext* ctx);
 void sound_slots_update(uint8_t* rdram, CpuContext* ctx);
 void sound_sources_begin(uint8_t* rdram, CpuContext* ctx);
 void sound_sources_update(uint8_t* rdram, CpuContext* ctx);
+void sound_source_add(uint8_t* rdram, CpuContext* ctx);  // a0 20-byte sound-source record
 
 }  // namespace zrv::game

@@ -2,7 +2,8 @@
 // Game memory for the view passes: the views of a one-player layout (view 0 with its inset view 1),
 // both lists open in buffers of their own with their allocators, video mode 1 in use, a render
 // preset, a track record with a fog region of 2,048 x 2,048 world units mapped onto grid
-// coordinates 0 to 32 (one grid unit per 64 world units), and the profiler's marks on track 2.
+// coordinates 0 to 32 (one grid unit per 64 world units) and no track segments, the followed car 0,
+// and the profiler's marks on track 2.
 #include <vector>
 
 #include "game/kernel/frame_allocators.h"
@@ -46,7 +47,10 @@ struct PassMemory : ViewMemory {
             const uint32_t v = view_at(k);
             set_word(v + view::kEnabled, 1);
             set_word(v + view::kActiveCamera, v + view::kDirectCamera);
+            set_word(v + view::kFollowedCar, kCar);
         }
+        // The track's segment table names no segment: the segment pass ends at once.
+        set_word(kTrack + 0x34, kTrack + 0x1000);
         call(view_set_flip, {view_at(1), 1});
         set_word(view_at(1) + view::kInsetFlag, 1);
         set_f32(view_at(1) + view::kDepthScale, 128.0f);

@@ -241,6 +241,7 @@ TEST_F(Relocation, TableCountIsAtLeastOne) {
 // nodes, two cycle tables and the two quadrilaterals.
 class TrackDataRelocation : public Relocation {
 protected:
+    static constexpr uint32_t kNodeMeshes = 0xA00;  // each node's block of five pointers
     void build() {
         namespace td = track_data;
         for (uint32_t f = 0; f < 0x1000; f += 4) put(f, 0);
@@ -260,6 +261,10 @@ protected:
         }
         put(td::kObjectNodes, 0x700);
         put(td::kObjectNodeCount, 3);
+        for (uint32_t k = 0; k < 3; k++) {
+            put(0x700 + 40 * k, kNodeMeshes + 0x40 * k);
+            for (uint32_t w = 0; w < 5; w++) put(kNodeMeshes + 0x40 * k + 8 * w, 0x10 * w);
+        }
         put(td::kCycleTables, 0x800);
         put(td::kCycleTableCount, 2);
         put(0x800 + 0x0C, 0x840);
@@ -317,16 +322,15 @@ TEST_F(TrackDataRelocation, RelocatesTablesWithTheirStridesAndTriplesTheDiagonal
 }
 
 TEST_F(TrackDataRelocation, ObjectNodesGoToTheRenderersRelocator) {
-    // The renderer's node relocation is not built yet: its stand-in announces itself on the first node.
-    for (int32_t nodes : {0, 3}) {
-        const auto r = zrv::test::run_in_child([&] {
-            build();
-            store_u32(rdram, kBlock + track_data::kObjectNodeCount, static_cast<uint32_t>(nodes));
-            run(track_data_relocate, kBlock);
-            return 0;
-        });
-        EXPECT_EQ(r.exit_code, 0) << r.output;
-        EXPECT_EQ(r.output.find("[pendente] relocate_object_node") != std::string::npos, nodes > 0) << r.output;
+    for (uint32_t nodes : {0u, 3u}) {
+        build();
+        store_u32(rdram, kBlock + track_data::kObjectNodeCount, nodes);
+        run(track_data_relocate, kBlock);
+        for (uint32_t k = 0; k < 3; k++) {
+            const uint32_t mesh = kNodeMeshes + 0x40 * k;
+            EXPECT_EQ(word(0x700 + 40 * k), k < nodes ? kBase + mesh : mesh) << nodes << " nodes, node " << k;
+            EXPECT_EQ(word(mesh + 0x08), k < nodes ? kBase + 0x10 : 0x10u) << nodes << " nodes, node " << k;
+        }
     }
 }
 

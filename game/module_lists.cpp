@@ -98,6 +98,7 @@ std::vector<FunctionList> all_module_lists() {
         car_dynamics_functions(),
         car_contact_functions(),
         car_control_functions(),
+        ai_functions(),
         ordering_chain_functions(),
         frame_list_functions(),
         rsp_signal_functions(),

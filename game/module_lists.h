@@ -42,6 +42,7 @@ FunctionList rumble_functions();
 FunctionList car_dynamics_functions();
 FunctionList car_contact_functions();
 FunctionList car_control_functions();
+FunctionList ai_functions();
 FunctionList main_heap_functions();
 FunctionList frame_allocator_functions();
 FunctionList profiler_functions();

@@ -43,7 +43,7 @@ ZRV_GAME_FN(car_prepare_render);       // a1 light direction Vec3, a2 want_outli
 // car_dynamics_setup.cpp
 ZRV_GAME_FN(car_dynamics_init);        // a0 CarBody, a1 Mtx44, a2 spec index
 
-// Calls into modules not built yet (game/race/pending.cpp).
+// ai_driver.cpp (the rest of the AI: game/race/ai_driver.h)
 ZRV_GAME_FN(ai_car_init);              // a0 CarRecord
 
 #undef ZRV_GAME_FN

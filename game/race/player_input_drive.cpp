@@ -22,39 +22,39 @@ using recomp::load_f32;
 using recomp::load_s32;
 using recomp::store_f32;
 
-constexpr float kBoostFactor = 1.5f;
-constexpr float kCatchupDistance = 25.0f;
-constexpr float kIdleFrontBrake = 20.0f;
-constexpr float kReverseLock = 0.5f;
-constexpr float kTableTopSpeed = 140.0f;
-constexpr float kTableSpeedStep = 10.0f;
-constexpr float kBrakingLock = 1.5f;
-constexpr float kSlideSteerCap = 0.5f;
-constexpr int kAcosDigits = 26;
+constexpr float kDriveBoostFactor = 1.5f;
+constexpr float kDriveCatchupDistance = 25.0f;
+constexpr float kDriveIdleFrontBrake = 20.0f;
+constexpr float kDriveReverseLock = 0.5f;
+constexpr float kDriveTableTopSpeed = 140.0f;
+constexpr float kDriveTableSpeedStep = 10.0f;
+constexpr float kDriveBrakingLock = 1.5f;
+constexpr float kDriveSlideSteerCap = 0.5f;
+constexpr int kDriveAcosDigits = 26;
 
 float drive_abs(float v) { return v < 0.0f ? -v : v; }
 float drive_max(float a, float b) { return a > b ? a : b; }
 
-void set_pair(uint8_t* rdram, uint32_t addr, float v) {
+void drive_set_pair(uint8_t* rdram, uint32_t addr, float v) {
     store_f32(rdram, addr, v);
     store_f32(rdram, addr + 4, v);
 }
 
 // Versus mode's catch-up: the trailing one of cars 0 and 1 gets more torque.
-bool trails_other_car(const uint8_t* rdram, uint32_t car) {
+bool drive_trails_other_car(const uint8_t* rdram, uint32_t car) {
     const uint32_t other = car == car_record_at(0) ? car_record_at(1) : car_record_at(0);
     return load_f32(rdram, other + car_progress::kTrackDistance) - load_f32(rdram, car + car_progress::kTrackDistance) >
-           kCatchupDistance;
+           kDriveCatchupDistance;
 }
 
-float steer_lock_factor(const uint8_t* rdram, float sp) {
-    if (sp < 0.0f) return kReverseLock;
-    if (sp >= kTableTopSpeed) return load_f32(rdram, stg::kLockFast);
+float drive_steer_lock_factor(const uint8_t* rdram, float sp) {
+    if (sp < 0.0f) return kDriveReverseLock;
+    if (sp >= kDriveTableTopSpeed) return load_f32(rdram, stg::kLockFast);
     const float step_inv = load_f32(rdram, stg::kTableStepInv);
     const int32_t i = trunc_to_s32(sp * step_inv);
     const float low = load_f32(rdram, stg::kLockTable + 4 * static_cast<uint32_t>(i));
     const float high = load_f32(rdram, stg::kLockTable + 4 * static_cast<uint32_t>(i + 1));
-    return low + (sp - kTableSpeedStep * static_cast<float>(i)) * step_inv * (high - low);
+    return low + (sp - kDriveTableSpeedStep * static_cast<float>(i)) * step_inv * (high - low);
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ void player_drive_input(uint8_t* rdram, CpuContext* ctx) {
     const float s = result_float(ctx);
     store_f32(rdram, pad + pad_record::kReplayStickX, s);
     call_game(rdram, ctx, player_update_steering, body, s, flags & input_flag::kRaceB);
-    set_pair(rdram, body + cb::kDriveTorques, 0.0f);
+    drive_set_pair(rdram, body + cb::kDriveTorques, 0.0f);
 
     const int32_t gear = load_s32(rdram, body + cb::kGear);
     const bool reverse = (flags & input_flag::kRaceAStickDown) != 0;
@@ -83,19 +83,19 @@ void player_drive_input(uint8_t* rdram, CpuContext* ctx) {
         if (load_s32(rdram, stg::kNameBonusCarFlag) != 0 && car == car_record_at(0) &&
             (recomp::load_u8(rdram, car + car_record::kGearboxFlags) & car_record::kManualGearbox) == 0 &&
             (flags & input_flag::kRaceR) != 0) {
-            t = t * kBoostFactor;
+            t = t * kDriveBoostFactor;
         }
         if (current_game_mode(rdram) == game_mode::kVersus &&
-            load_s32(rdram, race_setup::kCurrent + race_setup::kVersusOption) != 0 && trails_other_car(rdram, car)) {
+            load_s32(rdram, race_setup::kCurrent + race_setup::kVersusOption) != 0 && drive_trails_other_car(rdram, car)) {
             t = t * load_f32(rdram, stg::kCatchupFactor);
         }
         if (reverse && gear == 0) t = -t;
-        set_pair(rdram, rear_drive, 0.5f * t);
+        drive_set_pair(rdram, rear_drive, 0.5f * t);
     } else {
         // The engine speed still follows; the torque of no throttle is 0.
         set_arg_f12(ctx, w);
         call_game(rdram, ctx, engine_drive_torque, 0u, body, gear, 0.0f);
-        set_pair(rdram, rear_drive, 0.0f);
+        drive_set_pair(rdram, rear_drive, 0.0f);
     }
 
     const uint32_t brakes = body + cb::kBrakeTorques, limits = body + cb::kFrictionLimits;
@@ -104,17 +104,17 @@ void player_drive_input(uint8_t* rdram, CpuContext* ctx) {
                             drive_max(load_f32(rdram, limits + 4), load_f32(rdram, limits));
         const float rear = load_f32(rdram, body + cb::kBrakeFactors + 4) *
                            drive_max(load_f32(rdram, limits + 12), load_f32(rdram, limits + 8));
-        set_pair(rdram, brakes, front);
-        set_pair(rdram, brakes + 8, rear);
+        drive_set_pair(rdram, brakes, front);
+        drive_set_pair(rdram, brakes + 8, rear);
         return;
     }
-    set_pair(rdram, brakes, kIdleFrontBrake);
+    drive_set_pair(rdram, brakes, kDriveIdleFrontBrake);
     float engine_brake = 0.0f;
     if (load_f32(rdram, rear_drive) == 0.0f) {
         const float fd = load_f32(rdram, body + cb::kFinalDrive), g = current_gear_ratio(rdram, body);
         engine_brake = fd * g * (load_f32(rdram, stg::kEngineBrakeFactor) * drive_abs(w * fd * g));
     }
-    set_pair(rdram, brakes + 8, engine_brake);
+    drive_set_pair(rdram, brakes + 8, engine_brake);
 }
 
 void player_update_steering(uint8_t* rdram, CpuContext* ctx) {
@@ -128,8 +128,8 @@ void player_update_steering(uint8_t* rdram, CpuContext* ctx) {
     const Vec3 v = load_vec3(rdram, v_at), u = load_vec3(rdram, u_at);
 
     const float sp = load_f32(rdram, stg::kSpeedFactor) * v.x;
-    float t = load_f32(rdram, body + cb::kMaxSteerAngle) * steer_lock_factor(rdram, sp);
-    if (braking != 0) t = t * kBrakingLock;
+    float t = load_f32(rdram, body + cb::kMaxSteerAngle) * drive_steer_lock_factor(rdram, sp);
+    if (braking != 0) t = t * kDriveBrakingLock;
     const float a = call_game_f12(rdram, ctx, acos_by_doubling, u.x);
 
     // Steering into the slide may go as far as half the slide angle, up to the cap.
@@ -138,7 +138,7 @@ void player_update_steering(uint8_t* rdram, CpuContext* ctx) {
         const float c = v.y < 0.0f ? -a : a;
         if (s > 0.0f) {
             const float inner = 0.5f * c < -t ? 0.5f * c : -t;
-            target = inner > -kSlideSteerCap ? inner : -kSlideSteerCap;
+            target = inner > -kDriveSlideSteerCap ? inner : -kDriveSlideSteerCap;
         } else {
             target = t;
         }
@@ -146,7 +146,7 @@ void player_update_steering(uint8_t* rdram, CpuContext* ctx) {
         target = -t;
     } else {
         const float inner = 0.5f * a > t ? 0.5f * a : t;
-        target = inner < kSlideSteerCap ? inner : kSlideSteerCap;
+        target = inner < kDriveSlideSteerCap ? inner : kDriveSlideSteerCap;
     }
     store_f32(rdram, body + cb::kSteerAngle, target * drive_abs(s));
 }
@@ -168,7 +168,7 @@ void acos_by_doubling(uint8_t* rdram, CpuContext* ctx) {
         return;
     }
     float c = x, sum = 0.0f, weight = 0.5f;
-    for (int k = 0; k < kAcosDigits; k++) {
+    for (int k = 0; k < kDriveAcosDigits; k++) {
         if (c < 0.0f) {
             sum = sum + weight;
             c = 1.0f - 2.0f * (c * c);

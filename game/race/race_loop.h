@@ -36,6 +36,9 @@ ZRV_GAME_FN(mtx_rotate_axis_vec);      // a0 Mtx44, a1 angle (float bits), a2 ax
 ZRV_GAME_FN(dynamics_step_counter_tick);
 ZRV_GAME_FN(car_dynamics_step);        // a0 car
 
+// ai_driver.cpp (the rest of the AI: game/race/ai_driver.h)
+ZRV_GAME_FN(ai_step_all);
+
 // player_input_drive.cpp and car_pose_update.cpp (the rest of the car control: game/race/car_control.h)
 ZRV_GAME_FN(player_drive_input);       // a0 input block (not read), a1 pad record, a2 car
 ZRV_GAME_FN(car_post_dynamics);        // a0 car
@@ -49,8 +52,6 @@ ZRV_GAME_FN(countdown_draw);
 
 // Calls into race modules not built yet (game/race/pending.cpp).
 ZRV_GAME_FN(car_particles_init);       // a0 particle set, a1 origin Vec3
-ZRV_GAME_FN(ai_race_init);
-ZRV_GAME_FN(ai_step_all);
 ZRV_GAME_FN(car_wheel_effects);        // a0 car
 ZRV_GAME_FN(car_particles_step);       // a0 particle set, a1 position Vec3
 

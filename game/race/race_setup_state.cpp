@@ -17,6 +17,7 @@
 #include "game/kernel/video_mode_words.h"
 #include "game/kernel/video_modes.h"
 #include "game/module_lists.h"
+#include "game/race/ai_driver.h"
 #include "game/race/car_loader.h"
 #include "game/race/debug_text.h"
 #include "game/race/race_loop.h"

@@ -19,21 +19,21 @@ namespace tyd = tyre_data;
 using recomp::load_f32;
 using recomp::store_f32;
 
-constexpr float kCurveKnee = 3.0f;
-constexpr float kMinLoad = 1.0f;
-constexpr float kMaxLoad = 1000.0f;
-constexpr float kCorneringFactor = 25.0f;
-constexpr float kBlendAngleFactor = 0.5f;
+constexpr float kTyreCurveKnee = 3.0f;
+constexpr float kTyreMinLoad = 1.0f;
+constexpr float kTyreMaxLoad = 1000.0f;
+constexpr float kTyreCorneringFactor = 25.0f;
+constexpr float kTyreBlendAngleFactor = 0.5f;
 
 uint32_t tyre_body(const uint8_t* rdram) { return recomp::load_u32(rdram, dg::kCurrentBody); }
 float tyre_abs(float v) { return v < 0.0f ? -v : v; }
-bool is_steered(uint32_t wheel) { return wheel < 2; }
+bool tyre_is_steered(uint32_t wheel) { return wheel < 2; }
 uint32_t tyre_attachment(uint32_t body, uint32_t wheel) { return body + cb::kWheelAttachments + 12 * wheel; }
 
-struct SteerTrig {
+struct TyreSteerTrig {
     float c, s;
 };
-SteerTrig steer_trig(uint8_t* rdram, CpuContext* ctx, uint32_t body) {
+TyreSteerTrig tyre_steer_trig(uint8_t* rdram, CpuContext* ctx, uint32_t body) {
     const float d = load_f32(rdram, body + cb::kSteerAngle);
     const float c = call_game_f12(rdram, ctx, cos_from_table, d);
     return {c, call_game_f12(rdram, ctx, sin_from_table, d)};
@@ -54,8 +54,8 @@ void wheel_contact_velocity(uint8_t* rdram, CpuContext* ctx) {
     const Vec3 p = load_vec3(rdram, tyre_attachment(body, i));
     float l = v.x + w.y * p.z - w.z * p.y;
     float t = v.y + w.z * p.x - w.x * p.z;
-    if (is_steered(i)) {
-        const SteerTrig st = steer_trig(rdram, ctx, body);
+    if (tyre_is_steered(i)) {
+        const TyreSteerTrig st = tyre_steer_trig(rdram, ctx, body);
         const float turned_l = l * st.c + t * st.s;
         t = t * st.c - l * st.s;
         l = turned_l;
@@ -76,9 +76,9 @@ void tyre_spin_ratio(uint8_t* rdram, CpuContext* ctx) {
 
 void tyre_load_stiffness(uint8_t*, CpuContext* ctx) {
     float n = arg_f12(ctx);
-    if (n < kMinLoad) n = kMinLoad;
-    if (n > kMaxLoad) n = kMaxLoad;
-    return_f32(ctx, kCorneringFactor * n);
+    if (n < kTyreMinLoad) n = kTyreMinLoad;
+    if (n > kTyreMaxLoad) n = kTyreMaxLoad;
+    return_f32(ctx, kTyreCorneringFactor * n);
 }
 
 void tyre_forces(uint8_t* rdram, CpuContext* ctx) {
@@ -107,7 +107,7 @@ void tyre_forces(uint8_t* rdram, CpuContext* ctx) {
     const float least_limit = load_f32(rdram, tyd::kMinFrictionLimit);
     const float norm = slide / (limit > least_limit ? limit : least_limit);
     float curve = 1.0f;
-    if (tyre_abs(norm) < kCurveKnee) {
+    if (tyre_abs(norm) < kTyreCurveKnee) {
         const float d = load_f32(rdram, tyd::kFrictionCurveD), e = load_f32(rdram, tyd::kFrictionCurveE);
         curve = norm * ((1.0f - d * tyre_abs(norm)) + e * d * (norm * norm));
     }
@@ -121,7 +121,7 @@ void tyre_forces(uint8_t* rdram, CpuContext* ctx) {
     if (!(norm > load_f32(rdram, tyd::kStiffnessBlendLimit))) {
         const float ck_floor = ck > least_limit ? ck : least_limit;
         const float r = cl / ck_floor;
-        blend = 0.5f * ((1.0f + r) - (1.0f - r) * call_game_f12(rdram, ctx, cos_f, kBlendAngleFactor * norm));
+        blend = 0.5f * ((1.0f + r) - (1.0f - r) * call_game_f12(rdram, ctx, cos_f, kTyreBlendAngleFactor * norm));
     }
     float n = call_game_f12(rdram, ctx, sqrt_f, k * k + (blend * a) * (blend * a));
     if (n < load_f32(rdram, tyd::kMinSlideNorm)) n = load_f32(rdram, tyd::kMinSlideNorm);
@@ -138,8 +138,8 @@ void tyre_apply_force(uint8_t* rdram, CpuContext* ctx) {
     const Vec3 p = load_vec3(rdram, tyre_attachment(body, i));
     const float zc = p.z - load_f32(rdram, body + cb::kWheelTravel + 4 * i);
     float fx = fl, fy = ft;
-    if (is_steered(i)) {
-        const SteerTrig st = steer_trig(rdram, ctx, body);
+    if (tyre_is_steered(i)) {
+        const TyreSteerTrig st = tyre_steer_trig(rdram, ctx, body);
         fx = fl * st.c - ft * st.s;
         fy = ft * st.c + fl * st.s;
     }
@@ -160,7 +160,7 @@ void wheel_spin_accel(uint8_t* rdram, CpuContext* ctx) {
     const float drive_inertia =
         0.5f * ((load_f32(rdram, body + cb::kEngineInertia) * (fd * fd) * (g * g) + 2.0f * wheel_inertia) +
                 (fd * fd) * load_f32(rdram, body + cb::kDrivelineInertia));
-    const float inertia = is_steered(i) ? wheel_inertia : drive_inertia;
+    const float inertia = tyre_is_steered(i) ? wheel_inertia : drive_inertia;
     const float w = load_f32(rdram, cs::at(y, cs::kSpins + i));
     const float sign = w > 0.0f ? 1.0f : -1.0f;
     const float brake = load_f32(rdram, body + cb::kBrakeTorques + 4 * i);

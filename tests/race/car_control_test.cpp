@@ -221,7 +221,9 @@ TEST_F(CarControl, AutomaticAndManualShifts) {
         update_gear(pad0);
         EXPECT_EQ(gear(), c.expected) << c.gear << " " << c.spin << " " << c.input;
         EXPECT_EQ(f32(body + cb::kCarImpact), 0.0f);
-        if (c.manual) EXPECT_EQ(recomp::load_u32(rdram, pad0 + pad_record::kInput) & (input_flag::kRaceR | input_flag::kRaceZ), 0u);
+        if (c.manual) {
+            EXPECT_EQ(recomp::load_u32(rdram, pad0 + pad_record::kInput) & (input_flag::kRaceR | input_flag::kRaceZ), 0u);
+        }
     }
     // The rev limit: held in reverse in first gear, applied in gear 2.
     recomp::store_u8(rdram, body + cb::kGearboxFlags, 0);

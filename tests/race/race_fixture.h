@@ -1,12 +1,14 @@
 #pragma once
 // Game memory with a synthetic track around the cars: a TrackData with a start grid, a ring of four
-// markers (the start line first) at x = 0, 250, 500 and 750, each from y = -10 to y = 10, and a lap
-// length of 1,000.
+// markers (the start line first) at x = 0, 250, 500 and 750, each from y = -10 to y = 10, a lap
+// length of 1,000, and one racing line for every lane: a node of four segments along y = 0 from x = 0
+// to x = 40, ringed to itself.
 #include <gtest/gtest.h>
 
 #include "game/kernel/math_types.h"
 #include "game/race/car_record.h"
 #include "game/race/race_progress.h"
+#include "game/race/track_data.h"
 #include "runtime/src/game_memory.h"
 #include "tests/game/geometry_fixture.h"
 #include "tests/kit/game_memory_fixture.h"
@@ -19,6 +21,7 @@ protected:
     static constexpr uint32_t kMarkers = 0x80201000u;  // 0x40 bytes apart
     static constexpr uint32_t kPathNode = 0x80202000u;
     static constexpr uint32_t kScratch = 0x80203000u;
+    static constexpr uint32_t kRacingLine = 0x80204000u;
     static constexpr float kLapLength = 1000.0f;
 
     RaceTest() : rdram(mem.rdram()) {}
@@ -37,6 +40,17 @@ protected:
             recomp::store_u32(rdram, m + game::track_marker::kFlags, k == 0 ? game::track_marker::kStartLineFlag : 0);
         }
         recomp::store_f32(rdram, input_frame_time(), 1.0f / 60.0f);
+        recomp::store_u32(rdram, kRacingLine + game::racing_line_node::kNext, kRacingLine);
+        recomp::store_u32(rdram, kRacingLine + game::racing_line_node::kPrev, kRacingLine);
+        recomp::store_s32(rdram, kRacingLine + game::racing_line_node::kSegments, 4);
+        recomp::store_f32(rdram, kRacingLine + game::racing_line_node::kSpeed, 1.0f);
+        for (uint32_t k = 0; k <= 4; k++) {
+            game::store_vec2(rdram, kRacingLine + game::racing_line_node::kPoints + 8 * k, {10.0f * static_cast<float>(k), 0.0f});
+        }
+        for (uint32_t lane = 0; lane < 4; lane++) {
+            recomp::store_u32(rdram, kTrackData + game::track_data::kRacingLineParts + game::track_part::kRacingLineBytes * lane +
+                                         game::track_part::kChainHead, kRacingLine);
+        }
     }
 
     static uint32_t marker(uint32_t k) { return kMarkers + 0x40 * k; }

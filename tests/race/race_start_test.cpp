@@ -429,7 +429,9 @@ TEST_F(RumbleTest, CarEventsShapeThePulse) {
         EXPECT_EQ(word(rb::kActive, 0), armed ? 1 : 0) << c.kind << " " << c.strength;
         EXPECT_EQ(word(rb::kOnCycles, 0), c.on) << c.kind << " " << c.strength;
         EXPECT_EQ(word(rb::kOffCycles, 0), c.off) << c.kind << " " << c.strength;
-        if (armed) EXPECT_EQ(word(rb::kDuration, 0), c.duration) << c.kind << " " << c.strength;
+        if (armed) {
+            EXPECT_EQ(word(rb::kDuration, 0), c.duration) << c.kind << " " << c.strength;
+        }
     }
     // No surface: only kinds 2 and 3 rumble.
     store_s16(rdram, race_sound::kState + race_sound::state::kSurfaceType, -1);

@@ -208,11 +208,13 @@ void wall_window_drop_back(uint8_t* rdram, CpuContext* ctx) {
 }
 
 // The window starts as the previous, current and next points, however long they are; the body's
-// set-up has emptied the ring.
+// set-up has emptied the ring. A car placed off every track section (path node 0) has no point to
+// start from: its ring stays empty, as its update then leaves it.
 void wall_window_init(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t car = arg_word(rdram, ctx, 0);
     const uint32_t body = car + car_record::kBody;
     const WallCursor current{load_u32(rdram, car + car_record::kPathNode), load_s32(rdram, car + car_record::kPathIndex)};
+    if (current.node == 0) return;
     const float x = load_f32(rdram, car + car_record::kPathValue);
     const WallCursor back = wall_cursor_back(rdram, current);
     debug_print_text(rdram, ctx, "janela de muros: secao %08x ponto %d\n", 3, [&] {

@@ -102,7 +102,15 @@ void build_rom(zrv::test::SyntheticRom& rom) {
     static zrv::test::SyntheticCar car = zrv::test::build_synthetic_car(zrv::test::default_car_design());
     const uint32_t end = zrv::test::place_synthetic_car(rom, car, kCarRom, kCarId);
     zrv::test::place_car_loader_data(rom, zrv::test::default_car_loader_data());
-    static zrv::test::SyntheticTrack track = zrv::test::build_synthetic_track(zrv::test::default_track_design());
+    // The AI drivers start on the racing lines of lanes 0 to 2: every lane gets one.
+    static zrv::test::SyntheticTrack track = zrv::test::build_synthetic_track([] {
+        zrv::test::TrackDesign d = zrv::test::default_track_design();
+        for (int lane : {2, 3}) {
+            d.racing_lines[lane] = d.racing_lines[1];
+            d.layout_lists[3 + lane] = d.layout_lists[4];
+        }
+        return d;
+    }());
     zrv::test::place_synthetic_track(rom, track, (end + 0xFFF) & ~0xFFFu, 0);
 }
 

@@ -75,6 +75,9 @@ FunctionList text_panel_functions();
 FunctionList text_layout_functions();
 FunctionList ticker_functions();
 FunctionList picture_box_functions();
+FunctionList startup_sequence_functions();
+FunctionList startup_dialog_functions();
+FunctionList pak_manager_functions();
 
 // game/career
 FunctionList career_record_functions();

@@ -15,7 +15,6 @@ void front_end_entry(uint8_t* rdram, CpuContext* ctx) {
     ZRV_PENDING("[pendente] front_end_entry");
     wait_vi_retrace(rdram, ctx);
 }
-void startup_screens(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] startup_screens"); }
 // The copy itself: course records and names depend on it.
 void str_copy_max12(uint8_t* rdram, CpuContext* ctx) {
     ZRV_PENDING("[pendente] str_copy_max12");

@@ -7,7 +7,9 @@
 
 #include "game/frontend/frontend_services.h"
 #include "game/kernel/controller_thread.h"
+#include "game/call_args.h"
 #include "game/kernel/frame_end.h"
+#include "game/kernel/game_state.h"
 #include "game/kernel/kernel_layout.h"
 #include "game/kernel/kernel_os_calls.h"
 #include "game/kernel/kernel_threads.h"
@@ -78,6 +80,14 @@ bool replaced(uint32_t addr) {
     return false;
 }
 
+// The kernel's main thread without the start-up screens.
+void main_thread_without_startup(uint8_t* rdram, recomp::CpuContext* ctx) {
+    start_system_threads(rdram, ctx);
+    game_init(rdram, ctx);
+    call_game(rdram, ctx, set_game_state, kFrontEndEntry);
+    run_game_states(rdram, ctx);
+}
+
 recomp::RspUcodeFunc* test_microcode(const recomp::OSTask*) { return boot_options.microcode; }
 
 void install_program_table(bool drive_frames) {
@@ -85,9 +95,11 @@ void install_program_table(bool drive_frames) {
     for (FunctionList list : all_module_lists()) {
         for (const GameFunction& f : list) {
             if ((drive_frames && f.addr == kFrontEndEntry) || replaced(f.addr)) continue;
+            if (!boot_options.run_startup && f.addr == kernel_layout::kMainThread.entry) continue;
             functions.push_back({f.addr, f.func});
         }
     }
+    if (!boot_options.run_startup) functions.push_back({kernel_layout::kMainThread.entry, main_thread_without_startup});
     if (drive_frames) {
         functions.push_back({kFrontEndEntry, frame_driving_state});
         functions.push_back({kSnapshotCounter, count_snapshot});

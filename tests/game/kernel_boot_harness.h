@@ -33,6 +33,9 @@ struct KernelBootOptions {
     recomp::RspUcodeFunc* microcode = nullptr;
     // Test functions entered in place of the program's at their addresses.
     std::vector<TestFunction> replacements;
+    // Whether the main thread runs the start-up screens before the first state; without them it goes
+    // straight to the front end's state, as the cases that only look at the kernel want.
+    bool run_startup = false;
 };
 
 // Counted by the replacement state.

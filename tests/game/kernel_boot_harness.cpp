@@ -18,6 +18,7 @@
 #include "n64os/src/concurrent_queue.h"
 #include "runtime/src/recomp.h"
 #include "runtime/src/rom.h"
+#include "shell/input_callback.h"
 #include "shell/settings.h"
 #include "tests/kit/synthetic_rom.h"
 #include "tests/kit/temp_folder.h"
@@ -88,6 +89,12 @@ void main_thread_without_startup(uint8_t* rdram, recomp::CpuContext* ctx) {
     run_game_states(rdram, ctx);
 }
 
+n64os::ConnectedDeviceInfo shell_device_info(int port) {
+    const uint64_t info = shell::get_device_info(port);
+    return n64os::ConnectedDeviceInfo{static_cast<uint32_t>(info), static_cast<uint32_t>(info >> 32)};
+}
+void no_input_poll() {}
+
 recomp::RspUcodeFunc* test_microcode(const recomp::OSTask*) { return boot_options.microcode; }
 
 void install_program_table(bool drive_frames) {
@@ -145,6 +152,11 @@ uint8_t* boot_kernel(const KernelBootOptions& options) {
         recomp::RuntimeStartInfo info;
         info.renderer.create_render_context = create_fake_renderer;
         if (boot_options.microcode != nullptr) info.rsp.get_rsp_microcode = test_microcode;
+        if (boot_options.shell_input) {
+            info.input.poll_input = no_input_poll;
+            info.input.get_input = shell::get_input;
+            info.input.get_connected_device_info = shell_device_info;
+        }
         recomp::start_runtime(info);
     }).detach();
     game_memory_ready.wait();

@@ -32,7 +32,7 @@ using recomp::store_u8;
 
 namespace {
 
-constexpr uint32_t kPaletteBytes = 512;
+constexpr uint32_t kBootPaletteBytes = 512;
 constexpr uint32_t kLineBytes = 304;
 constexpr uint32_t kLineRom = 0x9B27F0;
 constexpr uint32_t kLineRomBytes = 160;
@@ -85,7 +85,7 @@ void alloc_sprite(uint8_t* rdram, CpuContext* ctx, const BootSprite& s) {
     }
     call_game(rdram, ctx, sprite_set_image, s.sprite, boot_alloc(rdram, ctx, bytes));
     const bool own_palette = s.palette_word != 0 && s.sprite != kSpriteController && s.sprite != kSpritePak;
-    if (own_palette) store_u32(rdram, s.palette_word, boot_alloc(rdram, ctx, kPaletteBytes));
+    if (own_palette) store_u32(rdram, s.palette_word, boot_alloc(rdram, ctx, kBootPaletteBytes));
 }
 
 void load_sprite(uint8_t* rdram, CpuContext* ctx, const BootSprite& s) {
@@ -97,7 +97,7 @@ void load_sprite(uint8_t* rdram, CpuContext* ctx, const BootSprite& s) {
     }
     if (s.palette_word != 0 && s.sprite != kSpriteController && s.sprite != kSpritePak) {
         const uint32_t palette = load_u32(rdram, s.palette_word);
-        call_game(rdram, ctx, dma_read, palette, s.palette_rom, s.palette_rom + kPaletteBytes, kPaletteBytes);
+        call_game(rdram, ctx, dma_read, palette, s.palette_rom, s.palette_rom + kBootPaletteBytes, kBootPaletteBytes);
     }
 }
 

@@ -115,13 +115,13 @@ struct StartupCase {
 };
 
 const StartupCase* current = nullptr;
-zrv::test::TempFolder* folder = nullptr;
+zrv::test::TempFolder* pak_folder = nullptr;
 int pak_files = 0;
 
 // A freshly formatted pak image, as --pak makes one.
 void fresh_pak() {
     zrv::pak::pak_reset_state();
-    const std::string path = n64os::host::path_utf8(folder->path() / ("pak" + std::to_string(pak_files++) + ".mpk"));
+    const std::string path = n64os::host::path_utf8(pak_folder->path() / ("pak" + std::to_string(pak_files++) + ".mpk"));
     zrv::pak::pak_load(path);
 }
 
@@ -154,7 +154,7 @@ void seed_game_data(uint8_t* rdram) {
 int run_case(const StartupCase& c) {
     current = &c;
     static zrv::test::TempFolder tmp;
-    folder = &tmp;
+    pak_folder = &tmp;
     zrv::shell::play_mode = 1;
     zrv::shell::host_player_count = c.players;
     zrv::shell::set_input_devices({fake_player1, fake_player});

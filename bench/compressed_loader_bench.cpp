@@ -20,7 +20,7 @@
 #include "runtime/src/game_memory.h"
 #include "runtime/src/recomp.h"
 #include "runtime/src/rom.h"
-#include "tests/game/compressed_resource.h"
+#include "tests/kit/compressed_resource.h"
 #include "tests/kit/test_code_table.h"
 
 namespace {

@@ -30,7 +30,9 @@ if(ZRV_WIN64)
   set(ZRV_TEST_LINK_OPTIONS -Wl,--strip-debug)
 elseif(ZRV_SANITIZE)
   set(ZRV_LIBRARY_OPTIONS -O1 -g1)
-  set(ZRV_TEST_OPTIONS -O0 -g1 -fpch-preprocess -Wno-subobject-linkage)
+  # UBSan checks the program's code that the tests drive; in the test code itself (assertion macros
+  # and fixtures) its checks only made compiling a third slower. ASan stays on everywhere.
+  set(ZRV_TEST_OPTIONS -O0 -g1 -fno-sanitize=undefined -fpch-preprocess -Wno-subobject-linkage)
   set(ZRV_TEST_LINK_OPTIONS)
 else()
   set(ZRV_LIBRARY_OPTIONS)

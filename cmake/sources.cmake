@@ -1,16 +1,36 @@
 # Source rules: files named *_win32.cpp are Windows-only, *_posix.cpp are for the native build only.
+# The library compiles in unity batches of up to ZRV_UNITY_BATCH files of one folder: most of its files
+# are small, and parsing the standard and third-party headers once per batch instead of once per file
+# is most of what a cold build saves. Names at file scope must therefore differ between the files of a
+# folder; zrv_sources(SEPARATE ...) keeps its files out of the batches (the microcode's files share
+# register names on purpose). -DZRV_UNITY_BATCH=0 compiles every file on its own.
+set(ZRV_UNITY_BATCH 8 CACHE STRING "Library sources of one folder compiled as one unit (0: none)")
 function(zrv_sources)
-  foreach(src ${ARGN})
-    if(src MATCHES "_win32\\.cpp$")
-      if(ZRV_WIN64)
-        target_sources(zrv_core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+  cmake_parse_arguments(S "SEPARATE" "" "" ${ARGN})
+  foreach(src ${S_UNPARSED_ARGUMENTS})
+    if(src MATCHES "_win32\\.cpp$" AND NOT ZRV_WIN64)
+      continue()
+    elseif(src MATCHES "_posix\\.cpp$" AND NOT ZRV_HOST)
+      continue()
+    endif()
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+    target_sources(zrv_core PRIVATE ${path})
+    if(S_SEPARATE)
+      set_property(SOURCE ${path} TARGET_DIRECTORY zrv_core PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+    elseif(ZRV_UNITY_BATCH GREATER 0)
+      # Batches are numbered per folder, so a file joins only files of its own folder.
+      get_filename_component(dir ${path} DIRECTORY)
+      file(RELATIVE_PATH group ${CMAKE_SOURCE_DIR} ${dir})
+      string(MAKE_C_IDENTIFIER "${group}" group)
+      get_property(count GLOBAL PROPERTY ZRV_UNITY_COUNT_${group})
+      if(NOT count)
+        set(count 0)
       endif()
-    elseif(src MATCHES "_posix\\.cpp$")
-      if(ZRV_HOST)
-        target_sources(zrv_core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${src})
-      endif()
-    else()
-      target_sources(zrv_core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+      math(EXPR batch "${count} / ${ZRV_UNITY_BATCH}")
+      math(EXPR count "${count} + 1")
+      set_property(GLOBAL PROPERTY ZRV_UNITY_COUNT_${group} ${count})
+      # The source property must be set from the folder that creates the target.
+      set_property(SOURCE ${path} TARGET_DIRECTORY zrv_core PROPERTY UNITY_GROUP ${group}_${batch})
     endif()
   endforeach()
 endfunction()

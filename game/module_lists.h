@@ -33,6 +33,9 @@ FunctionList controller_thread_functions();
 
 // game/race
 FunctionList race_functions();
+FunctionList loaded_data_functions();
+FunctionList race_loop_functions();
+FunctionList car_dynamics_functions();
 FunctionList main_heap_functions();
 FunctionList frame_allocator_functions();
 FunctionList profiler_functions();
@@ -77,12 +80,23 @@ FunctionList ticker_functions();
 FunctionList picture_box_functions();
 FunctionList startup_sequence_functions();
 FunctionList startup_dialog_functions();
-FunctionList pak_manager_functions();
+FunctionList startup_pak_manager_functions();
 
 // game/career
 FunctionList career_record_functions();
 FunctionList career_state_functions();
 FunctionList course_series_functions();
+FunctionList career_progress_functions();
+FunctionList career_series_end_functions();
+FunctionList race_setup_builder_functions();
+FunctionList race_demo_functions();
+FunctionList career_cheat_functions();
+FunctionList race_end_functions();
+FunctionList pak_career_file_functions();
+FunctionList pak_replay_file_functions();
+FunctionList pak_request_functions();
+FunctionList pak_manager_functions();
+FunctionList career_pending_functions();
 
 // game/sound
 FunctionList audio_loader_functions();
@@ -91,6 +105,12 @@ FunctionList sample_dma_functions();
 FunctionList dsp_routine_functions();
 FunctionList music_channel_functions();
 FunctionList sequencer_functions();
+FunctionList mix_block_functions();
+FunctionList audio_pump_functions();
+FunctionList audio_cmdlist_functions();
+FunctionList sound_api_functions();
+FunctionList race_sound_slot_functions();
+FunctionList slot_positional_functions();
 
 // Stand-ins that are reached by game address (game/<subsystem>/pending.cpp)
 FunctionList frontend_pending_functions();

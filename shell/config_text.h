@@ -1,6 +1,7 @@
 #pragma once
 // The line grammar of zrv_config.toml: a small subset of TOML read line by line. Sections and keys
 // are compared lower-cased; values keep their case. Shared by the loader and the in-place updater.
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ void config_read_line(std::string_view line, std::string& section, ConfigMap& va
 
 // The file's values; a file that cannot be opened gives none.
 ConfigMap config_read_file(const std::string& utf8_path);
+
+// A decimal number as strtod reads it: what is not one reads as 0, as the options have always done.
+inline double read_real(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 std::optional<std::string> config_find(const ConfigMap& values, const std::string& full_key);
 

@@ -68,7 +68,6 @@ int32_t read_int(const std::string& s) {
     const long v = std::strtol(s.c_str(), nullptr, 10);
     return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
 }
-double read_real(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
 
 bool starts_with_digit(const std::string& s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/src/game_memory.h"
+#include "shell/config_text.h"
 #include "shell/options.h"
 
 namespace zrv::shell {
@@ -29,7 +30,6 @@ std::vector<std::string> split_all(const std::string& text, char separator) {
     }
 }
 
-double read_real(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 // A stick value that is not a number counts as a centred stick.
 float read_stick(const std::string& text) {

@@ -54,6 +54,11 @@ constexpr uint32_t kOptionC = 0x10FF;          // u8
 constexpr uint32_t kTrackOption = 0x1100;      // u8
 
 constexpr int32_t kTeamCount = 15;
+// Team 12 holds car 34, its rival car, beyond its count of two until winning series 0 with car 33 (or
+// a cheat) raises the count to three.
+constexpr int32_t kRivalTeam = 12;
+constexpr int32_t kRivalCar = 34;
+constexpr int32_t kRivalTeamCar = 33;
 constexpr int32_t kFirstSecondSetTeam = 7;
 constexpr int32_t kSeriesPerSet = 10;
 constexpr int32_t kCarCount = 35;

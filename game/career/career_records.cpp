@@ -32,7 +32,6 @@ constexpr Roster kRosters[career::kTeamCount] = {
     {{12, 13, -1}, 2}, {{16, -1, -1}, 1}, {{17, 18, 19}, 3}, {{20, 21, 22}, 3}, {{23, 24, 25}, 3},
     {{26, 27, -1}, 2}, {{28, 29, -1}, 2}, {{30, 31, 34}, 2}, {{32, -1, -1}, 1}, {{33, -1, -1}, 1},
 };
-constexpr int32_t kGrowingTeam = 12;
 
 uint32_t team_car(const uint8_t* rdram, uint32_t team, int32_t i) {
     return load_u32(rdram, team + career_team::kCars + 4 * static_cast<uint32_t>(i));
@@ -154,7 +153,7 @@ void career_team_refresh_unlocked(uint8_t* rdram, CpuContext* ctx) {
 void career_team_get_car_count(uint8_t* rdram, CpuContext* ctx) { return_word(rdram, ctx, career_team::kCarCount); }
 void career_team_set_car_count(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t team = record(rdram, ctx);
-    if (word(rdram, team + career_team::kId) == kGrowingTeam && arg_s32(rdram, ctx, 1) < 4) store_word_arg(rdram, ctx, career_team::kCarCount);
+    if (word(rdram, team + career_team::kId) == career::kRivalTeam && arg_s32(rdram, ctx, 1) < 4) store_word_arg(rdram, ctx, career_team::kCarCount);
 }
 
 // The index is kept even when it is beyond the team's cars; the car shown is then the first.

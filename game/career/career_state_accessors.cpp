@@ -23,8 +23,6 @@ using recomp::store_u8;
 
 namespace {
 
-constexpr uint32_t kGameOptions = 0x80099970;
-constexpr uint32_t kLapChoiceByte = 0x13;
 constexpr uint8_t kLastLapChoice = 11;
 constexpr int32_t kMessageKindTeam = 7;
 constexpr int32_t kSecondSetSeriesIds = 8;  // ids 10-17; 18 and 19 are not looked at
@@ -262,11 +260,11 @@ void career_get_versus_score1(uint8_t* rdram, CpuContext* ctx) { return_word(rdr
 void career_get_versus_score2(uint8_t* rdram, CpuContext* ctx) { return_word(rdram, ctx, career::kVersusWins + 4); }
 
 void settings_get_choice_value(uint8_t* rdram, CpuContext* ctx) {
-    const uint8_t choice = load_u8(rdram, kGameOptions + kLapChoiceByte);
+    const uint8_t choice = load_u8(rdram, game_options::kAddress + game_options::kLapChoice);
     return_u32_sign_extended(ctx, load_u32(rdram, nth(game_tables::kLapChoices, 4, choice)));
 }
 void settings_step_choice(uint8_t* rdram, CpuContext* ctx) {
-    const uint32_t at = kGameOptions + kLapChoiceByte;
+    const uint32_t at = game_options::kAddress + game_options::kLapChoice;
     const uint8_t choice = load_u8(rdram, at);
     if (arg_word(rdram, ctx, 1) != 0) {
         if (choice != 0) store_u8(rdram, at, static_cast<uint8_t>(choice - 1));

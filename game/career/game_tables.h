@@ -23,13 +23,27 @@ constexpr uint32_t kSeriesWindowStarts = 0x800961E0;  // 20 x s32
 constexpr uint32_t kCarRanking = 0x80096230;        // 35 x s32 car ids
 constexpr uint32_t kCarRaceDefs = 0x800962BC;       // 35 CarRaceDef
 constexpr uint32_t kCourseDefs = 0x80096534;        // 58 CourseDef
+constexpr uint32_t kDemoPresets = 0x80097754;       // 9 RaceSetup
 constexpr uint32_t kLapChoices = 0x80099AF4;        // 12 x s32
+constexpr uint32_t kDefaultProfileName = 0x800A0EE8;  // text
+constexpr uint32_t kFieldGapParams = 0x800A12C4;    // 4 x f32: scale and offset of places 2-4, then of 5-8
 constexpr uint32_t kNoTrackText = 0x800A1068;       // the text of a track no course uses
 
 constexpr uint32_t kSeriesAwardBytes = 16;
 constexpr uint32_t kSeriesBaseTimeBytes = 24;
 constexpr uint32_t kSeriesRequirementBytes = 12;
 }  // namespace game_tables
+
+// GameOptions, 24 bytes at game_options.
+namespace game_options {
+constexpr uint32_t kAddress = 0x80099970;
+constexpr uint32_t kMusicSetting = 0x00;         // s32 0-9
+constexpr uint32_t kEffectSetting = 0x04;        // s32 0-9
+constexpr uint32_t kLapChoice = 0x13;            // u8 index into lap_choices
+constexpr uint32_t kVersusComputerCars = 0x14;   // u8
+constexpr uint32_t kVersusOption = 0x15;         // u8, copied into the race set-up
+constexpr uint32_t kBytes = 24;
+}  // namespace game_options
 
 // CarSpec, 128 bytes, per car id.
 namespace car_spec {

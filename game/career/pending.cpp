@@ -1,20 +1,46 @@
-// Stand-ins for career functions that kernel code already calls; each goes when its real body is built.
-#include "game/career/career_cheats.h"
+// Stand-ins for career functions that are not built yet; each goes when its real body is built.
+#include "game/career/pak_manager.h"
+#include "game/career/race_menu_services.h"
+#include "game/module_lists.h"
+#include "game/race/race_loop.h"
 #include "n64os/src/pending_report.h"
 
 namespace zrv::game {
 
-void cheat_unlock_second_set(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] cheat_unlock_second_set"); }
-void cheat_unlock_first_set(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] cheat_unlock_first_set"); }
-void cheat_unlock_second_series(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] cheat_unlock_second_series"); }
-void cheat_unlock_first_series(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] cheat_unlock_first_series"); }
-void cheat_unlock_all_courses(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] cheat_unlock_all_courses"); }
-void cheat_toggle_option_c(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] cheat_toggle_option_c"); }
-void cheat_toggle_option_b(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] cheat_toggle_option_b"); }
-void cheat_enable_option_a(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] cheat_enable_option_a"); }
-void cheat_unlock_car34(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] cheat_unlock_car34"); }
-void cheat_unlock_car16(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] cheat_unlock_car16"); }
-void cheat_toggle_track_option(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] cheat_toggle_track_option"); }
-void cheat_noop(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] cheat_noop"); }
+// The message box of the pak screens: only marks it open.
+void pakmgr_show_message(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] pakmgr_show_message");
+    recomp::store_u8(rdram, static_cast<uint32_t>(ctx->r4) + pak_manager::kMessageOpen, 1);
+}
+
+namespace {
+const GameFunction kCareerPendingFunctions[] = {
+    {0x80064DE8, pakmgr_show_message},
+};
+}  // namespace
+
+FunctionList career_pending_functions() { return kCareerPendingFunctions; }
+
+// No in-race menu exists: its pause request is whatever the race set, and it neither plays music nor
+// draws anything.
+void race_sync_paused_flag(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] race_sync_paused_flag");
+    const int32_t request = recomp::load_s32(rdram, race_globals::kMenuPauseRequest);
+    recomp::store_s32(rdram, race_globals::kPaused, request);
+    return_s32(ctx, request);
+}
+void race_music_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] race_music_update"); }
+void racemenu_main(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_main"); }
+void racemenu_handle_page_input(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_handle_page_input"); }
+void racemenu_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_draw"); }
+void race_overlay_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] race_overlay_draw"); }
+void racemenu_apply_pending_adjust(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] racemenu_apply_pending_adjust"); }
+// The results page counts as open and its player as having chosen to go on: the race leaves through
+// the exit fade to the state the race named.
+void race_finish_open_results(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] race_finish_open_results");
+    recomp::store_s32(rdram, race_globals::kMenuState, 1);
+    start_race_exit_fade(rdram, ctx);
+}
 
 }  // namespace zrv::game

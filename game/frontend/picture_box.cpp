@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "game/call_args.h"
+#include "game/frontend/record_fields.h"
 #include "game/career/career_cheats.h"
 #include "game/career/career_unlocks.h"
 #include "game/frontend/frontend_words.h"
@@ -40,15 +41,9 @@ constexpr uint32_t kStripResource = 0xA0E1E0;
 constexpr uint32_t kStripPaletteOffsets[2] = {0xA0E200, 0xA0E220};
 constexpr uint32_t kStripPaletteBytes = 32;
 
-int32_t get(const uint8_t* rdram, uint32_t r, uint32_t field) { return static_cast<int32_t>(load_u32(rdram, r + field)); }
-void set(uint8_t* rdram, uint32_t r, uint32_t field, int32_t v) { store_u32(rdram, r + field, static_cast<uint32_t>(v)); }
 uint32_t word(const uint8_t* rdram, uint32_t addr) { return load_u32(rdram, addr); }
 int32_t selector(const uint8_t* rdram) { return static_cast<int32_t>(load_u32(rdram, frontend_words::kSeriesSetSelector)); }
 
-uint32_t alloc(uint8_t* rdram, CpuContext* ctx, uint32_t bytes) {
-    call_game(rdram, ctx, heap_alloc, bytes);
-    return result_u32(ctx);
-}
 uint32_t unpacked_size(uint8_t* rdram, CpuContext* ctx, uint32_t resource) {
     call_game(rdram, ctx, read_rom_table_entry, resource);
     return result_u32(ctx);
@@ -74,10 +69,10 @@ void set_tints(uint8_t* rdram, uint32_t box, uint8_t on) {
 
 // The variant-0 box colours its badge with its picture in every fade state.
 void apply_fade_color(uint8_t* rdram, CpuContext* ctx, uint32_t box) {
-    const uint32_t grey = static_cast<uint32_t>(get(rdram, box, kGrey));
-    const uint32_t scale = static_cast<uint32_t>(get(rdram, box, kScale));
+    const uint32_t grey = static_cast<uint32_t>(field_get(rdram, box, kGrey));
+    const uint32_t scale = static_cast<uint32_t>(field_get(rdram, box, kScale));
     call_sprite_set_color(rdram, ctx, box + kSprite, grey, grey, scale);
-    if (get(rdram, box, kVariant) == 0) call_sprite_set_color(rdram, ctx, kBadge, grey, grey, scale);
+    if (field_get(rdram, box, kVariant) == 0) call_sprite_set_color(rdram, ctx, kBadge, grey, grey, scale);
 }
 
 bool career_query(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* query) {
@@ -101,14 +96,14 @@ int32_t team_badge_x(int32_t screen) {
 void strip_select_palette(uint8_t* rdram, uint32_t strip) {
     const int32_t sel = selector(rdram);
     store_u32(rdram, strip + color_strip::kSprite + sprite::kPalette, word(rdram, color_strip::kPalettes + (sel == 1 ? 0 : 4)));
-    set(rdram, strip, color_strip::kSelector, sel);
+    field_set(rdram, strip, color_strip::kSelector, sel);
 }
 
 }  // namespace
 
 void picture_load_graphics(uint8_t* rdram, CpuContext* ctx) {
-    for (uint32_t i = 0; i < 2; i++) store_u32(rdram, kBuffers + 4 * i, alloc(rdram, ctx, unpacked_size(rdram, ctx, kPictureResource)));
-    for (uint32_t i = 0; i < 2; i++) store_u32(rdram, kPalettes + 4 * i, alloc(rdram, ctx, kPaletteBytes));
+    for (uint32_t i = 0; i < 2; i++) store_u32(rdram, kBuffers + 4 * i, call_heap_alloc(rdram, ctx, unpacked_size(rdram, ctx, kPictureResource)));
+    for (uint32_t i = 0; i < 2; i++) store_u32(rdram, kPalettes + 4 * i, call_heap_alloc(rdram, ctx, kPaletteBytes));
     call_game(rdram, ctx, sprite_alloc_image, kBadge, unpacked_size(rdram, ctx, kBadgeResource));
 }
 
@@ -127,18 +122,18 @@ void picture_init(uint8_t* rdram, CpuContext* ctx) {
     call_game(rdram, ctx, sprite_set_palette, s, word(rdram, kPalettes));
     call_sprite_set_color(rdram, ctx, s, 20, 4, 8);
     set_tints(rdram, box, 1);
-    set(rdram, box, kGrey, 0);
-    set(rdram, box, kScale, 255);
-    set(rdram, box, kVariant, variant);
+    field_set(rdram, box, kGrey, 0);
+    field_set(rdram, box, kScale, 255);
+    field_set(rdram, box, kVariant, variant);
 }
 
 void picture_set(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t box = arg_word(rdram, ctx, 0);
     const int32_t n = arg_s32(rdram, ctx, 1);
-    const int32_t variant = get(rdram, box, kVariant);
+    const int32_t variant = field_get(rdram, box, kVariant);
     const uint32_t s = box + kSprite;
     store_u32(rdram, s + sprite::kImage, word(rdram, kBuffers + 4 * static_cast<uint32_t>(variant)));
-    set(rdram, box, kY, variant == 1 ? 175 : 5);
+    field_set(rdram, box, kY, variant == 1 ? 175 : 5);
     store_u8(rdram, box + kClearedBytes, 0);
     store_u8(rdram, box + kClearedBytes + 1, 0);
     if (n > kLastPicture) call_game(rdram, ctx, shell::debug_print, kPictureNumberText, n);
@@ -155,22 +150,22 @@ void picture_set(uint8_t* rdram, CpuContext* ctx) {
     } else if (n == 25) {
         load_badge(rdram, ctx, kBadgeResource, kPalettes);
     }
-    set(rdram, box, kShown, n);
+    field_set(rdram, box, kShown, n);
 }
 
-void picture_set_next(uint8_t* rdram, CpuContext* ctx) { set(rdram, arg_word(rdram, ctx, 0), kNext, arg_s32(rdram, ctx, 1)); }
+void picture_set_next(uint8_t* rdram, CpuContext* ctx) { field_set(rdram, arg_word(rdram, ctx, 0), kNext, arg_s32(rdram, ctx, 1)); }
 
 void picture_start_fade(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t box = arg_word(rdram, ctx, 0);
     const bool fade_in_now = (arg_word(rdram, ctx, 1) & 0xFF) != 0;
-    set(rdram, box, kGrey, 10);
+    field_set(rdram, box, kGrey, 10);
     if (!fade_in_now) {
-        set(rdram, box, kScale, 200);
-        set(rdram, box, kFadeState, kBrighten);
+        field_set(rdram, box, kScale, 200);
+        field_set(rdram, box, kFadeState, kBrighten);
     } else {
-        set(rdram, box, kScale, 10);
-        set(rdram, box, kFadeState, kFadeIn);
-        call_game(rdram, ctx, picture_set, box, get(rdram, box, kNext));
+        field_set(rdram, box, kScale, 10);
+        field_set(rdram, box, kFadeState, kFadeIn);
+        call_game(rdram, ctx, picture_set, box, field_get(rdram, box, kNext));
     }
     set_tints(rdram, box, 1);
 }
@@ -178,9 +173,9 @@ void picture_start_fade(uint8_t* rdram, CpuContext* ctx) {
 // Two tiles per row: the picture is larger than texture memory.
 void picture_draw(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t box = arg_word(rdram, ctx, 0);
-    call_sprite_draw_tiled(rdram, ctx, box + kSprite, 8, get(rdram, box, kY), 10, 152, 12);
+    call_sprite_draw_tiled(rdram, ctx, box + kSprite, 8, field_get(rdram, box, kY), 10, 152, 12);
     const int32_t sel = selector(rdram);
-    const bool overlays = get(rdram, box, kVariant) == 0 && sel == get(rdram, box, kSelector);
+    const bool overlays = field_get(rdram, box, kVariant) == 0 && sel == field_get(rdram, box, kSelector);
     const int32_t screen = static_cast<int32_t>(load_u32(rdram, frontend_words::kCurrentScreenId));
     if (career_query(rdram, ctx, career_any_second_set_series_unlocked) && overlays &&
         (screen == 17 || screen == 19 || screen == 21)) {
@@ -188,7 +183,7 @@ void picture_draw(uint8_t* rdram, CpuContext* ctx) {
         draw_badge(rdram, ctx, x);
         call_panel_draw(rdram, ctx, box + kCaption, x + 16, 17);
     }
-    const int32_t fade = get(rdram, box, kFadeState);
+    const int32_t fade = field_get(rdram, box, kFadeState);
     if (career_query(rdram, ctx, career_any_second_set_team_unlocked) && overlays && (fade == kFadeIn || fade == kIdle)) {
         const int32_t x = team_badge_x(screen);
         if (x >= 0) draw_badge(rdram, ctx, x);
@@ -197,43 +192,43 @@ void picture_draw(uint8_t* rdram, CpuContext* ctx) {
 
 void picture_update(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t box = arg_word(rdram, ctx, 0);
-    if (get(rdram, box, kFadeState) != kIdle) call_game(rdram, ctx, picture_fade_step, box);
+    if (field_get(rdram, box, kFadeState) != kIdle) call_game(rdram, ctx, picture_fade_step, box);
 }
 
 void picture_fade_step(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t box = arg_word(rdram, ctx, 0);
-    switch (get(rdram, box, kFadeState)) {
+    switch (field_get(rdram, box, kFadeState)) {
         case kBrighten: {
-            const int32_t grey = std::min(get(rdram, box, kGrey) + 24, kMaxGrey);
-            set(rdram, box, kGrey, grey);
+            const int32_t grey = std::min(field_get(rdram, box, kGrey) + 24, kMaxGrey);
+            field_set(rdram, box, kGrey, grey);
             apply_fade_color(rdram, ctx, box);
-            if (grey == kMaxGrey) set(rdram, box, kFadeState, kDarken);
+            if (grey == kMaxGrey) field_set(rdram, box, kFadeState, kDarken);
             break;
         }
         case kDarken: {
-            const int32_t grey = std::max(get(rdram, box, kGrey) - 12, 0);
-            set(rdram, box, kGrey, grey);
-            set(rdram, box, kScale, std::max(get(rdram, box, kScale) - 12, 0));
+            const int32_t grey = std::max(field_get(rdram, box, kGrey) - 12, 0);
+            field_set(rdram, box, kGrey, grey);
+            field_set(rdram, box, kScale, std::max(field_get(rdram, box, kScale) - 12, 0));
             apply_fade_color(rdram, ctx, box);
             if (grey <= 0) {
-                set(rdram, box, kFadeState, kFadeIn);
-                call_game(rdram, ctx, picture_set, box, get(rdram, box, kNext));
+                field_set(rdram, box, kFadeState, kFadeIn);
+                call_game(rdram, ctx, picture_set, box, field_get(rdram, box, kNext));
             }
             break;
         }
         case kFadeIn: {
-            if (get(rdram, box, kVariant) == 0) set(rdram, box, kSelector, selector(rdram));
-            const int32_t scale = std::min(get(rdram, box, kScale) + 12, kMaxScale);
-            set(rdram, box, kScale, scale);
+            if (field_get(rdram, box, kVariant) == 0) field_set(rdram, box, kSelector, selector(rdram));
+            const int32_t scale = std::min(field_get(rdram, box, kScale) + 12, kMaxScale);
+            field_set(rdram, box, kScale, scale);
             apply_fade_color(rdram, ctx, box);
             if (scale == kMaxScale) {
-                set(rdram, box, kFadeState, kIdle);
+                field_set(rdram, box, kFadeState, kIdle);
                 set_tints(rdram, box, 0);
             }
             break;
         }
         default:
-            if (get(rdram, box, kVariant) == 0) {
+            if (field_get(rdram, box, kVariant) == 0) {
                 const uint32_t c = box + kSprite + sprite::kColor;
                 call_sprite_set_color(rdram, ctx, kBadge, load_u8(rdram, c), load_u8(rdram, c + 1), load_u8(rdram, c + 2));
             }
@@ -242,11 +237,11 @@ void picture_fade_step(uint8_t* rdram, CpuContext* ctx) {
 }
 
 void strip_load_graphics(uint8_t* rdram, CpuContext* ctx) {
-    const uint32_t image = alloc(rdram, ctx, unpacked_size(rdram, ctx, kStripResource));
+    const uint32_t image = call_heap_alloc(rdram, ctx, unpacked_size(rdram, ctx, kStripResource));
     store_u32(rdram, color_strip::kImage, image);
     call_game(rdram, ctx, load_compressed, image, kStripResource, 0u);
     for (uint32_t i = 0; i < 2; i++) {
-        const uint32_t palette = alloc(rdram, ctx, kStripPaletteBytes);
+        const uint32_t palette = call_heap_alloc(rdram, ctx, kStripPaletteBytes);
         store_u32(rdram, color_strip::kPalettes + 4 * i, palette);
         copy_from_cartridge(rdram, ctx, palette, kStripPaletteOffsets[i], kStripPaletteBytes);
     }
@@ -254,17 +249,17 @@ void strip_load_graphics(uint8_t* rdram, CpuContext* ctx) {
 
 void strip_update_palette(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t strip = arg_word(rdram, ctx, 0);
-    if (selector(rdram) != get(rdram, strip, color_strip::kSelector)) strip_select_palette(rdram, strip);
+    if (selector(rdram) != field_get(rdram, strip, color_strip::kSelector)) strip_select_palette(rdram, strip);
 }
 
 void strip_draw(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t strip = arg_word(rdram, ctx, 0);
-    call_sprite_draw(rdram, ctx, strip + color_strip::kSprite, 8, get(rdram, strip, color_strip::kY), 0, 0);
+    call_sprite_draw(rdram, ctx, strip + color_strip::kSprite, 8, field_get(rdram, strip, color_strip::kY), 0, 0);
 }
 
 void strip_init(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t strip = arg_word(rdram, ctx, 0);
-    set(rdram, strip, color_strip::kY, arg_s32(rdram, ctx, 1));
+    field_set(rdram, strip, color_strip::kY, arg_s32(rdram, ctx, 1));
     store_u8(rdram, strip + color_strip::kClearedBytes, 0);
     store_u8(rdram, strip + color_strip::kClearedBytes + 1, 0);
     const uint32_t s = strip + color_strip::kSprite;

@@ -64,12 +64,10 @@ constexpr uint32_t kExtension = 10; // 4 character codes
 constexpr uint32_t kName = 14;     // 16 character codes
 }  // namespace file_state
 
-// The game's identity on a pak, and the two notes it writes.
+// The identity the room check looks for, and the pages of the game's two notes (the career file,
+// note A, and the recorded-race file, note B; their names are the save manager's).
 constexpr uint32_t kCompanyCode = 0x374B;
 constexpr uint32_t kGameCode = 0x4E5A5645;
-constexpr uint32_t kNoteAName = 0x80099A74;
-constexpr uint32_t kNoteBName = 0x80099A64;
-constexpr uint32_t kNoteExtension = 0x80099A84;
 constexpr int32_t kNoteAPages = 11;
 constexpr int32_t kNoteBPages = 112;
 
@@ -96,7 +94,7 @@ void boot_pak_repair(uint8_t* rdram, CpuContext* ctx);
 void boot_dlg_no_room_build(uint8_t* rdram, CpuContext* ctx);     // the no-room panels (pak_check_room)
 void boot_dlg_no_room_frame(uint8_t* rdram, CpuContext* ctx);     // v0 0, 1 go on, 2 manager
 
-// Controller Pak manager (pak_manager.cpp).
+// Controller Pak manager (startup_pak_manager.cpp).
 void pak_manager_build(uint8_t* rdram, CpuContext* ctx);
 void pak_manager_frame(uint8_t* rdram, CpuContext* ctx);  // v0 1 when left with Start
 void pak_port_step(uint8_t* rdram, CpuContext* ctx);      // a0 1 lower, 0 higher; v0 1 when moved

@@ -2,6 +2,7 @@
 // and the pak loop with its dialogs and the manager, the room check for the game's two notes, and the
 // high-resolution picture that ends it.
 #include "game/call_args.h"
+#include "game/career/pak_manager.h"
 #include "game/frontend/frontend_services.h"
 #include "game/frontend/startup_screens.h"
 #include "game/frontend/text_panel.h"
@@ -158,9 +159,9 @@ bool room_on(uint8_t* rdram, CpuContext* ctx, uint32_t record) {
     debug_line(rdram, ctx, kRoomFreeText, static_cast<uint32_t>(entries), static_cast<uint32_t>(pages));
     if (entries >= kRoomEntries && pages >= kRoomPages) return true;
     bool found[2];
-    const uint32_t names[2] = {kNoteAName, kNoteBName};
+    const uint32_t names[2] = {pak_words::kCareerFileName, pak_words::kReplayFileName};
     for (int i = 0; i < 2; i++) {
-        call_game(rdram, ctx, pak::osPfsFindFile, record, kCompanyCode, kGameCode, names[i], kNoteExtension, out);
+        call_game(rdram, ctx, pak::osPfsFindFile, record, kCompanyCode, kGameCode, names[i], pak_words::kFileExtension, out);
         found[i] = result_s32(ctx) == kPakOk;
     }
     debug_line(rdram, ctx, kRoomNotesText, found[0] ? 1u : 0u, found[1] ? 1u : 0u);

@@ -20,15 +20,11 @@ namespace {
 constexpr uint32_t kKind2BufferBytes = 2736;
 constexpr int32_t kScreenWidth = 320;
 
-uint32_t alloc(uint8_t* rdram, CpuContext* ctx, uint32_t bytes) {
-    call_game(rdram, ctx, heap_alloc, bytes);
-    return result_u32(ctx);
-}
 
 // A sheet's buffer of the resource's unpacked size; the decompression comes after the pools.
 uint32_t alloc_sheet(uint8_t* rdram, CpuContext* ctx, const FontKind& font) {
     call_game(rdram, ctx, read_rom_table_entry, font.sheet_resource);
-    const uint32_t sheet = alloc(rdram, ctx, result_u32(ctx));
+    const uint32_t sheet = call_heap_alloc(rdram, ctx, result_u32(ctx));
     store_u32(rdram, font.sheet_word, sheet);
     return sheet;
 }
@@ -36,7 +32,7 @@ void unpack_sheet(uint8_t* rdram, CpuContext* ctx, const FontKind& font) {
     call_game(rdram, ctx, load_compressed, load_u32(rdram, font.sheet_word), font.sheet_resource, 0u);
 }
 void alloc_pool(uint8_t* rdram, CpuContext* ctx, uint32_t table, int32_t size, uint32_t bytes) {
-    for (int32_t i = 0; i < size; i++) store_u32(rdram, table + 4 * static_cast<uint32_t>(i), alloc(rdram, ctx, bytes));
+    for (int32_t i = 0; i < size; i++) store_u32(rdram, table + 4 * static_cast<uint32_t>(i), call_heap_alloc(rdram, ctx, bytes));
 }
 uint32_t pool_bytes(const FontKind& font) { return font.image_row_bytes * static_cast<uint32_t>(font.height); }
 
@@ -44,7 +40,7 @@ void load_kind(uint8_t* rdram, CpuContext* ctx, int32_t kind, int32_t pool_size)
     const FontKind& font = fonts::kKind[kind];
     const uint32_t sheet = alloc_sheet(rdram, ctx, font);
     if (kind == 2) {
-        store_u32(rdram, fonts::kKind2Buffer, alloc(rdram, ctx, kKind2BufferBytes));
+        store_u32(rdram, fonts::kKind2Buffer, call_heap_alloc(rdram, ctx, kKind2BufferBytes));
     } else {
         alloc_pool(rdram, ctx, font.pool_table, pool_size, pool_bytes(font));
     }

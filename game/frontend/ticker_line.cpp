@@ -2,6 +2,7 @@
 #include "game/frontend/ticker_line.h"
 
 #include "game/call_args.h"
+#include "game/frontend/record_fields.h"
 #include "game/console_arith.h"
 #include "game/frontend/frontend_words.h"
 #include "game/kernel/compressed_loader.h"
@@ -30,14 +31,12 @@ constexpr int32_t kCopiesWhenEmpty = 10;
 constexpr int32_t kSlideDepth = 44;        // rows below rest y at which a slide-out stops
 constexpr uint32_t kItemChars = kItemBytes - 1;
 
-int32_t get(const uint8_t* rdram, uint32_t t, uint32_t field) { return static_cast<int32_t>(load_u32(rdram, t + field)); }
-void set(uint8_t* rdram, uint32_t t, uint32_t field, int32_t v) { store_u32(rdram, t + field, static_cast<uint32_t>(v)); }
 
 int32_t label_width(const uint8_t* rdram, uint32_t t) { return panel_width_of(rdram, t + kLabel); }
 
 // A kind other than 0 and 2 keeps the label as it is and only records the kind.
 void make_label(uint8_t* rdram, CpuContext* ctx, uint32_t t, uint32_t text, int32_t kind) {
-    set(rdram, t, kLabelKind, kind);
+    field_set(rdram, t, kLabelKind, kind);
     if (kind == 0) {
         call_game(rdram, ctx, panel_create_kind0, t + kLabel, kLabelSlot, text);
     } else if (kind == 2) {
@@ -87,17 +86,17 @@ void ticker_init(uint8_t* rdram, CpuContext* ctx) {
     const int32_t kind = arg_s32(rdram, ctx, 2);
     const int32_t direction = arg_s32(rdram, ctx, 3);
     const int32_t rest_y = arg_s32(rdram, ctx, 4);
-    set(rdram, t, kSpeed, 1);
-    set(rdram, t, kDirection, direction);
-    set(rdram, t, kY, rest_y);
-    set(rdram, t, kRestY, rest_y);
+    field_set(rdram, t, kSpeed, 1);
+    field_set(rdram, t, kDirection, direction);
+    field_set(rdram, t, ticker::kY, rest_y);
+    field_set(rdram, t, kRestY, rest_y);
     make_label(rdram, ctx, t, text, kind);
     store_u32(rdram, t + kMarker + sprite::kImage, load_u32(rdram, kMarkerImage));
     call_sprite_init(rdram, ctx, t + kMarker, 16, 18, sprite::kI4);
     call_game(rdram, ctx, ticker_apply_colors, t);
     const int32_t w = label_width(rdram, t);
-    set(rdram, t, kCopies, copies_for(w));
-    set(rdram, t, kOffset, -w);
+    field_set(rdram, t, kCopies, copies_for(w));
+    field_set(rdram, t, kOffset, -w);
     store_u8(rdram, t + kFlag, 0);
 }
 
@@ -127,55 +126,55 @@ void ticker_set_text(uint8_t* rdram, CpuContext* ctx) {
     make_label(rdram, ctx, t, arg_word(rdram, ctx, 1), arg_s32(rdram, ctx, 2));
     call_game(rdram, ctx, ticker_apply_colors, t);
     const int32_t w = label_width(rdram, t);
-    set(rdram, t, kOffset, -w);
-    set(rdram, t, kCopies, copies_for(w));
-    set(rdram, t, kCopiesDrawn, copies_for(w));
+    field_set(rdram, t, kOffset, -w);
+    field_set(rdram, t, kCopies, copies_for(w));
+    field_set(rdram, t, kCopiesDrawn, copies_for(w));
 }
 
 void ticker_show_item(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t t = arg_word(rdram, ctx, 0);
-    set(rdram, t, kSpeed, 1);
-    set(rdram, t, kPendingItem, arg_s32(rdram, ctx, 1));
-    set(rdram, t, kSlideState, kSlideOutFast);
+    field_set(rdram, t, kSpeed, 1);
+    field_set(rdram, t, kPendingItem, arg_s32(rdram, ctx, 1));
+    field_set(rdram, t, kSlideState, kSlideOutFast);
 }
 
 void ticker_update(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t t = arg_word(rdram, ctx, 0);
-    set(rdram, t, kOffset, get(rdram, t, kOffset) + get(rdram, t, kSpeed));
-    if (get(rdram, t, kSlideState) != kResting) call_game(rdram, ctx, ticker_slide_step, t);
-    const int32_t offset = get(rdram, t, kOffset);
-    if (offset > 0) set(rdram, t, kOffset, offset - label_width(rdram, t));
+    field_set(rdram, t, kOffset, field_get(rdram, t, kOffset) + field_get(rdram, t, kSpeed));
+    if (field_get(rdram, t, kSlideState) != kResting) call_game(rdram, ctx, ticker_slide_step, t);
+    const int32_t offset = field_get(rdram, t, kOffset);
+    if (offset > 0) field_set(rdram, t, kOffset, offset - label_width(rdram, t));
 }
 
 void ticker_slide_step(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t t = arg_word(rdram, ctx, 0);
-    const int32_t state = get(rdram, t, kSlideState);
-    const int32_t y = get(rdram, t, kY);
-    const int32_t rest = get(rdram, t, kRestY);
+    const int32_t state = field_get(rdram, t, kSlideState);
+    const int32_t y = field_get(rdram, t, ticker::kY);
+    const int32_t rest = field_get(rdram, t, kRestY);
     switch (state) {
         case kResting: break;
         case kSlideOut:
             if (y < rest + kSlideDepth) {
-                set(rdram, t, kY, y + 4);
+                field_set(rdram, t, ticker::kY, y + 4);
             } else {
-                set(rdram, t, kSlideState, kResting);
+                field_set(rdram, t, kSlideState, kResting);
             }
             break;
         case kSlideIn:
             if (rest < y) {
-                set(rdram, t, kY, y - 4);
+                field_set(rdram, t, ticker::kY, y - 4);
             } else {
-                set(rdram, t, kY, rest);
-                set(rdram, t, kSlideState, kResting);
+                field_set(rdram, t, ticker::kY, rest);
+                field_set(rdram, t, kSlideState, kResting);
             }
             break;
         case kSlideOutFast:
             if (y < rest + kSlideDepth) {
-                set(rdram, t, kY, y + 7);
+                field_set(rdram, t, ticker::kY, y + 7);
             } else {
                 const uint32_t item = t + kItems + kItemBytes * load_u32(rdram, t + kPendingItem);
-                call_game(rdram, ctx, ticker_set_text, t, item, get(rdram, t, kLabelKind));
-                set(rdram, t, kSlideState, kSlideIn);
+                call_game(rdram, ctx, ticker_set_text, t, item, field_get(rdram, t, kLabelKind));
+                field_set(rdram, t, kSlideState, kSlideIn);
             }
             break;
         default: call_game(rdram, ctx, shell::debug_print, kUnknownSlideText, state); break;
@@ -184,20 +183,20 @@ void ticker_slide_step(uint8_t* rdram, CpuContext* ctx) {
 
 void ticker_draw(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t t = arg_word(rdram, ctx, 0);
-    if (get(rdram, t, kLabelKind) != 0) call_sprite_draw(rdram, ctx, kRuleSprite, 8, get(rdram, t, kY) + 18, 0, 0);
+    if (field_get(rdram, t, kLabelKind) != 0) call_sprite_draw(rdram, ctx, kRuleSprite, 8, field_get(rdram, t, ticker::kY) + 18, 0, 0);
     call_game(rdram, ctx, ticker_draw_label, t);
 }
 
 // The kind-2 label ends in 16 clear columns, where the marker of each copy falls.
 void ticker_draw_label(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t t = arg_word(rdram, ctx, 0);
-    if (get(rdram, t, kCopies) == 0) return;
+    if (field_get(rdram, t, kCopies) == 0) return;
     const int32_t w = label_width(rdram, t);
-    const int32_t kind = get(rdram, t, kLabelKind);
-    const int32_t y = get(rdram, t, kY) + (kind == 2 ? 0 : 20);
-    const int32_t direction = get(rdram, t, kDirection);
-    const int32_t offset = get(rdram, t, kOffset);
-    const uint8_t copies = static_cast<uint8_t>(get(rdram, t, kCopiesDrawn));
+    const int32_t kind = field_get(rdram, t, kLabelKind);
+    const int32_t y = field_get(rdram, t, ticker::kY) + (kind == 2 ? 0 : 20);
+    const int32_t direction = field_get(rdram, t, kDirection);
+    const int32_t offset = field_get(rdram, t, kOffset);
+    const uint8_t copies = static_cast<uint8_t>(field_get(rdram, t, kCopiesDrawn));
     for (uint8_t i = 0; i < copies; i++) {
         const int32_t x = (direction != 0 ? offset : -w - offset) + i * w;
         call_panel_draw(rdram, ctx, t + kLabel, x, y);
@@ -205,8 +204,8 @@ void ticker_draw_label(uint8_t* rdram, CpuContext* ctx) {
     }
 }
 
-void ticker_slide_out(uint8_t* rdram, CpuContext* ctx) { set(rdram, arg_word(rdram, ctx, 0), kSlideState, kSlideOut); }
-void ticker_slide_in(uint8_t* rdram, CpuContext* ctx) { set(rdram, arg_word(rdram, ctx, 0), kSlideState, kSlideIn); }
+void ticker_slide_out(uint8_t* rdram, CpuContext* ctx) { field_set(rdram, arg_word(rdram, ctx, 0), kSlideState, kSlideOut); }
+void ticker_slide_in(uint8_t* rdram, CpuContext* ctx) { field_set(rdram, arg_word(rdram, ctx, 0), kSlideState, kSlideIn); }
 
 void ticker_apply_colors(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t t = arg_word(rdram, ctx, 0);
@@ -221,14 +220,14 @@ void ticker_apply_colors(uint8_t* rdram, CpuContext* ctx) {
 
 void ticker_set_speed_1(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t t = arg_word(rdram, ctx, 0);
-    set(rdram, t, kSpeed, 16);
-    set(rdram, t, kSlideState, 1);
+    field_set(rdram, t, kSpeed, 16);
+    field_set(rdram, t, kSlideState, 1);
 }
 void ticker_set_speed_2(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t t = arg_word(rdram, ctx, 0);
-    set(rdram, t, kSlideState, 2);
-    set(rdram, t, kCopiesDrawn, 1);
-    set(rdram, t, kSpeed, 16);
+    field_set(rdram, t, kSlideState, 2);
+    field_set(rdram, t, kCopiesDrawn, 1);
+    field_set(rdram, t, kSpeed, 16);
 }
 
 namespace {

@@ -93,7 +93,7 @@ void cheat_code_camera_preset(uint8_t* rdram, CpuContext* ctx) {
 }
 
 void cheat_code_view_word(uint8_t* rdram, CpuContext* ctx) {
-    set_arg(rdram, ctx, 0, kRaceLoopState);
+    set_arg(rdram, ctx, 0, cheat::kRaceLoopState);
     is_game_state(rdram, ctx);
     if (result_u32(ctx) == 0) return;
     for_every_second_view(rdram, [&](uint32_t record) { store_u32(rdram, record + view::kCameraProgram, 2); });

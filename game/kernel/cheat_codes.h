@@ -2,6 +2,7 @@
 // Cheat codes: every change of a pad's buttons goes into a 32-entry history, which is compared with each
 // sequence of the game's cheat table; a match runs the entry's effect handler through the function lookup.
 #include "game/abi.h"
+#include "game/race/race_loop.h"
 
 namespace zrv::game {
 
@@ -15,13 +16,13 @@ constexpr uint32_t kCarDrawB = 0x8007D808;
 constexpr uint32_t kFullClear = 0x8007D824;
 constexpr uint32_t kAi = 0x8007DC20;
 constexpr uint32_t kGreyCars = 0x8007DF7C;
-constexpr uint32_t kScreenFlashLevel = 0x8007E0AC;
+constexpr uint32_t kScreenFlashLevel = race_globals::kScreenFlashLevel;
 constexpr uint32_t kCarDrawC = 0x8007E8D0;
 constexpr uint32_t kTrackLodLimit = 0x8007E930;
 
 constexpr uint32_t kCameraOffset = 0x8007DAD4;  // Vec3 of the game image
 constexpr uint32_t kTrackCellState = 0x800821C0;
-constexpr uint32_t kRaceLoopState = 0x8000C560;
+constexpr uint32_t kRaceLoopState = game::kRaceLoopState;
 }  // namespace cheat
 
 void detect_cheat_codes(uint8_t* rdram, CpuContext* ctx);  // a0 PadRecord

@@ -7,9 +7,9 @@ namespace zrv::game {
 using namespace demo_buffers;
 
 void demo_reserve_buffers(uint8_t* rdram, CpuContext* ctx) {
-    const uint32_t top = arg_word(rdram, ctx, 0) - 2 * kBufferBytes;
+    const uint32_t top = arg_word(rdram, ctx, 0) - 2 * demo_buffers::kBufferBytes;
     recomp::store_u32(rdram, kDemoBuffer, top);
-    recomp::store_u32(rdram, kDemoBuffer2, top + kBufferBytes);
+    recomp::store_u32(rdram, kDemoBuffer2, top + demo_buffers::kBufferBytes);
     return_u32_sign_extended(ctx, top);
 }
 

@@ -48,6 +48,8 @@ constexpr uint32_t kClockHi = 0x1F8;       // u32
 constexpr uint32_t kClockLo = 0x1FC;       // u32
 constexpr uint32_t kBytes = 512;
 constexpr uint32_t kLive = 0x800B7400;     // the live block, input_block
+// The seconds the current frame stands for, as the race steps read it.
+constexpr uint32_t kLiveFrameSeconds = kLive + kFrameSeconds;
 constexpr uint32_t pad(uint32_t block, uint32_t port) { return block + kPads + port * pad_record::kBytes; }
 }  // namespace input_block
 

@@ -11,6 +11,7 @@
 #include "game/kernel/video_modes.h"
 #include "game/module_lists.h"
 #include "game/race/race_services.h"
+#include "game/race/track_state.h"
 #include "game/render/renderer_services.h"
 #include "game/sound/sound_services.h"
 #include "n64os/src/threads.h"
@@ -23,15 +24,10 @@ using recomp::store_u32;
 
 namespace {
 
-constexpr uint32_t kTrackState = 0x800821B0;   // handed to an emptied track routine
+constexpr uint32_t kTrackState = track_state::kAddress;  // handed to an emptied track routine
 constexpr uint32_t kClearedWord = 0x8007DF90;  // zeroed by game_init
 constexpr uint32_t kClearedWords = 0x800ABCE0;
 constexpr uint32_t kClearedWordCount = 41;
-
-void create_and_start(uint8_t* rdram, CpuContext* ctx, const KernelThread& t) {
-    os_create_thread(rdram, ctx, t.record, t.id, t.entry, 0, t.stack_top, t.priority);
-    os_start_thread(rdram, ctx, t.record);
-}
 
 void call_with(uint8_t* rdram, CpuContext* ctx, void (*f)(uint8_t*, CpuContext*), uint32_t a0) {
     set_arg(rdram, ctx, 0, a0);

@@ -63,4 +63,9 @@ uint32_t os_call(uint8_t* rdram, CpuContext* ctx, uint32_t routine, uint32_t a0,
     return result_u32(ctx);
 }
 
+void create_and_start(uint8_t* rdram, CpuContext* ctx, const kernel_layout::KernelThread& t) {
+    os_create_thread(rdram, ctx, t.record, t.id, t.entry, 0, t.stack_top, t.priority);
+    os_start_thread(rdram, ctx, t.record);
+}
+
 }  // namespace zrv::game

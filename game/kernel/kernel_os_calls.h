@@ -4,6 +4,7 @@
 // receives and sends to the host's wrappers, event registrations and the frame swap to the host's
 // overrides; the video, controller and motor routines are reached at their game addresses.
 #include "game/abi.h"
+#include "game/kernel/kernel_layout.h"
 
 namespace zrv::game {
 
@@ -38,5 +39,8 @@ void os_vi_set_event(uint8_t* rdram, CpuContext* ctx, uint32_t queue, uint32_t m
 void os_vi_swap_buffer(uint8_t* rdram, CpuContext* ctx, uint32_t framebuffer);
 // A library routine at its game address with up to three argument words; v0 as a word.
 uint32_t os_call(uint8_t* rdram, CpuContext* ctx, uint32_t routine, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0);
+
+// A kernel thread created with argument 0 and started.
+void create_and_start(uint8_t* rdram, CpuContext* ctx, const kernel_layout::KernelThread& t);
 
 }  // namespace zrv::game

@@ -1,5 +1,6 @@
 #include "game/kernel/main_heap.h"
 
+#include "game/call_args.h"
 #include "game/kernel/compressed_loader.h"
 #include "game/kernel/demo_buffers.h"
 #include "game/module_lists.h"
@@ -67,5 +68,10 @@ const GameFunction kMainHeapFunctions[] = {
 }  // namespace
 
 FunctionList main_heap_functions() { return kMainHeapFunctions; }
+
+uint32_t call_heap_alloc(uint8_t* rdram, CpuContext* ctx, uint32_t bytes) {
+    call_game(rdram, ctx, heap_alloc, bytes);
+    return result_u32(ctx);
+}
 
 }  // namespace zrv::game

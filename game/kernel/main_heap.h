@@ -25,4 +25,7 @@ void heap_reset(uint8_t* rdram, CpuContext* ctx);
 void heap_free_bytes(uint8_t* rdram, CpuContext* ctx);   // v0 bytes between allocations and framebuffers
 void framebuffer_bytes(uint8_t* rdram, CpuContext* ctx);  // a0..a3 width, height, bytes per pixel, count
 
+// heap_alloc as game code calls it: the block of `bytes`.
+uint32_t call_heap_alloc(uint8_t* rdram, CpuContext* ctx, uint32_t bytes);
+
 }  // namespace zrv::game

@@ -45,6 +45,9 @@ void prof_mark_word(uint8_t* rdram, CpuContext* ctx);      // a0 track, a1 fill 
 void prof_frame_flip(uint8_t* rdram, CpuContext* ctx);
 void prof_draw_bars(uint8_t* rdram, CpuContext* ctx);
 
+// The profiler track the view passes mark their stages on.
+constexpr uint32_t kPassProfilerTrack = 2;
+
 // The game's profiler mark with a label word on the stack, as kernel code calls it.
 void call_prof_mark(uint8_t* rdram, CpuContext* ctx, uint32_t track, uint32_t r, uint32_t g, uint32_t b, uint32_t label);
 

@@ -24,11 +24,6 @@ void create_queue(uint8_t* rdram, CpuContext* ctx, const KernelQueue& q) {
     os_create_queue(rdram, ctx, q.record, q.buffer, q.slots);
 }
 
-void create_and_start(uint8_t* rdram, CpuContext* ctx, const KernelThread& t) {
-    os_create_thread(rdram, ctx, t.record, t.id, t.entry, 0, t.stack_top, t.priority);
-    os_start_thread(rdram, ctx, t.record);
-}
-
 // A relay's loop: each message on `from` gives a profiler mark and a blocking send to `to`.
 [[noreturn]] void relay_events(uint8_t* rdram, CpuContext* ctx, const KernelQueue& from, uint32_t event,
                                uint32_t track, uint32_t label, const KernelQueue& to) {

@@ -10,7 +10,7 @@ namespace zrv::game {
 
 namespace {
 
-Vec2 vec_arg(const uint8_t* rdram, const CpuContext* ctx, unsigned n) { return load_vec2(rdram, arg_word(rdram, ctx, n)); }
+Vec2 vec2_arg(const uint8_t* rdram, const CpuContext* ctx, unsigned n) { return load_vec2(rdram, arg_word(rdram, ctx, n)); }
 
 float length_sq(const Vec2& v) { return v.x * v.x + v.y * v.y; }
 Vec2 scaled(const Vec2& v, float s) { return {v.x * s, v.y * s}; }
@@ -27,90 +27,90 @@ Vec2 unit(const Vec2& v) {
 
 }  // namespace
 
-void vec2_copy(uint8_t* rdram, CpuContext* ctx) { store_vec2(rdram, arg_word(rdram, ctx, 0), vec_arg(rdram, ctx, 1)); }
+void vec2_copy(uint8_t* rdram, CpuContext* ctx) { store_vec2(rdram, arg_word(rdram, ctx, 0), vec2_arg(rdram, ctx, 1)); }
 
 void vec2_set(uint8_t* rdram, CpuContext* ctx) {
     store_vec2(rdram, arg_word(rdram, ctx, 0), {arg_float(rdram, ctx, 1), arg_float(rdram, ctx, 2)});
 }
 
 void vec2_negate_in_place(uint8_t* rdram, CpuContext* ctx) {
-    const Vec2 v = vec_arg(rdram, ctx, 0);
+    const Vec2 v = vec2_arg(rdram, ctx, 0);
     store_vec2(rdram, arg_word(rdram, ctx, 0), {-v.x, -v.y});
 }
 
 void vec2_add_in_place(uint8_t* rdram, CpuContext* ctx) {
-    store_vec2(rdram, arg_word(rdram, ctx, 0), sum(vec_arg(rdram, ctx, 0), vec_arg(rdram, ctx, 1)));
+    store_vec2(rdram, arg_word(rdram, ctx, 0), sum(vec2_arg(rdram, ctx, 0), vec2_arg(rdram, ctx, 1)));
 }
 
 void vec2_add(uint8_t* rdram, CpuContext* ctx) {
-    store_vec2(rdram, arg_word(rdram, ctx, 0), sum(vec_arg(rdram, ctx, 1), vec_arg(rdram, ctx, 2)));
+    store_vec2(rdram, arg_word(rdram, ctx, 0), sum(vec2_arg(rdram, ctx, 1), vec2_arg(rdram, ctx, 2)));
 }
 
 void vec2_add_scaled_in_place(uint8_t* rdram, CpuContext* ctx) {
-    const Vec2 b = scaled(vec_arg(rdram, ctx, 1), arg_float(rdram, ctx, 2));
-    store_vec2(rdram, arg_word(rdram, ctx, 0), sum(vec_arg(rdram, ctx, 0), b));
+    const Vec2 b = scaled(vec2_arg(rdram, ctx, 1), arg_float(rdram, ctx, 2));
+    store_vec2(rdram, arg_word(rdram, ctx, 0), sum(vec2_arg(rdram, ctx, 0), b));
 }
 
 void vec2_add_scaled(uint8_t* rdram, CpuContext* ctx) {
-    const Vec2 b = scaled(vec_arg(rdram, ctx, 2), arg_float(rdram, ctx, 3));
-    store_vec2(rdram, arg_word(rdram, ctx, 0), sum(vec_arg(rdram, ctx, 1), b));
+    const Vec2 b = scaled(vec2_arg(rdram, ctx, 2), arg_float(rdram, ctx, 3));
+    store_vec2(rdram, arg_word(rdram, ctx, 0), sum(vec2_arg(rdram, ctx, 1), b));
 }
 
 void vec2_sub_in_place(uint8_t* rdram, CpuContext* ctx) {
-    store_vec2(rdram, arg_word(rdram, ctx, 0), difference(vec_arg(rdram, ctx, 0), vec_arg(rdram, ctx, 1)));
+    store_vec2(rdram, arg_word(rdram, ctx, 0), difference(vec2_arg(rdram, ctx, 0), vec2_arg(rdram, ctx, 1)));
 }
 
 void vec2_sub(uint8_t* rdram, CpuContext* ctx) {
-    store_vec2(rdram, arg_word(rdram, ctx, 0), difference(vec_arg(rdram, ctx, 1), vec_arg(rdram, ctx, 2)));
+    store_vec2(rdram, arg_word(rdram, ctx, 0), difference(vec2_arg(rdram, ctx, 1), vec2_arg(rdram, ctx, 2)));
 }
 
 void vec2_div_in_place(uint8_t* rdram, CpuContext* ctx) {
-    store_vec2(rdram, arg_word(rdram, ctx, 0), scaled(vec_arg(rdram, ctx, 0), 1.0f / arg_float(rdram, ctx, 1)));
+    store_vec2(rdram, arg_word(rdram, ctx, 0), scaled(vec2_arg(rdram, ctx, 0), 1.0f / arg_float(rdram, ctx, 1)));
 }
 
 void vec2_scale_in_place(uint8_t* rdram, CpuContext* ctx) {
-    store_vec2(rdram, arg_word(rdram, ctx, 0), scaled(vec_arg(rdram, ctx, 0), arg_float(rdram, ctx, 1)));
+    store_vec2(rdram, arg_word(rdram, ctx, 0), scaled(vec2_arg(rdram, ctx, 0), arg_float(rdram, ctx, 1)));
 }
 
 void vec2_scale(uint8_t* rdram, CpuContext* ctx) {
-    store_vec2(rdram, arg_word(rdram, ctx, 0), scaled(vec_arg(rdram, ctx, 1), arg_float(rdram, ctx, 2)));
+    store_vec2(rdram, arg_word(rdram, ctx, 0), scaled(vec2_arg(rdram, ctx, 1), arg_float(rdram, ctx, 2)));
 }
 
 void vec2_dot(uint8_t* rdram, CpuContext* ctx) {
-    const Vec2 a = vec_arg(rdram, ctx, 0);
-    const Vec2 b = vec_arg(rdram, ctx, 1);
+    const Vec2 a = vec2_arg(rdram, ctx, 0);
+    const Vec2 b = vec2_arg(rdram, ctx, 1);
     return_f32(ctx, a.x * b.x + a.y * b.y);
 }
 
 void vec2_cross(uint8_t* rdram, CpuContext* ctx) {
-    const Vec2 a = vec_arg(rdram, ctx, 0);
-    const Vec2 b = vec_arg(rdram, ctx, 1);
+    const Vec2 a = vec2_arg(rdram, ctx, 0);
+    const Vec2 b = vec2_arg(rdram, ctx, 1);
     return_f32(ctx, a.x * b.y - b.x * a.y);
 }
 
 void vec2_midpoint(uint8_t* rdram, CpuContext* ctx) {
-    store_vec2(rdram, arg_word(rdram, ctx, 0), lerp(vec_arg(rdram, ctx, 1), vec_arg(rdram, ctx, 2), 0.5f));
+    store_vec2(rdram, arg_word(rdram, ctx, 0), lerp(vec2_arg(rdram, ctx, 1), vec2_arg(rdram, ctx, 2), 0.5f));
 }
 
 void vec2_lerp(uint8_t* rdram, CpuContext* ctx) {
     store_vec2(rdram, arg_word(rdram, ctx, 0),
-               lerp(vec_arg(rdram, ctx, 1), vec_arg(rdram, ctx, 2), arg_float(rdram, ctx, 3)));
+               lerp(vec2_arg(rdram, ctx, 1), vec2_arg(rdram, ctx, 2), arg_float(rdram, ctx, 3)));
 }
 
 void vec2_direction(uint8_t* rdram, CpuContext* ctx) {
-    store_vec2(rdram, arg_word(rdram, ctx, 0), unit(difference(vec_arg(rdram, ctx, 2), vec_arg(rdram, ctx, 1))));
+    store_vec2(rdram, arg_word(rdram, ctx, 0), unit(difference(vec2_arg(rdram, ctx, 2), vec2_arg(rdram, ctx, 1))));
 }
 
 void vec2_normalize_in_place(uint8_t* rdram, CpuContext* ctx) {
-    store_vec2(rdram, arg_word(rdram, ctx, 0), unit(vec_arg(rdram, ctx, 0)));
+    store_vec2(rdram, arg_word(rdram, ctx, 0), unit(vec2_arg(rdram, ctx, 0)));
 }
 
 void vec2_normalize(uint8_t* rdram, CpuContext* ctx) {
-    store_vec2(rdram, arg_word(rdram, ctx, 0), unit(vec_arg(rdram, ctx, 1)));
+    store_vec2(rdram, arg_word(rdram, ctx, 0), unit(vec2_arg(rdram, ctx, 1)));
 }
 
 void vec2_distance(uint8_t* rdram, CpuContext* ctx) {
-    return_f32(ctx, length_sq(difference(vec_arg(rdram, ctx, 1), vec_arg(rdram, ctx, 0))));
+    return_f32(ctx, length_sq(difference(vec2_arg(rdram, ctx, 1), vec2_arg(rdram, ctx, 0))));
     vec_sqrt_tail(rdram, ctx);
 }
 
@@ -119,15 +119,15 @@ void vec2_length(uint8_t* rdram, CpuContext* ctx) {
     vec_sqrt_tail(rdram, ctx);
 }
 
-void vec2_length_sq(uint8_t* rdram, CpuContext* ctx) { return_f32(ctx, length_sq(vec_arg(rdram, ctx, 0))); }
+void vec2_length_sq(uint8_t* rdram, CpuContext* ctx) { return_f32(ctx, length_sq(vec2_arg(rdram, ctx, 0))); }
 
 void vec2_perp_ccw(uint8_t* rdram, CpuContext* ctx) {
-    const Vec2 v = vec_arg(rdram, ctx, 1);
+    const Vec2 v = vec2_arg(rdram, ctx, 1);
     store_vec2(rdram, arg_word(rdram, ctx, 0), {-v.y, v.x});
 }
 
 void vec2_perp_cw(uint8_t* rdram, CpuContext* ctx) {
-    const Vec2 v = vec_arg(rdram, ctx, 1);
+    const Vec2 v = vec2_arg(rdram, ctx, 1);
     store_vec2(rdram, arg_word(rdram, ctx, 0), {v.y, -v.x});
 }
 

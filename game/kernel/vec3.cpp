@@ -9,7 +9,7 @@ namespace zrv::game {
 
 namespace {
 
-Vec3 vec_arg(const uint8_t* rdram, const CpuContext* ctx, unsigned n) { return load_vec3(rdram, arg_word(rdram, ctx, n)); }
+Vec3 vec3_arg(const uint8_t* rdram, const CpuContext* ctx, unsigned n) { return load_vec3(rdram, arg_word(rdram, ctx, n)); }
 
 float length_sq(const Vec3& v) { return (v.x * v.x + v.y * v.y) + v.z * v.z; }
 
@@ -32,95 +32,95 @@ Vec3 lerp(const Vec3& a, const Vec3& b, float t) {
 
 void vec_sqrt_tail(uint8_t*, CpuContext* ctx) { return_f32(ctx, std::sqrt(result_float(ctx))); }
 
-void vec3_copy(uint8_t* rdram, CpuContext* ctx) { store_vec3(rdram, arg_word(rdram, ctx, 0), vec_arg(rdram, ctx, 1)); }
+void vec3_copy(uint8_t* rdram, CpuContext* ctx) { store_vec3(rdram, arg_word(rdram, ctx, 0), vec3_arg(rdram, ctx, 1)); }
 
 void vec3_set(uint8_t* rdram, CpuContext* ctx) {
     store_vec3(rdram, arg_word(rdram, ctx, 0), {arg_float(rdram, ctx, 1), arg_float(rdram, ctx, 2), arg_float(rdram, ctx, 3)});
 }
 
 void vec3_negate_in_place(uint8_t* rdram, CpuContext* ctx) {
-    const Vec3 v = vec_arg(rdram, ctx, 0);
+    const Vec3 v = vec3_arg(rdram, ctx, 0);
     store_vec3(rdram, arg_word(rdram, ctx, 0), {-v.x, -v.y, -v.z});
 }
 
 void vec3_negate(uint8_t* rdram, CpuContext* ctx) {
-    const Vec3 v = vec_arg(rdram, ctx, 1);
+    const Vec3 v = vec3_arg(rdram, ctx, 1);
     store_vec3(rdram, arg_word(rdram, ctx, 0), {-v.x, -v.y, -v.z});
 }
 
 void vec3_length(uint8_t* rdram, CpuContext* ctx) {
-    return_f32(ctx, length_sq(vec_arg(rdram, ctx, 0)));
+    return_f32(ctx, length_sq(vec3_arg(rdram, ctx, 0)));
     vec_sqrt_tail(rdram, ctx);
 }
 
-void vec3_length_sq(uint8_t* rdram, CpuContext* ctx) { return_f32(ctx, length_sq(vec_arg(rdram, ctx, 0))); }
+void vec3_length_sq(uint8_t* rdram, CpuContext* ctx) { return_f32(ctx, length_sq(vec3_arg(rdram, ctx, 0))); }
 
 void vec3_add_in_place(uint8_t* rdram, CpuContext* ctx) {
-    store_vec3(rdram, arg_word(rdram, ctx, 0), sum(vec_arg(rdram, ctx, 0), vec_arg(rdram, ctx, 1)));
+    store_vec3(rdram, arg_word(rdram, ctx, 0), sum(vec3_arg(rdram, ctx, 0), vec3_arg(rdram, ctx, 1)));
 }
 
 void vec3_add(uint8_t* rdram, CpuContext* ctx) {
-    store_vec3(rdram, arg_word(rdram, ctx, 0), sum(vec_arg(rdram, ctx, 1), vec_arg(rdram, ctx, 2)));
+    store_vec3(rdram, arg_word(rdram, ctx, 0), sum(vec3_arg(rdram, ctx, 1), vec3_arg(rdram, ctx, 2)));
 }
 
 void vec3_add_scaled_in_place(uint8_t* rdram, CpuContext* ctx) {
-    const Vec3 b = scaled(vec_arg(rdram, ctx, 1), arg_float(rdram, ctx, 2));
-    store_vec3(rdram, arg_word(rdram, ctx, 0), sum(vec_arg(rdram, ctx, 0), b));
+    const Vec3 b = scaled(vec3_arg(rdram, ctx, 1), arg_float(rdram, ctx, 2));
+    store_vec3(rdram, arg_word(rdram, ctx, 0), sum(vec3_arg(rdram, ctx, 0), b));
 }
 
 void vec3_add_scaled(uint8_t* rdram, CpuContext* ctx) {
-    const Vec3 b = scaled(vec_arg(rdram, ctx, 2), arg_float(rdram, ctx, 3));
-    store_vec3(rdram, arg_word(rdram, ctx, 0), sum(vec_arg(rdram, ctx, 1), b));
+    const Vec3 b = scaled(vec3_arg(rdram, ctx, 2), arg_float(rdram, ctx, 3));
+    store_vec3(rdram, arg_word(rdram, ctx, 0), sum(vec3_arg(rdram, ctx, 1), b));
 }
 
 void vec3_dot(uint8_t* rdram, CpuContext* ctx) {
-    const Vec3 a = vec_arg(rdram, ctx, 0);
-    const Vec3 b = vec_arg(rdram, ctx, 1);
+    const Vec3 a = vec3_arg(rdram, ctx, 0);
+    const Vec3 b = vec3_arg(rdram, ctx, 1);
     return_f32(ctx, (a.x * b.x + a.y * b.y) + a.z * b.z);
 }
 
 void vec3_sub_in_place(uint8_t* rdram, CpuContext* ctx) {
-    store_vec3(rdram, arg_word(rdram, ctx, 0), difference(vec_arg(rdram, ctx, 0), vec_arg(rdram, ctx, 1)));
+    store_vec3(rdram, arg_word(rdram, ctx, 0), difference(vec3_arg(rdram, ctx, 0), vec3_arg(rdram, ctx, 1)));
 }
 
 void vec3_sub(uint8_t* rdram, CpuContext* ctx) {
-    store_vec3(rdram, arg_word(rdram, ctx, 0), difference(vec_arg(rdram, ctx, 1), vec_arg(rdram, ctx, 2)));
+    store_vec3(rdram, arg_word(rdram, ctx, 0), difference(vec3_arg(rdram, ctx, 1), vec3_arg(rdram, ctx, 2)));
 }
 
 void vec3_div_in_place(uint8_t* rdram, CpuContext* ctx) {
-    store_vec3(rdram, arg_word(rdram, ctx, 0), scaled(vec_arg(rdram, ctx, 0), 1.0f / arg_float(rdram, ctx, 1)));
+    store_vec3(rdram, arg_word(rdram, ctx, 0), scaled(vec3_arg(rdram, ctx, 0), 1.0f / arg_float(rdram, ctx, 1)));
 }
 
 void vec3_div(uint8_t* rdram, CpuContext* ctx) {
-    store_vec3(rdram, arg_word(rdram, ctx, 0), scaled(vec_arg(rdram, ctx, 1), 1.0f / arg_float(rdram, ctx, 2)));
+    store_vec3(rdram, arg_word(rdram, ctx, 0), scaled(vec3_arg(rdram, ctx, 1), 1.0f / arg_float(rdram, ctx, 2)));
 }
 
 void vec3_scale_in_place(uint8_t* rdram, CpuContext* ctx) {
-    store_vec3(rdram, arg_word(rdram, ctx, 0), scaled(vec_arg(rdram, ctx, 0), arg_float(rdram, ctx, 1)));
+    store_vec3(rdram, arg_word(rdram, ctx, 0), scaled(vec3_arg(rdram, ctx, 0), arg_float(rdram, ctx, 1)));
 }
 
 void vec3_scale(uint8_t* rdram, CpuContext* ctx) {
-    store_vec3(rdram, arg_word(rdram, ctx, 0), scaled(vec_arg(rdram, ctx, 1), arg_float(rdram, ctx, 2)));
+    store_vec3(rdram, arg_word(rdram, ctx, 0), scaled(vec3_arg(rdram, ctx, 1), arg_float(rdram, ctx, 2)));
 }
 
 void vec3_cross(uint8_t* rdram, CpuContext* ctx) {
-    const Vec3 a = vec_arg(rdram, ctx, 1);
-    const Vec3 b = vec_arg(rdram, ctx, 2);
+    const Vec3 a = vec3_arg(rdram, ctx, 1);
+    const Vec3 b = vec3_arg(rdram, ctx, 2);
     store_vec3(rdram, arg_word(rdram, ctx, 0),
                {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x});
 }
 
 void vec3_midpoint(uint8_t* rdram, CpuContext* ctx) {
-    store_vec3(rdram, arg_word(rdram, ctx, 0), lerp(vec_arg(rdram, ctx, 1), vec_arg(rdram, ctx, 2), 0.5f));
+    store_vec3(rdram, arg_word(rdram, ctx, 0), lerp(vec3_arg(rdram, ctx, 1), vec3_arg(rdram, ctx, 2), 0.5f));
 }
 
 void vec3_lerp(uint8_t* rdram, CpuContext* ctx) {
     store_vec3(rdram, arg_word(rdram, ctx, 0),
-               lerp(vec_arg(rdram, ctx, 1), vec_arg(rdram, ctx, 2), arg_float(rdram, ctx, 3)));
+               lerp(vec3_arg(rdram, ctx, 1), vec3_arg(rdram, ctx, 2), arg_float(rdram, ctx, 3)));
 }
 
 void vec3_distance_sq(uint8_t* rdram, CpuContext* ctx) {
-    return_f32(ctx, length_sq(difference(vec_arg(rdram, ctx, 1), vec_arg(rdram, ctx, 0))));
+    return_f32(ctx, length_sq(difference(vec3_arg(rdram, ctx, 1), vec3_arg(rdram, ctx, 0))));
 }
 
 void vec3_distance(uint8_t* rdram, CpuContext* ctx) {
@@ -129,15 +129,15 @@ void vec3_distance(uint8_t* rdram, CpuContext* ctx) {
 }
 
 void vec3_direction(uint8_t* rdram, CpuContext* ctx) {
-    store_vec3(rdram, arg_word(rdram, ctx, 0), unit(difference(vec_arg(rdram, ctx, 2), vec_arg(rdram, ctx, 1))));
+    store_vec3(rdram, arg_word(rdram, ctx, 0), unit(difference(vec3_arg(rdram, ctx, 2), vec3_arg(rdram, ctx, 1))));
 }
 
 void vec3_normalize_in_place(uint8_t* rdram, CpuContext* ctx) {
-    store_vec3(rdram, arg_word(rdram, ctx, 0), unit(vec_arg(rdram, ctx, 0)));
+    store_vec3(rdram, arg_word(rdram, ctx, 0), unit(vec3_arg(rdram, ctx, 0)));
 }
 
 void vec3_normalize(uint8_t* rdram, CpuContext* ctx) {
-    store_vec3(rdram, arg_word(rdram, ctx, 0), unit(vec_arg(rdram, ctx, 1)));
+    store_vec3(rdram, arg_word(rdram, ctx, 0), unit(vec3_arg(rdram, ctx, 1)));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/career/game_tables.h"
+#include "game/race/track_state.h"
 
 namespace zrv::game {
 
@@ -124,6 +125,9 @@ constexpr uint32_t kWheelAttachments = 0x098;  // 4 x Vec3, body axes
 constexpr uint32_t kWheelTravel = 0x0F8;      // 4 x f32: each wheel's ground ray parameter
 constexpr uint32_t kWheelGroundNormals = 0x108;  // 4 x Vec3, world
 constexpr uint32_t kInverseMass = 0x140;      // f32
+constexpr uint32_t kBrakeTorques = 0x204;     // 4 x f32, per wheel (control input)
+constexpr uint32_t kDriveTorques = 0x214;     // 4 x f32, per wheel (control input)
+constexpr uint32_t kGear = 0x240;             // s32: 0 first gear, -1 neutral
 constexpr uint32_t kInverseInertia = 0x144;   // Mtx44, body axes
 constexpr uint32_t kOrientation = 0x188;      // Mtx44: rows forward, left, up, position
 // Ground-contact slots: 0..3 under the wheels, 4 under the body centre.
@@ -195,7 +199,7 @@ constexpr uint32_t kOutlineTableEntries = 8;
 constexpr uint32_t kShapeListA = 0x800C6CF0;  // one-word lists of both shapes, cleared per car
 constexpr uint32_t kShapeListB = 0x800C6D18;
 constexpr uint32_t kRaceIsLive = 0x8007DF40;   // s32 race_is_live
-constexpr uint32_t kTrackState = 0x800821B0;   // its first word is the TrackData address
+constexpr uint32_t kTrackState = track_state::kAddress;  // its first word is the TrackData address
 constexpr uint32_t kTrackGrid = 0x174;         // TrackData: 8 grid entries of two Vec3
 constexpr uint32_t kGridEntryBytes = 24;
 }  // namespace car_data

@@ -19,7 +19,7 @@ using recomp::load_u32;
 using recomp::store_f32;
 using recomp::store_u32;
 
-constexpr uint32_t kRowBytes = 16;
+constexpr uint32_t kInitMatrixRowBytes = 16;
 
 void each_wheel(uint8_t* rdram, CpuContext* ctx, uint32_t car, recomp::recomp_func_t* fn) {
     for (uint32_t w = 0; w < wr::kCount; w++) call_game(rdram, ctx, fn, car_wheel(car, w));
@@ -76,7 +76,7 @@ void car_place_on_grid(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t slot = arg_word(rdram, ctx, 1);
     const uint32_t a = load_u32(rdram, car_data::kTrackState) + car_data::kTrackGrid + slot * car_data::kGridEntryBytes;
     const uint32_t b = a + 12;
-    const uint32_t row0 = m, row1 = m + kRowBytes, row2 = m + 2 * kRowBytes, row3 = m + 3 * kRowBytes;
+    const uint32_t row0 = m, row1 = m + kInitMatrixRowBytes, row2 = m + 2 * kInitMatrixRowBytes, row3 = m + 3 * kInitMatrixRowBytes;
     store_vec3(rdram, row2, {0.0f, 0.0f, 1.0f});
     call_game(rdram, ctx, vec3_sub, row1, b, a);
     call_game(rdram, ctx, vec3_cross, row0, row1, row2);

@@ -28,7 +28,6 @@ using recomp::store_f32;
 using recomp::store_s32;
 using recomp::store_u32;
 
-constexpr uint32_t kFrameSeconds = input_block::kLive + input_block::kFrameSeconds;
 constexpr float kUpKeep = 0.81f;  // share of the old up row kept when following the surface normal
 constexpr int32_t kLampFall = 2;
 constexpr int32_t kLampMax = 255;
@@ -91,7 +90,7 @@ void car_update_pose(uint8_t* rdram, CpuContext* ctx) {
 // The three per-second values share one reciprocal of the frame time.
 void car_update_velocity(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t car = arg_word(rdram, ctx, 0);
-    const float dt = load_f32(rdram, kFrameSeconds);
+    const float dt = load_f32(rdram, input_block::kLiveFrameSeconds);
     call_game(rdram, ctx, vec3_sub, car + cr::kDisplacement, car + cr::kPosition, car + cr::kPrevPosition);
     call_game(rdram, ctx, vec3_unrotate_by_mtx, car + cr::kLocalDisplacement, car + cr::kDisplacement, car + cr::kMatrix);
     const float spin_step = load_f32(rdram, car + cr::kLocalDisplacement) / load_f32(rdram, car + cr::kWheelRadius);

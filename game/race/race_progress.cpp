@@ -29,7 +29,6 @@ using recomp::store_f32;
 using recomp::store_s32;
 using recomp::store_u32;
 
-constexpr uint32_t kFrameSeconds = input_block::kLive + input_block::kFrameSeconds;
 
 uint32_t track_data(const uint8_t* rdram) { return load_u32(rdram, car_data::kTrackState); }
 float lap_length(const uint8_t* rdram) { return load_f32(rdram, track_data(rdram) + progress_data::kLapLength); }
@@ -164,7 +163,7 @@ void race_add_frame_time(uint8_t* rdram, CpuContext* ctx) {
 void car_add_frame_time(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t car = arg_word(rdram, ctx, 0);
     if (load_u32(rdram, progress_data::kStartCountdownRunning) != 0) return;
-    const float dt = load_f32(rdram, kFrameSeconds);
+    const float dt = load_f32(rdram, input_block::kLiveFrameSeconds);
     const uint32_t lap = lap_time(car, load_s32(rdram, car + cp::kLapCount));
     store_f32(rdram, lap, load_f32(rdram, lap) + dt);
     store_f32(rdram, car + cp::kTotalTime, load_f32(rdram, car + cp::kTotalTime) + dt);

@@ -13,6 +13,7 @@ void rumble_init(uint8_t* rdram, CpuContext* ctx);
 void rumble_update_pak_flags(uint8_t* rdram, CpuContext* ctx);  // a0 controller status records
 void rumble_probe_paks(uint8_t* rdram, CpuContext* ctx);        // a0 controller status records
 void rumble_update(uint8_t* rdram, CpuContext* ctx);
+void rumble_request_stop_all(uint8_t* rdram, CpuContext* ctx);
 void car_refresh_palettes(uint8_t* rdram, CpuContext* ctx);  // a0 car record
 void start_race_exit_fade(uint8_t* rdram, CpuContext* ctx);
 // A car's attached object in the current view (a0 attachment), and the drawer of its queue item (a0 payload).

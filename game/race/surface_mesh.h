@@ -17,8 +17,10 @@ namespace surface_section {
 constexpr uint32_t kTriangles = 0x00;      // u32
 constexpr uint32_t kTriangleCount = 0x04;  // s32
 constexpr uint32_t kVertices = 0x08;       // u32
+constexpr uint32_t kVertexCount = 0x0C;    // s32
 constexpr uint32_t kLinks = 0x10;          // u32
 constexpr uint32_t kVertexRefs = 0x18;     // u32: the layout's vertex reference table
+constexpr uint32_t kVertexRefCount = 0x1C;  // s32: its 4-byte entries
 }  // namespace surface_section
 
 // Corners run counter-clockwise seen from above; edge k runs from corner k to corner k + 1.

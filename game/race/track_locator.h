@@ -4,10 +4,10 @@
 // mesh records (game/race/surface_mesh.h).
 #include <cstdint>
 
+#include "game/race/track_state.h"
+
 namespace zrv::game {
 
-// track_state's first word is the address of the loaded TrackData.
-constexpr uint32_t track_state = 0x800821B0u;
 namespace track_data {
 constexpr uint32_t path_nodes = 0x4C;  // address of the table of PathNode addresses, by node number
 }  // namespace track_data

@@ -102,7 +102,7 @@ void emit_far_mesh(uint8_t* rdram, CpuContext* ctx) {
 }
 
 void draw_far_mesh(uint8_t* rdram, CpuContext* ctx) {
-    call_game(rdram, ctx, emit_far_mesh, track_state, arg_word(rdram, ctx, 0));
+    call_game(rdram, ctx, emit_far_mesh, track_state::kAddress, arg_word(rdram, ctx, 0));
 }
 
 namespace {

@@ -143,9 +143,9 @@ constexpr uint32_t kCompactNeedleOffset = 0x8009B18C;
 constexpr uint32_t kUnitsByte = 0x80099980;  // game_options + 0x10: 75 ("K") for kilometres
 constexpr uint8_t kKilometreUnits = 75;
 constexpr uint32_t kGameMode = camera_programs::kGameMode;  // current_race_setup + 0x84
-constexpr uint32_t kSetupTimeA = 0x800923EC;  // current_race_setup + 0x8c, f32
-constexpr uint32_t kSetupTimeB = 0x800923F0;  // current_race_setup + 0x90, f32
-constexpr uint32_t kRaceFrameCounter = 0x8007E530;
+constexpr uint32_t kSetupTimeA = race_setup::kCurrent + race_setup::kBaseTime;  // f32
+constexpr uint32_t kSetupTimeB = race_setup::kCurrent + race_setup::kRecordTime;  // f32
+constexpr uint32_t kRaceFrameCounter = race_globals::kFrameCounter;
 constexpr uint32_t kRacePaused = frontend_words::kRacePaused;
 constexpr uint32_t kRaceLoopState = cheat::kRaceLoopState;
 }  // namespace hud_words

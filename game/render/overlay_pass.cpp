@@ -40,7 +40,6 @@ using recomp::store_u32;
 
 namespace {
 
-constexpr uint32_t kProfilerTrack = 2;
 constexpr uint32_t kFogAlpha = 0x80;
 // Face-mask bits of the view: 0x80 while the overlay mode is 0, then 0x20 for the player view of a
 // one-player race or 0x8000 for every other view.
@@ -68,7 +67,7 @@ const KindDrawer kKindDrawers[] = {
     {draw_item::kDeferredCars, {0x80, 0xFF, 0x80}, flush_deferred_cars_node},
 };
 
-void mark(uint8_t* rdram, CpuContext* ctx, Colour c) { call_prof_mark(rdram, ctx, kProfilerTrack, c.r, c.g, c.b, 0); }
+void mark(uint8_t* rdram, CpuContext* ctx, Colour c) { call_prof_mark(rdram, ctx, kPassProfilerTrack, c.r, c.g, c.b, 0); }
 
 uint32_t preset_flags(const uint8_t* rdram) {
     return load_u32(rdram, load_u32(rdram, render_preset::kSelected + 4) + vp::kPresetFlags);

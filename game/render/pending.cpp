@@ -25,11 +25,18 @@ void draw_car_model_node(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_c
 void deferred_cars_reset(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] deferred_cars_reset"); }
 void flush_deferred_cars_node(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] flush_deferred_cars_node"); }
 
+// Cars keep the palettes they were loaded with; track objects stand still.
+void update_car_colors(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] update_car_colors"); }
+void animate_object_tracks(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] animate_object_tracks"); }
+
 // Counts the change so that it can be seen; the palettes are rebuilt by nothing yet.
 void car_mark_appearance_changed(uint8_t* rdram, CpuContext* ctx) {
     ZRV_PENDING("[pendente] car_mark_appearance_changed");
     const uint32_t counter = arg_word(rdram, ctx, 0) + car_record::kAppearanceCounter;
     recomp::store_u32(rdram, counter, recomp::load_u32(rdram, counter) + 1);
 }
+
+// Track objects stay as loaded: nothing draws or animates them yet.
+void relocate_object_node(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] relocate_object_node"); }
 
 }  // namespace zrv::game

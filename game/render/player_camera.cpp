@@ -40,7 +40,7 @@ constexpr uint32_t kCameraSubRecords[3] = {view::kChaseCamera, view::kDirectCame
 uint32_t track_data(const uint8_t* rdram) { return load_u32(rdram, ct::kTrackState); }
 uint32_t variant(const uint8_t* rdram) { return load_u32(rdram, ct::kVariant); }
 float frame_seconds(const uint8_t* rdram) {
-    return load_f32(rdram, input_block::kLive + input_block::kFrameSeconds);
+    return load_f32(rdram, input_block::kLiveFrameSeconds);
 }
 int32_t game_mode(const uint8_t* rdram) { return load_s32(rdram, cp::kGameMode); }
 uint32_t cell_camera_index(const uint8_t* rdram, uint32_t cell) {

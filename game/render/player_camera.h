@@ -2,6 +2,9 @@
 // The player camera: camera modes and programs, the track cameras, the fly-by shots and the cut
 // counters. "view" is the address of a view record.
 #include "game/abi.h"
+#include "game/career/race_setup.h"
+#include "game/race/race_globals.h"
+#include "game/race/track_state.h"
 
 namespace zrv::game {
 
@@ -17,10 +20,10 @@ constexpr uint32_t kCellCursor = 0x800B0EAC;    // address of the scripted seque
 constexpr uint32_t kDemoModes = 0x8007E59C;     // six i32 camera modes
 constexpr uint32_t kDemoModeCount = 6;
 constexpr int32_t kDemoCycleFrames = 480;
-constexpr uint32_t kRaceFadeActive = 0x8007DF44;
-constexpr uint32_t kRaceFadeState = 0x8007DF48;  // +0 level, +4 step, +8 +0xC +0x10 colour words
-constexpr uint32_t kScreenFlashLevel = 0x8007E0AC;
-constexpr uint32_t kGameMode = 0x800923E4;
+constexpr uint32_t kRaceFadeActive = race_globals::kFadeActive;
+constexpr uint32_t kRaceFadeState = race_globals::kFadeState;  // +0 level, +4 step, +8 +0xC +0x10 colour words
+constexpr uint32_t kScreenFlashLevel = race_globals::kScreenFlashLevel;
+constexpr uint32_t kGameMode = race_setup::kCurrent + race_setup::kGameMode;
 // Game data constants of the camera placements.
 constexpr uint32_t kFadeInScale = 0x8009A564;
 constexpr uint32_t kFadeOutScale = 0x8009A568;
@@ -37,7 +40,7 @@ constexpr uint32_t kChaseTargetRaise = 0x8009A5EC;
 
 // Loaded track data and its records read by the camera programs.
 namespace camera_track {
-constexpr uint32_t kTrackState = 0x800821B0;      // +0 TrackData address, +8 variant index
+constexpr uint32_t kTrackState = track_state::kAddress;  // +0 TrackData address, +8 variant index
 constexpr uint32_t kVariant = kTrackState + 8;
 constexpr uint32_t kFirstCell = 0x5C;     // TrackData: first TrackCell of the scripted sequence
 constexpr uint32_t kTrackCameras = 0xC8;  // TrackData: table of TrackCameraRecord addresses

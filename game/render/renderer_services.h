@@ -24,5 +24,12 @@ void camera_set_offset_from_vec(uint8_t* rdram, CpuContext* ctx);  // a1 Vec3
 
 // a0 car record: its palettes or lamp state changed (CarRecord + 0xB6C counts the changes).
 void car_mark_appearance_changed(uint8_t* rdram, CpuContext* ctx);
+// a0 car record: rebuilds its palette entries when its colour or appearance counter changed.
+void update_car_colors(uint8_t* rdram, CpuContext* ctx);
+// a0 object entry of the track, a1 elapsed seconds (float bits): runs its animation tracks.
+void animate_object_tracks(uint8_t* rdram, CpuContext* ctx);
+
+// a0 40-byte object node of a loaded track, a1 load base: relocates the node's own blocks.
+void relocate_object_node(uint8_t* rdram, CpuContext* ctx);
 
 }  // namespace zrv::game

@@ -174,7 +174,7 @@ void draw_object_node_item(uint8_t* rdram, CpuContext* ctx) {
 void emit_object_node_mesh(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t item = arg_word(rdram, ctx, 1);
     wait_rsp_signal(rdram, ctx);
-    const uint32_t track = load_u32(rdram, track_state);
+    const uint32_t track = load_u32(rdram, track_state::kAddress);
     emit_into_table(rdram, ctx, load_u32(rdram, item + object_node_item::kInstance), track + kTrackObjectStateTables);
 }
 

@@ -27,7 +27,6 @@ using recomp::store_u8;
 
 namespace {
 
-constexpr uint32_t kProfilerTrack = 2;
 constexpr uint32_t kLoadFogTable = 0x040FF730;  // 256 bytes to DMEM 0x730
 // TrackData: the mapped region's corners and the grid coordinates at them (Vec3s, x and y used),
 // the grid of density bytes with its size, and the fog colour.
@@ -106,9 +105,9 @@ void walk_grid(uint8_t* rdram, uint32_t v, uint32_t track, const Vec3& a, const 
 
 void build_view_fog_table(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = arg_word(rdram, ctx, 0), eye = arg_word(rdram, ctx, 1), cam = arg_word(rdram, ctx, 2);
-    call_game(rdram, ctx, prof_current_color, kProfilerTrack);
+    call_game(rdram, ctx, prof_current_color, kPassProfilerTrack);
     const uint32_t saved_colour = result_u32(ctx);
-    call_prof_mark(rdram, ctx, kProfilerTrack, 0x80, 0x80, 0x80, 0);
+    call_prof_mark(rdram, ctx, kPassProfilerTrack, 0x80, 0x80, 0x80, 0);
     const uint32_t track = load_u32(rdram, camera_track::kTrackState);
     const uint32_t preset = load_u32(rdram, render_preset::kSelected + 4);
 
@@ -131,7 +130,7 @@ void build_view_fog_table(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t viewport = load_u32(rdram, vp::kDrawViewport);
     store_s16(rdram, viewport + kViewportFogScale, kFogScale);
     store_s16(rdram, viewport + kViewportFogOffset, kFogOffset);
-    call_game(rdram, ctx, prof_mark_word, kProfilerTrack, saved_colour);
+    call_game(rdram, ctx, prof_mark_word, kPassProfilerTrack, saved_colour);
 }
 
 namespace {

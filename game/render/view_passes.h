@@ -5,6 +5,7 @@
 // drawer of its kind. "view" is the address of a view record.
 #include "game/abi.h"
 #include "game/race/car_record.h"
+#include "game/render/display_list_words.h"
 #include "game/render/view_words.h"
 
 namespace zrv::game {
@@ -36,7 +37,7 @@ void build_view_fog_table(uint8_t* rdram, CpuContext* ctx);
 
 // The drawing context of the view being drawn, as both passes leave it for the drawers.
 namespace view_pass {
-constexpr uint32_t kModelDrawState = 0x8007ED60;
+constexpr uint32_t kModelDrawState = display_list_words::kModelDrawState;
 constexpr uint32_t kDrawViewport = kModelDrawState + 0x0;  // u32: the view's viewport record
 constexpr uint32_t kPerspNorm = kModelDrawState + 0x4;     // u16
 constexpr uint32_t kFixedViewProj = kModelDrawState + 0x8;  // u32: MtxFixed copy of the view-projection

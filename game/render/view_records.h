@@ -67,6 +67,10 @@ constexpr uint32_t kFollowedCar = 0x2E0;
 constexpr uint32_t kWord2E4 = 0x2E4;
 constexpr uint32_t kInCarFlag = 0x2E8;
 constexpr uint32_t kHudOverride = 0x2EC;
+// The display mode 0..2 the display-mode key cycles, and the override that holds it in a playback.
+constexpr uint32_t kDisplayMode = kInCarFlag;
+constexpr uint32_t kDisplayOverride = kHudOverride;
+constexpr uint32_t kOverrideDisplayMode = 0x2F0;
 constexpr uint32_t kCameraProgram = 0x1400;
 constexpr uint32_t kTrackPoint = 0x1404;
 constexpr uint32_t kTrackTravel = 0x1408;  // f32

@@ -35,7 +35,6 @@ using recomp::store_u8;
 
 namespace {
 
-constexpr uint32_t kProfilerTrack = 2;
 constexpr uint32_t kLoadPerspNorm = 0x06000010;
 constexpr uint32_t kLoadViewProjection = 0x0403F870;  // 64 bytes to DMEM 0x870
 constexpr uint32_t kFlyByMode = 10;
@@ -52,7 +51,7 @@ int32_t car_count(const uint8_t* rdram) { return load_s32(rdram, kCarCount); }
 uint32_t current_view(const uint8_t* rdram) { return load_u32(rdram, views::kCurrentView); }
 
 void mark(uint8_t* rdram, CpuContext* ctx, uint32_t r, uint32_t g, uint32_t b) {
-    call_prof_mark(rdram, ctx, kProfilerTrack, r, g, b, 0);
+    call_prof_mark(rdram, ctx, kPassProfilerTrack, r, g, b, 0);
 }
 
 }  // namespace

@@ -37,15 +37,15 @@ constexpr uint16_t kStartPanning = 128;
 
 // Song position.
 constexpr uint32_t kSeqTick = 0x800CA580;        // u16
-constexpr uint32_t kSeqSpeed = sound_layout::kSeqSpeed;
-constexpr uint32_t kSeqPatternDelay = sound_layout::kSeqPatternDelay;
-constexpr uint32_t kSeqRow = sound_layout::kSeqRow;
-constexpr uint32_t kSeqTempo = sound_layout::kSeqTempo;
+using sound_layout::kSeqSpeed;
+using sound_layout::kSeqPatternDelay;
+using sound_layout::kSeqRow;
+using sound_layout::kSeqTempo;
 constexpr uint32_t kSeqPatternPtr = 0x800C93B4;  // u32
 constexpr uint32_t kSeqOrderPos = 0x800928A4;    // u16
 constexpr uint32_t kSeqGlobalVolume = 0x800928A0;  // u8 0..64
-constexpr uint32_t kMusicVolume = 0x800927A4;    // s32
-constexpr uint32_t kMusicPlaying = sound_layout::kMusicPlaying;
+using sound_layout::kMusicVolume;
+using sound_layout::kMusicPlaying;
 constexpr uint16_t kRowBeforeFirst = 0xFFFF;     // the increment after the row makes it 0
 
 // The unpacked row: six cells of note, instrument, volume column - 16, effect, parameter.

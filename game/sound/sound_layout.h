@@ -37,7 +37,8 @@ constexpr uint16_t kFlagRate = 1;
 constexpr uint16_t kFlagVolume = 2;
 }  // namespace voice
 
-constexpr uint32_t kSfxVolume = 0x8009297C;  // u32 scale of every sound-effect volume
+constexpr uint32_t kSfxVolume = 0x8009297C;    // s32 0..64: scale of every sound-effect volume
+constexpr uint32_t kMusicVolume = 0x800927A4;  // s32 0..64: scale of the music's volumes
 
 // ---- Sample records ----
 constexpr uint32_t kSampleRecords = 0x800CAFB0;
@@ -142,6 +143,77 @@ constexpr uint32_t kAudioDmaRequests = 0x800D4B78; // 32 I/O records of 24 bytes
 constexpr uint32_t kAudioDmaRequestBytes = 24;
 constexpr uint32_t kAudioDmaRequestNext = 0x800928B0;  // s32
 constexpr uint32_t kAudioDmaQueue = 0x800D4EA0;
+constexpr uint32_t kAudioDmaQueueBuffer = 0x800D4EB8;
+constexpr int32_t kAudioDmaQueueSlots = 256;
 constexpr uint32_t kNoFreeBufferText = 0x8009D5D0;  // game format text
+
+
+// ---- Sound API ----
+constexpr uint32_t kSongBankTable = 0x800928E0;  // 19 u32 game data: cartridge address of song n's bank
+constexpr uint32_t kSongDataTable = 0x8009292C;  // 19 u32 game data: cartridge address of song n's image
+constexpr uint32_t kBaseSampleBank = 0x00C0F890;  // cartridge address of the bank every song shares
+constexpr uint32_t kSoundReady = 0x80092978;     // u8
+constexpr uint32_t kVolumeFaders = 0x80092980;   // 2 VolumeFader
+constexpr uint32_t kVolumeFaderBytes = 6;
+constexpr uint32_t volume_fader(uint32_t i) { return kVolumeFaders + kVolumeFaderBytes * i; }
+namespace fader {
+constexpr uint32_t kMode = 0;     // u16 0..5
+constexpr uint32_t kTarget = 2;   // s16
+constexpr uint32_t kCurrent = 4;  // s16
+}  // namespace fader
+constexpr uint32_t kVolumeFaderTargets = 0x8009298C;  // 2 u32 game data: the variable each fader drives
+constexpr uint32_t kCurrentSong = 0x80092994;    // s32, -1 none
+constexpr int32_t kNoSong = -1;
+constexpr uint32_t kSfxSampleTable = 0x800929A0;  // 86 x 8 bytes game data: cartridge entry, unused word
+constexpr uint32_t kSfxSampleEntryBytes = 8;
+constexpr uint32_t kSampleRecordCount = 146;
+constexpr uint32_t kMusicLoadRequest = 0x800DE620;  // MusicLoadRequest
+
+// ---- Output ring and mix blocks ----
+constexpr uint32_t kAudioWorkArea = 0x803F0400;  // the output ring: 4096 stereo frames played over and over
+constexpr uint32_t kAudioRingBytes = 0x4000;
+constexpr uint32_t kAudioWritePos = 0x800928C0;  // s32 ring byte offset of the next chunk
+constexpr uint32_t kMixBank = 0x800928B4;        // s32 bank the pump fills this frame
+constexpr uint32_t kMixBlockCount = 0x800928B8;  // 2 s32: blocks filled per bank
+constexpr uint32_t kMixBlocks = 0x800D5B58;
+constexpr uint32_t kMixBankBlocks = 40;
+constexpr uint32_t kMixCountedBlocks = 39;       // the 40th slot takes every later block and is never emitted
+constexpr uint32_t kMixBlockBytes = 444;
+constexpr uint32_t kMixBlockFrames = 128;
+constexpr uint32_t mix_block_at(uint32_t bank, uint32_t k) {
+    return kMixBlocks + kMixBankBlocks * kMixBlockBytes * bank + kMixBlockBytes * k;
+}
+// MixBlock: up to 128 output frames of the ring and what every voice plays into them.
+namespace mix_block {
+constexpr uint32_t kFrames = 0x000;      // u16 1..128
+constexpr uint32_t kRingOffset = 0x002;  // u16, may pass the ring's end within a chunk
+constexpr uint32_t kVoiceEntries = 0x004;
+constexpr uint32_t kVoiceEntryBytes = 28;
+constexpr uint32_t kLoopEntries = 0x11C;
+constexpr uint32_t kLoopEntryBytes = 16;
+constexpr uint32_t voice_entry(uint32_t block, uint32_t v) { return block + kVoiceEntries + kVoiceEntryBytes * v; }
+constexpr uint32_t loop_entry(uint32_t block, uint32_t v) { return block + kLoopEntries + kLoopEntryBytes * v; }
+}  // namespace mix_block
+// Voice entry of a MixBlock.
+namespace mix_voice {
+constexpr uint32_t kStartWord = 0x00;    // u32 the voice's decoder history
+constexpr uint32_t kRate = 0x04;         // u32 16.16; 0 = silent in this block
+constexpr uint32_t kData = 0x08;         // u32 game address of the coded bytes
+constexpr uint32_t kStart = 0x0C;        // u32 16.16 start within the decoded bytes
+constexpr uint32_t kSample = 0x10;       // u32 game address of the SampleRecord
+constexpr uint32_t kFlags = 0x14;        // u32 bit 0: started in this block
+constexpr uint32_t kVolumeLeft = 0x18;   // u16
+constexpr uint32_t kVolumeRight = 0x1A;  // u16
+}  // namespace mix_voice
+// Loop entry of a MixBlock: the part of the block played after a looping sample's end.
+namespace mix_loop {
+constexpr uint32_t kData = 0x00;         // u32 game address of the coded bytes after the loop point
+constexpr uint32_t kStart = 0x04;        // u32 16.16
+constexpr uint32_t kFramesAfterEnd = 0x0C;  // u16 0 = the sample does not end in this block
+}  // namespace mix_loop
+// The microcode keeps each voice's decoder state in an 8-byte slot behind the ring.
+constexpr uint32_t kVoiceStateSlots = 0x803F4400;
+constexpr uint32_t voice_state_slot(uint32_t v) { return kVoiceStateSlots + 8 * v; }
+constexpr uint32_t kShortDecodeText = 0x8009D5F8;  // game format text: a start with too little decoded
 
 }  // namespace zrv::game::sound_layout

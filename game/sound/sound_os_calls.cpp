@@ -18,6 +18,14 @@ void sound_receive(uint8_t* rdram, CpuContext* ctx, uint32_t queue, uint32_t out
     }
 }
 
+bool sound_try_receive(uint8_t* rdram, CpuContext* ctx, uint32_t queue, uint32_t out) {
+    for (;;) {
+        const bool skipped = shell::skip_next_receive != 0;
+        const int32_t taken = os_recv(rdram, ctx, queue, out, kNoBlock);
+        if (!skipped) return taken == 0;
+    }
+}
+
 void sound_debug_line(const char* format, ...) {
     char text[256];
     va_list args;

@@ -8,6 +8,8 @@ namespace zrv::game {
 // 60 Hz frame end lets the next receive of any game thread return at once without a message; the
 // sound driver would take that for a load request or a finished read, so it receives again.
 void sound_receive(uint8_t* rdram, CpuContext* ctx, uint32_t queue, uint32_t out);
+// A receive that does not block: true when a message was taken. The 60 Hz skip is not a message.
+bool sound_try_receive(uint8_t* rdram, CpuContext* ctx, uint32_t queue, uint32_t out);
 
 // One debug line of the driver's own (not a game text), under the debug print's rate limit.
 void sound_debug_line(const char* format, ...);

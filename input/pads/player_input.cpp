@@ -13,7 +13,6 @@ namespace zrv::input {
 
 namespace {
 
-constexpr int kXInputUsers = 4;
 
 int player1_user = -1;
 KeyboardStick player1_stick{0.0f, 0.0f, input_now_ns()};

@@ -10,7 +10,6 @@ namespace zrv::input {
 namespace {
 
 constexpr const wchar_t* kXInputLibraries[] = {L"xinput1_4.dll", L"xinput1_3.dll", L"xinput9_1_0.dll"};
-constexpr int kXInputUsers = 4;
 
 XInputGetStateFn get_state_fn = nullptr;
 bool load_tried = false;

@@ -7,6 +7,9 @@
 
 namespace zrv::input {
 
+// XInput serves at most four users (controllers).
+constexpr int kXInputUsers = 4;
+
 // XInputGetState: 0 when that user's pad is connected and was read into *state.
 using XInputGetStateFn = uint32_t (*)(uint32_t user_index, XInputState* state);
 // Loads one library by file name and returns its XInputGetState, or null.

@@ -1,5 +1,5 @@
-// The blender: (P x A + M x B) / (A + B). Without force-blend (and with no partial coverage to
-// blend, as here) a cycle passes P through unblended. The first cycle of two-cycle mode always
+// The blender: (P x A + M x B) / (A + B). A cycle the pixel pipeline does not blend (no
+// force-blend, and no partly covered pixel to anti-alias) passes P through unblended. The first cycle of two-cycle mode always
 // blends; its result is the second cycle's pixel input. One-cycle mode runs the first cycle.
 // Alphas keep 8 bits here, finer than the console's 5, so the result is the exact equation's.
 #include "kit/rdp/pipeline.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kit/rdp/pipeline.h"
+#include "kit/rdp/texel_decode.h"
 
 namespace rdp {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 constexpr uint8_t kMagicSquare[4][4] = {{0, 6, 1, 7}, {4, 2, 5, 3}, {1, 7, 0, 6}, {5, 3, 4, 2}};
 constexpr uint8_t kBayer[4][4] = {{0, 4, 1, 5}, {6, 2, 7, 3}, {1, 5, 0, 4}, {7, 3, 6, 2}};
 
-int32_t expand5(uint32_t v) { return static_cast<int32_t>((v << 3) | (v >> 2)); }
+using texel::expand5;
 
 // An 8-bit channel to 5 bits: rounded up when its three dropped bits exceed the dither value.
 inline uint32_t dither_channel(int32_t v, int32_t dither) {
@@ -22,12 +23,12 @@ inline uint32_t dither_channel(int32_t v, int32_t dither) {
     return out;
 }
 
-uint32_t memory_coverage(const RdramView& mem, const ImageState& img, uint32_t addr) {
+}  // namespace
+
+uint32_t read_coverage(const RdramView& mem, const ImageState& img, uint32_t addr) {
     if (img.size == kSize32) return (mem.load32(addr) & 0xFF) >> 5;
     return ((mem.load16(addr) & 1u) << 2) | mem.load_hidden(addr);
 }
-
-}  // namespace
 
 uint32_t pixel_address(const ImageState& img, int32_t x, int32_t y) {
     uint64_t index = static_cast<uint64_t>(y) * img.width + static_cast<uint64_t>(x);
@@ -94,21 +95,12 @@ Color read_memory_color(const RdramView& mem, const ImageState& img, uint32_t ad
         c = Color{expand5(p >> 11), expand5((p >> 6) & 31), expand5((p >> 1) & 31), 0};
     }
     // Memory alpha is the stored coverage; with image reads off it reads as full.
-    c.a = static_cast<int32_t>((image_read ? memory_coverage(mem, img, addr) : 7) << 5);
+    c.a = static_cast<int32_t>((image_read ? read_coverage(mem, img, addr) : 7) << 5);
     return c;
 }
 
 void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t y, const Color& c,
-                 uint32_t coverage) {
-    const OtherModes& m = st.modes;
-    uint32_t cvg = coverage;
-    if (m.cvg_dest == kCvgSave) {
-        cvg = memory_coverage(mem, st.color, addr);
-    } else if (m.cvg_dest == kCvgWrap) {
-        cvg = (memory_coverage(mem, st.color, addr) + coverage + 1) & 7;
-    } else if (m.cvg_dest == kCvgClamp && coverage < 7) {
-        cvg = std::min<uint32_t>(memory_coverage(mem, st.color, addr) + coverage + 1, 7);
-    }
+                 uint32_t cvg) {
     if (st.color.size == kSize32) {
         uint32_t w = (static_cast<uint32_t>(std::clamp(c.r, 0, 255)) << 24) |
                      (static_cast<uint32_t>(std::clamp(c.g, 0, 255)) << 16) |
@@ -116,8 +108,17 @@ void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int
         mem.store32(addr, w);
         return;
     }
-    int32_t dither = dither_value(m.rgb_dither_sel, x, y);
+    int32_t dither = dither_value(st.modes.rgb_dither_sel, x, y);
     mem.store16(addr, static_cast<uint16_t>(pack_rgb555(c, dither) | (cvg >> 2)));
+    mem.store_hidden(addr, static_cast<uint8_t>(cvg & 3));
+}
+
+void write_coverage(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t cvg) {
+    if (img.size == kSize32) {
+        mem.store32(addr, (mem.load32(addr) & ~0xFFu) | (cvg << 5));
+        return;
+    }
+    mem.store16(addr, static_cast<uint16_t>((mem.load16(addr) & ~1u) | (cvg >> 2)));
     mem.store_hidden(addr, static_cast<uint8_t>(cvg & 3));
 }
 

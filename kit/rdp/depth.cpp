@@ -44,16 +44,38 @@ uint32_t depth_slope_code(uint32_t dz) {
     return code;
 }
 
-// Without coverage every compare is whole-pixel: opaque, interpenetrating and transparent surfaces
-// pass when nearer; a decal passes when it lies on the stored surface, within the larger of the two
-// slopes (in whole units, eight 18-bit steps each).
-bool depth_test(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem) {
-    if (z_mode == kZDecal) {
-        uint32_t dz_max = std::max(dz_new, dz_mem) << 3;
-        uint32_t diff = z_new > z_mem ? z_new - z_mem : z_mem - z_new;
-        return diff <= dz_max;
+// The compare reads the pixel's coverage. Two depths are coplanar when they differ by at most the
+// larger of the two slopes (whole units, eight 18-bit steps each); memory's surface is hidden when the
+// new one lies in front of it by more than that, or nothing was drawn there (the largest depth).
+// - Opaque and transparent: a whole pixel passes when nearer. A partly covered pixel also passes
+//   when coplanar: it is the edge of a surface that meets the stored one (a mesh's shared edge).
+// - Interpenetrating: coplanar pixels pass too, their coverage scaled by the share of the slope
+//   window in which the new surface lies in front, so intersecting surfaces blend along the line
+//   where they cross. A pixel left with no sample fails.
+// - Decal: passes when coplanar, whatever the coverage.
+DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem,
+                          uint32_t coverage) {
+    const uint32_t dz_max = std::max(dz_new, dz_mem) << 3;
+    const uint32_t diff = z_new > z_mem ? z_new - z_mem : z_mem - z_new;
+    const bool front = z_new < z_mem;
+    const bool coplanar = diff <= dz_max;
+    DepthResult r;
+    r.coverage = coverage;
+    r.memory_hidden = z_mem >= 0x3FFFF || (front && !coplanar);
+    switch (z_mode) {
+    case kZDecal: r.pass = coplanar; break;
+    case kZInterpenetrating:
+        r.pass = front || coplanar;
+        if (coplanar) {
+            // Where the new surface is in front: from none at dz_max behind to all at dz_max in front.
+            uint64_t ahead = front ? dz_max + diff : dz_max - diff;
+            r.coverage = static_cast<uint32_t>((coverage * ahead + dz_max) / (2 * uint64_t{dz_max}));
+            r.pass = r.coverage > 0;
+        }
+        break;
+    default: r.pass = front || (coverage < kFullCoverage && coplanar); break;
     }
-    return z_new < z_mem;
+    return r;
 }
 
 uint32_t read_depth(const RdramView& mem, uint32_t addr, uint32_t& dz) {

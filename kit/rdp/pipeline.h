@@ -190,17 +190,42 @@ void load_tlut(const RdramView& mem, const TextureImage& img, uint8_t* tmem, con
 
 // edge_walker.cpp
 void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& tri, Band band);
-// Lit pixels of one sub-scanline: x with left <= x < right, x in pixels, edges in s15.16.
+// The first whole pixel at or right of x16 (s15.16).
 inline int64_t first_pixel_at_or_after(int64_t x16) { return (x16 + 0xFFFF) >> 16; }
+
+// A pixel's coverage: eight sample positions, two on each of its four sub-scanlines, staggered as
+// a checkerboard: quarter pixels 0 and 2 on sub-scanlines 0 and 2, 1 and 3 on sub-scanlines 1 and 3.
+constexpr uint32_t kFullCoverage = 8;
+inline int64_t sample_offset(int sub_scanline, int i) { return (sub_scanline & 1) * 0x4000 + i * 0x8000; }
+
+// One line of a triangle as the edge walker sees it: the edges on each sub-scanline (s15.16,
+// already clipped by the scissor; left >= right where the sub-scanline lies outside), and the
+// pixels [full_x0, full_x1) whose eight samples all lie inside.
+struct LineCoverage {
+    int64_t left[4] = {}, right[4] = {};
+    int32_t full_x0 = 0, full_x1 = 0;
+
+    uint32_t count(int32_t x) const {
+        if (x >= full_x0 && x < full_x1) return kFullCoverage;
+        const int64_t px = int64_t{x} << 16;
+        uint32_t n = 0;
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 2; ++i) {
+                int64_t sx = px + sample_offset(k, i);
+                n += sx >= left[k] && sx < right[k];
+            }
+        return n;
+    }
+};
 
 // rectangles.cpp
 void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
 void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
 
 // pixel_pipeline.cpp: draws pixels x0 <= x < x1 of one line; the attributes' starts lie dx16
-// (s15.16 pixels) left of x0.
+// (s15.16 pixels) left of x0. Without a line coverage every pixel is fully covered (rectangles).
 void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
-               const SpanAttributes& attrs, int64_t dx16 = 0);
+               const SpanAttributes& attrs, int64_t dx16 = 0, const LineCoverage* coverage = nullptr);
 
 // combiner.cpp
 struct CombinerInputs {
@@ -241,7 +266,14 @@ uint16_t compress_depth(uint32_t z18);      // 14-bit floating form: exponent 3,
 uint32_t decompress_depth(uint16_t z14);
 uint32_t depth_slope_code(uint32_t dz);      // 4-bit log2 of a power-of-two slope
 uint32_t round_depth_slope(uint32_t dz);     // to the power of two at or above, 1 .. 0x8000
-bool depth_test(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem);
+struct DepthResult {
+    bool pass = false;
+    bool memory_hidden = false;  // the stored surface lies behind: its coverage no longer counts
+    uint32_t coverage = 0;       // the pixel's samples after the test (interpenetration scales them)
+};
+// `coverage` is the pixel's number of samples, 1 .. 8.
+DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem,
+                          uint32_t coverage);
 uint32_t read_depth(const RdramView& mem, uint32_t addr, uint32_t& dz);
 void write_depth(const RdramView& mem, uint32_t addr, uint32_t z18, uint32_t dz);
 
@@ -249,8 +281,25 @@ void write_depth(const RdramView& mem, uint32_t addr, uint32_t z18, uint32_t dz)
 uint32_t pixel_address(const ImageState& img, int32_t x, int32_t y);
 Color read_memory_color(const RdramView& mem, const ImageState& img, uint32_t addr, bool image_read);
 void write_fill(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t fill_color);
+// The stored coverage, 0 .. 7 (7 full): a 16-bit pixel's low bit over its two hidden bits, the top
+// three bits of a 32-bit pixel's alpha byte.
+uint32_t read_coverage(const RdramView& mem, const ImageState& img, uint32_t addr);
+// The coverage to store for a pixel of `samples` (1 .. 8) over `memory` (0 .. 7), as the coverage
+// destination mode says: clamp adds the two and stops at full (7), wrap adds them modulo eight, zap
+// stores full, save keeps `stored`, the coverage in memory now.
+inline uint32_t coverage_to_store(uint8_t cvg_dest, uint32_t samples, uint32_t memory, uint32_t stored) {
+    switch (cvg_dest) {
+    case kCvgClamp: return memory + samples < 7 ? memory + samples : 7;
+    case kCvgWrap: return (memory + samples) & 7;
+    case kCvgZap: return 7;
+    default: return stored;
+    }
+}
+// A pixel's colour with its stored coverage (0 .. 7).
 void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t y,
-                 const Color& c, uint32_t coverage);
+                 const Color& c, uint32_t stored_coverage);
+// The coverage alone, the colour left as it is.
+void write_coverage(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t stored_coverage);
 int32_t dither_value(uint8_t sel, int32_t x, int32_t y);
 // r5 g5 b5 of a 16-bit pixel (alpha bit clear); dither -1 truncates.
 uint16_t pack_rgb555(const Color& c, int32_t dither);

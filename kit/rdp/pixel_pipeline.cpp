@@ -1,8 +1,14 @@
-// The per-pixel pipeline of one span: attributes, colour combiner, alpha compare, depth, blender
-// and the write to the colour and depth images.
+// The per-pixel pipeline of one span: attributes, colour combiner, alpha compare, coverage, depth,
+// blender and the write to the colour and depth images.
 //
-// Every pixel is drawn with full coverage (eight of eight samples): partial coverage on edges
-// comes with anti-aliasing, which is not drawn here.
+// Coverage: a pixel comes with the number of its samples inside the primitive (1 .. 8). Coverage
+// times alpha scales that number by the combined alpha (a pixel left with none is not drawn); alpha
+// from coverage hands the blender 32 per sample (eight make 255). Memory's coverage
+// is read with image reads on, else taken as full. Anti-aliasing blends a partly covered pixel with
+// memory unless the depth test finds memory's surface hidden behind it; a whole pixel, or one over a
+// hidden surface, replaces memory (the VI smooths silhouette edges from the stored coverage).
+// Colour on coverage writes the colour only when the pixel's and memory's samples together reach
+// full coverage; otherwise only the coverage changes.
 #include <algorithm>
 #include <cstdlib>
 
@@ -10,8 +16,6 @@
 
 namespace rdp {
 namespace {
-
-constexpr uint32_t kFullCoverage = 7;
 
 int32_t shade_channel(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v >> 16, 0, 255)); }
 
@@ -45,6 +49,8 @@ struct SpanSetup {
     CombinerInputs in;
     CombinerPlan plan[2];
     bool reads_memory = false, reads_texture = false, reads_texel1 = false, needs_noise = false;
+    bool reads_coverage = false;  // memory's coverage: with image reads, and to keep it (save)
+    bool counts_samples = false;  // whether any stage sees a pixel's coverage short of full
     uint32_t prim_dz = 1;
 };
 
@@ -58,6 +64,10 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     setup.reads_memory = m.image_read_en;
     for (int cy = 0; cy <= (two_cycle ? 1 : 0); ++cy)
         setup.reads_memory |= m.blend_m1a[cy] == 1 || m.blend_m2a[cy] == 1 || m.blend_m2b[cy] == 1;
+    setup.reads_coverage = m.image_read_en || m.cvg_dest == kCvgSave;
+    // Otherwise every pixel drawn may count as whole: clamp over full memory and zap store full.
+    setup.counts_samples = m.image_read_en || m.cvg_dest == kCvgWrap || m.antialias_en || m.cvg_times_alpha ||
+                           m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
     setup.reads_texture = combiner_reads_texture(st, two_cycle);
     setup.reads_texel1 = two_cycle && combiner_reads_texel1(st);
     setup.prim_dz = round_depth_slope(st.prim_dz);
@@ -70,7 +80,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
 }  // namespace
 
 void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
-               const SpanAttributes& attrs, int64_t dx16) {
+               const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage) {
     const ImageState& img = st.color;
     const OtherModes& m = st.modes;
     if (m.cycle_type == kFill) {
@@ -126,30 +136,50 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
             if (c.a < threshold) continue;
         }
 
+        uint32_t samples = coverage && setup.counts_samples ? coverage->count(x) : kFullCoverage;
+        if (samples == 0) continue;
+        if (m.cvg_times_alpha) {
+            samples = (samples * static_cast<uint32_t>(std::clamp(c.a, 0, 255)) + 127) / 255;
+            if (samples == 0) continue;
+        }
+
         uint32_t z_addr = 0, z_new = 0;
+        bool memory_hidden = false;
         if (use_depth) {
             z_addr = (st.z_addr & ~1u) + static_cast<uint32_t>((static_cast<uint64_t>(y) * img.width + x) * 2);
             z_new = m.z_source_prim ? (uint32_t{st.prim_z} & 0x7FFF) << 3 : depth_from_attribute(v[4]);
             if (m.z_compare_en) {
                 uint32_t dz_mem = 0;
                 uint32_t z_mem = read_depth(mem, z_addr, dz_mem);
-                if (!depth_test(m.z_mode, z_new, dz_new, z_mem, dz_mem)) continue;
+                DepthResult d = depth_compare(m.z_mode, z_new, dz_new, z_mem, dz_mem, samples);
+                if (!d.pass) continue;
+                memory_hidden = d.memory_hidden;
+                samples = d.coverage;
             }
         }
 
-        uint32_t addr = pixel_address(img, x, y);
-        BlenderInputs b;
-        b.pixel = c;
-        if (reads_memory) b.memory = read_memory_color(mem, img, addr, m.image_read_en);
-        b.shade_alpha = in.shade.a;
-        Color out;
-        if (two_cycle) {
-            Color first = run_blender_cycle(st, 0, true, b, Color{});
-            out = run_blender_cycle(st, 1, m.force_blend, b, first);
+        if (m.alpha_cvg_select) c.a = static_cast<int32_t>(std::min<uint32_t>(samples * 32, 255));
+        const uint32_t addr = pixel_address(img, x, y);
+        const uint32_t stored = setup.reads_coverage ? read_coverage(mem, img, addr) : 7;
+        const uint32_t memory_cvg = memory_hidden ? 0 : m.image_read_en ? stored : 7;
+        const uint32_t new_cvg = coverage_to_store(m.cvg_dest, samples, memory_cvg, stored);
+        if (m.color_on_cvg && samples + memory_cvg < kFullCoverage) {
+            write_coverage(mem, img, addr, new_cvg);
         } else {
-            out = run_blender_cycle(st, 0, m.force_blend, b, Color{});
+            const bool blend = m.force_blend || (m.antialias_en && samples < kFullCoverage && !memory_hidden);
+            BlenderInputs b;
+            b.pixel = c;
+            if (reads_memory) b.memory = read_memory_color(mem, img, addr, m.image_read_en);
+            b.shade_alpha = in.shade.a;
+            Color out;
+            if (two_cycle) {
+                Color first = run_blender_cycle(st, 0, true, b, Color{});
+                out = run_blender_cycle(st, 1, blend, b, first);
+            } else {
+                out = run_blender_cycle(st, 0, blend, b, Color{});
+            }
+            write_color(mem, st, addr, x, y, out, new_cvg);
         }
-        write_color(mem, st, addr, x, y, out, kFullCoverage);
         if (use_depth && m.z_update_en) write_depth(mem, z_addr, z_new, dz_new);
     }
 }

@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "kit/rdp/pipeline.h"
+#include "kit/rdp/texel_decode.h"
 
 namespace rdp {
 namespace {
@@ -66,7 +67,7 @@ Window window(const Fetched& f, uint32_t x, uint32_t y) {
                   {x == 0 ? 0 : x - 1, x, x + 1 < f.w ? x + 1 : x}};
 }
 
-int32_t expand5(uint32_t v) { return static_cast<int32_t>((v << 3) | (v >> 2)); }
+using texel::expand5;
 
 // Pictures reuse their buffers from scan to scan: fresh ones of this size cost more in page faults
 // than the filters do.

@@ -26,7 +26,6 @@ uint32_t read_word(const uint8_t* rdram, uint32_t addr) {
     return recomp::load_u32(rdram, recomp::kGameMemoryBase | (addr & 0xFFFFFF));
 }
 
-int32_t signed14(uint32_t v) { return static_cast<int32_t>((v & 0x3FFF) << 18) >> 18; }
 
 void count_triangle(uint32_t w0, uint32_t w1) {
     rsp_stats.triangles.fetch_add(1, std::memory_order_relaxed);

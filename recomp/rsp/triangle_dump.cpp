@@ -23,7 +23,6 @@ constexpr uint32_t kCaptureLines = 240;
 // Only the SP Task Thread touches it.
 std::vector<DumpedTriangle> recorded;
 
-int32_t signed14(uint32_t v) { return static_cast<int32_t>((v & 0x3FFF) << 18) >> 18; }
 double fixed_16_16(uint32_t v) { return static_cast<int32_t>(v) / 65536.0; }
 
 int32_t low_y(const DumpedTriangle& t) { return signed14(t.words[0]); }

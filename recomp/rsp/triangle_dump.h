@@ -9,6 +9,9 @@
 
 namespace zrv::rsp {
 
+// A triangle command's Y coordinates: signed 11.2 fixed point in the low 14 bits.
+inline int32_t signed14(uint32_t v) { return static_cast<int32_t>((v & 0x3FFF) << 18) >> 18; }
+
 // A triangle command as the dump keeps it: its opcode and its first eight words (the edges).
 struct DumpedTriangle {
     uint32_t opcode;

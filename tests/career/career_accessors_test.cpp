@@ -5,15 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "game/career/career_layout.h"
-#include "game/career/game_tables.h"
-#include "game/code_table.h"
-#include "game/frontend/frontend_words.h"
-#include "runtime/src/overlays.h"
-#include "tests/game/game_data_seeds.h"
-#include "tests/kit/game_memory_fixture.h"
+#include "tests/career/career_fixture.h"
 
 using namespace zrv::game;
+using namespace zrv::test;
 using recomp::load_f32;
 using recomp::load_u32;
 using recomp::load_u8;
@@ -23,33 +18,9 @@ using zrv::test::Call;
 
 namespace {
 
-constexpr uint32_t C = kCareerState;
 constexpr uint32_t kScratch = 0x80300000u;
 
-uint32_t team(int32_t t) { return C + career::kTeams + career_team::kBytes * static_cast<uint32_t>(t); }
-uint32_t car(int32_t i) { return C + career::kCars + career_car::kBytes * static_cast<uint32_t>(i); }
-uint32_t course(int32_t i) { return C + career::kCourses + career_course::kBytes * static_cast<uint32_t>(i); }
-uint32_t series(int32_t id) { return C + career::kFirstSetSeries + career_series::kBytes * static_cast<uint32_t>(id); }
-uint32_t u(int32_t v) { return static_cast<uint32_t>(v); }
-
-struct Career : ::testing::Test {
-    zrv::test::GameMemory mem;
-    uint8_t* rdram = mem.rdram();
-
-    static void SetUpTestSuite() {
-        register_code_table();
-        recomp::init_overlays();
-        recomp::load_overlays(kCodeRomAddr, static_cast<int32_t>(kCodeRamAddr), 0x100000);
-    }
-
-    // Calls the function entered at `addr` with word arguments; v0.
-    uint32_t at(uint32_t addr, std::initializer_list<uint32_t> args) {
-        Call c(rdram);
-        for (uint32_t a : args) c.arg(a);
-        return c.run(recomp::get_function(static_cast<int32_t>(addr))).v0();
-    }
-    int32_t word(uint32_t addr) { return static_cast<int32_t>(load_u32(rdram, addr)); }
-
+struct Career : CareerFixture {
     void SetUp() override {
         zrv::test::seed_career_tables(rdram);
         for (int32_t i = 0; i < career::kCarCount; i++) at(0x80056390, {car(i), u(i), 1});

@@ -10,11 +10,14 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/call_args.h"
+#include "game/career/pak_manager.h"
 #include "game/frontend/frontend_services.h"
 #include "game/frontend/startup_screens.h"
+#include "game/frontend/text_panel.h"
 #include "game/kernel/controller_thread.h"
 #include "game/kernel/input_records.h"
 #include "game/kernel/pad_input.h"
@@ -109,6 +112,7 @@ struct StartupCase {
     const char* name;
     int players = 1;
     bool pak = true;
+    uint32_t halt_after = 0;  // > 0: the start-up must still be on its screen after this many frames
     std::vector<Press> presses;
     // Runs on the main thread once the start-up has handed over to the first state.
     std::function<void(uint8_t*, recomp::CpuContext*)> after;
@@ -135,6 +139,10 @@ void first_state(uint8_t* rdram, recomp::CpuContext* ctx) {
     wait_vi_retrace(rdram, ctx);
 }
 
+// The first line of the no-controller message (12 characters here).
+constexpr uint32_t kNoControllerText = 0x8009C8C0;
+uint32_t panel_characters(const uint8_t* rdram, int32_t k) { return load_u32(rdram, panel_at(k) + panel::kCount); }
+
 // Input constants of the game image, so that a centred stick gives no direction.
 void seed_game_data(uint8_t* rdram) {
     namespace k = input_constants;
@@ -145,10 +153,11 @@ void seed_game_data(uint8_t* rdram) {
                                                  {k::kRepeatDelayNegB, 0.25f}};
     for (auto [addr, v] : values) recomp::store_f32(rdram, addr, v);
     // The game's two note names and their extension, and a character table of letters.
-    zrv::test::poke_string(rdram, kNoteAName, "NOTEA");
-    zrv::test::poke_string(rdram, kNoteBName, "NOTEB");
-    zrv::test::poke_string(rdram, kNoteExtension, "E");
+    zrv::test::poke_string(rdram, pak_words::kCareerFileName, "NOTEA");
+    zrv::test::poke_string(rdram, pak_words::kReplayFileName, "NOTEB");
+    zrv::test::poke_string(rdram, pak_words::kFileExtension, "E");
     for (uint32_t c = 0; c < kCharCodes; c++) store_u8(rdram, kCharTable + c, static_cast<uint8_t>('A' + c % 26));
+    zrv::test::poke_string(rdram, kNoControllerText, "SEM CONTROLE");
 }
 
 int run_case(const StartupCase& c) {
@@ -169,7 +178,22 @@ int run_case(const StartupCase& c) {
     options.microcode = record_task;
     options.before_entry = seed_game_data;
     options.replacements = {{kFrontEndEntry, first_state}};
-    if (zrv::test::boot_kernel(options) == nullptr) return 20;
+    uint8_t* rdram = zrv::test::boot_kernel(options);
+    if (rdram == nullptr) return 20;
+    if (c.halt_after > 0) {
+        // The runtime writes nothing into the raw record of a port without a controller, and the
+        // boot clears it: the console's answer for controller 1 is kept there for the whole run.
+        std::thread([rdram, &c] {
+            while (tasks < c.halt_after) {
+                store_u8(rdram, raw_pad::kControllerRaw + raw_pad::kErrno, raw_pad::kNoController);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }).detach();
+        if (!zrv::test::wait_for([&c] { return tasks >= c.halt_after; }, 60.0)) return 11;
+        check(!finished && hires_frames == 0, "the start-up went on");
+        check(panel_characters(rdram, 30) == 12, "the no-controller message is shown");
+        return failures.load();
+    }
     if (!zrv::test::wait_for([] { return finished.load(); }, 60.0)) {
         std::printf("sem fim: %u quadros, %u da imagem\n", tasks.load(), hires_frames.load());
         return 10;
@@ -199,7 +223,7 @@ int32_t check_room(uint8_t* rdram, recomp::CpuContext* ctx) {
 int32_t allocate(uint8_t* rdram, recomp::CpuContext* ctx, uint32_t company, uint32_t game, uint32_t name, int32_t bytes) {
     GameStackFrame frame(ctx, 0x30);
     call_game(rdram, ctx, zrv::pak::osPfsInitPak, input_words::kSiQueue, controller_words::kPakFileSystems, 0u);
-    call_game(rdram, ctx, zrv::pak::osPfsAllocateFile, controller_words::kPakFileSystems, company, game, name, kNoteExtension,
+    call_game(rdram, ctx, zrv::pak::osPfsAllocateFile, controller_words::kPakFileSystems, company, game, name, pak_words::kFileExtension,
               bytes, frame.at(0x20));
     return result_s32(ctx);
 }
@@ -224,8 +248,8 @@ void room_checks(uint8_t* rdram, recomp::CpuContext* ctx) {
     zrv::test::poke_string(rdram, kOtherName, "OTHER");
     for (const RoomCase& r : cases) {
         fresh_pak();
-        if (r.a_pages) check(allocate(rdram, ctx, kCompanyCode, kGameCode, kNoteAName, r.a_pages * 256) == 0, r.name);
-        if (r.b_pages) check(allocate(rdram, ctx, kCompanyCode, kGameCode, kNoteBName, r.b_pages * 256) == 0, r.name);
+        if (r.a_pages) check(allocate(rdram, ctx, kCompanyCode, kGameCode, pak_words::kCareerFileName, r.a_pages * 256) == 0, r.name);
+        if (r.b_pages) check(allocate(rdram, ctx, kCompanyCode, kGameCode, pak_words::kReplayFileName, r.b_pages * 256) == 0, r.name);
         if (r.other_pages) check(allocate(rdram, ctx, 0x3031, 0x41424344, kOtherName, r.other_pages * 256) == 0, r.name);
         check(check_room(rdram, ctx) == r.expected, std::string("room: ") + r.name);
     }
@@ -361,6 +385,50 @@ void manager_checks(uint8_t* rdram, recomp::CpuContext* ctx) {
     check(step(rdram, ctx, pak_manager_frame, btn::Start) == 1, "Start leaves the manager");
 }
 
+// What the pak layer refuses: a repair of a pak that is gone, a delete of a note that is not there.
+void failure_checks(uint8_t* rdram, recomp::CpuContext* ctx) {
+    constexpr uint32_t kDeleteFailed = 0x8009CAC0, kDeleteFailedLine = 0x8009CAD8;
+    constexpr uint32_t kRepaired = 0x8009CADC, kRepairFailed = 0x8009CAF0;
+    zrv::test::poke_string(rdram, kDeleteFailed, "NAO APAGOU");
+    zrv::test::poke_string(rdram, kDeleteFailedLine, "AB");
+    zrv::test::poke_string(rdram, kRepaired, "OK");
+    zrv::test::poke_string(rdram, kRepairFailed, "FALHOU");
+
+    // The selected slot is empty, so the delete names no note: the failure lines, then A, then over.
+    fresh_pak();
+    check(allocate(rdram, ctx, 0x3031, 0x41424344, kOtherName, 256) == 0, "a note to keep");
+    pak_probe(rdram, ctx);
+    store_u32(rdram, kSelectedPort, 0);
+    store_u32(rdram, kNoteSelected, 5);
+    for (uint32_t i = 0; i < 32; i++) store_u8(rdram, kNoteStateDelete + i, 0);
+    settle(rdram, ctx);
+    pak_delete_confirm_build(rdram, ctx);
+    script_from_now({{0, 2, btn::Z}, {4, 6, btn::A}});
+    pak_delete_confirm_frame(rdram, ctx);
+    check(result_s32(ctx) == 1, "a failed delete ends after A");
+    check(panel_characters(rdram, 30) == 10 && panel_characters(rdram, 31) == 2, "a failed delete shows its lines");
+    call_game(rdram, ctx, zrv::pak::osPfsFileState, controller_words::kPakFileSystems, 0u, 0x80210300u);
+    check(result_s32(ctx) == 0, "and the pak keeps its note");
+    settle(rdram, ctx);
+
+    // A repair shows its result and waits for A.
+    struct Repair {
+        bool pak;
+        uint32_t characters;
+    };
+    for (const Repair& r : {Repair{true, 2}, Repair{false, 6}}) {
+        fresh_pak();
+        pak_probe(rdram, ctx);
+        if (!r.pak) zrv::pak::pak_reset_state();
+        script_from_now({{2, 4, btn::A}});
+        boot_pak_repair(rdram, ctx);
+        check(panel_characters(rdram, 30) == r.characters, r.pak ? "a repair shows success" : "a failed repair shows the failure");
+        settle(rdram, ctx);
+    }
+    script_from_now({});
+    fresh_pak();
+}
+
 TEST(StartupScreens, PassesOnAFreshPakAndShowsThePictureFor60Frames) {
     auto r = zrv::test::run_in_child([] {
         StartupCase c("fresh pak");
@@ -385,6 +453,7 @@ TEST(StartupScreens, RoomCheckDialogsAndManager) {
             room_checks(rdram, ctx);
             dialog_checks(rdram, ctx);
             manager_checks(rdram, ctx);
+            failure_checks(rdram, ctx);
         };
         return run_case(c);
     }, 120);
@@ -424,3 +493,14 @@ TEST(StartupScreens, StartAtPowerOnOpensTheManagerAndNoPakShowsTheDialog) {
 }
 
 }  // namespace
+
+TEST(StartupScreens, WithoutController1TheMessageStaysForEver) {
+    auto r = zrv::test::run_in_child([] {
+        StartupCase c("no controller");
+        c.players = 0;
+        c.halt_after = 300;
+        return run_case(c);
+    }, 120);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+}

@@ -13,7 +13,7 @@
 #include "game/kernel/main_heap.h"
 #include "runtime/src/rom.h"
 #include "tests/frontend/toolkit_fixture.h"
-#include "tests/game/compressed_resource.h"
+#include "tests/kit/compressed_resource.h"
 #include "tests/game/kernel_game_thread.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/synthetic_rom.h"

@@ -276,7 +276,7 @@ class TrackLocator : public PathSearch {
 protected:
     void build_track() {
         build_rectangle();
-        recomp::store_u32(rdram, track_state, kTrackData);
+        recomp::store_u32(rdram, track_state::kAddress, kTrackData);
         recomp::store_u32(rdram, kTrackData + track_data::path_nodes, kNodeTable);
         const uint32_t nodes[4] = {node(0), node(1), node(2), 0};
         for (int k = 0; k < 4; k++) recomp::store_u32(rdram, kNodeTable + 4 * k, nodes[k]);

@@ -10,7 +10,7 @@
 #include "game/kernel/main_heap.h"
 #include "game/render/display_list_words.h"
 #include "game/render/race_hud.h"
-#include "tests/game/compressed_resource.h"
+#include "tests/kit/compressed_resource.h"
 #include "tests/game/kernel_case.h"
 #include "tests/kit/synthetic_rom.h"
 

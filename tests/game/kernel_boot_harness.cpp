@@ -101,7 +101,7 @@ void install_program_table(bool drive_frames) {
     std::vector<TestFunction> functions(boot_options.replacements.begin(), boot_options.replacements.end());
     for (FunctionList list : all_module_lists()) {
         for (const GameFunction& f : list) {
-            if ((drive_frames && f.addr == kFrontEndEntry) || replaced(f.addr)) continue;
+            if ((drive_frames && (f.addr == kFrontEndEntry || f.addr == kCountingFunction)) || replaced(f.addr)) continue;
             if (!boot_options.run_startup && f.addr == kernel_layout::kMainThread.entry) continue;
             functions.push_back({f.addr, f.func});
         }
@@ -161,6 +161,20 @@ uint8_t* boot_kernel(const KernelBootOptions& options) {
     }).detach();
     game_memory_ready.wait();
     return game_memory;
+}
+
+int run_on_first_frame(KernelBootOptions options, std::function<int(uint8_t*, recomp::CpuContext*)> body, double timeout_s) {
+    static std::atomic<bool> finished{false};
+    static std::atomic<int> result{0};
+    options.drive_frames = true;
+    options.on_frame = [body = std::move(body)](uint8_t* rdram, recomp::CpuContext* ctx, uint64_t n) {
+        if (n != 0) return;
+        result = body(rdram, ctx);
+        finished = true;
+    };
+    boot_kernel(options);
+    if (!wait_for([] { return finished.load(); }, timeout_s)) return 10;
+    return result.load();
 }
 
 }  // namespace zrv::test

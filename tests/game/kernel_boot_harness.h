@@ -44,13 +44,20 @@ struct KernelBootOptions {
 // Counted by the replacement state.
 extern std::atomic<uint64_t> frames_ended;
 extern std::atomic<uint64_t> snapshots_published;
-// A game function that only counts its calls, at this game address.
+// A game function that only counts its calls, at this game address (in place of the program's race
+// loop while the harness drives the frames).
 constexpr uint32_t kCountingFunction = 0x8000C560;
 extern std::atomic<uint64_t> counting_function_calls;
 
 // Returns game memory once the entry function is about to run (nullptr when the image is refused);
 // the boot goes on in the game threads.
 uint8_t* boot_kernel(const KernelBootOptions& options);
+
+// Boots the kernel with `options`, frames driven, and runs `body` on the main thread at the first
+// frame of the harness's state. Returns what the body returned, or 10 when it did not finish within
+// `timeout_s`.
+int run_on_first_frame(KernelBootOptions options, std::function<int(uint8_t* rdram, recomp::CpuContext* ctx)> body,
+                       double timeout_s = 30.0);
 
 // Waits until `pred` holds or `timeout_s` passes; returns whether it held.
 template <typename Pred>

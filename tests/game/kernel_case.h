@@ -39,8 +39,9 @@ inline void prepare_compressed_loader(uint8_t* rdram, recomp::CpuContext* ctx, u
     recomp::store_u32(rdram, game::display_list_words::kTransformListBuffer, transform_list);
 }
 
-// Runs `body` on a game thread with the relay started and the cartridge image in place.
-inline void run_kernel_case(const std::vector<uint8_t>& rom, const GameBody& body) {
+// Runs `body` on a game thread with the relay started and the cartridge image in place; returns what
+// the child printed with its exit.
+inline ProcessResult run_kernel_case(const std::vector<uint8_t>& rom, const GameBody& body) {
     auto r = run_in_child([&] {
         recomp::set_rom_contents(std::vector<uint8_t>(rom));
         uint8_t* rdram = run_game_body([&](uint8_t* rdram, recomp::CpuContext* ctx) {
@@ -55,6 +56,7 @@ inline void run_kernel_case(const std::vector<uint8_t>& rom, const GameBody& bod
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_FALSE(r.timed_out);
+    return r;
 }
 
 }  // namespace zrv::test

@@ -121,7 +121,7 @@ TEST(FaceBlocks, FarMeshGoesAtTheEndOfBucketZeroBehindItsFogColour) {
     const uint8_t fog[4] = {0x12, 0x34, 0x56, 0x40};
     for (uint32_t i = 0; i < 4; i++) store_u8(m, kView + view_words::kFogColour + i, fog[i]);
     store_s32(m, view_words::kViewCount, 4);
-    store_u32(m, track_state, kTrack);
+    store_u32(m, track_state::kAddress, kTrack);
     for (uint32_t t = 0; t < 3; t++) store_u32(m, kTrack + 0x11C + 4 * t, load_u32(m, MeshScene::kStateTables + 4 * t));
     store_u32(m, kInstanceWord, MeshScene::kInstance);
     for (uint32_t i = 0; i < 3; i++) k.s.vertex(i, static_cast<int16_t>(i), 0, 100);
@@ -264,7 +264,7 @@ TEST(SortedMesh, DrawersWaitSetTheirSwitchesAndEmitIntoTheWholeTable) {
 
     // An object node: the item's mask bits join the kept bits of the view's mask; the track's tables.
     constexpr uint32_t kTrack = 0x80196000u, kNode = 0x80196800u;
-    store_u32(m, track_state, kTrack);
+    store_u32(m, track_state::kAddress, kTrack);
     for (uint32_t t = 0; t < 3; t++) store_u32(m, kTrack + 0xF4 + 4 * t, MeshScene::kStateTable0 + 0x100 * ((t + 1) % 3));
     store_u32(m, kNode + object_node_item::kInstance, MeshScene::kInstance);
     store_u32(m, kNode + object_node_item::kFaceMask, 0x0200);

@@ -37,7 +37,6 @@ using recomp::store_u32;
 namespace {
 
 std::atomic<int> failures{0};
-std::atomic<bool> finished{false};
 
 void check(bool ok, const char* what) {
     if (!ok) {
@@ -191,17 +190,12 @@ TEST(FrameEngine, FramesSubmitTheirTasksAndSignalsAreWaitedForOnceEach) {
         auto r = zrv::test::run_in_child([&c] {
             zrv::shell::lle_enabled = 1;
             zrv::test::KernelBootOptions options;
-            options.drive_frames = true;
             options.microcode = record_task;
             options.replacements = {{library::kOsViSetSpecialFeatures, record_special_features}};
-            options.on_frame = [&c](uint8_t* rdram, recomp::CpuContext* ctx, uint64_t n) {
-                if (n != 0) return;
+            return zrv::test::run_on_first_frame(options, [&c](uint8_t* rdram, recomp::CpuContext* ctx) {
                 c.body(rdram, ctx);
-                finished = true;
-            };
-            zrv::test::boot_kernel(options);
-            if (!zrv::test::wait_for([] { return finished.load(); }, 20.0)) return 10;
-            return failures.load();
+                return failures.load();
+            }, 20.0);
         });
         EXPECT_FALSE(r.timed_out) << c.name;
         EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.output;

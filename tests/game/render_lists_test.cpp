@@ -33,7 +33,6 @@ constexpr uint32_t kTransformList = 0x80300000u;
 constexpr uint32_t kTransformWords = 0x1000;
 constexpr uint32_t kPoolTop = kTransformList + kTransformWords * 8;
 constexpr uint32_t kMode = vmw::record_address(1);
-constexpr uint32_t kRaceLoopState = 0x8000C560u;
 constexpr uint32_t kScreenFlashLevel = 0x8007E0ACu;
 
 struct Cmd {

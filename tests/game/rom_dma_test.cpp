@@ -14,7 +14,7 @@
 #include "n64os/src/message_queue.h"
 #include "runtime/src/game_memory.h"
 #include "runtime/src/rom.h"
-#include "tests/game/compressed_resource.h"
+#include "tests/kit/compressed_resource.h"
 #include "tests/game/kernel_case.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"

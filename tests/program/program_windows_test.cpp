@@ -90,8 +90,25 @@ TEST_F(Program, AcceptedImageIsStoredAnnouncedAndTheRunEndsByItsTimeLimit) {
               out.find("[main] argumentos: --rom "));
     EXPECT_NE(out.find("[hb "), std::string::npos) << out;
     EXPECT_NE(out.find("[main] tempo esgotado (2s): encerrando\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("[audio] osAiSetNextBuffer: 0 chamadas"), std::string::npos) << out;
+    EXPECT_NE(out.find("[audio] osAiSetNextBuffer: "), std::string::npos) << out;
     EXPECT_NE(out.find("[cpu] processo: "), std::string::npos) << out;
+}
+
+// The game's sound start sets the AI to 22000 Hz, and the capture of what the AI played says so. The
+// time limit leaves the boot room to reach the sound start on a busy machine.
+TEST_F(Program, TheSoundDriverStartsAt22000HzAndTheCaptureSaysSo) {
+    const fs::path wav = tmp.path() / "saida.wav";
+    const test::ProcessResult r =
+        run({"--rom", path_utf8(kSyntheticImage), "--seconds", "10", "--no-rdp-vk", "--wav", path_utf8(wav)}, 180);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("frequencia = 22000 Hz"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("[pendente] sound_init"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("[audio] osAiSetNextBuffer: 0 chamadas"), std::string::npos) << r.output;
+    const std::string bytes = test::read_bytes(path_utf8(wav));
+    ASSERT_GE(bytes.size(), 44u) << r.output;
+    uint32_t rate = 0;  // little-endian at byte 24 of the header
+    for (int i = 3; i >= 0; i--) rate = (rate << 8) | static_cast<uint8_t>(bytes[24 + i]);
+    EXPECT_EQ(rate, 22000u);
 }
 
 TEST_F(Program, SearchTakesCapitalExtensionAndPassesOverBackupsAndFolders) {

@@ -43,7 +43,9 @@ struct Modes {
     bool force_blend = false, image_read = false, z_update = false, z_compare = false, z_prim = false;
     uint32_t z_mode = 0;
     uint32_t cvg_dest = 0;
-    bool alpha_compare = false;
+    bool alpha_compare = false, dither_alpha = false;
+    // Coverage.
+    bool antialias = false, color_on_cvg = false, alpha_cvg_sel = false, cvg_x_alpha = false;
     // Texturing.
     bool persp = false, detail = false, sharpen = false, lod = false, tlut = false, tlut_ia = false;
     bool bilinear = false, mid_texel = false;
@@ -58,7 +60,8 @@ inline Command set_other_modes(const Modes& m) {
                   (m.m2a[1] << 20) | (m.m2b[0] << 18) | (m.m2b[1] << 16) | (m.force_blend ? 1u << 14 : 0u) |
                   (m.z_mode << 10) | (m.cvg_dest << 8) | (m.image_read ? 1u << 6 : 0u) |
                   (m.z_update ? 1u << 5 : 0u) | (m.z_compare ? 1u << 4 : 0u) | (m.z_prim ? 1u << 2 : 0u) |
-                  (m.alpha_compare ? 1u : 0u);
+                  (m.alpha_compare ? 1u : 0u) | (m.dither_alpha ? 2u : 0u) | (m.antialias ? 1u << 3 : 0u) |
+                  (m.color_on_cvg ? 1u << 7 : 0u) | (m.alpha_cvg_sel ? 1u << 13 : 0u) | (m.cvg_x_alpha ? 1u << 12 : 0u);
     return {w0, w1};
 }
 inline Modes fill_modes() {

@@ -17,12 +17,14 @@ constexpr uint32_t kOrigin = 0x100000;
 // A 5-bit colour channel widened to 8 bits as the hardware does.
 inline int expand5(int v) { return (v << 3) | (v >> 2); }
 
-// The edge walk straight from the triangle command's equations, one pixel at a time: a quarter
-// line s inside the triangle and the scissor lights pixel x when left <= x < right there, with
-// the major edge XH + DxHDy (s - y0) / 4 (y0 the start of YH's line) and the minor edge
-// XM + DxMDy (s - y0) / 4 above YM, XL + DxLDy (s - YM) / 4 below.
-inline std::vector<bool> reference_coverage(const Tri& t, int sc_xh, int sc_yh, int sc_xl, int sc_yl, int size) {
-    std::vector<bool> lit(static_cast<size_t>(size * size), false);
+// The edge walk straight from the triangle command's equations, one sample at a time. A pixel has
+// eight samples, two on each of its quarter lines: at quarter pixels 0 and 2 on quarter lines 0 and
+// 2, at 1 and 3 on quarter lines 1 and 3. A sample on quarter line s inside the triangle and the
+// scissor counts when left <= its x < right there, with the major edge XH + DxHDy (s - y0) / 4 (y0 the
+// start of YH's line) and the minor edge XM + DxMDy (s - y0) / 4 above YM, XL + DxLDy (s - YM) / 4
+// below. Returns each pixel's count of samples inside.
+inline std::vector<int> reference_samples(const Tri& t, int sc_xh, int sc_yh, int sc_xl, int sc_yl, int size) {
+    std::vector<int> count(static_cast<size_t>(size * size), 0);
     const double y0 = std::floor(t.yh / 4.0) * 4.0;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
@@ -32,9 +34,20 @@ inline std::vector<bool> reference_coverage(const Tri& t, int sc_xh, int sc_yh, 
                 double minor = s < t.ym ? t.xm + std::floor(double(t.dxmdy) * (s - y0) / 4.0)
                                         : t.xl + std::floor(double(t.dxldy) * (s - t.ym) / 4.0);
                 double left = t.left_major ? major : minor, right = t.left_major ? minor : major;
-                double px = x * 65536.0;
-                if (px >= left && px < right && 4 * x >= sc_xh && 4 * x < sc_xl) lit[static_cast<size_t>(y * size + x)] = true;
+                for (int q = (s & 1); q < 4; q += 2) {
+                    double sx = x * 65536.0 + q * 16384.0;
+                    if (sx >= left && sx < right && 4 * x + q >= sc_xh && 4 * x + q < sc_xl)
+                        ++count[static_cast<size_t>(y * size + x)];
+                }
             }
+    return count;
+}
+
+// The pixels drawn: those with a sample inside.
+inline std::vector<bool> reference_coverage(const Tri& t, int sc_xh, int sc_yh, int sc_xl, int sc_yl, int size) {
+    std::vector<int> n = reference_samples(t, sc_xh, sc_yh, sc_xl, sc_yl, size);
+    std::vector<bool> lit(n.size());
+    for (size_t i = 0; i < n.size(); ++i) lit[i] = n[i] > 0;
     return lit;
 }
 

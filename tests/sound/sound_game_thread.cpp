@@ -12,13 +12,13 @@ namespace zrv::test {
 
 namespace {
 
-uint8_t* run_body(const std::vector<uint8_t>& rom, const GameBody& body, double seconds) {
+uint8_t* run_body(const std::vector<uint8_t>& rom, const GameBody& body, double seconds, bool start_loader) {
     recomp::set_rom_contents(std::vector<uint8_t>(rom));
     const TestFunction extra[] = {{zrv::game::sound_layout::kLoaderThreadEntry, zrv::game::audio_loader_thread}};
     return run_game_body(
         [&](uint8_t* rdram, recomp::CpuContext* ctx) {
             start_dma_relay(rdram, ctx);
-            game_call(rdram, ctx).run(zrv::game::audio_loader_start);
+            if (start_loader) game_call(rdram, ctx).run(zrv::game::audio_loader_start);
             body(rdram, ctx);
         },
         seconds, extra);
@@ -26,9 +26,9 @@ uint8_t* run_body(const std::vector<uint8_t>& rom, const GameBody& body, double 
 
 }  // namespace
 
-void run_sound_case(const std::vector<uint8_t>& rom, const GameBody& body) {
+void run_sound_case(const std::vector<uint8_t>& rom, const GameBody& body, bool start_loader) {
     auto r = run_in_child([&] {
-        if (run_body(rom, body, 30.0) == nullptr) {
+        if (run_body(rom, body, 30.0, start_loader) == nullptr) {
             ADD_FAILURE() << "the game thread did not finish";
             return 2;
         }
@@ -38,9 +38,9 @@ void run_sound_case(const std::vector<uint8_t>& rom, const GameBody& body) {
     EXPECT_FALSE(r.timed_out) << r.output;
 }
 
-ProcessResult run_sound_child(const std::vector<uint8_t>& rom, const GameBody& body, double seconds) {
+ProcessResult run_sound_child(const std::vector<uint8_t>& rom, const GameBody& body, double seconds, bool start_loader) {
     return run_in_child([&] {
-        run_body(rom, body, seconds);
+        run_body(rom, body, seconds, start_loader);
         std::fflush(stdout);
         return 0;
     });

@@ -11,9 +11,12 @@
 namespace zrv::test {
 
 // Runs `body` in a child process; expects it to finish and every expectation in it to pass.
-void run_sound_case(const std::vector<uint8_t>& rom, const GameBody& body);
+// Without `start_loader` the loader's entry is in the code table but the body starts it (as the
+// driver's start does).
+void run_sound_case(const std::vector<uint8_t>& rom, const GameBody& body, bool start_loader = true);
 // Runs `body` in a child process that ends after `seconds` whether or not the body finished.
-ProcessResult run_sound_child(const std::vector<uint8_t>& rom, const GameBody& body, double seconds);
+ProcessResult run_sound_child(const std::vector<uint8_t>& rom, const GameBody& body, double seconds,
+                              bool start_loader = true);
 
 // A game-side call from the body's thread, with a stack area below the body's own.
 inline Call game_call(uint8_t* rdram, recomp::CpuContext* ctx) {

@@ -33,6 +33,7 @@ constexpr uint32_t next = 0x00;          // PathNode (the chain may be circular)
 constexpr uint32_t prev = 0x04;          // PathNode
 constexpr uint32_t n = 0x08;             // s32: index of the last point
 constexpr uint32_t total_length = 0x0C;  // float
+constexpr uint32_t start_distance = 0x10;  // float: length of the chain from its head to this node
 constexpr uint32_t extra_flag = 0x1C;    // word: when not 0, the word at extra is a pointer
 constexpr uint32_t extra = 0x20;         // pointer
 constexpr uint32_t link = 0x24;          // pointer or 0
@@ -43,6 +44,8 @@ constexpr uint32_t points = 0x28;        // PathPoint array
 namespace path_point {
 constexpr uint32_t length = 0x0C;  // float: segment length to the next point of the node; 0 for the last
 constexpr uint32_t along = 0x10;   // float: distance along the node from point 0
+constexpr uint32_t wall_list = 0x14;  // u16: the segment's wall edge list, in halfwords from the node's link
+constexpr uint32_t view_set = 0x16;   // u16: the segment's view-set reference
 constexpr uint32_t size = 24;
 }  // namespace path_point
 

@@ -206,7 +206,7 @@ void path_find_nearest(uint8_t* rdram, CpuContext* ctx) {
         node_number = recomp::load_u16(rdram, ref + vertex_ref::kPathNode);
         index = recomp::load_u16(rdram, ref + vertex_ref::kSegment);
     }
-    const uint32_t track = recomp::load_u32(rdram, track_state);
+    const uint32_t track = recomp::load_u32(rdram, track_state::kAddress);
     const uint32_t node = recomp::load_u32(rdram, recomp::load_u32(rdram, track + track_data::path_nodes) + 4u * node_number);
     // A section without a path node would have the search read through a null node.
     if (node == 0) {

@@ -20,6 +20,4 @@ std::vector<ModLoadErrorDetails> ModContext::load_mods(const GameEntry&, const s
     return {};
 }
 
-void configure_mips_decoder() { ZRV_PENDING("[pendente] configure_mips_decoder"); }
-
 }  // namespace recomp::mods

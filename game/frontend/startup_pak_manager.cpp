@@ -343,7 +343,7 @@ void pak_delete_confirm_frame(uint8_t* rdram, CpuContext* ctx) {
 }
 
 namespace {
-const GameFunction kPakManagerFunctions[] = {
+const GameFunction kStartupPakManagerFunctions[] = {
     {0x800380E0, pak_char_to_text},
     {0x80038C68, pak_port_step},
     {0x80038DA4, pak_note_name},
@@ -357,6 +357,6 @@ const GameFunction kPakManagerFunctions[] = {
 };
 }  // namespace
 
-FunctionList pak_manager_functions() { return kPakManagerFunctions; }
+FunctionList startup_pak_manager_functions() { return kStartupPakManagerFunctions; }
 
 }  // namespace zrv::game

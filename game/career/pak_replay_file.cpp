@@ -1,0 +1,82 @@
+// The recorded-race file on the Controller Pak: the stored race set-up, then the input recording with
+// its length word, in the 28,672-byte file buffer.
+#include <cstdio>
+
+#include "game/call_args.h"
+#include "game/career/career_access.h"
+#include "game/career/pak_manager.h"
+#include "game/career/race_setup.h"
+#include "game/career/race_setup_builders.h"
+#include "game/kernel/demo_buffers.h"
+#include "game/kernel/mem_string.h"
+#include "game/module_lists.h"
+#include "shell/debug_print.h"
+
+namespace zrv::game {
+
+using namespace career_access;
+using recomp::load_u32;
+using recomp::load_u8;
+using recomp::store_u32;
+using recomp::store_u8;
+
+namespace {
+
+constexpr uint32_t kLengthWordBytes = 4;
+
+void replay_debug(const char* what, uint32_t bytes) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%s: %u bytes", what, bytes);
+    shell::debug_print_line(shell::debug_clock_seconds(), line);
+}
+
+}  // namespace
+
+// A mode-5 recording lives in the second demo buffer alone, the others may fill both: the length
+// copied is held to that room, and the file's length word says what was copied.
+void pakmgr_pack_replay(uint8_t* rdram, CpuContext* ctx) {
+    const uint32_t pmgr = record(rdram, ctx);
+    const uint32_t file = pak_file_buffer(rdram);
+    call_game(rdram, ctx, mem_copy, file + replay_file::kSetup, race_setup::kNext, race_setup::kBytes);
+    const bool ghost_kind = load_u8(rdram, pmgr + pak_manager::kReplayKind) != 0;
+    const uint32_t recording = load_u32(rdram, ghost_kind ? demo_buffers::kDemoBuffer2 : demo_buffers::kDemoBuffer);
+    const uint32_t room = ghost_kind ? demo_buffers::kBufferBytes : replay_file::kRecordingRoom;
+    uint32_t n = load_u32(rdram, recording);
+    if (n > room) n = room;
+    call_game(rdram, ctx, mem_copy, file + replay_file::kRecording, recording, n);
+    store_u32(rdram, file + replay_file::kRecording, n);
+    replay_debug("corrida gravada", replay_file::kRecording + n);
+}
+
+// A file whose length cannot be a recording (shorter than its own length word, or more than the two
+// demo buffers hold) is refused whole: nothing is copied and no replay starts.
+void pakmgr_unpack_replay(uint8_t* rdram, CpuContext* ctx) {
+    const uint32_t pmgr = record(rdram, ctx);
+    const uint32_t file = pak_file_buffer(rdram);
+    const uint32_t n = load_u32(rdram, file + replay_file::kRecording);
+    if (n < kLengthWordBytes || n > replay_file::kRecordingRoom) {
+        replay_debug("corrida gravada recusada", n);
+        store_u8(rdram, pmgr + pak_manager::kFinished, 1);
+        return;
+    }
+    call_game(rdram, ctx, mem_copy, race_setup::kNext, file + replay_file::kSetup, race_setup::kBytes);
+    call_game(rdram, ctx, mem_copy, load_u32(rdram, demo_buffers::kDemoBuffer), file + replay_file::kRecording, n);
+    replay_debug("corrida lida", replay_file::kRecording + n);
+    if (load_u8(rdram, pmgr + pak_manager::kReplayKind) != 0) {
+        call_game(rdram, ctx, load_demo_preset, kCareerState, 0u);  // loads nothing: the ghost stays as read
+    } else {
+        call_game(rdram, ctx, start_saved_replay, kCareerState);
+    }
+    store_u8(rdram, pmgr + pak_manager::kFinished, 1);
+}
+
+namespace {
+const GameFunction kPakReplayFileFunctions[] = {
+    {0x80064C20, pakmgr_pack_replay},
+    {0x80064D38, pakmgr_unpack_replay},
+};
+}  // namespace
+
+FunctionList pak_replay_file_functions() { return kPakReplayFileFunctions; }
+
+}  // namespace zrv::game

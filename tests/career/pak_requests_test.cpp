@@ -1,0 +1,291 @@
+// The pak save manager's requests answered by a scripted pump: a game thread above the main one that
+// takes each request from pak_request_queue, writes the result and outputs the script gives and posts
+// the reply, as the controller thread does (each case in a child process: the scheduler lives as long
+// as the process).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "game/career/pak_manager.h"
+#include "game/frontend/text_panel.h"
+#include "game/kernel/controller_thread.h"
+#include "game/kernel/input_records.h"
+#include "game/kernel/kernel_layout.h"
+#include "game/kernel/kernel_os_calls.h"
+#include "tests/frontend/toolkit_fixture.h"
+#include "tests/game/kernel_game_thread.h"
+#include "tests/kit/child_process.h"
+#include "tests/kit/game_memory_fixture.h"
+
+using namespace zrv::game;
+using recomp::load_u32;
+using recomp::load_u8;
+using recomp::store_u32;
+using recomp::store_u8;
+using zrv::test::Call;
+namespace pm = zrv::game::pak_manager;
+namespace pw = zrv::game::pak_words;
+namespace rq = zrv::game::pak_request;
+
+namespace {
+
+constexpr uint32_t kManager = pm::kAddress;
+constexpr uint32_t Q = pw::kRequest;
+constexpr uint32_t kPumpFile = 0x80610000u;
+constexpr uint32_t kPumpEntry = 0x80001100u;
+constexpr uint32_t kPumpThread = 0x80600000u;
+constexpr uint32_t kPumpStackTop = 0x80608000u;
+
+// The answer to one request: its result, then the outputs it writes into the record.
+using Script = std::function<void(uint8_t* rdram, int32_t kind, int32_t port)>;
+Script script;
+int requests_served = 0;
+
+void pump_entry(uint8_t* rdram, recomp::CpuContext* ctx) {
+    for (;;) {
+        os_recv(rdram, ctx, pw::kRequestQueue, 0x80607000u, kBlock);
+        const uint32_t request = load_u32(rdram, 0x80607000u);
+        script(rdram, static_cast<int32_t>(load_u32(rdram, request + rq::kKind)), static_cast<int32_t>(load_u32(rdram, request + rq::kPort)));
+        requests_served++;
+        os_send(rdram, ctx, load_u32(rdram, request + rq::kReplyQueue), 0, kNoBlock);
+    }
+}
+
+void set_result(uint8_t* rdram, int32_t r) { store_u32(rdram, Q + rq::kResult, static_cast<uint32_t>(r)); }
+int32_t word(const uint8_t* rdram, uint32_t addr) { return static_cast<int32_t>(load_u32(rdram, addr)); }
+int32_t port_kind(const uint8_t* rdram, int32_t port) { return word(rdram, pm::port_word(kManager, pm::kPortKind, port)); }
+int32_t port_file(const uint8_t* rdram, int32_t port) { return word(rdram, pm::port_word(kManager, pm::kPortFile, port)); }
+void set_port(uint8_t* rdram, uint32_t field, int32_t port, int32_t v) { store_u32(rdram, pm::port_word(kManager, field, port), static_cast<uint32_t>(v)); }
+
+using Body = std::function<void(uint8_t*, recomp::CpuContext*, const std::function<uint32_t(recomp::recomp_func_t*, std::initializer_list<uint32_t>)>&)>;
+
+// pakmgr_init on a fresh manager, the pump started, then `body`.
+void run_with_pump(const Body& body) {
+    auto r = zrv::test::run_in_child([&] {
+        const zrv::test::TestFunction extra[] = {{kPumpEntry, pump_entry}};
+        uint8_t* done = zrv::test::run_game_body(
+            [&](uint8_t* rdram, recomp::CpuContext* ctx) {
+                const auto call = [&](recomp::recomp_func_t* fn, std::initializer_list<uint32_t> args) {
+                    Call c(rdram, static_cast<uint32_t>(ctx->r29) - 0x400u);
+                    for (uint32_t a : args) c.arg(a);
+                    return c.run(fn).v0();
+                };
+                store_u32(rdram, Q + rq::kData, kPumpFile);
+                // Fonts for the pak screen's fifteen panels, all in one pool buffer.
+                zrv::test::install_test_fonts(rdram);
+                for (uint32_t i = 0; i < 15; i++) store_u32(rdram, fonts::kKind[1].pool_table + 4 * i, zrv::test::test_pool_buffer(1));
+                store_u32(rdram, fonts::kKind[1].pool_size_word, 20);
+                call(pakmgr_init, {kManager});
+                os_create_thread(rdram, ctx, kPumpThread, 20, kPumpEntry, 0, kPumpStackTop, 20);
+                os_start_thread(rdram, ctx, kPumpThread);
+                body(rdram, ctx, call);
+            },
+            30.0, extra);
+        if (done == nullptr) {
+            ADD_FAILURE() << "the game thread did not finish";
+            return 2;
+        }
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_FALSE(r.timed_out);
+}
+
+// Calls a request routine until it reports done; the number of calls.
+int until_done(const std::function<uint32_t(recomp::recomp_func_t*, std::initializer_list<uint32_t>)>& call, recomp::recomp_func_t* fn,
+               std::initializer_list<uint32_t> args = {kManager}) {
+    for (int n = 1; n <= 20; n++) {
+        if (call(fn, args) == 1) return n;
+    }
+    ADD_FAILURE() << "the request routine never finished";
+    return 0;
+}
+
+}  // namespace
+
+TEST(PakRequests, PassesRecordEachPortsAnswer) {
+    run_with_pump([](uint8_t* rdram, recomp::CpuContext*, const auto& call) {
+        EXPECT_EQ(port_kind(rdram, 0), pm::kNotExamined);
+        EXPECT_EQ(port_file(rdram, 3), pm::kFileUnknown);
+        EXPECT_EQ(word(rdram, kManager + pm::kStep), pm::kIdleStep);
+
+        // Init-pak: ID_FATAL with a quiet motor is a Rumble Pak, with an answering one a damaged pak;
+        // success copies the pak's ID; any other error leaves the port unusable.
+        const uint32_t pfs2 = controller_words::kPakFileSystems + controller_words::kPakFileSystemBytes * 2;
+        for (uint32_t i = 0; i < 32; i++) store_u8(rdram, pfs2 + 12 + i, static_cast<uint8_t>(0x40 + i));
+        script = [](uint8_t* m, int32_t kind, int32_t port) {
+            if (kind == 8) return set_result(m, port == 0 ? 0 : 4);
+            const int32_t results[4] = {10, 10, 0, 4};
+            set_result(m, results[port]);
+        };
+        store_u8(rdram, kManager + pm::kPakMask, 0x0F);
+        store_u8(rdram, kManager + pm::kMessageOpen, 1);
+        until_done(call, pak_request_init_pak);
+        EXPECT_EQ(port_kind(rdram, 0), pm::kRumblePak);
+        EXPECT_EQ(port_kind(rdram, 1), pm::kDamagedPak);
+        EXPECT_EQ(port_kind(rdram, 2), pm::kUsablePak);
+        EXPECT_EQ(port_kind(rdram, 3), pm::kNotExamined);
+        EXPECT_EQ(load_u8(rdram, kManager + pm::kPakReady + 2), 1);
+        EXPECT_EQ(load_u8(rdram, kManager + pm::kPakId + 32 * 2 + 31), 0x40 + 31);
+        EXPECT_EQ(load_u8(rdram, kManager + pm::kMessageOpen), 0);
+        EXPECT_EQ(word(rdram, kManager + pm::kSurveyPort), 0);
+        EXPECT_EQ(word(rdram, pw::kBusy), 0);
+
+        // Num-files: an error leaves no room; a directory with free entries keeps the port as it was.
+        for (int32_t p = 0; p < 4; p++) set_port(rdram, pm::kPortKind, p, pm::kUsablePak), set_port(rdram, pm::kPortFile, p, pm::kFileUnknown);
+        set_port(rdram, pm::kPortKind, 3, pm::kRumblePak);
+        script = [](uint8_t* m, int32_t, int32_t port) {
+            set_result(m, port == 0 ? 3 : 0);
+            store_u32(m, Q + rq::kArgA, port == 0 ? 0 : 16);
+            store_u32(m, Q + rq::kArgB, port == 2 ? 16 : 3);
+        };
+        requests_served = 0;
+        until_done(call, pak_request_num_files);
+        EXPECT_EQ(requests_served, 3);  // the Rumble Pak's port is not asked
+        EXPECT_EQ(port_file(rdram, 0), pm::kNoRoom);
+        EXPECT_EQ(port_file(rdram, 1), pm::kFileUnknown);
+        EXPECT_EQ(port_file(rdram, 2), pm::kNoRoom);
+
+        // Find-file: INVALID marks the file absent unless the port has no room; found gives its number.
+        set_port(rdram, pm::kPortFile, 2, pm::kFileUnknown);
+        store_u32(rdram, kManager + pm::kOperation, pm::kLoadCareer);
+        script = [](uint8_t* m, int32_t, int32_t port) {
+            set_result(m, port == 2 ? 0 : 5);
+            store_u32(m, Q + rq::kFileNo, 7);
+            EXPECT_EQ(load_u32(m, Q + rq::kGameName), pw::kCareerFileName);
+        };
+        until_done(call, pak_request_find_file);
+        EXPECT_EQ(port_file(rdram, 0), pm::kNoRoom);
+        EXPECT_EQ(port_file(rdram, 1), pm::kFileAbsent);
+        EXPECT_EQ(port_file(rdram, 2), pm::kCareerFile);
+        EXPECT_EQ(word(rdram, pm::port_word(kManager, pm::kFileNumber, 2)), 7);
+
+        // Free blocks: a recorded race needs its 112 pages, a career 11.
+        struct Case {
+            int32_t op, pages, file;
+        };
+        for (const Case& k : {Case{pm::kSaveReplay, 111, pm::kNoRoom}, Case{pm::kSaveReplay, 112, pm::kFileAbsent},
+                              Case{pm::kSaveCareer, 10, pm::kNoRoom}, Case{pm::kSaveCareer, 11, pm::kFileAbsent},
+                              Case{pm::kLoadReplay, 0, pm::kFileAbsent}}) {
+            set_port(rdram, pm::kPortFile, 1, pm::kFileAbsent);
+            store_u32(rdram, kManager + pm::kOperation, static_cast<uint32_t>(k.op));
+            script = [&](uint8_t* m, int32_t, int32_t) {
+                set_result(m, 0);
+                store_u32(m, Q + rq::kArgA, static_cast<uint32_t>(k.pages * 256 + 255));
+            };
+            until_done(call, pak_request_free_blocks);
+            EXPECT_EQ(port_file(rdram, 1), k.file) << k.op << " " << k.pages;
+        }
+    });
+}
+
+TEST(PakRequests, SinglePortRequestsRestartFinishAndAllocate) {
+    run_with_pump([](uint8_t* rdram, recomp::CpuContext*, const auto& call) {
+        // File-state failing with 3: two restarts of the operation, then finished.
+        store_u32(rdram, kManager + pm::kSelectedPort, 1);
+        set_port(rdram, pm::kPortFile, 1, pm::kCareerFile);
+        script = [](uint8_t* m, int32_t, int32_t) { set_result(m, 3); };
+        for (int attempt = 1; attempt <= 3; attempt++) {
+            store_u32(rdram, kManager + pm::kStep, 4);
+            uint32_t v = 0;
+            do {
+                v = call(pak_request_file_state, {kManager});
+            } while (load_u8(rdram, kManager + pm::kRequestPending) != 0);
+            if (attempt < 3) {
+                EXPECT_EQ(v, 0u) << attempt;
+                EXPECT_EQ(word(rdram, kManager + pm::kStep), 0) << attempt;
+                EXPECT_EQ(load_u8(rdram, kManager + pm::kFinished), 0) << attempt;
+            } else {
+                EXPECT_EQ(v, 1u);
+                EXPECT_EQ(load_u8(rdram, kManager + pm::kFinished), 1);
+            }
+        }
+        EXPECT_EQ(word(rdram, kManager + pm::kRetryCount), 2);
+
+        // Read-write: every error ends the operation, EXIST included; the size follows the operation.
+        store_u8(rdram, kManager + pm::kFinished, 0);
+        store_u32(rdram, kManager + pm::kOperation, pm::kSaveCareer);
+        int32_t seen_size = 0, seen_direction = -1;
+        script = [&](uint8_t* m, int32_t, int32_t) {
+            seen_size = static_cast<int32_t>(load_u32(m, Q + rq::kSize));
+            seen_direction = static_cast<int32_t>(load_u32(m, Q + rq::kArgA));
+            set_result(m, 0);
+        };
+        until_done(call, pak_request_read_write, {kManager, 0, 1});
+        EXPECT_EQ(seen_size, 2816);
+        EXPECT_EQ(seen_direction, 1);
+        until_done(call, pak_request_read_write, {kManager, 1, 0});
+        EXPECT_EQ(seen_size, 192);
+        EXPECT_EQ(seen_direction, 0);
+        EXPECT_EQ(load_u8(rdram, kManager + pm::kFinished), 0);
+        script = [](uint8_t* m, int32_t, int32_t) { set_result(m, 9); };
+        until_done(call, pak_request_read_write, {kManager, 0, 1});
+        EXPECT_EQ(load_u8(rdram, kManager + pm::kFinished), 1);
+
+        // Allocate: a port that holds the file is left alone; an absent file is created.
+        requests_served = 0;
+        until_done(call, pak_request_allocate_file);
+        EXPECT_EQ(requests_served, 0);
+        set_port(rdram, pm::kPortFile, 1, pm::kFileAbsent);
+        store_u32(rdram, kManager + pm::kOperation, pm::kSaveReplay);
+        script = [](uint8_t* m, int32_t kind, int32_t) {
+            EXPECT_EQ(kind, 5);
+            EXPECT_EQ(load_u32(m, Q + rq::kSize), pw::kFileBufferBytes);
+            set_result(m, 0);
+            store_u32(m, Q + rq::kFileNo, 3);
+        };
+        until_done(call, pak_request_allocate_file);
+        EXPECT_EQ(port_file(rdram, 1), pm::kReplayFile);
+        EXPECT_EQ(word(rdram, pm::port_word(kManager, pm::kFileNumber, 1)), 3);
+        EXPECT_EQ(word(rdram, pw::kBusy), 0);
+    });
+}
+
+TEST(PakRequests, WatchersRestartTheOperationWhenAControllerOrAPakGoes) {
+    run_with_pump([](uint8_t* rdram, recomp::CpuContext*, const auto& call) {
+        const uint32_t status0 = kernel_layout::kControllerStatus + 2;
+        store_u8(rdram, status0, 1);
+        call(pakmgr_watch_paks, {kManager});
+        EXPECT_EQ(load_u8(rdram, kManager + pm::kPakMask), 1);
+        EXPECT_EQ(word(rdram, kManager + pm::kStep), 0);
+        set_port(rdram, pm::kPortKind, 0, pm::kUsablePak);
+
+        // A controller unplugged mid-operation.
+        store_u32(rdram, kManager + pm::kStep, 6);
+        store_u8(rdram, kManager + pm::kRequestPending, 1);
+        store_u32(rdram, kernel_layout::kInputBlock + pad_record::kBytes * 1 + pad_record::kAbsent, 1);
+        call(pakmgr_watch_controllers, {kManager});
+        EXPECT_EQ(load_u8(rdram, kManager + pm::kControllerPresent + 1), 0);
+        EXPECT_EQ(load_u8(rdram, kManager + pm::kControllerPresent + 0), 1);
+        EXPECT_EQ(word(rdram, kManager + pm::kStep), 0);
+        EXPECT_EQ(load_u8(rdram, kManager + pm::kRequestPending), 0);
+
+        // The pak removed mid-operation: the port is forgotten; no pak at all opens message 2.
+        store_u32(rdram, kManager + pm::kStep, 6);
+        store_u8(rdram, kManager + pm::kRequestPending, 1);
+        store_u8(rdram, status0, 0);
+        call(pakmgr_watch_paks, {kManager});
+        EXPECT_EQ(word(rdram, kManager + pm::kStep), 0);
+        EXPECT_EQ(load_u8(rdram, kManager + pm::kRequestPending), 0);
+        EXPECT_EQ(port_kind(rdram, 0), pm::kNotExamined);
+        EXPECT_EQ(load_u8(rdram, kManager + pm::kMessageOpen), 0);
+        call(pakmgr_watch_paks, {kManager});
+        EXPECT_EQ(load_u8(rdram, kManager + pm::kMessageOpen), 1);
+
+        // Reset: the next watch sees the pak as new again.
+        store_u8(rdram, status0, 1);
+        call(pakmgr_watch_paks, {kManager});
+        store_u8(rdram, kManager + pm::kFinished, 1);
+        call(pakmgr_reset, {kManager});
+        EXPECT_EQ(load_u8(rdram, kManager + pm::kFinished), 0);
+        EXPECT_EQ(load_u8(rdram, kManager + pm::kPakMask), 0);
+        EXPECT_EQ(word(rdram, kManager + pm::kStep), pm::kIdleStep);
+        EXPECT_EQ(call(pakmgr_probe_paks, {kManager}), 1u);
+        EXPECT_EQ(word(rdram, kManager + pm::kStep), 0);
+
+        for (uint32_t i = 0; i < 66; i++) store_u8(rdram, pw::kCharTable + i, static_cast<uint8_t>('A' + i % 26));
+        EXPECT_EQ(call(pak_char_to_ascii, {kManager, 65}), static_cast<uint32_t>('A' + 65 % 26));
+        EXPECT_EQ(call(pak_char_to_ascii, {kManager, 66}), static_cast<uint32_t>('*'));
+        EXPECT_EQ(call(pak_char_to_ascii, {kManager, 255}), static_cast<uint32_t>('*'));
+    });
+}

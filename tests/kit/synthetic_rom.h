@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/synthetic_ucode_data.h"
+
 namespace zrv::test {
 
 enum class RomByteOrder { BigEndian, ByteSwapped, LittleEndian };  // .z64, .v64, .n64
@@ -30,6 +32,12 @@ public:
         if (bytes_.size() < end) bytes_.resize(end);
         std::memset(bytes_.data() + begin, 0, end - begin);
         for (size_t loop : {0x80025410u, 0x8002703Cu, 0x80026208u}) put_u32(loop - kCodeRamStart + kCodeRomStart, 0x03E00008u);
+        // The sound start-up's two volume faders write through addresses held in the data: the music's
+        // and the effects' volumes.
+        put_u32(kVolumeFaderTargets - kCodeRamStart + kCodeRomStart, 0x800927A4u);
+        put_u32(kVolumeFaderTargets + 4 - kCodeRamStart + kCodeRomStart, 0x8009297Cu);
+        // Graphics tasks name the microcode's data, which ends the initialised data.
+        put_game_bytes(kUcodeData, synthetic_ucode_data());
     }
     void set_title(const std::string& title) {
         for (size_t i = 0; i < 20; i++) bytes_[0x20 + i] = i < title.size() ? static_cast<uint8_t>(title[i]) : ' ';
@@ -44,6 +52,10 @@ public:
         if (bytes_.size() < offset + data.size()) bytes_.resize(offset + data.size());
         std::memcpy(bytes_.data() + offset, data.data(), data.size());
     }
+    // Where a word of the game's initialised data (code section and data after it) lies in the image:
+    // the boot copies it from there to its game address.
+    static size_t image_offset_of(uint32_t game_addr) { return game_addr - kCodeRamStart + kCodeRomStart; }
+    void put_game_bytes(uint32_t game_addr, const std::vector<uint8_t>& data) { put_bytes(image_offset_of(game_addr), data); }
     const std::vector<uint8_t>& big_endian() const { return bytes_; }
     std::vector<uint8_t> in_order(RomByteOrder order) const {
         std::vector<uint8_t> out = bytes_;
@@ -64,6 +76,8 @@ private:
     static constexpr size_t kCodeRamStart = 0x80000400;  // and in game memory
     static constexpr size_t kDataStart = 0x8007D6E0;
     static constexpr size_t kDataEnd = 0x800A2BE0;
+    static constexpr size_t kVolumeFaderTargets = 0x8009298C;
+    static constexpr uint32_t kUcodeData = 0x800A1CD0;
     std::vector<uint8_t> bytes_;
 };
 

@@ -54,6 +54,8 @@ std::vector<FunctionList> all_module_lists() {
         pak_replay_file_functions(),
         pak_request_functions(),
         pak_manager_functions(),
+        pak_screen_functions(),
+        pak_operation_functions(),
         career_pending_functions(),
         main_heap_functions(),
         frame_allocator_functions(),

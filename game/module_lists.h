@@ -96,6 +96,8 @@ FunctionList pak_career_file_functions();
 FunctionList pak_replay_file_functions();
 FunctionList pak_request_functions();
 FunctionList pak_manager_functions();
+FunctionList pak_screen_functions();
+FunctionList pak_operation_functions();
 FunctionList career_pending_functions();
 
 // game/sound

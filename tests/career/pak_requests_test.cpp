@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "game/career/game_tables.h"
 #include "game/career/pak_manager.h"
@@ -13,7 +14,9 @@
 #include "game/kernel/input_records.h"
 #include "game/kernel/kernel_layout.h"
 #include "game/kernel/kernel_os_calls.h"
+#include "game/module_lists.h"
 #include "tests/frontend/toolkit_fixture.h"
+#include "tests/game/game_data_seeds.h"
 #include "tests/game/kernel_game_thread.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"
@@ -64,7 +67,9 @@ using Body = std::function<void(uint8_t*, recomp::CpuContext*, const std::functi
 // pakmgr_init on a fresh manager, the pump started, then `body`.
 void run_with_pump(const Body& body) {
     auto r = zrv::test::run_in_child([&] {
-        const zrv::test::TestFunction extra[] = {{kPumpEntry, pump_entry}};
+        // The pump, and the printf engine's output routine that the screen's formatted lines reach by address.
+        std::vector<zrv::test::TestFunction> extra = {{kPumpEntry, pump_entry}};
+        for (const GameFunction& f : format_engine_functions()) extra.push_back({f.addr, f.func});
         uint8_t* done = zrv::test::run_game_body(
             [&](uint8_t* rdram, recomp::CpuContext* ctx) {
                 const auto call = [&](recomp::recomp_func_t* fn, std::initializer_list<uint32_t> args) {
@@ -483,5 +488,41 @@ TEST(PakOperations, RecordedRaceKindsAndTheOverwriteQuestion) {
         EXPECT_EQ(call(pakmgr_start_operation, {kManager}), 0u);
         EXPECT_EQ(flag(rdram, pm::kConfirmPending), 1) << "asked again";
         EXPECT_EQ(step_now(rdram), pm::kIdleStep);
+    });
+}
+
+TEST(PakScreen, TheSlotTableFromTheFileHead) {
+    run_with_pump([](uint8_t* rdram, recomp::CpuContext*, const auto& call) {
+        zrv::test::seed_format_data(rdram);
+        // Formats that print bare numbers, so a panel's character count shows the values.
+        zrv::test::poke_string(rdram, 0x800A0908, "%d%s");
+        zrv::test::poke_string(rdram, 0x800A0910, "%d%d%d");
+        zrv::test::poke_string(rdram, 0x800A0920, "%d");
+        zrv::test::poke_string(rdram, 0x800A0924, "%d");
+        zrv::test::poke_string(rdram, 0x800A094C, "%d");
+        const auto characters = [&](int32_t k) { return load_u32(rdram, pak_screen::panel(kManager, k) + panel::kCount); };
+        for (uint32_t i = 0; i < career_file::kSlotsBytes; i++) store_u8(rdram, kPumpFile + i, 0);
+        zrv::test::poke_string(rdram, kPumpFile + career_file::kName, "ANA");
+        store_u32(rdram, kPumpFile + career_file::kRaceTime, 3725);  // 1 hour, 2 minutes, 5 seconds
+        zrv::test::poke_string(rdram, kPumpFile + career_file::kSlotStride + career_file::kName, "BIA");
+        store_u32(rdram, kPumpFile + career_file::kSlotStride + career_file::kRaceTime, 59);
+        store_u8(rdram, kPumpFile + career_file::kSlotStride + career_file::kRank, 7);
+        stage(rdram, pm::kLoadCareer, pm::kIdleStep, pm::kCareerFile);
+        call(pakmgr_draw, {kManager});
+        EXPECT_EQ(characters(0), 4u) << "1ANA";
+        EXPECT_EQ(characters(3), 3u) << "125";
+        EXPECT_EQ(characters(6), 2u) << "a rank of 0 shows as 30";
+        EXPECT_EQ(characters(4), 4u) << "0, 0 and 59";
+        EXPECT_EQ(characters(7), 1u) << "7";
+        EXPECT_EQ(word(rdram, pm::port_word(kManager, pm::kSlotEmpty, 2)), 1);
+        EXPECT_EQ(word(rdram, pm::port_word(kManager, pm::kSlotEmpty, 0)), 0);
+        EXPECT_EQ(flag(rdram, pm::kScreenReady), 1);
+        EXPECT_EQ(flag(rdram, pm::kMessageOpen), 0);
+
+        // Three empty slots on a load: message 1 and the file counts as absent.
+        for (uint32_t i = 0; i < career_file::kSlotsBytes; i++) store_u8(rdram, kPumpFile + i, 0);
+        call(pakmgr_draw, {kManager});
+        EXPECT_EQ(flag(rdram, pm::kMessageOpen), 1);
+        EXPECT_EQ(port_file(rdram, 0), pm::kFileAbsent);
     });
 }

@@ -224,5 +224,7 @@ void pakmgr_unpack_replay(uint8_t* rdram, CpuContext* ctx);
 
 // The file buffer's game address, as the request record carries it.
 uint32_t pak_file_buffer(const uint8_t* rdram);
+// The recorded-race file in the buffer has a length word that can be a recording.
+bool replay_length_accepted(const uint8_t* rdram);
 
 }  // namespace zrv::game

@@ -278,7 +278,8 @@ void func_8006135C(uint8_t* rdram, CpuContext* ctx) {
         m.go(pm::kIdleStep);
     } else if (m.step() == 10) {
         if (!whole_read_done(m, good)) return;
-        if (!good) {
+        // A length that cannot be a recording loads nothing either.
+        if (!good || !replay_length_accepted(rdram)) {
             fail_transfer(m, pm::kLoadStarted);
             return;
         }

@@ -402,6 +402,15 @@ TEST(PakOperations, WholeReadsUnpackOnlyWhatWasRead) {
                 EXPECT_EQ(flag(rdram, pm::kLoadStarted), 0) << c.name;
             }
         }
+        // A recorded race read whole but with a length word that cannot be a recording loads nothing.
+        stage(rdram, pm::kLoadReplay, 10, pm::kReplayFile);
+        set_flag(rdram, pm::kLoadStarted, 1);
+        store_u32(rdram, kPumpFile + replay_file::kRecording, 0);
+        script = [](uint8_t* m, int32_t, int32_t) { set_result(m, 0); };
+        run_step(call, func_8006135C, 0, rdram, 10);
+        EXPECT_EQ(step_now(rdram), 0);
+        EXPECT_EQ(flag(rdram, pm::kMessageOpen), 0);
+        EXPECT_EQ(flag(rdram, pm::kFinished), 0);
     });
 }
 

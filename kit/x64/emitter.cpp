@@ -11,12 +11,13 @@
 
 namespace zrv::x64 {
 
-namespace {
-
-// The assembly buffer is ordinary memory: xbyak must not change its protection.
-struct PlainAllocator : Xbyak::Allocator {
+// The assembly buffer is ordinary memory: xbyak must not change its protection. Named outside the
+// unnamed namespace because the emitter's state holds one.
+struct EmitterBufferAllocator : Xbyak::Allocator {
     bool useProtect() const override { return false; }
 };
+
+namespace {
 
 Xbyak::Reg64 r64(Reg r) { return Xbyak::Reg64(int(r)); }
 Xbyak::Reg32 r32(Reg r) { return Xbyak::Reg32(int(r)); }
@@ -76,7 +77,7 @@ bool ExecutableCode::patch(PatchSite site, const void* target) {
 }
 
 struct Emitter::Impl {
-    PlainAllocator allocator;
+    EmitterBufferAllocator allocator;
     Xbyak::CodeGenerator gen{4096, Xbyak::AutoGrow, &allocator};
     std::deque<Xbyak::Label> labels;
     std::vector<bool> placed;

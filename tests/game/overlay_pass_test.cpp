@@ -138,7 +138,9 @@ TEST(OverlayPass, EmptyQueuePlacesNoTableButClearsWhenAskedAndDrawsBordersAndThe
         EXPECT_EQ(t.word(dlw::kOtableDlSlot), 0u);
         EXPECT_EQ(t.marks_since(marks), (V{PassMemory::colour(0xFF, 0, 0x80), PassMemory::colour(0xFF, 0xFF, 0)}));
         // Background (80, 112, 176) halfway to the fog colour (200, 99, 50), with arithmetic shifts.
-        if (std::string(c.main_list).find('F') != std::string::npos) EXPECT_EQ(t.fill_colour(), rgba5551_pair(140, 105, 113));
+        if (std::string(c.main_list).find('F') != std::string::npos) {
+            EXPECT_EQ(t.fill_colour(), rgba5551_pair(140, 105, 113));
+        }
         // The view's rectangle (80, 60, 160, 120); an inset's frame is one pixel wider on every side.
         using R = std::array<uint32_t, 4>;
         const std::vector<R> view_only{R{80, 60, 240, 180}};

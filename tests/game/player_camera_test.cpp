@@ -161,7 +161,9 @@ TEST(PlayerCamera, UnknownTrackCameraTypeKeepsTheModeAndResetsThePath) {
             EXPECT_EQ(t.word(t.v + view::kTrackPoint), 0u);
             EXPECT_EQ(t.f32(t.v + view::kTrackTravel), 0.0f);
         }
-        if (c.type == 2) EXPECT_EQ(t.f32(t.v + view::kChaseCamera + camera::kYaw), kPlayerPi);
+        if (c.type == 2) {
+            EXPECT_EQ(t.f32(t.v + view::kChaseCamera + camera::kYaw), kPlayerPi);
+        }
     }
 }
 

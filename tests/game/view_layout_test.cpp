@@ -112,7 +112,9 @@ TEST(ViewLayout, FramesTheCamerasOfEachLayout) {
         EXPECT_EQ(t.f32(view_at(0) + view::kDirectCamera + camera::kFovFactor), c.fov);
         EXPECT_EQ(t.f32(view_at(0) + view::kDirectCamera + camera::kFovHalfAngle), c.fov * kDefaultFov);
         EXPECT_EQ(t.f32(chase + camera::kLookOffset + 8), c.look_z);
-        if (c.inset_fov != 0.0f) EXPECT_EQ(t.f32(view_at(1) + view::kDirectCamera + camera::kFovFactor), c.inset_fov);
+        if (c.inset_fov != 0.0f) {
+            EXPECT_EQ(t.f32(view_at(1) + view::kDirectCamera + camera::kFovFactor), c.inset_fov);
+        }
     }
 }
 

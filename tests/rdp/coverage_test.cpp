@@ -194,7 +194,9 @@ TEST(RdpCoverage, AntiAliasedBlendingAtASharedEdge) {
                 ASSERT_EQ(got.cvg, want.cvg) << x << "," << y;
                 mixed += na[i] > 0 && nb[i] > 0 && got.r > 0 && got.r < 200;
             }
-        if (!color_on_cvg) EXPECT_GE(mixed, 15);
+        if (!color_on_cvg) {
+            EXPECT_GE(mixed, 15);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -265,6 +266,11 @@ void dialog_checks(uint8_t* rdram, recomp::CpuContext* ctx) {
     step(rdram, ctx, boot_dlg_no_pak_frame, btn::Down);
     boot_dlg_no_pak_build(rdram, ctx);
     check(load_s32(rdram, kChoiceNoPak) == 1, "shown again on its last choice");
+    // The frames already submitted finish on the graphics thread: their tasks are counted first.
+    for (uint32_t seen = tasks + 1, n = 0; seen != tasks && n < 100; n++) {
+        seen = tasks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     uint32_t before = tasks;
     check(step(rdram, ctx, boot_dlg_no_pak_frame, btn::A) == 2, "A confirms choice 2");
     check(tasks == before, "a confirmation draws no frame");

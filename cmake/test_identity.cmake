@@ -6,7 +6,7 @@ set(gen_src ${CMAKE_SOURCE_DIR}/tests/kit/make_synthetic_rom.cpp)
 set(gen_exe ${CMAKE_BINARY_DIR}/tools/make_synthetic_rom)
 file(MAKE_DIRECTORY ${ZRV_TEST_DATA} ${CMAKE_BINARY_DIR}/tools)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${gen_src} ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_rom.h
-  ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_ucode_data.h)
+  ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_ucode_data.h ${CMAKE_SOURCE_DIR}/game/render/display_list_words.h)
 execute_process(COMMAND c++ -std=c++20 -O1 -I${CMAKE_SOURCE_DIR} -o ${gen_exe} ${gen_src} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "could not build the synthetic image generator")

@@ -14,6 +14,8 @@ namespace zrv::test {
 constexpr uint32_t kSyntheticUcodeDataSize = 0xF10;
 // The block word that sets the triangle header; the game names it only through the data.
 constexpr uint8_t kTriangleHeaderWord = 0xDE;
+// The block word that ends a block.
+constexpr uint8_t kEndOfBlockWord = 0xDF;
 
 inline std::vector<uint8_t> synthetic_ucode_data() {
     using namespace zrv::rsp;
@@ -42,7 +44,7 @@ inline std::vector<uint8_t> synthetic_ucode_data() {
     for (uint32_t b = 0xE4; b <= 0xFF; b++) block(b, kRdpPassThrough);
     block(0xDD, kSetOtherModesMask);
     block(kTriangleHeaderWord, kTriangleHeader);
-    block(0xDF, kEndOfBlock);
+    block(kEndOfBlockWord, kEndOfBlock);
     block(0xE1, kSaveWord);
     block(0xE2, kOtherModesLow);
     block(0xE3, kOtherModesHigh);

@@ -103,6 +103,9 @@ FunctionList front_end_state_functions();
 FunctionList front_end_scene_functions();
 FunctionList front_end_fade_functions();
 FunctionList front_end_input_functions();
+FunctionList startup_sequence_functions();
+FunctionList startup_dialog_functions();
+FunctionList startup_pak_manager_functions();
 
 // game/career
 FunctionList career_record_functions();
@@ -120,6 +123,8 @@ FunctionList pak_career_file_functions();
 FunctionList pak_replay_file_functions();
 FunctionList pak_request_functions();
 FunctionList pak_manager_functions();
+FunctionList pak_screen_functions();
+FunctionList pak_operation_functions();
 FunctionList career_pending_functions();
 
 // game/sound

@@ -62,6 +62,39 @@ constexpr int32_t kSaveReplay = 3;
 constexpr uint32_t port_word(uint32_t pm, uint32_t field, int32_t port) { return pm + field + 4 * static_cast<uint32_t>(port); }
 }  // namespace pak_manager
 
+// The pak screen inside PakManager: five sprites, the icons' palette, and the panel roles.
+namespace pak_screen {
+constexpr uint32_t kSprites = 0x348;       // 5 sprite records of 32 bytes
+constexpr uint32_t kSpriteBytes = 0x20;
+constexpr uint32_t kPalette = 0x3E8;       // u32 address of the 512-byte palette
+constexpr int32_t kLine = 0, kController = 1, kPak = 2, kRumble = 3, kBar = 4;
+constexpr int32_t kSlotTablePanels = 12;   // panels 0-11: four columns of three rows
+constexpr int32_t kMessageFirstPanel = 10; // panels 10-13: the message box's lines
+constexpr uint32_t kNormal[3] = {143, 178, 204};
+constexpr uint32_t kHighlight[3] = {255, 156, 25};
+constexpr uint32_t kMessageTexts = 0x800999F4;  // pak_message_texts: text addresses by message line
+constexpr uint32_t sprite(uint32_t pm, int32_t i) { return pm + kSprites + kSpriteBytes * static_cast<uint32_t>(i); }
+constexpr uint32_t panel(uint32_t pm, int32_t k) { return pm + pak_manager::kPanels + pak_manager::kPanelBytes * static_cast<uint32_t>(k); }
+}  // namespace pak_screen
+
+// Messages of the pak screens, by the first entry of their lines in the message table.
+namespace pak_message {
+constexpr int32_t kNoFile = 1;
+constexpr int32_t kNoPak = 2;
+constexpr int32_t kDamaged = 4;
+constexpr int32_t kRepairFailed = 8;
+constexpr int32_t kNoRoomCareer = 9;
+constexpr int32_t kNoRoomRace = 12;
+constexpr int32_t kLoaded = 15;
+constexpr int32_t kSaved = 18;
+constexpr int32_t kOverwrite = 21;
+constexpr int32_t kRaceSaving = 23;
+constexpr int32_t kRaceLoading = 24;
+constexpr int32_t kNoRaceKind1 = 25;
+constexpr int32_t kNoRaceKind0 = 26;
+constexpr int32_t kRepaired = 27;
+}  // namespace pak_message
+
 // Words the manager shares with the controller thread and the front end.
 namespace pak_words {
 constexpr uint32_t kRequest = 0x800DF980;         // the one PakRequest (layout in controller_thread.h)
@@ -154,7 +187,28 @@ void pak_request_file_state(uint8_t* rdram, CpuContext* ctx);
 void pak_request_allocate_file(uint8_t* rdram, CpuContext* ctx);
 void pak_request_read_write(uint8_t* rdram, CpuContext* ctx);  // a1 read flag, a2 whole flag
 void pak_char_to_ascii(uint8_t* rdram, CpuContext* ctx);       // a1 pak character code
-void pakmgr_show_message(uint8_t* rdram, CpuContext* ctx);     // a1 message number
+
+// The pak screen: a0 PakManager.
+void pakmgr_load_assets(uint8_t* rdram, CpuContext* ctx);
+void pakmgr_create_sprites(uint8_t* rdram, CpuContext* ctx);
+void pakmgr_draw(uint8_t* rdram, CpuContext* ctx);
+void pakmgr_create_headings(uint8_t* rdram, CpuContext* ctx);
+void pakmgr_draw_screen(uint8_t* rdram, CpuContext* ctx);
+void pakmgr_draw_frame(uint8_t* rdram, CpuContext* ctx);
+void pakmgr_show_message(uint8_t* rdram, CpuContext* ctx);  // a1 message number
+
+// The pak operations: a0 PakManager, once per frame for the step machines.
+void pakmgr_save_career_step(uint8_t* rdram, CpuContext* ctx);  // a1 records-only flag
+void pakmgr_load_career_step(uint8_t* rdram, CpuContext* ctx);  // a1 start-up flag
+void func_800610CC(uint8_t* rdram, CpuContext* ctx);            // save a recorded race; a1 its kind
+void func_8006135C(uint8_t* rdram, CpuContext* ctx);            // load a recorded race; a1 its kind
+void pakmgr_start_operation(uint8_t* rdram, CpuContext* ctx);   // v0 1 taken, 0 refused
+void pakmgr_repair_pak(uint8_t* rdram, CpuContext* ctx);
+void pakmgr_dismiss_message(uint8_t* rdram, CpuContext* ctx);   // v0 1 when a question was withdrawn
+void pakmgr_select_prev_slot(uint8_t* rdram, CpuContext* ctx);
+void pakmgr_select_next_slot(uint8_t* rdram, CpuContext* ctx);
+void pakmgr_select_prev_port(uint8_t* rdram, CpuContext* ctx);
+void pakmgr_select_next_port(uint8_t* rdram, CpuContext* ctx);
 
 void career_pack_save(uint8_t* rdram, CpuContext* ctx);
 void pakmgr_pack_course_records(uint8_t* rdram, CpuContext* ctx);
@@ -170,5 +224,7 @@ void pakmgr_unpack_replay(uint8_t* rdram, CpuContext* ctx);
 
 // The file buffer's game address, as the request record carries it.
 uint32_t pak_file_buffer(const uint8_t* rdram);
+// The recorded-race file in the buffer has a length word that can be a recording.
+bool replay_length_accepted(const uint8_t* rdram);
 
 }  // namespace zrv::game

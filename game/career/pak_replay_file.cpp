@@ -48,13 +48,18 @@ void pakmgr_pack_replay(uint8_t* rdram, CpuContext* ctx) {
     replay_debug("corrida gravada", replay_file::kRecording + n);
 }
 
+bool replay_length_accepted(const uint8_t* rdram) {
+    const uint32_t n = load_u32(rdram, pak_file_buffer(rdram) + replay_file::kRecording);
+    return n >= kLengthWordBytes && n <= replay_file::kRecordingRoom;
+}
+
 // A file whose length cannot be a recording (shorter than its own length word, or more than the two
 // demo buffers hold) is refused whole: nothing is copied and no replay starts.
 void pakmgr_unpack_replay(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t pmgr = record(rdram, ctx);
     const uint32_t file = pak_file_buffer(rdram);
     const uint32_t n = load_u32(rdram, file + replay_file::kRecording);
-    if (n < kLengthWordBytes || n > replay_file::kRecordingRoom) {
+    if (!replay_length_accepted(rdram)) {
         replay_debug("corrida gravada recusada", n);
         store_u8(rdram, pmgr + pak_manager::kFinished, 1);
         return;

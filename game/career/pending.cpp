@@ -1,5 +1,4 @@
 // Stand-ins for career functions that are not built yet; each goes when its real body is built.
-#include "game/career/pak_manager.h"
 #include "game/career/race_menu.h"
 #include "game/career/race_menu_services.h"
 #include "game/module_lists.h"
@@ -8,19 +7,8 @@
 
 namespace zrv::game {
 
-// The message box of the pak screens: only marks it open.
-void pakmgr_show_message(uint8_t* rdram, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] pakmgr_show_message");
-    recomp::store_u8(rdram, static_cast<uint32_t>(ctx->r4) + pak_manager::kMessageOpen, 1);
-}
-
-namespace {
-const GameFunction kCareerPendingFunctions[] = {
-    {0x80064DE8, pakmgr_show_message},
-};
-}  // namespace
-
-FunctionList career_pending_functions() { return kCareerPendingFunctions; }
+// None of them is reached by its game address today.
+FunctionList career_pending_functions() { return {}; }
 
 // No result page is built and no song changes; the race overlay draws nothing and the race music
 // stays as it is.

@@ -33,8 +33,6 @@ void front_end_entry(uint8_t* rdram, CpuContext* ctx) {
     ZRV_PENDING("[pendente] front_end_entry");
     wait_vi_retrace(rdram, ctx);
 }
-void startup_screens(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] startup_screens"); }
-
 // The menu controller: no rows, no graphics; the getters read its words and the game's entry table.
 void menu_ctl_load_assets(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_ctl_load_assets"); }
 // The career needs its start before any screen reads it.

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
+#include "game/career/game_tables.h"
 #include "game/career/pak_manager.h"
 #include "game/frontend/text_panel.h"
 #include "game/kernel/controller_thread.h"
 #include "game/kernel/input_records.h"
 #include "game/kernel/kernel_layout.h"
 #include "game/kernel/kernel_os_calls.h"
+#include "game/module_lists.h"
 #include "tests/frontend/toolkit_fixture.h"
+#include "tests/game/game_data_seeds.h"
 #include "tests/game/kernel_game_thread.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"
@@ -35,6 +39,7 @@ constexpr uint32_t kPumpFile = 0x80610000u;
 constexpr uint32_t kPumpEntry = 0x80001100u;
 constexpr uint32_t kPumpThread = 0x80600000u;
 constexpr uint32_t kPumpStackTop = 0x80608000u;
+constexpr uint32_t kMessageLine = 0x80620000u;
 
 // The answer to one request: its result, then the outputs it writes into the record.
 using Script = std::function<void(uint8_t* rdram, int32_t kind, int32_t port)>;
@@ -62,7 +67,9 @@ using Body = std::function<void(uint8_t*, recomp::CpuContext*, const std::functi
 // pakmgr_init on a fresh manager, the pump started, then `body`.
 void run_with_pump(const Body& body) {
     auto r = zrv::test::run_in_child([&] {
-        const zrv::test::TestFunction extra[] = {{kPumpEntry, pump_entry}};
+        // The pump, and the printf engine's output routine that the screen's formatted lines reach by address.
+        std::vector<zrv::test::TestFunction> extra = {{kPumpEntry, pump_entry}};
+        for (const GameFunction& f : format_engine_functions()) extra.push_back({f.addr, f.func});
         uint8_t* done = zrv::test::run_game_body(
             [&](uint8_t* rdram, recomp::CpuContext* ctx) {
                 const auto call = [&](recomp::recomp_func_t* fn, std::initializer_list<uint32_t> args) {
@@ -73,8 +80,11 @@ void run_with_pump(const Body& body) {
                 store_u32(rdram, Q + rq::kData, kPumpFile);
                 // Fonts for the pak screen's fifteen panels, all in one pool buffer.
                 zrv::test::install_test_fonts(rdram);
-                for (uint32_t i = 0; i < 15; i++) store_u32(rdram, fonts::kKind[1].pool_table + 4 * i, zrv::test::test_pool_buffer(1));
+                for (uint32_t i = 0; i < 19; i++) store_u32(rdram, fonts::kKind[1].pool_table + 4 * i, zrv::test::test_pool_buffer(1));
                 store_u32(rdram, fonts::kKind[1].pool_size_word, 20);
+                // Every message line: one short text.
+                zrv::test::poke_string(rdram, kMessageLine, "MSG");
+                for (uint32_t n = 0; n < 32; n++) store_u32(rdram, pak_screen::kMessageTexts + 4 * n, kMessageLine);
                 call(pakmgr_init, {kManager});
                 os_create_thread(rdram, ctx, kPumpThread, 20, kPumpEntry, 0, kPumpStackTop, 20);
                 os_start_thread(rdram, ctx, kPumpThread);
@@ -287,5 +297,241 @@ TEST(PakRequests, WatchersRestartTheOperationWhenAControllerOrAPakGoes) {
         EXPECT_EQ(call(pak_char_to_ascii, {kManager, 65}), static_cast<uint32_t>('A' + 65 % 26));
         EXPECT_EQ(call(pak_char_to_ascii, {kManager, 66}), static_cast<uint32_t>('*'));
         EXPECT_EQ(call(pak_char_to_ascii, {kManager, 255}), static_cast<uint32_t>('*'));
+    });
+}
+
+namespace {
+
+uint8_t flag(const uint8_t* rdram, uint32_t field) { return load_u8(rdram, kManager + field); }
+void set_flag(uint8_t* rdram, uint32_t field, uint8_t v) { store_u8(rdram, kManager + field, v); }
+void go_to(uint8_t* rdram, int32_t step) { store_u32(rdram, kManager + pm::kStep, static_cast<uint32_t>(step)); }
+int32_t step_now(const uint8_t* rdram) { return word(rdram, kManager + pm::kStep); }
+
+// Port 0 a usable pak with the operation's file (or `file`), the machine at `step`.
+void stage(uint8_t* rdram, int32_t op, int32_t step, int32_t file) {
+    set_port(rdram, pm::kPortKind, 0, pm::kUsablePak);
+    set_port(rdram, pm::kPortFile, 0, file);
+    store_u32(rdram, kManager + pm::kSelectedPort, 0);
+    store_u32(rdram, kManager + pm::kOperation, static_cast<uint32_t>(op));
+    for (uint32_t f : {pm::kMessageOpen, pm::kFinished, pm::kSaved, pm::kScreenReady, pm::kLoadStarted, pm::kSaveStarted}) set_flag(rdram, f, 0);
+    go_to(rdram, step);
+}
+
+// Calls a step machine until it leaves `from`.
+template <class Call>
+void run_step(const Call& call, recomp::recomp_func_t* machine, uint32_t flag_arg, const uint8_t* rdram, int32_t from) {
+    for (int n = 0; n < 20 && step_now(rdram) == from; n++) call(machine, {kManager, flag_arg});
+    EXPECT_NE(step_now(rdram), from) << "the machine stayed on step " << from;
+}
+
+}  // namespace
+
+TEST(PakOperations, AWriteThatDidNotHappenIsNoSave) {
+    run_with_pump([](uint8_t* rdram, recomp::CpuContext*, const auto& call) {
+        struct Case {
+            const char* name;
+            int32_t file, result;
+            bool saved;
+        };
+        const Case cases[] = {
+            {"written", pm::kCareerFile, 0, true},
+            {"DEVICE", pm::kCareerFile, 11, false},
+            {"EXIST", pm::kCareerFile, 9, false},
+            {"no file after the allocation", pm::kFileAbsent, 0, false},
+        };
+        for (const Case& c : cases) {
+            stage(rdram, pm::kSaveCareer, 7, c.file);
+            set_flag(rdram, pm::kSaveStarted, 1);
+            const int32_t result = c.result;
+            script = [result](uint8_t* m, int32_t, int32_t) { set_result(m, result); };
+            run_step(call, pakmgr_save_career_step, 0, rdram, 7);
+            EXPECT_EQ(flag(rdram, pm::kSaved), c.saved ? 1 : 0) << c.name;
+            EXPECT_EQ(flag(rdram, pm::kMessageOpen), c.saved ? 1 : 0) << c.name << ": message 18 only after a write";
+            EXPECT_EQ(step_now(rdram), c.saved ? pm::kIdleStep : 0) << c.name;
+            EXPECT_EQ(flag(rdram, pm::kSaveStarted), 0) << c.name;
+            EXPECT_EQ(flag(rdram, pm::kFinished), 0) << c.name;
+        }
+    });
+}
+
+TEST(PakOperations, AFailedHeadReadStartsNoSave) {
+    run_with_pump([](uint8_t* rdram, recomp::CpuContext*, const auto& call) {
+        stage(rdram, pm::kSaveCareer, 6, pm::kCareerFile);
+        script = [](uint8_t* m, int32_t, int32_t) { set_result(m, 11); };
+        run_step(call, pakmgr_save_career_step, 0, rdram, 6);
+        EXPECT_EQ(step_now(rdram), pm::kIdleStep);
+        EXPECT_EQ(flag(rdram, pm::kScreenReady), 0);
+        EXPECT_EQ(flag(rdram, pm::kFinished), 0);
+        // Confirmed: nothing is packed or written.
+        EXPECT_EQ(call(pakmgr_start_operation, {kManager}), 1u);
+        EXPECT_EQ(step_now(rdram), pm::kIdleStep);
+        EXPECT_EQ(flag(rdram, pm::kSaveStarted), 0);
+    });
+}
+
+TEST(PakOperations, WholeReadsUnpackOnlyWhatWasRead) {
+    run_with_pump([](uint8_t* rdram, recomp::CpuContext*, const auto& call) {
+        const uint32_t music = game_options::kAddress + game_options::kMusicSetting;
+        struct Case {
+            const char* name;
+            int32_t step, result;
+            uint32_t boot;
+            bool unpacked;
+        };
+        // (A read answered with 0 unpacks into the career, which this fixture does not hold.)
+        const Case cases[] = {
+            {"failed start-up read", 6, 11, 1, false},
+            {"failed step-10 read", 10, 6, 0, false},
+        };
+        for (const Case& c : cases) {
+            stage(rdram, pm::kLoadCareer, c.step, pm::kCareerFile);
+            set_flag(rdram, pm::kLoadStarted, c.step == 10 ? 1 : 0);
+            store_u32(rdram, music, 7);
+            store_u32(rdram, kPumpFile + career_file::kOptions + game_options::kMusicSetting, 3);
+            const int32_t result = c.result;
+            script = [result](uint8_t* m, int32_t, int32_t) { set_result(m, result); };
+            run_step(call, pakmgr_load_career_step, c.boot, rdram, c.step);
+            EXPECT_EQ(load_u32(rdram, music), c.unpacked ? 3u : 7u) << c.name;
+            if (c.boot) {
+                EXPECT_EQ(flag(rdram, pm::kFinished), 1) << c.name << ": the start-up loop ends";
+                EXPECT_EQ(flag(rdram, pm::kScreenReady), c.unpacked ? 1 : 0) << c.name;
+            } else {
+                EXPECT_EQ(flag(rdram, pm::kMessageOpen), c.unpacked ? 1 : 0) << c.name << ": message 15 only after a read";
+                EXPECT_EQ(flag(rdram, pm::kFinished), c.unpacked ? 1 : 0) << c.name;
+                EXPECT_EQ(step_now(rdram), c.unpacked ? pm::kIdleStep : 0) << c.name;
+                EXPECT_EQ(flag(rdram, pm::kLoadStarted), 0) << c.name;
+            }
+        }
+        // A recorded race read whole but with a length word that cannot be a recording loads nothing.
+        stage(rdram, pm::kLoadReplay, 10, pm::kReplayFile);
+        set_flag(rdram, pm::kLoadStarted, 1);
+        store_u32(rdram, kPumpFile + replay_file::kRecording, 0);
+        script = [](uint8_t* m, int32_t, int32_t) { set_result(m, 0); };
+        run_step(call, func_8006135C, 0, rdram, 10);
+        EXPECT_EQ(step_now(rdram), 0);
+        EXPECT_EQ(flag(rdram, pm::kMessageOpen), 0);
+        EXPECT_EQ(flag(rdram, pm::kFinished), 0);
+    });
+}
+
+TEST(PakOperations, RepairSlotAndPortMoves) {
+    run_with_pump([](uint8_t* rdram, recomp::CpuContext*, const auto& call) {
+        // Repair: 0 re-examines the paks, anything else keeps the error.
+        for (int32_t r : {0, 4}) {
+            stage(rdram, pm::kSaveCareer, pm::kIdleStep, pm::kFileUnknown);
+            set_port(rdram, pm::kPortKind, 0, pm::kDamagedPak);
+            set_flag(rdram, pm::kScreenReady, 1);
+            int32_t kind_seen = -1;
+            script = [r, &kind_seen](uint8_t* m, int32_t kind, int32_t) {
+                kind_seen = kind;
+                set_result(m, r);
+            };
+            call(pakmgr_repair_pak, {kManager});
+            EXPECT_EQ(kind_seen, 9);
+            EXPECT_EQ(flag(rdram, pm::kMessageOpen), 1);
+            EXPECT_EQ(word(rdram, kManager + pm::kLastError), r);
+            EXPECT_EQ(step_now(rdram), r == 0 ? 0 : pm::kIdleStep);
+            EXPECT_EQ(flag(rdram, pm::kScreenReady), r == 0 ? 0 : 1);
+        }
+
+        // Loading skips empty slots and stays when all others are empty.
+        stage(rdram, pm::kLoadCareer, pm::kIdleStep, pm::kCareerFile);
+        const int32_t empty[3] = {0, 1, 0};
+        for (int32_t sl = 0; sl < 3; sl++) set_port(rdram, pm::kSlotEmpty, sl, empty[sl]);
+        store_u32(rdram, kManager + pm::kSelectedSlot, 0);
+        call(pakmgr_select_prev_slot, {kManager});
+        EXPECT_EQ(word(rdram, kManager + pm::kSelectedSlot), 2);
+        call(pakmgr_select_prev_slot, {kManager});
+        EXPECT_EQ(word(rdram, kManager + pm::kSelectedSlot), 0);
+        set_port(rdram, pm::kSlotEmpty, 2, 1);
+        call(pakmgr_select_prev_slot, {kManager});
+        EXPECT_EQ(word(rdram, kManager + pm::kSelectedSlot), 0);
+
+        // Ports: 0 usable, 1 Rumble Pak, 2 not examined, 3 damaged.
+        const int32_t kinds[4] = {pm::kUsablePak, pm::kRumblePak, pm::kNotExamined, pm::kDamagedPak};
+        for (int32_t p = 0; p < 4; p++) {
+            set_port(rdram, pm::kPortKind, p, kinds[p]);
+            set_port(rdram, pm::kPortFile, p, pm::kFileUnknown);
+        }
+        call(pakmgr_select_next_port, {kManager});
+        EXPECT_EQ(word(rdram, kManager + pm::kSelectedPort), 3);
+        call(pakmgr_select_next_port, {kManager});
+        EXPECT_EQ(word(rdram, kManager + pm::kSelectedPort), 0);
+        call(pakmgr_select_prev_port, {kManager});
+        EXPECT_EQ(word(rdram, kManager + pm::kSelectedPort), 3);
+        store_u32(rdram, kManager + pm::kSelectedPort, 1);
+        call(pakmgr_select_next_port, {kManager});
+        EXPECT_EQ(word(rdram, kManager + pm::kSelectedPort), 1) << "a Rumble Pak holds the selection";
+    });
+}
+
+TEST(PakOperations, RecordedRaceKindsAndTheOverwriteQuestion) {
+    run_with_pump([](uint8_t* rdram, recomp::CpuContext*, const auto& call) {
+        // A race of game mode 5 loads only on the kind-1 screen, the others only on the kind-0 one.
+        struct Case {
+            int32_t mode;
+            uint8_t kind;
+            uint32_t taken;
+        };
+        for (const Case& c : {Case{5, 0, 0}, Case{5, 1, 1}, Case{3, 0, 1}, Case{3, 1, 0}}) {
+            stage(rdram, pm::kLoadReplay, pm::kIdleStep, pm::kReplayFile);
+            set_flag(rdram, pm::kReplayKind, c.kind);
+            set_flag(rdram, pm::kScreenReady, 1);
+            store_u32(rdram, pw::kRecordedRaceHeader + 0x84, static_cast<uint32_t>(c.mode));
+            EXPECT_EQ(call(pakmgr_start_operation, {kManager}), c.taken) << c.mode << " on kind " << int(c.kind);
+            EXPECT_EQ(step_now(rdram), c.taken ? 10 : pm::kIdleStep);
+            EXPECT_EQ(flag(rdram, pm::kMessageOpen), c.taken) << "message 24, or no message for a refusal";
+        }
+
+        // A career save over a used slot asks first; the question can be withdrawn.
+        stage(rdram, pm::kSaveCareer, pm::kIdleStep, pm::kCareerFile);
+        set_flag(rdram, pm::kScreenReady, 1);
+        set_flag(rdram, pm::kConfirmPending, 0);
+        set_port(rdram, pm::kSlotEmpty, 0, 0);
+        zrv::test::poke_string(rdram, kPumpFile + career_file::kName, "ANA");  // the slot as the head read left it
+        store_u32(rdram, kManager + pm::kSelectedSlot, 0);
+        EXPECT_EQ(call(pakmgr_start_operation, {kManager}), 0u);
+        EXPECT_EQ(flag(rdram, pm::kConfirmPending), 1);
+        EXPECT_EQ(call(pakmgr_dismiss_message, {kManager}), 1u);
+        EXPECT_EQ(flag(rdram, pm::kConfirmPending), 0);
+        EXPECT_EQ(call(pakmgr_start_operation, {kManager}), 0u);
+        EXPECT_EQ(flag(rdram, pm::kConfirmPending), 1) << "asked again";
+        EXPECT_EQ(step_now(rdram), pm::kIdleStep);
+    });
+}
+
+TEST(PakScreen, TheSlotTableFromTheFileHead) {
+    run_with_pump([](uint8_t* rdram, recomp::CpuContext*, const auto& call) {
+        zrv::test::seed_format_data(rdram);
+        // Formats that print bare numbers, so a panel's character count shows the values.
+        zrv::test::poke_string(rdram, 0x800A0908, "%d%s");
+        zrv::test::poke_string(rdram, 0x800A0910, "%d%d%d");
+        zrv::test::poke_string(rdram, 0x800A0920, "%d");
+        zrv::test::poke_string(rdram, 0x800A0924, "%d");
+        zrv::test::poke_string(rdram, 0x800A094C, "%d");
+        const auto characters = [&](int32_t k) { return load_u32(rdram, pak_screen::panel(kManager, k) + panel::kCount); };
+        for (uint32_t i = 0; i < career_file::kSlotsBytes; i++) store_u8(rdram, kPumpFile + i, 0);
+        zrv::test::poke_string(rdram, kPumpFile + career_file::kName, "ANA");
+        store_u32(rdram, kPumpFile + career_file::kRaceTime, 3725);  // 1 hour, 2 minutes, 5 seconds
+        zrv::test::poke_string(rdram, kPumpFile + career_file::kSlotStride + career_file::kName, "BIA");
+        store_u32(rdram, kPumpFile + career_file::kSlotStride + career_file::kRaceTime, 59);
+        store_u8(rdram, kPumpFile + career_file::kSlotStride + career_file::kRank, 7);
+        stage(rdram, pm::kLoadCareer, pm::kIdleStep, pm::kCareerFile);
+        call(pakmgr_draw, {kManager});
+        EXPECT_EQ(characters(0), 4u) << "1ANA";
+        EXPECT_EQ(characters(3), 3u) << "125";
+        EXPECT_EQ(characters(6), 2u) << "a rank of 0 shows as 30";
+        EXPECT_EQ(characters(4), 4u) << "0, 0 and 59";
+        EXPECT_EQ(characters(7), 1u) << "7";
+        EXPECT_EQ(word(rdram, pm::port_word(kManager, pm::kSlotEmpty, 2)), 1);
+        EXPECT_EQ(word(rdram, pm::port_word(kManager, pm::kSlotEmpty, 0)), 0);
+        EXPECT_EQ(flag(rdram, pm::kScreenReady), 1);
+        EXPECT_EQ(flag(rdram, pm::kMessageOpen), 0);
+
+        // Three empty slots on a load: message 1 and the file counts as absent.
+        for (uint32_t i = 0; i < career_file::kSlotsBytes; i++) store_u8(rdram, kPumpFile + i, 0);
+        call(pakmgr_draw, {kManager});
+        EXPECT_EQ(flag(rdram, pm::kMessageOpen), 1);
+        EXPECT_EQ(port_file(rdram, 0), pm::kFileAbsent);
     });
 }

@@ -9,6 +9,7 @@
 #include "game/code_table.h"
 #include "game/sdk/format_engine.h"
 #include "runtime/src/overlays.h"
+#include "tests/game/game_data_seeds.h"
 #include "tests/kit/game_memory_fixture.h"
 
 using namespace zrv::game;
@@ -29,30 +30,13 @@ Arg l(uint64_t v) { return {Arg::Long, v}; }
 Arg d(double v) { return {Arg::Double, std::bit_cast<uint64_t>(v)}; }
 std::string spaces(size_t n) { return std::string(n, ' '); }
 
-// The formatter's game data as its roles name it (our own bytes; the real ones come from the image).
-void seed_format_data(uint8_t* rdram) {
-    zrv::test::poke_string(rdram, 0x80099F30, std::string(36, ' ').c_str());
-    zrv::test::poke_string(rdram, 0x80099F54, std::string(32, '0').c_str());
-    zrv::test::poke_string(rdram, 0x80099FD0, "0123456789abcdef");
-    zrv::test::poke_string(rdram, 0x80099FE4, "0123456789ABCDEF");
-    zrv::test::poke_string(rdram, 0x800A1AD0, "hlL");
-    zrv::test::poke_string(rdram, 0x800A1AD4, " +-#0");
-    zrv::test::poke_words(rdram, 0x800A1ADC, {0x01, 0x02, 0x04, 0x08, 0x10});
-    double power = 10.0;
-    for (uint32_t i = 0; i < 9; i++, power *= power) recomp::store_f64(rdram, 0x800A1C50 + 8 * i, power);
-    zrv::test::poke_string(rdram, 0x800A1C98, "nan");
-    zrv::test::poke_string(rdram, 0x800A1C9C, "inf");
-    zrv::test::poke_string(rdram, 0x800A1CA0, "0");
-    recomp::store_f64(rdram, 0x800A1CA8, 1e8);
-}
-
 class Format : public ::testing::Test {
 protected:
     void SetUp() override {
         register_code_table();
         recomp::init_overlays();
         recomp::load_overlays(kCodeRomAddr, static_cast<int32_t>(kCodeRamAddr), 0x100000);
-        seed_format_data(rdram);
+        zrv::test::seed_format_data(rdram);
     }
     // format_to_buffer(kBuffer, format, args...) with the arguments laid out as the C compiler passes
     // them: words from a2 on, 64-bit values in even slot pairs, the rest on the stack from sp + 16.

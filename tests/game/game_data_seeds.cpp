@@ -98,4 +98,20 @@ void seed_career_tables(uint8_t* rdram) {
     for (uint32_t c = 0; c < 12; c++) word(game_tables::kLapChoices + 4 * c, static_cast<int32_t>(c) + 1);
 }
 
+void seed_format_data(uint8_t* rdram) {
+    zrv::test::poke_string(rdram, 0x80099F30, std::string(36, ' ').c_str());
+    zrv::test::poke_string(rdram, 0x80099F54, std::string(32, '0').c_str());
+    zrv::test::poke_string(rdram, 0x80099FD0, "0123456789abcdef");
+    zrv::test::poke_string(rdram, 0x80099FE4, "0123456789ABCDEF");
+    zrv::test::poke_string(rdram, 0x800A1AD0, "hlL");
+    zrv::test::poke_string(rdram, 0x800A1AD4, " +-#0");
+    zrv::test::poke_words(rdram, 0x800A1ADC, {0x01, 0x02, 0x04, 0x08, 0x10});
+    double power = 10.0;
+    for (uint32_t i = 0; i < 9; i++, power *= power) recomp::store_f64(rdram, 0x800A1C50 + 8 * i, power);
+    zrv::test::poke_string(rdram, 0x800A1C98, "nan");
+    zrv::test::poke_string(rdram, 0x800A1C9C, "inf");
+    zrv::test::poke_string(rdram, 0x800A1CA0, "0");
+    recomp::store_f64(rdram, 0x800A1CA8, 1e8);
+}
+
 }  // namespace zrv::test

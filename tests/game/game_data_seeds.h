@@ -27,4 +27,8 @@ void seed_sine_table(uint8_t* rdram);
 // - team, subtitle and series name texts at 0x800B1000 + 4i, 0x800B2000 + 4i and 0x800B3000 + 4i.
 void seed_career_tables(uint8_t* rdram);
 
+// The printf engine's game data as its roles name it: pad and digit texts, flag and length
+// characters, powers of ten.
+void seed_format_data(uint8_t* rdram);
+
 }  // namespace zrv::test

@@ -7,7 +7,9 @@
 
 #include "game/frontend/frontend_services.h"
 #include "game/kernel/controller_thread.h"
+#include "game/call_args.h"
 #include "game/kernel/frame_end.h"
+#include "game/kernel/game_state.h"
 #include "game/kernel/kernel_layout.h"
 #include "game/kernel/kernel_os_calls.h"
 #include "game/kernel/kernel_threads.h"
@@ -16,6 +18,7 @@
 #include "n64os/src/concurrent_queue.h"
 #include "runtime/src/recomp.h"
 #include "runtime/src/rom.h"
+#include "shell/input_callback.h"
 #include "shell/settings.h"
 #include "tests/kit/synthetic_rom.h"
 #include "tests/kit/temp_folder.h"
@@ -78,6 +81,20 @@ bool replaced(uint32_t addr) {
     return false;
 }
 
+// The kernel's main thread without the start-up screens.
+void main_thread_without_startup(uint8_t* rdram, recomp::CpuContext* ctx) {
+    start_system_threads(rdram, ctx);
+    game_init(rdram, ctx);
+    call_game(rdram, ctx, set_game_state, kFrontEndEntry);
+    run_game_states(rdram, ctx);
+}
+
+n64os::ConnectedDeviceInfo shell_device_info(int port) {
+    const uint64_t info = shell::get_device_info(port);
+    return n64os::ConnectedDeviceInfo{static_cast<uint32_t>(info), static_cast<uint32_t>(info >> 32)};
+}
+void no_input_poll() {}
+
 recomp::RspUcodeFunc* test_microcode(const recomp::OSTask*) { return boot_options.microcode; }
 
 void install_program_table(bool drive_frames) {
@@ -88,9 +105,11 @@ void install_program_table(bool drive_frames) {
                 replaced(f.addr)) {
                 continue;
             }
+            if (!boot_options.run_startup && f.addr == kernel_layout::kMainThread.entry) continue;
             functions.push_back({f.addr, f.func});
         }
     }
+    if (!boot_options.run_startup) functions.push_back({kernel_layout::kMainThread.entry, main_thread_without_startup});
     if (drive_frames) {
         functions.push_back({kFrontEndEntry, frame_driving_state});
         functions.push_back({kSnapshotCounter, count_snapshot});
@@ -137,6 +156,11 @@ uint8_t* boot_kernel(const KernelBootOptions& options) {
         recomp::RuntimeStartInfo info;
         info.renderer.create_render_context = create_fake_renderer;
         if (boot_options.microcode != nullptr) info.rsp.get_rsp_microcode = test_microcode;
+        if (boot_options.shell_input) {
+            info.input.poll_input = no_input_poll;
+            info.input.get_input = shell::get_input;
+            info.input.get_connected_device_info = shell_device_info;
+        }
         recomp::start_runtime(info);
     }).detach();
     game_memory_ready.wait();

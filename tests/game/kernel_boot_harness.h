@@ -36,6 +36,12 @@ struct KernelBootOptions {
     recomp::RspUcodeFunc* microcode = nullptr;
     // Test functions entered in place of the program's at their addresses.
     std::vector<TestFunction> replacements;
+    // Whether the main thread runs the start-up screens before the first state; without them it goes
+    // straight to the front end's state, as the cases that only look at the kernel want.
+    bool run_startup = false;
+    // Whether the controllers are the shell's (scripted pads, play-mode devices, host_player_count)
+    // rather than the runtime's defaults.
+    bool shell_input = false;
 };
 
 // Counted by the replacement state.

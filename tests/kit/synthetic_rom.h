@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "game/render/display_list_words.h"
+#include "tests/kit/synthetic_ucode_data.h"
+
 namespace zrv::test {
 
 enum class RomByteOrder { BigEndian, ByteSwapped, LittleEndian };  // .z64, .v64, .n64
@@ -34,6 +37,14 @@ public:
         // and the effects' volumes.
         put_u32(kVolumeFaderTargets - kCodeRamStart + kCodeRomStart, 0x800927A4u);
         put_u32(kVolumeFaderTargets + 4 - kCodeRamStart + kCodeRomStart, 0x8009297Cu);
+        // Graphics tasks name the microcode's data, which ends the initialised data.
+        put_game_bytes(kUcodeData, synthetic_ucode_data());
+        // The renderer's fixed state blocks, which frames run through the microcode, each end at once;
+        // the final one first asks the RDP for a full sync, whose interrupt tells the game that the
+        // frame has been drawn.
+        for (uint32_t block : kFixedStateBlocks) put_u32(image_offset_of(block), uint32_t{kEndOfBlockWord} << 24);
+        put_u32(image_offset_of(game::display_list_words::kFinalStateBlock), kFullSyncBlockWord);
+        put_u32(image_offset_of(game::display_list_words::kFinalStateBlock) + 8, uint32_t{kEndOfBlockWord} << 24);
     }
     void set_title(const std::string& title) {
         for (size_t i = 0; i < 20; i++) bytes_[0x20 + i] = i < title.size() ? static_cast<uint8_t>(title[i]) : ' ';
@@ -73,6 +84,11 @@ private:
     static constexpr size_t kDataStart = 0x8007D6E0;
     static constexpr size_t kDataEnd = 0x800A2BE0;
     static constexpr size_t kVolumeFaderTargets = 0x8009298C;
+    static constexpr uint32_t kUcodeData = 0x800A1CD0;
+    static constexpr uint32_t kFullSyncBlockWord = 0xE9000000;  // the RDP's Sync Full with the block bits
+    static constexpr uint32_t kFixedStateBlocks[] = {
+        game::display_list_words::kFinalStateBlock, game::display_list_words::kEchoSetupBlock,
+        game::display_list_words::kEchoRestoreBlock, game::display_list_words::kBaseStateBlock};
     std::vector<uint8_t> bytes_;
 };
 

@@ -186,21 +186,24 @@ TEST_F(Program, DataFolderThatCannotBeMadeIsRefused) {
 }
 
 TEST_F(Program, BootsTheGameKernelAndRunsTheStateLoopOnRetracesUntilTheTimeLimit) {
-    // Without a sound server the audio output would spend two of the three seconds waiting for a device.
-    const test::ProcessResult r =
-        run({"--rom", path_utf8(kSyntheticImage), "--seconds", "3", "--no-rdp-vk", "--no-audio-out"});
+    // Without a sound server the audio output would spend two of the seconds waiting for a device. A
+    // freshly formatted pak has room for the game's notes, so the start-up goes on without a dialog.
+    const std::string pak = path_utf8(tmp.path() / "fresh.mpk");
+    const test::ProcessResult r = run(
+        {"--rom", path_utf8(kSyntheticImage), "--seconds", "6", "--pak", pak, "--no-rdp-vk", "--no-audio-out"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string& out = r.output;
     // The kernel's relays registered their events, and the state loop reached the front end's state.
     EXPECT_NE(out.find("[evt] osViSetEvent(fila=0x800AAA40, msg=0x800AAAC8, retracos=1)"), std::string::npos) << out;
     EXPECT_NE(out.find("[pendente] front_end_entry"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[pendente] startup_screens"), std::string::npos) << out;
     // A heartbeat shows the retraces going on while the game runs.
     const size_t hb = out.find("[hb ");
     ASSERT_NE(hb, std::string::npos) << out;
     const size_t vi = out.find("vi=", hb);
     ASSERT_NE(vi, std::string::npos) << out;
     EXPECT_GT(std::stoul(out.substr(vi + 3)), 60u) << out;
-    EXPECT_NE(out.find("[main] tempo esgotado (3s): encerrando"), std::string::npos) << out;
+    EXPECT_NE(out.find("[main] tempo esgotado (6s): encerrando"), std::string::npos) << out;
 }
 
 TEST_F(Program, HeadlessStartOpensTheModsFolderAndSavesTheModState) {

@@ -15,38 +15,7 @@ namespace zrv::test {
 
 using namespace zrv::rsp;
 
-UcodeImage::UcodeImage() : bytes_(kUcodeDataSize, 0) {
-    // Stream opcodes 0x00..0x26 the game uses; the rest do nothing.
-    for (uint8_t op = 0; op <= 0x26; op += 2) set_stream_handler(op, kNoOperation);
-    const std::pair<uint8_t, uint16_t> stream[] = {
-        {0x02, kEndOfStreamA}, {0x04, kDmaCommand}, {0x06, kStoreDmemWord}, {0x08, kTransposeMatrix},
-        {0x0A, kMatrixProduct}, {0x0C, kVertexTransform}, {0x0E, kRunBlock}, {0x10, kPrimitiveChains},
-        {0x12, kRaiseSpBreak}, {0x14, kShadingCoords}, {0x18, kDirectionTransform}, {0x1A, kEndOfStreamB},
-        {0x1C, kResampleMix}, {0x1E, kClearMixBuffer}, {0x22, kLoadCodebook}, {0x24, kAudioDecode},
-        {0x26, kSaveAudioState},
-    };
-    for (const auto& [op, routine] : stream) set_stream_handler(op, routine);
-    // Block words past the stream entries: RDP commands pass through, the microcode's own words.
-    for (uint32_t b = 0xE4; b <= 0xFF; b++) set_block_handler(static_cast<uint8_t>(b), kRdpPassThrough);
-    set_block_handler(0xDD, kSetOtherModesMask);
-    set_block_handler(kTriangleHeaderWord, kTriangleHeader);
-    set_block_handler(0xDF, kEndOfBlock);
-    set_block_handler(0xE1, kSaveWord);
-    set_block_handler(0xE2, kOtherModesLow);
-    set_block_handler(0xE3, kOtherModesHigh);
-    set_block_handler(0xEF, kMaskedOtherModes);
-    set_block_handler(0xF1, kEmitSavedWord);
-    // Primitive-block types 0, 2 and 4; the others flush only.
-    for (uint32_t t = 0; t < 8; t++) set_u16(0xEE4 + 2 * t, kBlockTypeFlush2);
-    set_u16(0xEE4 + 0, kBlockTypeFlush);
-    set_u16(0xEE4 + 4, kBlockTypeTriangle);
-    set_u16(0xEE4 + 8, kBlockTypeQuad);
-    set_u32(0xEE0, 0x00FFFFF0);  // a link tag's block address
-    const uint16_t v31[8] = {0x0000, 0x0001, 0x0002, 0x0004, 0x0100, 0x4000, 0x7F00, 0xFFFF};
-    for (uint32_t lane = 0; lane < 8; lane++) set_u16(0x930 + 2 * lane, v31[lane]);
-    set_u32(0x8F0, 0xEF000000);  // Set Other Modes, all mode bits clear
-    set_u32(0x8F4, 0x00000000);
-}
+UcodeImage::UcodeImage() : bytes_(synthetic_ucode_data()) {}
 
 void UcodeImage::set_u16(uint32_t a, uint16_t v) {
     bytes_[a] = static_cast<uint8_t>(v >> 8);

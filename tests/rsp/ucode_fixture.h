@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/kit/synthetic_ucode_data.h"
 #include "video/rdp_work_queue.h"
 
 namespace zrv::test {
@@ -18,7 +19,7 @@ constexpr uint32_t kEndB = 0x1A000000u;
 
 // Game addresses of the fixture.
 constexpr uint32_t kUcodeDataAddr = 0x80100000u;
-constexpr uint32_t kUcodeDataSize = 0xF10;
+constexpr uint32_t kUcodeDataSize = kSyntheticUcodeDataSize;
 constexpr uint32_t kTaskAddr = 0x80101000u;
 constexpr uint32_t kMainListAddr = 0x80110000u;
 constexpr uint32_t kTransformListAddr = 0x80120000u;
@@ -27,10 +28,7 @@ constexpr uint32_t kOutputSize = 0x8000;
 constexpr uint32_t kBlockAddr = 0x80140000u;
 constexpr uint32_t kEventQueueAddr = 0x80150000u;
 
-// The block word that sets the triangle header; the game names it only through the image.
-constexpr uint8_t kTriangleHeaderWord = 0xDE;
-
-// The microcode's data as the cartridge would hold it, 0xF10 bytes in the RSP's byte order.
+// The microcode's data as the cartridge would hold it, for a test to change.
 class UcodeImage {
 public:
     UcodeImage();

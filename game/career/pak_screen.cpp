@@ -32,8 +32,8 @@ namespace {
 
 constexpr int32_t kScreenPanels = 15;
 constexpr uint32_t kPaletteBytes = 512;
-constexpr uint32_t kLineImageBytes = 160;
-constexpr uint32_t kLineRom = 0x9B27F0;
+constexpr uint32_t kPakLineImageBytes = 160;
+constexpr uint32_t kPakLineRom = 0x9B27F0;
 constexpr uint32_t kPaletteRom = 0xA0E4C0;
 constexpr uint32_t kTextBytes = 0x60;  // a formatted line on the stack
 
@@ -196,7 +196,7 @@ void absent_file_panels(const Screen& s) {
 void pakmgr_load_assets(uint8_t* rdram, CpuContext* ctx) {
     const Screen s = screen(rdram, ctx);
     for (const ScreenSprite& sp : kScreenSprites) {
-        uint32_t bytes = kLineImageBytes;
+        uint32_t bytes = kPakLineImageBytes;
         if (sp.resource != 0) {
             call_game(rdram, ctx, read_rom_table_entry, sp.resource);
             bytes = result_u32(ctx);
@@ -215,7 +215,7 @@ void pakmgr_create_sprites(uint8_t* rdram, CpuContext* ctx) {
         if (sp.resource != 0) call_game(rdram, ctx, load_compressed, image, sp.resource, 0u);
     }
     const uint32_t line = load_u32(rdram, s.sprite_at(ps::kLine) + sprite::kImage);
-    call_game(rdram, ctx, dma_read, line, kLineRom, kLineRom + kLineImageBytes, kLineImageBytes);
+    call_game(rdram, ctx, dma_read, line, kPakLineRom, kPakLineRom + kPakLineImageBytes, kPakLineImageBytes);
     call_game(rdram, ctx, dma_read, palette, kPaletteRom, kPaletteRom + kPaletteBytes, kPaletteBytes);
     for (const ScreenSprite& sp : kScreenSprites) {
         call_sprite_init(rdram, ctx, s.sprite_at(sp.index), sp.width, sp.height, sp.format);

@@ -61,7 +61,7 @@ constexpr uint32_t kQuestionText = 0x8009D740;
 constexpr uint32_t kCareerQuestionText = 0x8009D750;
 constexpr uint32_t kBoxImageRom = 0xA0E240;
 constexpr uint32_t kLineImageRom = 0x9B2870;
-constexpr uint32_t kLineImageBytes = 160;
+constexpr uint32_t kPauseLineImageBytes = 160;
 constexpr int32_t kModesWithQuitText = 10;
 
 constexpr int32_t kRowRestart = 1, kRowMusic = 2, kRowEffects = 3, kRowLayout = 4, kRowQuit = 5;
@@ -309,9 +309,9 @@ void racemenu_load_assets(uint8_t* rdram, CpuContext* ctx) {
     call_sprite_init(rdram, ctx, pmenu::kFrameSprite, 192, 22, 1);
     call_game(rdram, ctx, sprite_set_image, pmenu::kFrameSprite, box);
     call_sprite_set_color(rdram, ctx, pmenu::kFrameSprite, 0, 0, 0);
-    call_game(rdram, ctx, heap_alloc, kLineImageBytes);
+    call_game(rdram, ctx, heap_alloc, kPauseLineImageBytes);
     const uint32_t line = result_u32(ctx);
-    call_game(rdram, ctx, dma_read, line, kLineImageRom, kLineImageRom + kLineImageBytes, 0u);
+    call_game(rdram, ctx, dma_read, line, kLineImageRom, kLineImageRom + kPauseLineImageBytes, 0u);
     call_sprite_init(rdram, ctx, pmenu::kLineSprite, 304, 1, 1);
     call_game(rdram, ctx, sprite_set_image, pmenu::kLineSprite, line);
     racemenu_show_main_page(rdram, ctx);

@@ -8,5 +8,8 @@ namespace zrv::game {
 void sound_sources_begin(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_sources_begin"); }
 void sound_sources_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_sources_update"); }
 void sound_source_add(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] sound_source_add"); }
+// Cars near a camera are not heard either.
+void car_engine_sound(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_engine_sound"); }
+void car_sound_release(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_sound_release"); }
 
 }  // namespace zrv::game

@@ -18,5 +18,7 @@ void sound_slots_update(uint8_t* rdram, CpuContext* ctx);
 void sound_sources_begin(uint8_t* rdram, CpuContext* ctx);
 void sound_sources_update(uint8_t* rdram, CpuContext* ctx);
 void sound_source_add(uint8_t* rdram, CpuContext* ctx);  // a0 20-byte sound-source record
+void car_engine_sound(uint8_t* rdram, CpuContext* ctx);   // a0 car record near the view's camera
+void car_sound_release(uint8_t* rdram, CpuContext* ctx);  // a0 car record
 
 }  // namespace zrv::game

@@ -39,6 +39,7 @@ namespace game_options {
 constexpr uint32_t kAddress = 0x80099970;
 constexpr uint32_t kMusicSetting = 0x00;         // s32 0-9
 constexpr uint32_t kEffectSetting = 0x04;        // s32 0-9
+constexpr uint32_t kLayoutOption = 0x11;         // u8: 76 keeps the 2D layout doubled in a race
 constexpr uint32_t kLapChoice = 0x13;            // u8 index into lap_choices
 constexpr uint32_t kVersusComputerCars = 0x14;   // u8
 constexpr uint32_t kVersusOption = 0x15;         // u8, copied into the race set-up

@@ -129,14 +129,12 @@ ZRV_GAME_FN(ray_hit_ground_plane);     // a0 P, a1 D, a2 hit out, a3 normal out,
 ZRV_GAME_FN(zero_force_stub);          // -> f0 0.0
 ZRV_GAME_FN(rear_side_drag_magnitude);  // a0 y -> f0
 
-// Tyres and walls, not built yet (game/race/pending.cpp).
+// tyre_model.cpp (the rest of the tyres: game/race/car_control.h); the wall routines are in
+// game/race/wall_contacts.h.
 ZRV_GAME_FN(wheel_contact_velocity);   // a0 long out, a1 lat out, a2 y, a3 wheel
 ZRV_GAME_FN(tyre_forces);              // a0 Fl out, a1 Ft out, a2 unused, a3 wheel, sp+16 load, sp+20 y, sp+24 grip
 ZRV_GAME_FN(tyre_apply_force);         // a0 F, a1 Fl, a2 Ft, a3 wheel
 ZRV_GAME_FN(wheel_spin_accel);         // a0 y, a1 wheel, a2 Fl -> f0
-ZRV_GAME_FN(wall_find_contact);        // a0 CarBody, a1 centre -> v0 WallEdge or 0
-ZRV_GAME_FN(wall_edge_classify);       // a0 WallEdge, a1 CarBody, a2 centre, a3 unused -> v0
-ZRV_GAME_FN(wall_impact_response);     // a0 WallEdge, a1 CarBody, a2 CarState
 
 #undef ZRV_GAME_FN
 

@@ -7,6 +7,8 @@
 #include "game/race/car_dynamics.h"
 #include "game/race/ground_contact.h"
 #include "game/race/race_loop.h"
+#include "game/race/wall_contacts.h"
+#include "runtime/src/capped_warning.h"
 #include "game/sdk/sdk_trig.h"
 #include "shell/debug_print.h"
 
@@ -26,7 +28,13 @@ constexpr float kVelocityLimit = 150.0f;
 constexpr float kRateLimit = 30.0f;
 constexpr float kUnstickStep = 0.1f;
 constexpr int32_t kMaxContactPasses = 10;
-constexpr uint32_t kEdgeState = 0x28;  // WallEdge word: 0 until the edge is classified
+// A car that cannot be freed would otherwise hang the race: the recovery gives up after this many
+// moves, a step after this many contact passes, and the state reached is kept.
+constexpr int32_t kMaxUnstickMoves = 1000;
+constexpr int32_t kMaxStepPasses = 100;
+
+recomp::CappedWarning warn_stuck_step(16);
+recomp::CappedWarning warn_stuck_unstick(16);
 
 float data(const uint8_t* rdram, uint32_t addr) { return load_f32(rdram, addr); }
 
@@ -140,7 +148,7 @@ void car_dynamics_advance(uint8_t* rdram, CpuContext* ctx) {
                     }
                 }
                 pose_body(rdram, ctx, body, g);
-                if (load_u32(rdram, touch + kEdgeState) == 0) {
+                if (recomp::load_s32(rdram, touch + wall_edge::kState) == wall_edge::kTouching) {
                     call_game(rdram, ctx, wall_edge_classify, touch, body, g, 0u);
                 }
                 call_game(rdram, ctx, wall_impact_response, touch, body, g);
@@ -154,6 +162,10 @@ void car_dynamics_advance(uint8_t* rdram, CpuContext* ctx) {
                 copy_state(rdram, s, body);
             }
             remaining = remaining - advanced;
+            if (passes >= kMaxStepPasses && remaining > data(rdram, dd::kStepDoneThreshold)) {
+                warn_stuck_step("[corrida] carro %08x preso no muro: passo encerrado apos %d contatos\n", car, passes);
+                break;
+            }
         }
     }
 
@@ -226,10 +238,15 @@ void car_unstick_toward_path(uint8_t* rdram, CpuContext* ctx) {
     store_f32(rdram, d + 8, 0.0f);
     call_game(rdram, ctx, vec3_normalize_in_place, d);
     call_game(rdram, ctx, vec3_scale_in_place, d, kUnstickStep);
-    do {
+    for (int32_t moves = 1;; moves++) {
         call_game(rdram, ctx, vec3_add_in_place, body, d);
         call_game(rdram, ctx, body_matrix_from_state, body + car_body::kOrientation, body);
-    } while (find_contact(rdram, ctx, body, body) != 0);
+        if (find_contact(rdram, ctx, body, body) == 0) return;
+        if (moves == kMaxUnstickMoves) {
+            warn_stuck_unstick("[corrida] carro %08x nao sai do muro apos %d passos de recuperacao\n", car, moves);
+            return;
+        }
+    }
 }
 
 namespace {

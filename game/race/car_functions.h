@@ -40,8 +40,10 @@ ZRV_GAME_FN(car_rotate_about_forward);
 // car_render_prep.cpp
 ZRV_GAME_FN(car_prepare_render);       // a1 light direction Vec3, a2 want_outline
 
-// Calls into modules not built yet (game/race/pending.cpp).
+// car_dynamics_setup.cpp
 ZRV_GAME_FN(car_dynamics_init);        // a0 CarBody, a1 Mtx44, a2 spec index
+
+// Calls into modules not built yet (game/race/pending.cpp).
 ZRV_GAME_FN(ai_car_init);              // a0 CarRecord
 
 #undef ZRV_GAME_FN

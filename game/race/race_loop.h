@@ -5,6 +5,7 @@
 #include "game/abi.h"
 #include "game/race/race_globals.h"
 #include "game/race/race_services.h"  // start_race_exit_fade
+#include "game/race/wall_contacts.h"   // wall_window_update, car_collision_pass
 
 namespace zrv::game {
 
@@ -35,6 +36,10 @@ ZRV_GAME_FN(mtx_rotate_axis_vec);      // a0 Mtx44, a1 angle (float bits), a2 ax
 ZRV_GAME_FN(dynamics_step_counter_tick);
 ZRV_GAME_FN(car_dynamics_step);        // a0 car
 
+// player_input_drive.cpp and car_pose_update.cpp (the rest of the car control: game/race/car_control.h)
+ZRV_GAME_FN(player_drive_input);       // a0 input block (not read), a1 pad record, a2 car
+ZRV_GAME_FN(car_post_dynamics);        // a0 car
+
 // Calls into race modules not built yet (game/race/pending.cpp).
 ZRV_GAME_FN(race_input_frame);         // a0 input block; v0 1 to skip this frame's step
 ZRV_GAME_FN(race_demo_controls);       // a0 input block
@@ -42,10 +47,6 @@ ZRV_GAME_FN(countdown_update);
 ZRV_GAME_FN(countdown_sound_step);
 ZRV_GAME_FN(countdown_draw);
 ZRV_GAME_FN(ai_step_all);
-ZRV_GAME_FN(player_drive_input);       // a0 input block, a1 pad record, a2 car
-ZRV_GAME_FN(car_post_dynamics);        // a0 car
-ZRV_GAME_FN(wall_window_update);       // a0 car
-ZRV_GAME_FN(car_collision_pass);
 ZRV_GAME_FN(car_wheel_effects);        // a0 car
 ZRV_GAME_FN(car_particles_step);       // a0 particle set, a1 position Vec3
 

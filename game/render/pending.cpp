@@ -28,4 +28,7 @@ void car_mark_appearance_changed(uint8_t* rdram, CpuContext* ctx) {
     recomp::store_u32(rdram, counter, recomp::load_u32(rdram, counter) + 1);
 }
 
+// A scene starts without its effect resources: nothing draws effects yet.
+void load_effect_resources(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] load_effect_resources"); }
+
 }  // namespace zrv::game

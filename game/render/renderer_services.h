@@ -9,6 +9,8 @@ void begin_transform_list(uint8_t* rdram, CpuContext* ctx);
 void end_transform_list(uint8_t* rdram, CpuContext* ctx);
 void begin_main_list(uint8_t* rdram, CpuContext* ctx);
 void end_frame_and_submit(uint8_t* rdram, CpuContext* ctx);
+// Loads the six effect resources of a scene.
+void load_effect_resources(uint8_t* rdram, CpuContext* ctx);
 // Set-up run once at boot.
 void code_patch_renderers(uint8_t* rdram, CpuContext* ctx);
 void init_rsp_signal_queue(uint8_t* rdram, CpuContext* ctx);

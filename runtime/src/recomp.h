@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ struct GameEntry {
     std::string mod_game_id;        // empty: the game takes part in no mod loading
     uint32_t save_type = 0;
     uint8_t is_enabled = 1;
-    void (*mod_rom_source)(std::string&) = nullptr;
+    // With use_mod_rom_source 1: builds, from the stored image, the bytes that hooked base functions
+    // are regenerated from (null: no such bytes, so no hooks).
+    std::vector<uint8_t> (*mod_rom_source)(std::span<const uint8_t> stored_image) = nullptr;
     uint8_t use_mod_rom_source = 0;
     uint64_t entrypoint_address = 0;
     recomp_func_t* entrypoint = nullptr;

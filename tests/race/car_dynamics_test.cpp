@@ -110,6 +110,7 @@ TEST_F(CarDynamics, OdeStepChoosesItsMethod) {
 
 TEST_F(CarDynamics, StepWithoutWallsIsOnePassOverTheWholeTime) {
     set_state(cs::kVelocity, 4.0f);
+    for (uint32_t i = 0; i < 4; i++) set_state(cs::kSpins + i, 4.0f / 0.3f);  // rolling freely
     step(1.0f / 240.0f);
     EXPECT_EQ(derivative_calls, 3);  // one four-stage pass after the start derivative
     EXPECT_NEAR(state(0), 4.0f / 240.0f, 1e-5);
@@ -229,8 +230,9 @@ TEST_F(CarDynamics, RestHoldStopsSidewaysSlideAndTurnUnlessTouchingOrDriven) {
     recomp::store_f32(rdram, body + cb::kSideDrag, 1000.0f);
     recomp::store_f32(rdram, body + cb::kSurfaceDrag, 100.0f);
     derivatives(held);
-    // Only the rounding of the library cosine of yaw 0 is left of the sideways part.
-    EXPECT_NEAR(f32(cs::at(held, cs::kVelocity + 1)), 0.0f, 1e-5f);
+    // Only the rounding of the library cosine of yaw 0 is left of the sideways part (of accelerations
+    // near the tyres' grip).
+    EXPECT_NEAR(f32(cs::at(held, cs::kVelocity + 1)), 0.0f, 1e-4f);
     EXPECT_NEAR(f32(cs::at(held, 1)), 0.0f, 1e-5f);
     EXPECT_EQ(f32(cs::at(held, cs::kYaw)), 0.0f);
     EXPECT_LT(f32(cs::at(held, cs::kVelocity)), 0.0f);  // the surface drag still slows it
@@ -258,7 +260,7 @@ TEST_F(CarDynamics, DroppedCarSettlesTheSameWayTwice) {
         }
         EXPECT_GE(settled_at, 0) << run;
         EXPECT_NEAR(state(2), fx::kRestHeight, 0.01f);
-        EXPECT_NEAR(state(0), 3.0f, 1e-3f);
+        EXPECT_NEAR(state(0), 3.0f, 1e-2f);  // the tyres' grip around standstill lets it creep a little
         uint32_t words[16];
         for (uint32_t k = 0; k < 16; k++) words[k] = recomp::load_u32(rdram, body + 4 * k);
         if (run == 0) std::memcpy(first, words, sizeof words);

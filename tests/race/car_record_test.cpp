@@ -54,6 +54,7 @@ TEST_F(CarRecordInit, RaceInitPlacesTheCarAndTheFirstStepMeasuresNoMotion) {
                            surface_tracker::kResumeSection}) {
         recomp::store_u32(rdram, tracker + field, 0x80270000u);
     }
+    recomp::store_u32(rdram, c + car_record::kSpec, car_data::kCarSpecs);  // as the car load leaves it
     Call(rdram).arg(c).arg(5).run(car_set_setup_value);
     Call(rdram).arg(c).run(car_race_init);
 

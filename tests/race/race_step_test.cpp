@@ -10,6 +10,7 @@
 #include "game/render/view_records.h"
 #include "game/sdk/sdk_matrix.h"
 #include "tests/game/game_data_seeds.h"
+#include "tests/race/car_body_fixture.h"
 #include "tests/race/race_fixture.h"
 
 using namespace zrv::game;
@@ -37,7 +38,10 @@ protected:
             recomp::store_u32(rdram, car(k) + car_record::kModel, kScratch);  // a model of zeros
         }
         Call(rdram).arg(race_course::kState).arg(3).run(race_course_init);
-        // No ground lies under the cars: their bodies take steps too short to integrate.
+        // The bodies stand on a floor but take steps too short to integrate; the pose after the
+        // dynamics finds the ground under each centre.
+        zrv::test::car_body_fixture::build_floor(rdram, kTrackData);
+        for (int32_t k = 0; k < cars; k++) Call(rdram).arg(car(k) + car_record::kBody).arg(4).run(ground_find_triangle);
         recomp::store_f32(rdram, dynamics_data::kMinStepTime, 1.0f);
     }
     static uint32_t pad(uint32_t i) { return input_block::pad(kInputBlock, i); }

@@ -1,6 +1,7 @@
 #pragma once
 // The few operating-system services the runtime and shell need beyond standard C++.
 // One Windows body (host_os_win32.cpp) and one POSIX body (host_os_posix.cpp).
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,6 +16,10 @@ void release_address_space(void* base, uint64_t size);
 // Executable memory for generated code (read/write/execute).
 void* alloc_executable(uint64_t size);
 void free_executable(void* p, uint64_t size);
+// Overwrites bytes of loaded code (the entry of a host function) while other code on the same pages
+// may run: the pages stay executable during the write, get their old protection back and the
+// instruction cache is flushed. False when the pages could not be made writable.
+bool rewrite_code(void* address, const void* bytes, size_t size);
 
 // Names and priorities of the calling thread.
 void set_current_thread_name(const std::string& utf8_name);

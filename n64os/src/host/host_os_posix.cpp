@@ -30,6 +30,19 @@ void* alloc_executable(uint64_t size) {
 
 void free_executable(void* p, uint64_t size) { munmap(p, size); }
 
+bool rewrite_code(void* address, const void* bytes, size_t size) {
+    // POSIX cannot report a mapping's protection; code pages are read and execute, so that is what
+    // they get back.
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = uintptr_t(address) & ~(page - 1);
+    const size_t length = size_t(uintptr_t(address) + size - first);
+    if (mprotect(reinterpret_cast<void*>(first), length, PROT_READ | PROT_WRITE | PROT_EXEC) != 0) return false;
+    std::memcpy(address, bytes, size);
+    mprotect(reinterpret_cast<void*>(first), length, PROT_READ | PROT_EXEC);
+    __builtin___clear_cache(static_cast<char*>(address), static_cast<char*>(address) + size);
+    return true;
+}
+
 void set_current_thread_name(const std::string& utf8_name) {
     // Linux keeps at most 15 characters.
     pthread_setname_np(pthread_self(), utf8_name.substr(0, 15).c_str());

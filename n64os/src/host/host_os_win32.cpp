@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "n64os/src/host/utf8_win32.h"
@@ -26,6 +27,16 @@ void* alloc_executable(uint64_t size) {
 }
 
 void free_executable(void* p, uint64_t) { VirtualFree(p, 0, MEM_RELEASE); }
+
+bool rewrite_code(void* address, const void* bytes, size_t size) {
+    DWORD old_protection = 0;
+    if (!VirtualProtect(address, size, PAGE_EXECUTE_READWRITE, &old_protection)) return false;
+    std::memcpy(address, bytes, size);
+    DWORD ignored = 0;
+    VirtualProtect(address, size, old_protection, &ignored);
+    FlushInstructionCache(GetCurrentProcess(), address, size);
+    return true;
+}
 
 void set_current_thread_name(const std::string& utf8_name) {
     // SetThreadDescription exists from Windows 10 1607 on: look it up at run time.

@@ -82,8 +82,14 @@ void ModContext::add_opened_mod(ModDescriptor&& descriptor, config::Config&& con
     for (size_t type : content_types) toggleable = toggleable && content_types_[type].allow_runtime_toggle;
     opened_mods_by_id_.emplace(descriptor.mod_id, index);
     opened_mods_by_filename_.emplace(descriptor.mod_root_path.filename().wstring(), index);
-    opened_mods_.push_back(ModHandle{std::move(descriptor), std::move(config), std::move(game_indices),
-                                     std::move(content_types), std::move(thumbnail), toggleable, {}});
+    ModHandle mod;
+    mod.manifest = std::move(descriptor);
+    mod.config = std::move(config);
+    mod.game_indices = std::move(game_indices);
+    mod.content_types = std::move(content_types);
+    mod.thumbnail = std::move(thumbnail);
+    mod.runtime_toggleable = toggleable;
+    opened_mods_.push_back(std::move(mod));
     mod_order_lookup_.push_back(mod_order_.size());
     mod_order_.push_back(index);
 }

@@ -43,6 +43,16 @@ void clear_events();
 void run_hook(uint8_t* rdram, CpuContext* ctx, size_t slot);
 void recomp_trigger_event(uint8_t* rdram, CpuContext* ctx, uint32_t event);
 
+// One relocation record of the code-section table (SectionTableEntry::relocs).
+struct SectionRelocation {
+    uint32_t offset = 0;  // in its section
+    uint32_t target_offset = 0;
+    uint16_t target_section = 0;
+    uint8_t type = 0;
+    uint8_t padding[5] = {};
+};
+static_assert(sizeof(SectionRelocation) == 16);
+
 // The base-game functions that hooks need regenerated, as the loader collects them.
 struct BasePatchSet {
     struct Section {

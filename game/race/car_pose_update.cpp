@@ -1,0 +1,102 @@
+// After a car's dynamics calls of a race step: the car's matrix from the body, the four wheel matrices
+// (rotation, steering and suspension travel) for drawing, a skid level per axle for the wheel marks,
+// and the ground under the centre for the car pose and the track queries.
+#include "game/call_args.h"
+#include "game/console_arith.h"
+#include "game/kernel/geometry/geometry.h"
+#include "game/kernel/math_types.h"
+#include "game/kernel/mem_string.h"
+#include "game/kernel/vec3.h"
+#include "game/race/body_axes.h"
+#include "game/race/car_control.h"
+#include "game/race/ground_slots.h"
+#include "game/race/race_loop.h"
+#include "game/race/surface_tracker.h"
+
+namespace zrv::game {
+
+namespace {
+
+namespace cb = car_body;
+namespace cs = car_state;
+namespace pzd = pose_data;
+using recomp::load_f32;
+using recomp::store_f32;
+
+constexpr float kSpinThreshold = 10.0f;
+constexpr int32_t kMaxSkidLevel = 255;
+constexpr uint32_t kCentreSlot = 4;
+constexpr uint32_t kMatrixTranslation = 48;
+constexpr uint32_t kMatrixTranslationZ = 56;
+
+float pose_constant(const uint8_t* rdram, uint32_t addr) { return load_f32(rdram, addr); }
+float pose_abs(float v) { return v < 0.0f ? -v : v; }
+uint32_t tracker_field(uint32_t car, uint32_t field) { return car + car_record::kTracker + field; }
+
+// The axle's skid level: its friction use beyond the threshold, while its even wheel spins and bears load.
+int32_t axle_skid_level(const uint8_t* rdram, uint32_t body, uint32_t axle) {
+    const float w = load_f32(rdram, cs::at(body, cs::kSpins + 2 * axle));
+    const float threshold = pose_constant(rdram, pzd::kSkidThreshold);
+    const float h = pose_abs(w) >= kSpinThreshold ? 0.5f * load_f32(rdram, body + cb::kFrictionUse + 4 * axle) - threshold
+                                                  : -threshold;
+    if (!(h > 0.0f) || recomp::load_u8(rdram, body + cb::kWheelLoaded + 2 * axle) == 0) return 0;
+    const int32_t level = trunc_to_s32(h * pose_constant(rdram, pzd::kSkidLevelScale));
+    return level < kMaxSkidLevel ? level : kMaxSkidLevel;
+}
+
+}  // namespace
+
+void car_post_dynamics(uint8_t* rdram, CpuContext* ctx) {
+    const uint32_t car = arg_word(rdram, ctx, 0);
+    const uint32_t body = car + car_record::kBody;
+    GameStackFrame frame(ctx, outgoing_area_size(6));
+    call_game(rdram, ctx, mem_copy, car + car_record::kMatrix, body + cb::kOrientation, kMtx44Size);
+    call_game(rdram, ctx, car_update_wheel_poses, car);
+    for (uint32_t axle = 0; axle < 2; axle++) {
+        const int32_t level = axle_skid_level(rdram, body, axle);
+        recomp::store_s32(rdram, car_wheel(car, 2 * axle) + wheel_record::kSkidLevel, level);
+        recomp::store_s32(rdram, car_wheel(car, 2 * axle + 1) + wheel_record::kSkidLevel, level);
+    }
+    call_game(rdram, ctx, wheel_ground_raycast, body, kCentreSlot, body + cb::kPosition, pzd::kGroundProbeDir,
+              tracker_field(car, surface_tracker::kSurfacePoint), tracker_field(car, surface_tracker::kGap));
+    call_game(rdram, ctx, vec3_copy, tracker_field(car, surface_tracker::kNormal),
+              body + cb::kSlotPlanes + cb::kSlotPlaneBytes * kCentreSlot);
+    recomp::store_u32(rdram, tracker_field(car, surface_tracker::kTriangle),
+                      recomp::load_u32(rdram, body + cb::kSlotTriangles + 4 * kCentreSlot));
+    recomp::store_u32(rdram, tracker_field(car, surface_tracker::kSection),
+                      recomp::load_u32(rdram, body + cb::kSlotSections + 4 * kCentreSlot));
+}
+
+void car_update_wheel_poses(uint8_t* rdram, CpuContext* ctx) {
+    const uint32_t car = arg_word(rdram, ctx, 0);
+    const uint32_t body = car + car_record::kBody;
+    GameStackFrame frame(ctx, outgoing_area_size(4) + 16);
+    const uint32_t local = frame.at(outgoing_area_size(4));
+    call_game(rdram, ctx, vec3_unrotate_by_mtx, local, cs::at(body, cs::kVelocity), body + cb::kOrientation);
+    const float vx = load_f32(rdram, local);
+    const float period = pose_constant(rdram, pzd::kWheelAnglePeriod);
+    const float anim_time = pose_constant(rdram, pzd::kWheelAnimTime);
+    for (uint32_t k = 0; k < wheel_record::kCount; k++) {
+        const uint32_t m = car_wheel(car, k) + wheel_record::kMatrix;
+        const float side_yaw = (k % 2 != 0) ? pose_constant(rdram, pzd::kWheelSideYaw) : 0.0f;
+        const float steer = k < 2 ? load_f32(rdram, body + cb::kSteerAngle) : 0.0f;
+        // A slow (or backwards) wheel turns with the car's speed, a fast one with its own spin.
+        const float spin = load_f32(rdram, cs::at(body, cs::kSpins + k));
+        const uint32_t angle_at = body + cb::kWheelAngles + 4 * k;
+        float a = load_f32(rdram, angle_at);
+        a = spin < kSpinThreshold ? a + pose_constant(rdram, pzd::kWheelRollFactor) * vx * anim_time : a + spin * anim_time;
+        while (a > period) a = a - period;
+        while (a < 0.0f) a = a + period;
+        store_f32(rdram, angle_at, a);
+
+        call_game(rdram, ctx, mtx_from_euler, m, side_yaw, a, steer);
+        call_game(rdram, ctx, vec3_add_in_place, m + kMatrixTranslation, body + cb::kWheelAttachments + 12 * k);
+        const float travel = load_f32(rdram, body + cb::kWheelTravel + 4 * k);
+        const float least = pose_constant(rdram, pzd::kWheelMinTravel);
+        const float lift = load_f32(rdram, body + cb::kWheelRadii + 4 * k) + (travel > least ? travel : least);
+        store_f32(rdram, m + kMatrixTranslationZ, load_f32(rdram, m + kMatrixTranslationZ) + lift);
+        call_game(rdram, ctx, mtx_mul_affine_in_place, m, car + car_record::kMatrix);
+    }
+}
+
+}  // namespace zrv::game

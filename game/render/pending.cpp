@@ -15,11 +15,8 @@ void set_glow_screen_scale(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] set_
 void draw_lamp_marker(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_lamp_marker"); }
 void draw_glow(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_glow"); }
 
-// Views show no cars: nothing is queued for them.
-void draw_car(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_car"); }
-void draw_car_model_node(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_car_model_node"); }
-void deferred_cars_reset(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] deferred_cars_reset"); }
-void flush_deferred_cars_node(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] flush_deferred_cars_node"); }
+// Cars show no lamps.
+void draw_car_lamp_markers(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] draw_car_lamp_markers"); }
 
 // Cars keep the palettes they were loaded with.
 void update_car_colors(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] update_car_colors"); }

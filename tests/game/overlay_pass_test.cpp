@@ -164,13 +164,14 @@ TEST(OverlayPass, FirstTableItemPlacesTheTableThenTheFogColourInBucketZero) {
         t.world(v);
         t.main_start = PassMemory::kMainList + c.main_offset;
         t.set_word(dlw::kMainListHead, t.main_start);
-        t.queue(v, {0x300});
+        // The deferred-car flush: a table item that, with no car drawn, adds nothing of its own.
+        t.queue(v, {0x307});
         const uint32_t marks = t.marks();
         t.call(render_view_overlay, {v});
         EXPECT_EQ(t.word(dlw::kOtableBucketCount), c.buckets);
         EXPECT_EQ(t.main_list(), c.main_list);
         EXPECT_EQ(t.word(dlw::kOtableDlSlot) % 16, 0u);
-        EXPECT_EQ(t.marks_since(marks).front(), PassMemory::colour(0, 0xC0, 0));
+        EXPECT_EQ(t.marks_since(marks).front(), PassMemory::colour(0x80, 0xFF, 0x80));
         // Bucket 0 holds the fog-colour entry, every other bucket is an empty chain.
         const uint32_t tails = t.word(dlw::kOtableBuckets);
         for (uint32_t n = 1; n < c.buckets; n++) {

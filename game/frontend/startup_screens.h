@@ -4,6 +4,7 @@
 // They draw their own frames (there is no game state yet) and keep what they found in the globals
 // below for the front end.
 #include "game/abi.h"
+#include "game/career/pak_manager.h"
 
 namespace zrv::game {
 
@@ -65,9 +66,10 @@ constexpr uint32_t kName = 14;     // 16 character codes
 }  // namespace file_state
 
 // The identity the room check looks for, and the pages of the game's two notes (the career file,
-// note A, and the recorded-race file, note B; their names are the save manager's).
-constexpr uint32_t kCompanyCode = 0x374B;
-constexpr uint32_t kGameCode = 0x4E5A5645;
+// note A, and the recorded-race file, note B). Identity and names are the save manager's: the check
+// must find the notes the save manager writes.
+constexpr uint32_t kCompanyCode = pak_words::kCompanyCode;
+constexpr uint32_t kGameCode = pak_words::kGameCode;
 constexpr int32_t kNoteAPages = 11;
 constexpr int32_t kNoteBPages = 112;
 

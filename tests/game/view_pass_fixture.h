@@ -3,7 +3,8 @@
 // both lists open in buffers of their own with their allocators, video mode 1 in use, a render
 // preset, a track record with a fog region of 2,048 x 2,048 world units mapped onto grid
 // coordinates 0 to 32 (one grid unit per 64 world units) and no track segments, the followed car 0,
-// and the profiler's marks on track 2.
+// and the profiler's marks on track 2. The followed car has an empty spec, and the frame's sound
+// sources are open, as the race frame opens them before any view is drawn (a drawn car is heard).
 #include <vector>
 
 #include "game/kernel/frame_allocators.h"
@@ -11,7 +12,9 @@
 #include "game/kernel/profiler.h"
 #include "game/render/display_list_words.h"
 #include "game/render/player_camera.h"
+#include "game/race/car_record.h"
 #include "game/render/view_passes.h"
+#include "game/sound/sound_services.h"
 #include "tests/game/view_fixture.h"
 
 namespace zrv::test {
@@ -20,6 +23,7 @@ struct PassMemory : ViewMemory {
     static constexpr uint32_t kTransformList = 0x80400000u, kPoolTop = 0x80480000u;
     static constexpr uint32_t kMainList = 0x80200000u, kBlockTop = 0x80280000u;
     static constexpr uint32_t kTrack = 0x80600000u, kGrid = 0x80610000u, kPreset = 0x80620000u;
+    static constexpr uint32_t kCarSpec = 0x80630000u;
     static constexpr uint32_t kSdkFovFactor = 0x800A1990u;  // f64 degrees to radians of mtx_perspective_f
     static constexpr float kDegreesPerRadian = 57.29578f;
     static constexpr float kWorldPerGrid = 64.0f;
@@ -42,6 +46,8 @@ struct PassMemory : ViewMemory {
         set_word(view_pass::kFogSwitch, 1);
         set_word(camera_track::kTrackState, kTrack);
         set_word(kCarCount, 1);
+        set_word(kCar + car_record::kSpec, kCarSpec);
+        call(sound_sources_begin);
         set_word(views::kViewCount, 2);
         for (uint32_t k = 0; k < 2; k++) {
             const uint32_t v = view_at(k);

@@ -6,6 +6,7 @@
 #include "game/career/career_progress.h"
 #include "game/frontend/front_end_context.h"
 #include "game/frontend/frontend_services.h"
+#include "game/frontend/menu_views.h"
 #include "game/frontend/record_fields.h"
 #include "game/kernel/frame_end.h"
 #include "game/module_lists.h"
@@ -25,6 +26,7 @@ constexpr uint32_t kPendingEntryText = 8;
 constexpr int32_t kPendingEntryCount = 180;
 constexpr uint32_t kPendingFallbackText = 0x8009F03C;
 constexpr uint32_t kPendingPreview = 0x100;  // the CarPreview inside the controller
+constexpr uint32_t kPendingPageIndex = 0x588;  // the page view's page index
 }  // namespace
 
 // A state of one retrace that names no successor, so the loop runs it again and the threads below
@@ -78,6 +80,46 @@ void menu_ctl_get_preview(uint8_t* rdram, CpuContext* ctx) {
 }
 // The showroom's cars stay where the scene put them.
 void car_preview_place_cars(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_place_cars"); }
+
+// The views beside the menu rows: nothing is shown or moved. The getters read their records' words, so
+// a preview that nobody moves reports the state it was left in.
+void car_preview_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_init"); }
+void car_preview_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_update"); }
+void car_preview_request_car(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_request_car"); }
+void car_preview_show_car(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_show_car"); }
+void car_preview_set_car(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_set_car"); }
+void car_preview_on_choice(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_on_choice"); }
+void car_preview_set_variant(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_set_variant"); }
+void car_preview_get_state(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] car_preview_get_state");
+    return_s32(ctx, field_get(rdram, arg_word(rdram, ctx, 0), car_preview::kState));
+}
+void car_preview_is_moving(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] car_preview_is_moving");
+    const int32_t state = field_get(rdram, arg_word(rdram, ctx, 0), car_preview::kState);
+    return_s32(ctx, state != kPreviewSettled && state != kPreviewParked ? 1 : 0);
+}
+void info_panel_alloc(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_alloc"); }
+void info_panel_load(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_load"); }
+void info_panel_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_init"); }
+void info_panel_build(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_build"); }
+void info_panel_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_draw"); }
+void info_panel_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_update"); }
+void info_panel_set_state(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_set_state"); }
+void info_panel_scroll_down(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_scroll_down"); }
+void info_panel_scroll_up(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_scroll_up"); }
+void page_view_load_assets(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_load_assets"); }
+void page_view_enter(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_enter"); }
+void page_view_build(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_build"); }
+void page_view_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_update"); }
+void page_view_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_draw"); }
+void page_view_next(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_next"); }
+void page_view_prev(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_prev"); }
+void page_view_set_state(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_set_state"); }
+void page_view_get_index(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] page_view_get_index");
+    return_s32(ctx, field_get(rdram, arg_word(rdram, ctx, 0), kPendingPageIndex));
+}
 
 // The menu's button handlers: no button changes anything yet.
 void menu_on_confirm(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_confirm"); }

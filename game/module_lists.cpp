@@ -55,6 +55,8 @@ std::vector<FunctionList> all_module_lists() {
         startup_sequence_functions(),
         startup_dialog_functions(),
         startup_pak_manager_functions(),
+        menu_choice_functions(),
+        menu_input_handler_functions(),
         career_record_functions(),
         career_state_functions(),
         course_series_functions(),

@@ -110,6 +110,8 @@ FunctionList front_end_input_functions();
 FunctionList startup_sequence_functions();
 FunctionList startup_dialog_functions();
 FunctionList startup_pak_manager_functions();
+FunctionList menu_choice_functions();
+FunctionList menu_input_handler_functions();
 
 // game/career
 FunctionList career_record_functions();

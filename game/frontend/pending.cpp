@@ -4,12 +4,16 @@
 #include "game/call_args.h"
 #include "game/career/career_cheats.h"
 #include "game/career/career_progress.h"
+#include "game/career/career_records.h"
+#include "game/career/pak_manager.h"
 #include "game/frontend/front_end_context.h"
 #include "game/frontend/frontend_services.h"
+#include "game/frontend/menu_controller.h"
 #include "game/frontend/menu_views.h"
 #include "game/frontend/record_fields.h"
 #include "game/kernel/frame_end.h"
 #include "game/module_lists.h"
+#include "game/sound/sound_api.h"
 #include "n64os/src/pending_report.h"
 
 namespace zrv::game {
@@ -70,10 +74,6 @@ void menu_get_player_name(uint8_t*, CpuContext* ctx) {
 }
 
 void menu_ctl_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_ctl_draw"); }
-void menu_get_controller(uint8_t* rdram, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] menu_get_controller");
-    return_u32_sign_extended(ctx, arg_word(rdram, ctx, 0) + front_end_context::kMenuController);
-}
 void menu_ctl_get_preview(uint8_t* rdram, CpuContext* ctx) {
     ZRV_PENDING("[pendente] menu_ctl_get_preview");
     return_u32_sign_extended(ctx, arg_word(rdram, ctx, 0) + kPendingPreview);
@@ -121,38 +121,38 @@ void page_view_get_index(uint8_t* rdram, CpuContext* ctx) {
     return_s32(ctx, field_get(rdram, arg_word(rdram, ctx, 0), kPendingPageIndex));
 }
 
-// The menu's button handlers: no button changes anything yet.
-void menu_on_confirm(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_confirm"); }
-void menu_on_back(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_back"); }
-void menu_on_start(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_start"); }
-void menu_on_z(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_z"); }
-void menu_on_r(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_r"); }
-void menu_on_up(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_up"); }
-void menu_on_down(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_down"); }
-void menu_on_left(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_left"); }
-void menu_on_right(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_right"); }
-void menu_on_c_left(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_c_left"); }
-void menu_on_c_right(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_c_right"); }
-void menu_on_c_up(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_c_up"); }
-void menu_on_c_down(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_c_down"); }
+// The controller's answers to the buttons: no cursor moves, no set or page changes. The pak queries
+// and the player's name go straight to the save manager and the career.
+void menu_ctl_move_cursor(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_ctl_move_cursor"); }
+void menu_ctl_toggle_set(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_ctl_toggle_set"); }
+void menu_ctl_step_left(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_ctl_step_left"); }
+void menu_ctl_step_right(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_ctl_step_right"); }
+void menu_ctl_alternate(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_ctl_alternate"); }
+void menu_ctl_info_scroll_up(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_ctl_info_scroll_up"); }
+void menu_ctl_info_scroll_down(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_ctl_info_scroll_down"); }
+void menu_ctl_pak_dismiss(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] menu_ctl_pak_dismiss");
+    call_game(rdram, ctx, pakmgr_dismiss_message, arg_word(rdram, ctx, 0) + menu_controller::kPakManager);
+}
+void menu_ctl_pak_is_done(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] menu_ctl_pak_is_done");
+    call_game(rdram, ctx, pakmgr_is_done, arg_word(rdram, ctx, 0) + menu_controller::kPakManager);
+}
+void menu_ctl_pak_has_saved(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] menu_ctl_pak_has_saved");
+    call_game(rdram, ctx, pakmgr_has_saved, arg_word(rdram, ctx, 0) + menu_controller::kPakManager);
+}
+void menu_set_player_name(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] menu_set_player_name");
+    call_game(rdram, ctx, career_set_name, kCareerState, arg_word(rdram, ctx, 1));
+}
+void menu_play_sound(uint8_t* rdram, CpuContext* ctx, uint32_t sound) {
+    call_game(rdram, ctx, sfx_play, menu_sound::kVoice, sound, menu_sound::kVolume, menu_sound::kPitch);
+}
 
 namespace {
-namespace mh = menu_handler;
 const GameFunction kFrontEndPendingFunctions[] = {
     {kFrontEndEntry, front_end_entry},
-    {mh::kConfirm, menu_on_confirm},
-    {mh::kBack, menu_on_back},
-    {mh::kCUp, menu_on_c_up},
-    {mh::kCDown, menu_on_c_down},
-    {mh::kCLeft, menu_on_c_left},
-    {mh::kCRight, menu_on_c_right},
-    {mh::kStart, menu_on_start},
-    {mh::kZ, menu_on_z},
-    {mh::kR, menu_on_r},
-    {mh::kDown, menu_on_down},
-    {mh::kUp, menu_on_up},
-    {mh::kLeft, menu_on_left},
-    {mh::kRight, menu_on_right},
 };
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "game/frontend/menu_choices.h"
 #include "game/frontend/menu_controller.h"
 #include "game/frontend/menu_views.h"
+#include "game/frontend/ticker_line.h"
 #include "game/sound/sound_layout.h"
 #include "tests/frontend/shell_fixture.h"
 
@@ -370,4 +371,32 @@ TEST_F(MenuHandlers, TheKeyboardCursorWrapsAtItsEdges) {
     press(menu_on_right);
     EXPECT_EQ(ctx_field(rd, fc::kKeyTargetColumn), 6);
     EXPECT_EQ(ctx_field(rd, fc::kKind), kTransitionNone);
+}
+
+TEST_F(MenuHandlers, RSwitchesTheSeriesSetOnlyOnceTheSecondSetIsOpen) {
+    on_screen(19);
+    store_s32(rd, frontend_words::kSeriesSetSelector, 1);
+    press(menu_on_r);
+    EXPECT_EQ(ctx_field(rd, fc::kKind), kTransitionNone);
+    EXPECT_EQ(load_s32(rd, frontend_words::kSeriesSetSelector), 1);
+
+    store_u8(rd, career_access::career_series_addr(kCareerState, career::kSeriesPerSet + 3) + career_series::kUnlocked, 1);
+    press(menu_on_r);
+    EXPECT_EQ(ctx_field(rd, fc::kKind), kTransitionChange);
+    EXPECT_EQ(load_s32(rd, frontend_words::kSeriesSetSelector), 0);
+    press(menu_on_r);
+    EXPECT_EQ(load_s32(rd, frontend_words::kSeriesSetSelector), 0) << "waits for the change it asked for";
+}
+
+TEST_F(MenuHandlers, ACursorMoveRefreshesTheScreenOnlyWhereATickerShowsTheMenu) {
+    on_screen(9);
+    press(menu_on_down);
+    EXPECT_EQ(ctx_field(rd, fc::kKind), kTransitionNone);
+    for (uint32_t t : {fc::kTicker1, fc::kTicker2}) {
+        call(ticker_set_flag, {kShellContext + fc::kTicker1, t == fc::kTicker1 ? 1u : 0u});
+        call(ticker_set_flag, {kShellContext + fc::kTicker2, t == fc::kTicker2 ? 1u : 0u});
+        set_ctx_field(rd, fc::kKind, kTransitionNone);
+        press(menu_on_up);
+        EXPECT_EQ(ctx_field(rd, fc::kKind), kTransitionCursor);
+    }
 }

@@ -110,6 +110,10 @@ FunctionList front_end_input_functions();
 FunctionList startup_sequence_functions();
 FunctionList startup_dialog_functions();
 FunctionList startup_pak_manager_functions();
+FunctionList menu_controller_functions();
+FunctionList menu_row_functions();
+FunctionList menu_slide_functions();
+FunctionList menu_navigation_functions();
 
 // game/career
 FunctionList career_record_functions();

@@ -112,6 +112,10 @@ FunctionList startup_dialog_functions();
 FunctionList startup_pak_manager_functions();
 FunctionList menu_choice_functions();
 FunctionList menu_input_handler_functions();
+FunctionList menu_controller_functions();
+FunctionList menu_row_functions();
+FunctionList menu_slide_functions();
+FunctionList menu_navigation_functions();
 
 // game/career
 FunctionList career_record_functions();

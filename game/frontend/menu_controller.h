@@ -77,11 +77,7 @@ constexpr uint32_t kFallbackText = 0x8009F03C;
 constexpr uint32_t kSlideSteps = 0x8009982C;      // 24 x s32: row-by-row slide distances
 constexpr uint32_t kBlockSlideSteps = 0x8009988C; // 24 x s32: block slide distances
 constexpr int32_t kSlideSpan = 24;
-constexpr uint32_t kTeamNames = 0x80098E04;       // 15 x u32 texts
-constexpr uint32_t kPad2Missing = 0x800B74A4;     // s32: pad 2 reports no controller
-constexpr uint32_t kGameOptions = 0x80099970;     // +0 music setting, +4 effects setting
-constexpr uint32_t kMusicVolume = 0x800927A4;
-constexpr uint32_t kSfxVolume = 0x8009297C;
+constexpr uint32_t kTeamNames = 0x80098E04;       // 15 x u32 texts of the team-set rows
 
 constexpr uint32_t entry_at(int32_t e) { return kEntryTable + kEntryBytes * static_cast<uint32_t>(e); }
 }  // namespace menu_words

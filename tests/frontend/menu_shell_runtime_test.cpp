@@ -10,6 +10,7 @@
 #include "game/career/career_state_accessors.h"
 #include "game/career/game_tables.h"
 #include "game/frontend/front_end_context.h"
+#include "game/frontend/menu_controller.h"
 #include "game/frontend/picture_box.h"
 #include "game/kernel/compressed_loader.h"
 #include "game/kernel/inflate_arena.h"
@@ -148,6 +149,7 @@ TEST(FrontEndTick, Song15OnScreen24FadesOutAndGivesWayToTheSeriesSong) {
     run_shell_case([](uint8_t* rdram, recomp::CpuContext* ctx) {
         store_s32(rdram, frontend_words::kCurrentScreenId, 24);
         store_s32(rdram, frontend_words::kSeriesSetSelector, 1);
+        store_s32(rdram, menu_controller::kAddress + menu_controller::kSlideState, kSlideStill);  // the rows at rest
         set_ctx_field(rdram, fc::kSongPlaying, 15);
         set_ctx_field(rdram, fc::kSongTimer, 700);
         store_s32(rdram, front_end_words::kTickToggle, 0);

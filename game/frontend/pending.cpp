@@ -27,7 +27,11 @@ void car_preview_place_cars(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car
 
 // The views beside the menu rows: nothing is shown or moved. The getters read their records' words, so
 // a preview that nobody moves reports the state it was left in.
-void car_preview_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_init"); }
+// Without a preview to animate it stands settled, so that the buttons that wait for its motion act.
+void car_preview_init(uint8_t* rdram, CpuContext* ctx) {
+    ZRV_PENDING("[pendente] car_preview_init");
+    field_set(rdram, arg_word(rdram, ctx, 0), car_preview::kState, kPreviewSettled);
+}
 void car_preview_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_update"); }
 void car_preview_request_car(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_request_car"); }
 void car_preview_show_car(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_show_car"); }

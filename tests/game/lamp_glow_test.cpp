@@ -420,24 +420,24 @@ TEST(Glows, ElementsLieAlongTheLineFromTheLightThroughTheReferencePoint) {
 }
 
 TEST(Glows, LightAtTheViewsEdgeCountsOnlyTheCutAreaWithTheMaskInVisitingOrder) {
-    Glow t;
-    // A view from x = 10: the marker's first column (9) lies outside and is not read.
-    t.set_rect(10, 0, 310, 240);
-    t.set_marker(gr::kMarkerOldest, 4 * 11, 400);
-    for (uint32_t i = 0; i < kGlowFbWidth * 240; i++) recomp::store_u16(t.rdram(), kGlowFramebuffer + 2 * i, 0);
-    // Columns 10 to 12 of rows 98 to 101 take mask bits 0 to 11: 0, 1, 1 / 0, 1, 1 / 1, 1, 1 / 1, 1, 1.
-    // Setting the coverage of (10, 99), which bit 3 skips, changes nothing; (11, 99) does.
-    recomp::store_u16(t.rdram(), kGlowFramebuffer + 2 * (99 * kGlowFbWidth + 10), 1);
-    t.call(draw_glow, {t.g});
-    EXPECT_EQ(t.alpha_of_first(), (0xFEu * 182) >> 8) << "10 pixels: level 160 | 20 | 2";
-
-    Glow u;
-    u.set_rect(10, 0, 310, 240);
-    u.set_marker(gr::kMarkerOldest, 4 * 11, 400);
-    for (uint32_t i = 0; i < kGlowFbWidth * 240; i++) recomp::store_u16(u.rdram(), kGlowFramebuffer + 2 * i, 0);
-    recomp::store_u16(u.rdram(), kGlowFramebuffer + 2 * (99 * kGlowFbWidth + 11), 1);
-    u.call(draw_glow, {u.g});
-    EXPECT_EQ(u.alpha_of_first(), (0xFEu * 146) >> 8) << "9 pixels: level 128 | 16 | 2";
+    // A view from x = 10: the marker's first column (9) lies outside and is not read. Columns 10 to 12
+    // of rows 98 to 101 take mask bits 0 to 11: 0, 1, 1 / 0, 1, 1 / 1, 1, 1 / 1, 1, 1, so covering
+    // (10, 99), which bit 3 skips, changes nothing, and covering (11, 99) takes one pixel away.
+    struct Case {
+        int32_t covered_x;
+        uint32_t level;
+    };
+    const Case cases[] = {{10, 160 | 20 | 2}, {11, 128 | 16 | 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.covered_x);
+        Glow t;
+        t.set_rect(10, 0, 310, 240);
+        t.set_marker(gr::kMarkerOldest, 4 * 11, 400);
+        for (uint32_t i = 0; i < kGlowFbWidth * 240; i++) recomp::store_u16(t.rdram(), kGlowFramebuffer + 2 * i, 0);
+        recomp::store_u16(t.rdram(), kGlowFramebuffer + 2 * (99 * kGlowFbWidth + static_cast<uint32_t>(c.covered_x)), 1);
+        t.call(draw_glow, {t.g});
+        EXPECT_EQ(t.alpha_of_first(), (0xFEu * c.level) >> 8);
+    }
 }
 
 TEST(GlowSetUp, ViewGlowsTakeTheirShapesRampsAndPositionModes) {

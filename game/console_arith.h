@@ -29,6 +29,9 @@ using recomp::rem_s64;
 using recomp::rem_u32;
 using recomp::rem_u64;
 
+// The low word of a 32-bit product (MULT's LO), which wraps where C++ would overflow.
+inline int32_t mul_s32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+
 // ---- Float to integer ----
 namespace detail {
 // v already rounded to an integral value (or NaN / infinite).

@@ -6,6 +6,7 @@
 #include "game/abi.h"
 #include "game/race/car_record.h"
 #include "game/render/display_list_words.h"
+#include "game/render/glow_record.h"
 #include "game/render/view_words.h"
 
 namespace zrv::game {
@@ -77,13 +78,13 @@ constexpr uint32_t kDensity = kColour + 3;            // byte
 }  // namespace view_fog
 
 namespace view_glows {
-constexpr uint32_t kViewGlow = 0x2F4;
-constexpr uint32_t kLampGlows = 0x370;
-constexpr uint32_t kCarBlockBytes = 496;
-constexpr uint32_t kGlowBytes = 124;
-constexpr uint32_t kDistance = 0x30;  // f32
-constexpr uint32_t kBaseSize = 0x58;  // f32
-constexpr uint32_t kSize = 0x60;      // f32
+constexpr uint32_t kViewGlow = view_glow_slots::kViewGlow;
+constexpr uint32_t kLampGlows = view_glow_slots::kLampGlows;
+constexpr uint32_t kCarBlockBytes = view_glow_slots::kCarBlockBytes;
+constexpr uint32_t kGlowBytes = glow_record::kBytes;
+constexpr uint32_t kDistance = glow_record::kProjectedW;
+constexpr uint32_t kBaseSize = glow_record::kWeight;
+constexpr uint32_t kSize = glow_record::kSizeFactor;
 }  // namespace view_glows
 
 // Car record words of the passes: the measures against the view's camera, the per-frame render words.

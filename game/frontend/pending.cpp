@@ -1,13 +1,12 @@
 // Stand-ins for front-end functions that kernel code and the menu shell already call; each goes when
-// its real body is built. The game state is entered in the code-section table, because the state loop
-// reaches it by its game address.
+// its real body is built. The button handlers are entered in the code-section table, because the input
+// dispatch reaches them by their game addresses.
 #include "game/call_args.h"
 #include "game/career/career_cheats.h"
 #include "game/career/career_progress.h"
 #include "game/frontend/front_end_context.h"
 #include "game/frontend/frontend_services.h"
 #include "game/frontend/record_fields.h"
-#include "game/kernel/frame_end.h"
 #include "game/module_lists.h"
 #include "n64os/src/pending_report.h"
 
@@ -27,12 +26,6 @@ constexpr uint32_t kPendingFallbackText = 0x8009F03C;
 constexpr uint32_t kPendingPreview = 0x100;  // the CarPreview inside the controller
 }  // namespace
 
-// A state of one retrace that names no successor, so the loop runs it again and the threads below
-// the main thread still run.
-void front_end_entry(uint8_t* rdram, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] front_end_entry");
-    wait_vi_retrace(rdram, ctx);
-}
 // The menu controller: no rows, no graphics; the getters read its words and the game's entry table.
 void menu_ctl_load_assets(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_ctl_load_assets"); }
 // The career needs its start before any screen reads it.
@@ -97,7 +90,6 @@ void menu_on_c_down(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] menu_on_c_d
 namespace {
 namespace mh = menu_handler;
 const GameFunction kFrontEndPendingFunctions[] = {
-    {kFrontEndEntry, front_end_entry},
     {mh::kConfirm, menu_on_confirm},
     {mh::kBack, menu_on_back},
     {mh::kCUp, menu_on_c_up},

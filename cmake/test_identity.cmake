@@ -2,12 +2,15 @@
 # program-level tests can run an image the program accepts. The generator runs on the build machine.
 set(ZRV_TEST_DATA ${CMAKE_BINARY_DIR}/test_data)
 set(ZRV_SYNTH_ROM ${ZRV_TEST_DATA}/synthetic.z64)
-set(gen_src ${CMAKE_SOURCE_DIR}/tests/kit/make_synthetic_rom.cpp)
+set(gen_src ${CMAKE_SOURCE_DIR}/tests/kit/make_synthetic_rom.cpp ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_front_end.cpp
+  ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_car.cpp ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_track.cpp)
 set(gen_exe ${CMAKE_BINARY_DIR}/tools/make_synthetic_rom)
 file(MAKE_DIRECTORY ${ZRV_TEST_DATA} ${CMAKE_BINARY_DIR}/tools)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${gen_src} ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_rom.h
-  ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_ucode_data.h ${CMAKE_SOURCE_DIR}/game/render/display_list_words.h)
-execute_process(COMMAND c++ -std=c++20 -O1 -I${CMAKE_SOURCE_DIR} -o ${gen_exe} ${gen_src} RESULT_VARIABLE rc)
+  ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_ucode_data.h ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_front_end.h
+  ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_car.h ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_track.h
+  ${CMAKE_SOURCE_DIR}/tests/kit/compressed_resource.h ${CMAKE_SOURCE_DIR}/game/render/display_list_words.h)
+execute_process(COMMAND c++ -std=c++20 -O1 -I${CMAKE_SOURCE_DIR} -o ${gen_exe} ${gen_src} -lz RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "could not build the synthetic image generator")
 endif()

@@ -30,7 +30,6 @@ std::vector<FunctionList> all_module_lists() {
         video_mode_functions(),
         frame_end_functions(),
         controller_thread_functions(),
-        frontend_pending_functions(),
         sprite_functions(),
         sprite_block_functions(),
         sprite_draw_functions(),

@@ -156,9 +156,6 @@ FunctionList race_sound_slot_functions();
 FunctionList sound_source_functions();
 FunctionList slot_positional_functions();
 
-// Stand-ins that are reached by game address (game/<subsystem>/pending.cpp)
-FunctionList frontend_pending_functions();
-
 // game/sdk
 FunctionList sdk_trig_functions();
 FunctionList sdk_matrix_functions();

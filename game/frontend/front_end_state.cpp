@@ -9,6 +9,7 @@
 #include "game/career/race_setup_builders.h"
 #include "game/frontend/front_end_context.h"
 #include "game/frontend/front_end_state_words.h"
+#include "game/frontend/frontend_services.h"
 #include "game/frontend/frontend_words.h"
 #include "game/frontend/record_fields.h"
 #include "game/frontend/sprite.h"
@@ -290,6 +291,7 @@ const GameFunction kFrontEndStateFunctions[] = {
     {0x8004DD40, front_end_get_camera},
     {0x8004DD54, front_end_request_leave},
     {0x8004DD64, front_end_init},
+    {kFrontEndEntry, front_end_enter},
     {0x8004E950, front_end_loop},
     {0x8004F150, front_end_leave},
 };

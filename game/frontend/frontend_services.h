@@ -7,7 +7,6 @@ namespace zrv::game {
 
 constexpr uint32_t kFrontEndEntry = 0x8004E8BC;  // the front end's first game state
 
-void front_end_entry(uint8_t* rdram, CpuContext* ctx);  // a game state
 void startup_screens(uint8_t* rdram, CpuContext* ctx);  // the boot-time screens, run once
 void str_copy_max12(uint8_t* rdram, CpuContext* ctx);   // a0 destination (13 bytes), a1 text
 

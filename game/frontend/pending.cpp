@@ -1,13 +1,10 @@
 // Stand-ins for front-end functions that kernel code and the menu shell already call; each goes when
-// its real body is built. The game state is entered in the code-section table, because the state loop
-// reaches it by its game address.
+// its real body is built.
 #include "game/call_args.h"
 #include "game/frontend/front_end_context.h"
 #include "game/frontend/frontend_services.h"
 #include "game/frontend/menu_views.h"
 #include "game/frontend/record_fields.h"
-#include "game/kernel/frame_end.h"
-#include "game/module_lists.h"
 #include "n64os/src/pending_report.h"
 
 namespace zrv::game {
@@ -16,12 +13,6 @@ namespace {
 constexpr uint32_t kPendingPageIndex = 0x588;  // the page view's page index
 }  // namespace
 
-// A state of one retrace that names no successor, so the loop runs it again and the threads below
-// the main thread still run.
-void front_end_entry(uint8_t* rdram, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] front_end_entry");
-    wait_vi_retrace(rdram, ctx);
-}
 // The showroom's cars stay where the scene put them.
 void car_preview_place_cars(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_place_cars"); }
 
@@ -68,13 +59,5 @@ void page_view_get_index(uint8_t* rdram, CpuContext* ctx) {
     ZRV_PENDING("[pendente] page_view_get_index");
     return_s32(ctx, field_get(rdram, arg_word(rdram, ctx, 0), kPendingPageIndex));
 }
-
-namespace {
-const GameFunction kFrontEndPendingFunctions[] = {
-    {kFrontEndEntry, front_end_entry},
-};
-}  // namespace
-
-FunctionList frontend_pending_functions() { return kFrontEndPendingFunctions; }
 
 }  // namespace zrv::game

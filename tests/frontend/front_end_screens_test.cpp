@@ -2,6 +2,7 @@
 // handlers are test functions at their game addresses that write down their calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -240,4 +241,31 @@ TEST(NameEntry, ThePreviewBlinksAndAFullNameHidesIt) {
     // During a screen change only the frame, pictures, strips and ticker are drawn.
     set_ctx_field(s.rdram(), fc::kKind, kTransitionChange);
     EXPECT_LT(s.draw(14), blinked);
+}
+
+TEST(NameEntry, ATwelveCharacterNameSitsThreePixelsRightOfItsCentre) {
+    // The top-left corners of the texture rectangles that the main list's blocks draw.
+    const auto corners = [](NameScreen& s) {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (uint32_t b : s.run_blocks()) {
+            for (uint32_t at = b; load_u32(s.rdram(), at) != 0xDF000000u; at += 8) {
+                if ((load_u32(s.rdram(), at) >> 24) != 0xE4) continue;
+                const uint32_t w1 = load_u32(s.rdram(), at + 4);
+                out.emplace_back(static_cast<int32_t>((w1 >> 12) & 0xFFF) / 4, static_cast<int32_t>(w1 & 0xFFF) / 4);
+            }
+        }
+        return out;
+    };
+    for (int32_t n : {11, 12}) {
+        NameScreen s;
+        for (int32_t i = 0; i < n; i++) s.type(0);
+        const int32_t w = static_cast<int32_t>(s.call(panel_get_width, {kShellContext + fc::panel_at(1)}));
+        s.draw(14);
+        const auto drawn = corners(s);
+        const int32_t centred = 234 - (w >> 1);
+        const bool at_centre = std::find(drawn.begin(), drawn.end(), std::make_pair(centred, 110)) != drawn.end();
+        const bool moved = std::find(drawn.begin(), drawn.end(), std::make_pair(centred + 3, 110)) != drawn.end();
+        EXPECT_EQ(at_centre, n == 11) << n;
+        EXPECT_EQ(moved, n == 12) << n;
+    }
 }

@@ -21,6 +21,7 @@
 #include "shell/input_callback.h"
 #include "shell/settings.h"
 #include "tests/kit/synthetic_rom.h"
+#include "tests/kit/synthetic_front_end.h"
 #include "tests/kit/temp_folder.h"
 #include "tests/kit/test_code_table.h"
 #include "tests/n64os/fake_renderer.h"
@@ -131,6 +132,7 @@ uint8_t* boot_kernel(const KernelBootOptions& options) {
     std::filesystem::create_directories(data);
     SyntheticRom rom;
     rom.zero_game_data();
+    place_synthetic_front_end(rom);
     if (boot_options.build_rom) boot_options.build_rom(rom);
     const std::vector<uint8_t>& image = rom.big_endian();
     const std::filesystem::path file = folder.path() / "synthetic.z64";

@@ -11,6 +11,8 @@
 #include "game/kernel/kernel_layout.h"
 #include "n64os/src/message_queue.h"
 #include "n64os/src/thread_record.h"
+#include "recomp/rsp/rsp_host.h"
+#include "shell/options.h"
 #include "tests/game/kernel_boot_harness.h"
 #include "tests/kit/child_process.h"
 
@@ -31,8 +33,11 @@ bool waits_on(uint8_t* rdram, const KernelThread& t, uint32_t queue) {
 
 TEST(KernelBoot, ZeroesItsMemoryAndStartsTheKernelThreadsBlockedInTheirReceives) {
     auto r = zrv::test::run_in_child([] {
-        // Memory in and around the zeroed area holds a pattern before the entry runs.
+        // Memory in and around the zeroed area holds a pattern before the entry runs. The boot goes on
+        // into the menus, whose frames the game's microcode runs.
+        zrv::shell::lle_enabled = 1;
         KernelBootOptions options;
+        options.microcode = zrv::rsp::zrv_ucode_entry;
         options.before_entry = [](uint8_t* rdram) {
             for (uint32_t a = kBssStart - 0x20; a < kBssEnd + 0x20; a += 4) recomp::store_u32(rdram, a, kSeed);
         };

@@ -7,11 +7,13 @@
 #include <fstream>
 
 #include "tests/kit/synthetic_rom.h"
+#include "tests/kit/synthetic_front_end.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     zrv::test::SyntheticRom rom;
     rom.zero_game_data();  // the program boots the game kernel on it
+      zrv::test::place_synthetic_front_end(rom);  // and goes on into the menus
     const auto& bytes = rom.big_endian();
     std::ofstream f(argv[1], std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -193,16 +193,20 @@ TEST_F(Program, BootsTheGameKernelAndRunsTheStateLoopOnRetracesUntilTheTimeLimit
         {"--rom", path_utf8(kSyntheticImage), "--seconds", "6", "--pak", pak, "--no-rdp-vk", "--no-audio-out"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string& out = r.output;
-    // The kernel's relays registered their events, and the state loop reached the front end's state.
+    // The kernel's relays registered their events, and the state loop reached the front end's menus.
     EXPECT_NE(out.find("[evt] osViSetEvent(fila=0x800AAA40, msg=0x800AAAC8, retracos=1)"), std::string::npos) << out;
-    EXPECT_NE(out.find("[pendente] front_end_entry"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[pendente] front_end_entry"), std::string::npos) << out;
     EXPECT_EQ(out.find("[pendente] startup_screens"), std::string::npos) << out;
-    // A heartbeat shows the retraces going on while the game runs.
-    const size_t hb = out.find("[hb ");
+    // The last heartbeat shows the retraces going on while the game runs, and the menus' frames
+    // reaching the microcode.
+    const size_t hb = out.rfind("[hb ");
     ASSERT_NE(hb, std::string::npos) << out;
     const size_t vi = out.find("vi=", hb);
     ASSERT_NE(vi, std::string::npos) << out;
     EXPECT_GT(std::stoul(out.substr(vi + 3)), 60u) << out;
+    const size_t tasks = out.find("tarefas=", hb);
+    ASSERT_NE(tasks, std::string::npos) << out;
+    EXPECT_GT(std::stoul(out.substr(tasks + 8)), 30u) << out;
     EXPECT_NE(out.find("[main] tempo esgotado (6s): encerrando"), std::string::npos) << out;
 }
 

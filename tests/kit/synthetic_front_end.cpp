@@ -1,0 +1,56 @@
+#include "tests/kit/synthetic_front_end.h"
+
+#include <stdexcept>
+
+#include "game/frontend/front_end_context.h"
+#include "game/kernel/inflate_arena.h"
+#include "game/sound/sound_sources.h"
+#include "tests/kit/synthetic_car.h"
+#include "tests/kit/synthetic_track.h"
+
+namespace zrv::test {
+
+namespace {
+constexpr uint32_t kShowroomCarId = 0;
+constexpr uint32_t kShowroomTrack = 10;
+// The car model renderer's part orders, one per region around the car (full and reduced detail),
+// and its wheel-speed table.
+constexpr uint32_t kPartOrderFull = 0x8007EF60, kPartOrderFullBytes = 96;
+constexpr uint32_t kPartOrderReduced = 0x8007F628, kPartOrderReducedBytes = 16;
+constexpr uint32_t kPartOrderRegions = 18;
+constexpr uint32_t kWheelSpeedTable = 0x8007FA30;
+}  // namespace
+
+uint32_t place_synthetic_front_end(SyntheticRom& rom) {
+    // The decompressor refuses to start without its version text.
+    rom.put_game_bytes(game::inflate_arena::kZlibVersionText, {'1', '.', '1', '.', '4', 0, 0, 0});
+    // Bytes of game data lie in the image in address order.
+    rom.put_game_bytes(game::front_end_words::kFrontEndActive, {1});
+    // No race has opened the frame's sound sources before these menus, whose cars add theirs: the
+    // list being built is the first.
+    rom.put_u32(SyntheticRom::image_offset_of(game::race_sound::at(game::race_sound::state::kBuildListAddr)),
+                game::race_sound::kSourceLists);
+
+    // Every wheel is drawn, so each of the single parts is there.
+    CarDesign design = default_car_design();
+    design.single_parts_present = {true, true, true};
+    SyntheticCar car = build_synthetic_car(design);
+    // The showroom's cars are drawn as bodies alone: every part order is empty, and the first wheel
+    // speed is above any speed.
+    for (uint32_t r = 0; r < kPartOrderRegions; r++) {
+        rom.put_game_bytes(kPartOrderFull + kPartOrderFullBytes * r, {0x10, 0x00});
+        rom.put_game_bytes(kPartOrderReduced + kPartOrderReducedBytes * r, {0x10, 0x00});
+    }
+    rom.put_u32(SyntheticRom::image_offset_of(kWheelSpeedTable), 0x4E6E6B28u);  // 1.0e9f
+    const uint32_t car_end = place_synthetic_car(rom, car, kFrontEndRom, kShowroomCarId);
+    place_car_loader_data(rom, default_car_loader_data());
+    SyntheticTrack track = build_synthetic_track(default_track_design());
+    const uint32_t end = place_synthetic_track(rom, track, (car_end + 0xFFF) & ~0xFFFu, kShowroomTrack);
+    if (end > kFrontEndRomEnd) throw std::length_error("the showroom outgrew its part of the image");
+    // Whole words: the runtime pads a stored image to them, which would change its digest.
+    const uint32_t padded = (end + 3) & ~3u;
+    if (rom.big_endian().size() < padded) rom.put_bytes(end, std::vector<uint8_t>(padded - end, 0));
+    return padded;
+}
+
+}  // namespace zrv::test

@@ -59,7 +59,7 @@ constexpr uint32_t kStandingsDebugFormat = 0x8009DAD0;
 constexpr uint32_t kStandingsTimeFormat = 0x8009DAF0;
 constexpr uint32_t kStandingsTitle = 0x8009DAFC;
 constexpr uint32_t kPointsPlaceTexts = 0x8009DB0C;
-constexpr uint32_t kPointsFormat = 0x8009DB2C;
+constexpr uint32_t kRacePointsFormat = 0x8009DB2C;
 constexpr uint32_t kPointsTitle = 0x8009DB38;
 constexpr uint32_t kPointsMarkerText = 0x8009DB44;
 constexpr uint32_t kSeriesPlaceTexts = 0x8009DB48;
@@ -318,7 +318,7 @@ void racemenu_page_points(uint8_t* rdram, CpuContext* ctx) {
         const int32_t total = result_s32(ctx);
         call_game(rdram, ctx, career_get_position_points, series, i);
         const int32_t gained = result_s32(ctx);
-        rpages_formatted(rdram, ctx, panel_create_kind3b, rres::panel_b(i), i, kPointsFormat,
+        rpages_formatted(rdram, ctx, panel_create_kind3b, rres::panel_b(i), i, kRacePointsFormat,
                          {static_cast<uint32_t>(total), static_cast<uint32_t>(gained)});
         const uint32_t car = rpages_career_car(rdram, ctx, c);
         rpages_a4(rdram, ctx, 8 + i, i, rpages_entrant(rdram, ctx, car, player_rank == static_cast<int32_t>(i)));

@@ -41,6 +41,7 @@ constexpr uint32_t kMusicSetting = 0x00;         // s32 0-9
 constexpr uint32_t kEffectSetting = 0x04;        // s32 0-9
 constexpr uint32_t kGearboxSetting = 0x08;       // s32: kGearboxChoose, kGearboxManual, else automatic
 constexpr uint32_t kCameraOption = 0x0C;         // s32
+constexpr uint32_t kUnitsOption = 0x10;          // u8: 77 (M) picks the first set of speed units
 constexpr uint32_t kLayoutOption = 0x11;         // u8: 76 keeps the 2D layout doubled in a race
 constexpr uint32_t kLapChoice = 0x13;            // u8 index into lap_choices
 constexpr uint32_t kVersusComputerCars = 0x14;   // u8
@@ -49,6 +50,7 @@ constexpr uint32_t kBytes = 24;
 constexpr int32_t kGearboxManual = 1;
 constexpr int32_t kGearboxChoose = 2;   // chosen by each player during the start countdown
 constexpr uint8_t kSecondLayout = 76;
+constexpr uint8_t kFirstUnits = 77;
 }  // namespace game_options
 
 // CarSpec, 128 bytes, per car id.

@@ -2,6 +2,8 @@
 // The in-race pause menu and the race results sequence: their words in game memory, the pad bits and
 // colours of the race menus, and the functions of both (the rest of the race's menu calls:
 // game/career/race_menu_services.h).
+#include <span>
+
 #include "game/abi.h"
 #include "game/race/race_globals.h"
 
@@ -31,6 +33,7 @@ constexpr uint32_t panel(uint32_t k) { return kPanels + 56 * k; }
 namespace results {
 constexpr uint32_t kInfoVisible = 0x80092C78;   // u8: 0 for the frame after a page change
 constexpr uint32_t kPageChanged = 0x80092C7C;   // u8: the next music update builds the new page
+constexpr uint32_t kBlinkCounter = 0x80092C80;  // s32 0-3: page 8's blinking choice
 constexpr uint32_t kIdleTimer = 0x80092C88;     // s32 frames on page 8
 constexpr uint32_t kPositionTexts = 0x80092C90;  // 8 text addresses, 1st to 8th (game data)
 constexpr uint32_t kPanelsB = 0x800DEB88;       // 8 panels
@@ -40,6 +43,7 @@ constexpr uint32_t kPanelCountB = 0x800DF3DC;   // s32
 constexpr uint32_t kSlideCurrent = 0x800DF3E0;  // s32 row offset of pages 3-5
 constexpr uint32_t kSlideTarget = 0x800DF3E4;   // s32
 constexpr uint32_t kChoice = 0x800DF3E8;        // s32 0 replay, 1 carry on
+constexpr uint32_t kBestLap = 0x800DF3EC;       // s32 page 2's lap row equal to the best lap, -1 none
 constexpr uint32_t kPageTimer = 0x800DF3F0;     // s32 input steps on the page
 constexpr uint32_t kAwardsPending = 0x800DF3F4;  // u8
 constexpr uint32_t kAwards = 0x800DF3F8;        // 3 x s32 still to count: race prize, final award, series award
@@ -54,6 +58,35 @@ constexpr int32_t kSlideEnd = 10;
 constexpr uint32_t panel_a(uint32_t n) { return kPanelsA + 56 * n; }
 constexpr uint32_t panel_b(uint32_t n) { return kPanelsB + 56 * n; }
 }  // namespace results
+
+// The information pages: ten-line texts of the cartridge's text table shown over special runs, and
+// the course preview's three blocks.
+namespace info_pages {
+constexpr uint32_t kTextKind = 0x80092C60;      // s32 sequence: 0, 1, 8 or 9
+constexpr uint32_t kTextPage = 0x80092C84;      // s32 next page to show
+constexpr uint32_t kPreset = 0x80092C8C;        // u8: the after-race state loaded the run's page
+constexpr uint32_t kLineStyles = 0x800DE9A0;    // 10 x u8: 0 plain, 1 heading, 2 and 3 centred
+constexpr uint32_t kLines = 0x800DE9C0;         // 10 x 40 bytes
+constexpr uint32_t kPageRecord = 0x800DEB50;    // 10 x u32 line offsets in the text table
+constexpr uint32_t kPreviewStep = 0x800DF410;   // s32 info block shown, -1 before the first shot
+constexpr uint32_t kPreviewCamera = 0x800DF414;  // s32 camera value seen last
+constexpr uint32_t kTextTable = 0xA37E0;        // cartridge: lines at +offset, page records at +3,300
+constexpr uint32_t kTextTableEnd = 0xAA2B0;
+constexpr uint32_t kPageRecords = kTextTable + 3300;
+constexpr uint32_t kLineCount = 10;
+constexpr uint32_t kLineBytes = 40;
+constexpr uint32_t line(uint32_t u) { return kLines + kLineBytes * u; }
+}  // namespace info_pages
+
+// The race music's song control (race_song).
+namespace race_song {
+constexpr uint32_t kState = 0x80092C64;
+constexpr uint32_t kSongTimer = kState + 0x00;    // s32 calls since the results song started
+constexpr uint32_t kFadeCounter = kState + 0x04;  // s32 calls since the last request
+constexpr uint32_t kLoading = kState + 0x08;      // u8 1 while the requested song loads
+constexpr uint32_t kWaiting = kState + 0x0C;      // u8 1 while a request waits for its fade
+constexpr uint32_t kSong = kState + 0x10;         // s32 requested song
+}  // namespace race_song
 
 // The race menus' pad bits, colours and sounds.
 namespace race_menu {
@@ -89,7 +122,7 @@ ZRV_GAME_FN(racemenu_update_page_timer);
 ZRV_GAME_FN(racemenu_count_award);
 ZRV_GAME_FN(racemenu_page_confirm);
 
-// The result pages' builders and the race music's song request (game/career/pending.cpp).
+// race_result_pages.cpp
 ZRV_GAME_FN(racemenu_page_versus);
 ZRV_GAME_FN(racemenu_page_summary);
 ZRV_GAME_FN(racemenu_page_standings);
@@ -97,7 +130,14 @@ ZRV_GAME_FN(racemenu_page_points);
 ZRV_GAME_FN(racemenu_page_series_standings);
 ZRV_GAME_FN(racemenu_page_awards);
 ZRV_GAME_FN(racemenu_page_rank_up);
+
+// race_music.cpp
 ZRV_GAME_FN(race_music_request_song);    // a0 song
+ZRV_GAME_FN(race_replay_state);          // game state: the same race again from its recording
+ZRV_GAME_FN(career_race_done_state);     // game state: books a career race and picks the next step
+
+// race_info_pages.cpp
+ZRV_GAME_FN(race_info_show_text_page);
 
 #undef ZRV_GAME_FN
 
@@ -107,5 +147,28 @@ void racemenu_colour_panel(uint8_t* rdram, CpuContext* ctx, uint32_t panel, bool
 void racemenu_play_sound(uint8_t* rdram, CpuContext* ctx, uint32_t sound);
 // A kind-4 panel built into image slot `slot` from a format text and one value.
 void racemenu_build_formatted(uint8_t* rdram, CpuContext* ctx, uint32_t panel, uint32_t slot, uint32_t format, int32_t value);
+
+// race_menu_text.cpp: a panel (made by `create`, one of the panel_create_kind* functions) whose
+// text is a format text of the game filled with argument words from a2 on.
+struct PanelFormat {
+    recomp::recomp_func_t* create;
+    uint32_t panel, slot, format;
+};
+void racemenu_format_panel(uint8_t* rdram, CpuContext* ctx, const PanelFormat& p, std::span<const uint32_t> words);
+// A shown time: minutes truncated toward zero and the seconds left over.
+struct RacemenuTime {
+    int32_t minutes;
+    double seconds;
+};
+RacemenuTime racemenu_split_time(uint8_t* rdram, CpuContext* ctx, float t);
+// The words `before`, then the minutes and the seconds (a double) of t.
+void racemenu_format_time(uint8_t* rdram, CpuContext* ctx, const PanelFormat& p, float t, std::span<const uint32_t> before = {});
+// One float shown as a double.
+void racemenu_format_real(uint8_t* rdram, CpuContext* ctx, const PanelFormat& p, float v);
+
+// The information pages' share of the race music update and of the race overlay (race_info_pages.cpp).
+void race_info_step_timer(uint8_t* rdram, CpuContext* ctx);
+void race_info_draw_text_page(uint8_t* rdram, CpuContext* ctx);
+void race_info_draw_preview(uint8_t* rdram, CpuContext* ctx);
 
 }  // namespace zrv::game

@@ -1,109 +1,10 @@
 // The in-race pause menu and the race results sequence over seeded game memory: scripted pad presses
 // written into input_block, the test fonts of the 2D toolkit with a pool slot per image slot, and the
 // menu's sounds read back from the voice they start.
-#include <gtest/gtest.h>
-
-#include <vector>
-
-#include "game/career/career_layout.h"
-#include "game/career/career_progress.h"
-#include "game/career/career_records.h"
-#include "game/career/race_menu.h"
-#include "game/career/race_menu_services.h"
-#include "game/frontend/frontend_words.h"
-#include "game/frontend/sprite.h"
-#include "game/kernel/game_state.h"
-#include "game/kernel/input_records.h"
-#include "game/kernel/video_mode_words.h"
-#include "game/race/race_loop.h"
-#include "game/render/view_records.h"
-#include "game/sound/race_sound_layout.h"
-#include "game/sound/sound_layout.h"
-#include "game/sound/sound_services.h"
-#include "tests/frontend/toolkit_fixture.h"
+#include "tests/career/race_menu_fixture.h"
 
 namespace race_menu_cases {
 
-using namespace zrv::game;
-namespace pm = zrv::game::pause_menu;
-namespace rr = zrv::game::results;
-namespace rg = zrv::game::race_globals;
-namespace rs = zrv::game::race_setup;
-using recomp::load_f32;
-using recomp::load_s32;
-using recomp::load_u32;
-using recomp::load_u8;
-using recomp::store_f32;
-using recomp::store_s32;
-using recomp::store_u32;
-using recomp::store_u8;
-using zrv::test::Call;
-
-constexpr uint32_t kExtraPools = 0x80800000u;  // one buffer per kind-4 and kind-5 image slot
-constexpr uint32_t kVideoMode = 0x80360000u;
-constexpr uint32_t kImages = 0x80370000u;
-constexpr uint32_t kSlotCount = race_sound::kState + race_sound::state::kSlotCount;  // u8: 8 muted, 4 with music
-
-class RaceMenuTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        zrv::test::set_game_float_mode();
-        tk.install_fonts();
-        for (int32_t kind : {4, 5}) {
-            const FontKind& f = fonts::kKind[kind];
-            for (uint32_t slot = 0; slot < 14; slot++) {
-                store_u32(rdram, f.pool_table + 4 * slot, kExtraPools + (static_cast<uint32_t>(kind) * 16 + slot) * 0x800);
-            }
-            store_u32(rdram, f.pool_size_word, 14);
-        }
-        zrv::test::poke_string(rdram, zrv::test::kText, "1ST");
-        for (uint32_t i = 0; i < 8; i++) store_u32(rdram, rr::kPositionTexts + 4 * i, zrv::test::kText);
-        store_u32(rdram, video_mode_words::kVideoModeCurrent, kVideoMode);
-        store_s32(rdram, kVideoMode + video_mode_words::kWidth, 320);
-        store_s32(rdram, kVideoMode + video_mode_words::kHeight, 240);
-        for (uint32_t sprite : {pm::kFrameSprite, pm::kLineSprite}) {
-            Call(rdram).arg(sprite).arg(8).arg(8).arg(1).run(sprite_init);
-            Call(rdram).arg(sprite).arg(kImages).run(sprite_set_image);
-        }
-        for (uint32_t p = 0; p < 4; p++) store_u32(rdram, input_block::pad(input_block::kLive, p) + pad_record::kBlock, input_block::kLive);
-        store_s32(rdram, rg::kPlayerCount, 1);
-        store_s32(rdram, kCurrentGameMode, game_mode::kSingleRace);
-        store_s32(rdram, pm::kOwner, pm::kClosed);
-        store_s32(rdram, rg::kNextState, static_cast<int32_t>(race_menu::kFrontEndEntry));
-        store_u32(rdram, kGameStateFn, 0x8004E8BCu);  // the sound's unmute restarts no song
-    }
-
-    int32_t s32(uint32_t a) const { return load_s32(rdram, a); }
-    void press(uint32_t player, uint32_t bits) {
-        const uint32_t rec = input_block::pad(input_block::kLive, player);
-        store_u32(rdram, rec, load_u32(rdram, rec) | bits);
-    }
-    uint32_t input(uint32_t player) const { return load_u32(rdram, input_block::pad(input_block::kLive, player)); }
-    void run(recomp::recomp_func_t* fn) { Call(rdram).run(fn); }
-    void step() { run(racemenu_main); }
-    void sync() { run(race_sync_paused_flag); }
-    // Opens the menu as player 0 and lets the race latch it.
-    void open_menu() {
-        press(0, race_menu::kStart);
-        step();
-        sync();
-    }
-    void key(uint32_t player, uint32_t bits) {
-        press(player, bits);
-        step();
-    }
-    // The menu sound last started, or 0.
-    uint32_t sound() {
-        const uint32_t at = sound_layout::voice_pending(race_menu::kSoundVoice) + sound_layout::voice::kSample;
-        const uint32_t record = load_u32(rdram, at);
-        store_u32(rdram, at, 0);
-        return record == 0 ? 0 : (record - sound_layout::kSampleRecords) / sound_layout::kSampleRecordBytes;
-    }
-    int32_t setting(uint32_t field) const { return s32(game_options::kAddress + field); }
-
-    zrv::test::ToolkitMemory tk;
-    uint8_t* rdram = tk.rdram();
-};
 
 // ---- pause menu ----
 
@@ -282,39 +183,6 @@ TEST_F(RaceMenuTest, LayoutSwitchMovesTheBoxOnTheNextDrawnFrame) {
     EXPECT_EQ(s32(pm::kOriginX), 95);
 }
 
-// ---- results ----
-
-class ResultsTest : public RaceMenuTest {
-protected:
-    void SetUp() override {
-        RaceMenuTest::SetUp();
-        store_s32(rdram, rs::kCurrent + rs::kCarsInRace, 8);
-        for (uint32_t r = 0; r < 8; r++) {
-            store_s32(rdram, race_results::kFinishOrder + 4 * r, static_cast<int32_t>(r));
-            store_s32(rdram, race_results::entry(r) + race_results::kPosition, static_cast<int32_t>(r));
-            store_f32(rdram, race_results::entry(r) + race_results::kRaceTime, 60.0f + static_cast<float>(r));
-        }
-        store_f32(rdram, 0x8009DCF0u, 0.25f);
-    }
-    void place_car0(int32_t rank) {
-        for (int32_t r = 0, c = 1; r < 8; r++) {
-            const int32_t car = r == rank ? 0 : c++;
-            store_s32(rdram, race_results::kFinishOrder + 4 * static_cast<uint32_t>(r), car);
-            store_s32(rdram, race_results::entry(static_cast<uint32_t>(car)) + race_results::kPosition, r);
-        }
-    }
-    float time(uint32_t car) const { return load_f32(rdram, race_results::entry(car) + race_results::kRaceTime); }
-    int32_t page() const { return s32(rg::kMenuState); }
-    // One input step, with the page built as the race music update would build it.
-    void page_step() {
-        run(racemenu_handle_page_input);
-        if (load_u8(rdram, rr::kPageChanged) != 0) {
-            store_u8(rdram, rr::kPageChanged, 0);
-            run(racemenu_pages);
-        }
-    }
-    int32_t points() { return static_cast<int32_t>(Call(rdram).arg(kCareerState).run(career_get_points).v0()); }
-};
 
 TEST_F(ResultsTest, RaceEndCutsTimesAndNudgesATie) {
     store_f32(rdram, race_results::entry(2) + race_results::kRaceTime, 83.459f);
@@ -347,17 +215,24 @@ TEST_F(ResultsTest, PageSequenceAndTimingByGameMode) {
         {game_mode::kTimeRun, 0, 0, {{1, 60}, {2, 240}, {8, 0}}},
         {game_mode::kCareerRun, 0, 0, {{1, 60}, {2, 240}, {3, 180}, {8, 0}}},
         {game_mode::kSingleRace, 0, 0, {{1, 60}, {2, 240}, {3, 180}, {8, 0}}},
-        {game_mode::kCareerRace, 0, 31, {{1, 60}, {2, 240}, {3, 180}, {4, 180}, {5, 180}, {6, 120}, {8, 0}}},
-        {game_mode::kCareerRace, 0, 99, {{1, 60}, {2, 240}, {3, 180}, {4, 180}, {5, 180}, {6, 120}, {7, 120}, {8, 0}}},
+        // Page 6: the pause, one count step for each of the three (empty) awards, then the wait.
+        {game_mode::kCareerRace, 0, 31, {{1, 60}, {2, 240}, {3, 180}, {4, 180}, {5, 180}, {6, 123}, {8, 0}}},
+        {game_mode::kCareerRace, 0, 99, {{1, 60}, {2, 240}, {3, 180}, {4, 180}, {5, 180}, {6, 123}, {7, 120}, {8, 0}}},
     };
+    // No award changes the rank: no prize, no final award for a car that did not start in front, and
+    // not the series's last race.
+    const uint32_t series = Call(rdram).arg(kCareerState).run(career_get_current_series).v0();
+    store_s32(rdram, series + career_series::kPrizeBase, 0);
+    store_s32(rdram, series + career_series::kCurrentRace, 0);
+    store_s32(rdram, rs::slot_grid(rs::kCurrent, 0), 1);
     for (const Case& c : cases) {
         store_s32(rdram, kCurrentGameMode, c.mode);
         store_s32(rdram, rs::kCurrent + rs::kReplay, c.replay);
-        store_s32(rdram, rr::kRankBefore, c.rank_before == 31 ? static_cast<int32_t>(Call(rdram).arg(kCareerState).run(career_rank_from_points).v0())
-                                                              : c.rank_before);
         run(race_finish_open_results);
         std::vector<std::pair<int32_t, int32_t>> seen{{page(), 0}};
         for (int i = 0; i < 2000 && page() != 8; i++) {
+            // Page 6 notes the rank before the awards; a rank noted otherwise makes page 7 show.
+            if (page() == 6 && c.rank_before == 99) store_s32(rdram, rr::kRankBefore, 99);
             page_step();
             seen.back().second++;
             if (page() != seen.back().first) seen.emplace_back(page(), 0);
@@ -396,6 +271,8 @@ TEST_F(ResultsTest, ConfirmJumpsTheSlideAndCountsTheAwardsOut) {
     const int32_t before = points();
     store_u8(rdram, rr::kAwardsPending, 1);
     store_s32(rdram, rr::kAwards, 125);
+    store_s32(rdram, rr::kAwards + 4, 0);
+    store_s32(rdram, rr::kAwards + 8, 0);
     store_s32(rdram, rr::kAwardIndex, 0);
     for (int i = 0; i < 100 && load_u8(rdram, rr::kAwardsPending) != 0; i++) page_step();
     EXPECT_EQ(points() - before, 125);

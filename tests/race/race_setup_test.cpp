@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/call_args.h"
+#include "game/career/career_cheats.h"
+#include "game/career/career_progress.h"
 #include "game/career/game_tables.h"
 #include "game/career/race_menu.h"
 #include "game/career/race_setup.h"
@@ -29,6 +31,7 @@
 #include "tests/game/kernel_boot_harness.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/compressed_resource.h"
+#include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/synthetic_car.h"
 #include "tests/kit/synthetic_track.h"
 
@@ -64,6 +67,7 @@ constexpr uint32_t kCarRom = 0x200000u;
 constexpr uint32_t kHudImageRoms[] = {0x998610u, 0x998650u, 0x998690u, 0x998710u, 0x998790u,
                                       0x998820u, 0x998990u, 0x998F30u, 0x999450u, 0x999A00u};
 constexpr uint32_t kHudBlocks = 0x80600000u;  // the HUD records' image blocks, above the console's 4 MB
+constexpr uint32_t kSeriesName = 0x80700000u;
 constexpr uint32_t kRecordingRom = 0x99A2A0u;
 constexpr uint32_t kRecordingBytes = 64;
 
@@ -168,6 +172,10 @@ void plain_race(uint8_t* rdram, recomp::CpuContext* ctx) {
 }
 
 void course_preview(uint8_t* rdram, recomp::CpuContext* ctx) {
+    // The preview shows facts of the current series of a started career.
+    zrv::test::poke_string(rdram, kSeriesName, "SERIE");
+    for (uint32_t i = 0; i < 20; i++) store_u32(rdram, game_tables::kSeriesNameTexts + 4 * i, kSeriesName);
+    call_game(rdram, ctx, career_init, kCareerState);
     set_up_race(rdram, ctx, Setup{game_mode::kCoursePreview});
     check(load_u32(rdram, car_record_at(0) + car_record::kModel) != 0, "mode 10 loads car 0");
     check(load_u32(rdram, car_record_at(1) + car_record::kModel) == 0, "and no second car");

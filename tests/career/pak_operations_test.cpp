@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,13 @@
 #include "game/career/pak_manager.h"
 #include "game/career/race_setup.h"
 #include "game/frontend/frontend_words.h"
+#include "game/frontend/sprite.h"
 #include "game/frontend/text_panel.h"
+#include "game/kernel/compressed_loader.h"
 #include "game/kernel/controller_thread.h"
 #include "game/kernel/demo_buffers.h"
 #include "game/kernel/frame_end.h"
+#include "game/kernel/inflate_arena.h"
 #include "input/pak/pak_entries.h"
 #include "input/pak/pak_image.h"
 #include "n64os/src/host/paths.h"
@@ -30,6 +34,7 @@
 #include "tests/game/game_data_seeds.h"
 #include "tests/game/kernel_boot_harness.h"
 #include "tests/kit/child_process.h"
+#include "tests/kit/compressed_resource.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/temp_folder.h"
 
@@ -51,6 +56,7 @@ constexpr uint32_t kMessageTexts = 0x80620000u; // message line n: n letters
 constexpr uint32_t kReadBack = 0x80630000u;     // the pak file as the pak's own read gives it
 constexpr uint32_t kNames = 0x80640000u;
 constexpr uint32_t kDemo1 = 0x80650000u;
+constexpr uint32_t kInflateArena = 0x80680000u;
 constexpr uint32_t kPfs0 = controller_words::kPakFileSystems;
 constexpr uint32_t kCareer = kCareerState;
 
@@ -172,7 +178,7 @@ void seed(const PakScreen& s) {
 }
 
 template <class Body>
-void run_on_pak(const Body& body) {
+void run_on_pak(const Body& body, std::function<void(zrv::test::SyntheticRom&)> build_rom = {}) {
     auto r = zrv::test::run_in_child([&] {
         static zrv::test::TempFolder folder;
         pak_folder = &folder;
@@ -182,6 +188,7 @@ void run_on_pak(const Body& body) {
         fresh_pak();
         zrv::test::KernelBootOptions options;
         options.shell_input = true;
+        options.build_rom = build_rom;
         return zrv::test::run_on_first_frame(
             options,
             [&](uint8_t* rdram, recomp::CpuContext* ctx) {
@@ -390,4 +397,85 @@ TEST(PakOperations, WithoutACareerFileTheStartUpLoadEndsAfterItsSearch) {
         EXPECT_EQ(load_u8(s.rdram, game_options::kAddress), 0x11) << "the options as start-up left them";
         EXPECT_GT(calls, 1);
     });
+}
+
+namespace {
+
+// The screen's pictures in the cartridge: the line image and the palette raw, the four icons as
+// compressed resources, each of its own bytes.
+struct ScreenImage {
+    uint32_t offset;
+    bool compressed;
+    uint32_t bytes;
+    int32_t width, height, format;
+};
+constexpr ScreenImage kScreenImages[5] = {
+    {0x9B27F0, false, 160, 304, 1, sprite::kI4},
+    {0xA0E340, true, 960, 32, 30, sprite::kCi8},
+    {0xA0E6C0, true, 576, 32, 18, sprite::kCi8},
+    {0xA0E730, true, 672, 32, 21, sprite::kCi8},
+    {0xA0E290, true, 640, 128, 10, sprite::kI4},
+};
+constexpr uint32_t kPaletteOffset = 0xA0E4C0;
+
+std::vector<uint8_t> image_bytes(int32_t i) {
+    std::vector<uint8_t> out(kScreenImages[i].bytes);
+    for (size_t k = 0; k < out.size(); k++) out[k] = static_cast<uint8_t>(16 * i + k % 11);
+    return out;
+}
+std::vector<uint8_t> palette_bytes() {
+    std::vector<uint8_t> out(512);
+    for (size_t k = 0; k < out.size(); k++) out[k] = static_cast<uint8_t>(k ^ 0x5A);
+    return out;
+}
+
+}  // namespace
+
+TEST(PakScreen, TheLineIconsAndPaletteComeFromTheCartridge) {
+    run_on_pak(
+        [](const PakScreen& s) {
+            uint8_t* rdram = s.rdram;
+            // The front end's start-up unpacks its graphics in an arena of its own, with the zlib
+            // version the game's data names.
+            zrv::test::poke_string(rdram, inflate_arena::kZlibVersionText, "1.1.4");
+            call_game(rdram, s.ctx, set_inflate_arena, kInflateArena, 0x20000u);
+            call_game(rdram, s.ctx, pakmgr_load_assets, kManager);
+            call_game(rdram, s.ctx, pakmgr_create_sprites, kManager);
+            const uint32_t palette = load_u32(rdram, kManager + pak_screen::kPalette);
+            ASSERT_NE(palette, 0u);
+            EXPECT_EQ(s.memory(palette, 512), palette_bytes());
+            for (int32_t i = 0; i < 5; i++) {
+                const ScreenImage& im = kScreenImages[i];
+                const uint32_t sp = pak_screen::sprite(kManager, i);
+                const uint32_t image = load_u32(rdram, sp + sprite::kImage);
+                ASSERT_NE(image, 0u) << i;
+                EXPECT_EQ(s.memory(image, im.bytes), image_bytes(i)) << i;
+                EXPECT_EQ(load_s32(rdram, sp + sprite::kWidth), im.width) << i;
+                EXPECT_EQ(load_s32(rdram, sp + sprite::kHeight), im.height) << i;
+                EXPECT_EQ(load_s32(rdram, sp + sprite::kFormat), im.format) << i;
+                if (im.format == sprite::kCi8) EXPECT_EQ(load_u32(rdram, sp + sprite::kPalette), palette) << i;
+            }
+            EXPECT_EQ(s.memory(pak_screen::sprite(kManager, pak_screen::kLine) + sprite::kColor, 3), (std::vector<uint8_t>{255, 156, 25}));
+            EXPECT_EQ(s.memory(pak_screen::sprite(kManager, pak_screen::kBar) + sprite::kColor, 3), (std::vector<uint8_t>{0, 0, 0}));
+            // The file buffer comes from the heap too, and the requests carry it.
+            const uint32_t buffer = load_u32(rdram, pw::kRequest + pak_request::kData);
+            EXPECT_NE(buffer, kFileBuffer);
+            EXPECT_NE(buffer, 0u);
+            for (int32_t i = 0; i < 5; i++) {
+                const uint32_t image = load_u32(rdram, pak_screen::sprite(kManager, i) + sprite::kImage);
+                EXPECT_TRUE(buffer >= image + kScreenImages[i].bytes || buffer + pw::kFileBufferBytes <= image) << i;
+            }
+        },
+        [](zrv::test::SyntheticRom& rom) {
+            for (int32_t i = 0; i < 5; i++) {
+                const ScreenImage& im = kScreenImages[i];
+                if (im.compressed) {
+                    rom.put_bytes(im.offset, zrv::test::make_compressed_resource({image_bytes(i)}, im.offset).bytes);
+                } else {
+                    rom.put_bytes(im.offset, image_bytes(i));
+                }
+            }
+            rom.put_bytes(kPaletteOffset, palette_bytes());
+            rom.put_bytes(0xA10000 - 4, std::vector<uint8_t>(4, 0));  // the image ends on a whole word
+        });
 }

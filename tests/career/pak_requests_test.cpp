@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "game/career/career_layout.h"
+#include "game/career/career_progress.h"
 #include "game/career/game_tables.h"
 #include "game/career/pak_manager.h"
 #include "game/frontend/text_panel.h"
@@ -15,6 +19,11 @@
 #include "game/kernel/kernel_layout.h"
 #include "game/kernel/kernel_os_calls.h"
 #include "game/module_lists.h"
+#include "game/render/display_list_words.h"
+#include "game/frontend/frontend_words.h"
+#include "game/frontend/sprite.h"
+#include "game/kernel/frame_allocators.h"
+#include "game/sound/sound_layout.h"
 #include "tests/frontend/toolkit_fixture.h"
 #include "tests/game/game_data_seeds.h"
 #include "tests/game/kernel_game_thread.h"
@@ -39,7 +48,8 @@ constexpr uint32_t kPumpFile = 0x80610000u;
 constexpr uint32_t kPumpEntry = 0x80001100u;
 constexpr uint32_t kPumpThread = 0x80600000u;
 constexpr uint32_t kPumpStackTop = 0x80608000u;
-constexpr uint32_t kMessageLine = 0x80620000u;
+constexpr uint32_t kCareerBytes = 4356;
+constexpr uint32_t kMessageLines = 0x80620000u;  // line n of the message table: n letters
 
 // The answer to one request: its result, then the outputs it writes into the record.
 using Script = std::function<void(uint8_t* rdram, int32_t kind, int32_t port)>;
@@ -82,9 +92,15 @@ void run_with_pump(const Body& body) {
                 zrv::test::install_test_fonts(rdram);
                 for (uint32_t i = 0; i < 19; i++) store_u32(rdram, fonts::kKind[1].pool_table + 4 * i, zrv::test::test_pool_buffer(1));
                 store_u32(rdram, fonts::kKind[1].pool_size_word, 20);
-                // Every message line: one short text.
-                zrv::test::poke_string(rdram, kMessageLine, "MSG");
-                for (uint32_t n = 0; n < 32; n++) store_u32(rdram, pak_screen::kMessageTexts + 4 * n, kMessageLine);
+                // Message n's first line has n letters, so panel 10 tells which message is open.
+                for (uint32_t n = 0; n < 32; n++) {
+                    zrv::test::poke_string(rdram, kMessageLines + 0x40 * n, std::string(n, 'a').c_str());
+                    store_u32(rdram, pak_screen::kMessageTexts + 4 * n, kMessageLines + 0x40 * n);
+                }
+                // A career over the seeded tables, for the cases that unpack into it.
+                zrv::test::seed_career_tables(rdram);
+                store_u32(rdram, frontend_words::kSeriesSetSelector, 1);
+                call(career_init, {kCareerState});
                 call(pakmgr_init, {kManager});
                 os_create_thread(rdram, ctx, kPumpThread, 20, kPumpEntry, 0, kPumpStackTop, 20);
                 os_start_thread(rdram, ctx, kPumpThread);
@@ -307,6 +323,26 @@ void set_flag(uint8_t* rdram, uint32_t field, uint8_t v) { store_u8(rdram, kMana
 void go_to(uint8_t* rdram, int32_t step) { store_u32(rdram, kManager + pm::kStep, static_cast<uint32_t>(step)); }
 int32_t step_now(const uint8_t* rdram) { return word(rdram, kManager + pm::kStep); }
 
+// The message open (message n shows n letters on its first line), 0 when the box is closed.
+uint32_t message(const uint8_t* rdram) {
+    return flag(rdram, pm::kMessageOpen) != 0 ? load_u32(rdram, pak_screen::panel(kManager, pak_screen::kMessageFirstPanel) + panel::kCount) : 0;
+}
+
+// Whether the menus' refusal sound (63 on voice 6 at the menus' pitch) was started since the last look.
+bool refusal_played(uint8_t* rdram) {
+    const uint32_t pending = sound_layout::voice_pending(6);
+    const bool played = load_u32(rdram, pending + sound_layout::voice::kSample) == sound_layout::sample_record(63) &&
+                        load_u32(rdram, pending + sound_layout::voice::kRate) == 0x20000u >> 1;
+    store_u32(rdram, pending + sound_layout::voice::kSample, 0);
+    return played;
+}
+
+std::vector<uint8_t> bytes_at(const uint8_t* rdram, uint32_t at, uint32_t n) {
+    std::vector<uint8_t> out;
+    for (uint32_t i = 0; i < n; i++) out.push_back(load_u8(rdram, at + i));
+    return out;
+}
+
 // Port 0 a usable pak with the operation's file (or `file`), the machine at `step`.
 void stage(uint8_t* rdram, int32_t op, int32_t step, int32_t file) {
     set_port(rdram, pm::kPortKind, 0, pm::kUsablePak);
@@ -342,11 +378,13 @@ TEST(PakOperations, AWriteThatDidNotHappenIsNoSave) {
         for (const Case& c : cases) {
             stage(rdram, pm::kSaveCareer, 7, c.file);
             set_flag(rdram, pm::kSaveStarted, 1);
+            refusal_played(rdram);
             const int32_t result = c.result;
             script = [result](uint8_t* m, int32_t, int32_t) { set_result(m, result); };
             run_step(call, pakmgr_save_career_step, 0, rdram, 7);
             EXPECT_EQ(flag(rdram, pm::kSaved), c.saved ? 1 : 0) << c.name;
-            EXPECT_EQ(flag(rdram, pm::kMessageOpen), c.saved ? 1 : 0) << c.name << ": message 18 only after a write";
+            EXPECT_EQ(message(rdram), c.saved ? 18u : 0u) << c.name << ": message 18 only after a write";
+            EXPECT_EQ(refusal_played(rdram), !c.saved) << c.name;
             EXPECT_EQ(step_now(rdram), c.saved ? pm::kIdleStep : 0) << c.name;
             EXPECT_EQ(flag(rdram, pm::kSaveStarted), 0) << c.name;
             EXPECT_EQ(flag(rdram, pm::kFinished), 0) << c.name;
@@ -372,31 +410,52 @@ TEST(PakOperations, AFailedHeadReadStartsNoSave) {
 TEST(PakOperations, WholeReadsUnpackOnlyWhatWasRead) {
     run_with_pump([](uint8_t* rdram, recomp::CpuContext*, const auto& call) {
         const uint32_t music = game_options::kAddress + game_options::kMusicSetting;
+        constexpr uint32_t kCourses = 58;
+        const uint32_t defs = game_tables::kCourseDefs;
         struct Case {
             const char* name;
             int32_t step, result;
             uint32_t boot;
             bool unpacked;
         };
-        // (A read answered with 0 unpacks into the career, which this fixture does not hold.)
         const Case cases[] = {
+            {"start-up read", 6, 0, 1, true},
             {"failed start-up read", 6, 11, 1, false},
+            {"step-10 read", 10, 0, 0, true},
             {"failed step-10 read", 10, 6, 0, false},
         };
         for (const Case& c : cases) {
             stage(rdram, pm::kLoadCareer, c.step, pm::kCareerFile);
             set_flag(rdram, pm::kLoadStarted, c.step == 10 ? 1 : 0);
+            // Memory: every best lap 1.0 and music 7; the file: every best lap 77 and music 3.
+            for (uint32_t k = 0; k < kCourses; k++) {
+                recomp::store_f32(rdram, defs + course_def::kBytes * k + course_def::kBestLap, 1.0f);
+                store_u8(rdram, kPumpFile + career_file::kCourseRecords + career_file::kCourseRecordBytes * k + career_file::kBestLapWhole + 1, 77);
+            }
             store_u32(rdram, music, 7);
             store_u32(rdram, kPumpFile + career_file::kOptions + game_options::kMusicSetting, 3);
+            const std::vector<uint8_t> records = bytes_at(rdram, defs, course_def::kBytes * kCourses);
+            const std::vector<uint8_t> career = bytes_at(rdram, kCareerState, kCareerBytes);
+            refusal_played(rdram);
             const int32_t result = c.result;
             script = [result](uint8_t* m, int32_t, int32_t) { set_result(m, result); };
             run_step(call, pakmgr_load_career_step, c.boot, rdram, c.step);
             EXPECT_EQ(load_u32(rdram, music), c.unpacked ? 3u : 7u) << c.name;
+            if (c.unpacked) {
+                for (uint32_t k = 0; k < kCourses; k++) {
+                    EXPECT_EQ(recomp::load_f32(rdram, defs + course_def::kBytes * k + course_def::kBestLap), 77.0f) << c.name << " " << k;
+                }
+            } else {
+                EXPECT_EQ(bytes_at(rdram, defs, course_def::kBytes * kCourses), records) << c.name << ": every course record as seeded";
+                EXPECT_EQ(bytes_at(rdram, kCareerState, kCareerBytes), career) << c.name << ": the career unchanged";
+            }
+            EXPECT_EQ(refusal_played(rdram), !c.unpacked && !c.boot) << c.name;
             if (c.boot) {
                 EXPECT_EQ(flag(rdram, pm::kFinished), 1) << c.name << ": the start-up loop ends";
                 EXPECT_EQ(flag(rdram, pm::kScreenReady), c.unpacked ? 1 : 0) << c.name;
+                EXPECT_EQ(message(rdram), 0u) << c.name;
             } else {
-                EXPECT_EQ(flag(rdram, pm::kMessageOpen), c.unpacked ? 1 : 0) << c.name << ": message 15 only after a read";
+                EXPECT_EQ(message(rdram), c.unpacked ? 15u : 0u) << c.name << ": message 15 only after a read";
                 EXPECT_EQ(flag(rdram, pm::kFinished), c.unpacked ? 1 : 0) << c.name;
                 EXPECT_EQ(step_now(rdram), c.unpacked ? pm::kIdleStep : 0) << c.name;
                 EXPECT_EQ(flag(rdram, pm::kLoadStarted), 0) << c.name;
@@ -411,6 +470,38 @@ TEST(PakOperations, WholeReadsUnpackOnlyWhatWasRead) {
         EXPECT_EQ(step_now(rdram), 0);
         EXPECT_EQ(flag(rdram, pm::kMessageOpen), 0);
         EXPECT_EQ(flag(rdram, pm::kFinished), 0);
+        EXPECT_TRUE(refusal_played(rdram));
+    });
+}
+
+TEST(PakOperations, TheLoadScreenSelectsTheFirstSlotHoldingACareer) {
+    run_with_pump([](uint8_t* rdram, recomp::CpuContext*, const auto& call) {
+        struct Case {
+            const char* names[3];
+            int32_t slot;
+            uint32_t message;
+            int32_t file;
+        };
+        const Case cases[] = {
+            {{"", "", ""}, 0, 1, pm::kFileAbsent},
+            {{"", "BIA", ""}, 1, 0, pm::kCareerFile},
+            {{"", "", "CAIO"}, 2, 0, pm::kCareerFile},
+            {{"ANA", "", "CAIO"}, 0, 0, pm::kCareerFile},
+        };
+        script = [](uint8_t* m, int32_t, int32_t) { set_result(m, 0); };
+        for (const Case& c : cases) {
+            for (uint32_t i = 0; i < career_file::kSlotsBytes; i++) store_u8(rdram, kPumpFile + i, 0);
+            for (uint32_t r = 0; r < 3; r++) zrv::test::poke_string(rdram, kPumpFile + career_file::kSlotStride * r, c.names[r]);
+            stage(rdram, pm::kLoadCareer, 6, pm::kCareerFile);
+            store_u32(rdram, kManager + pm::kSelectedSlot, 1);
+            run_step(call, pakmgr_load_career_step, 0, rdram, 6);
+            EXPECT_EQ(step_now(rdram), pm::kIdleStep);
+            EXPECT_EQ(word(rdram, kManager + pm::kSelectedSlot), c.slot) << c.slot;
+            EXPECT_EQ(message(rdram), c.message) << c.slot;
+            EXPECT_EQ(port_file(rdram, 0), c.file) << c.slot;
+            // A file that counts as absent cannot be loaded.
+            EXPECT_EQ(call(pakmgr_start_operation, {kManager}), c.file == pm::kCareerFile ? 1u : 0u) << c.slot;
+        }
     });
 }
 
@@ -428,7 +519,7 @@ TEST(PakOperations, RepairSlotAndPortMoves) {
             };
             call(pakmgr_repair_pak, {kManager});
             EXPECT_EQ(kind_seen, 9);
-            EXPECT_EQ(flag(rdram, pm::kMessageOpen), 1);
+            EXPECT_EQ(message(rdram), r == 0 ? 27u : 8u);
             EXPECT_EQ(word(rdram, kManager + pm::kLastError), r);
             EXPECT_EQ(step_now(rdram), r == 0 ? 0 : pm::kIdleStep);
             EXPECT_EQ(flag(rdram, pm::kScreenReady), r == 0 ? 0 : 1);
@@ -462,6 +553,21 @@ TEST(PakOperations, RepairSlotAndPortMoves) {
         store_u32(rdram, kManager + pm::kSelectedPort, 1);
         call(pakmgr_select_next_port, {kManager});
         EXPECT_EQ(word(rdram, kManager + pm::kSelectedPort), 1) << "a Rumble Pak holds the selection";
+        store_u32(rdram, kManager + pm::kSelectedPort, 2);
+        call(pakmgr_select_prev_port, {kManager});
+        EXPECT_EQ(word(rdram, kManager + pm::kSelectedPort), 2) << "and so does a pak that was not examined";
+
+        // A move to a port holding the file closes the message and reads that file's head.
+        store_u32(rdram, kManager + pm::kSelectedPort, 0);
+        set_port(rdram, pm::kPortFile, 3, pm::kCareerFile);
+        set_flag(rdram, pm::kMessageOpen, 1);
+        set_flag(rdram, pm::kScreenReady, 1);
+        go_to(rdram, pm::kIdleStep);
+        call(pakmgr_select_prev_port, {kManager});
+        EXPECT_EQ(word(rdram, kManager + pm::kSelectedPort), 3);
+        EXPECT_EQ(step_now(rdram), 4);
+        EXPECT_EQ(flag(rdram, pm::kMessageOpen), 0);
+        EXPECT_EQ(flag(rdram, pm::kScreenReady), 0);
     });
 }
 
@@ -478,9 +584,11 @@ TEST(PakOperations, RecordedRaceKindsAndTheOverwriteQuestion) {
             set_flag(rdram, pm::kReplayKind, c.kind);
             set_flag(rdram, pm::kScreenReady, 1);
             store_u32(rdram, pw::kRecordedRaceHeader + 0x84, static_cast<uint32_t>(c.mode));
+            refusal_played(rdram);
             EXPECT_EQ(call(pakmgr_start_operation, {kManager}), c.taken) << c.mode << " on kind " << int(c.kind);
             EXPECT_EQ(step_now(rdram), c.taken ? 10 : pm::kIdleStep);
-            EXPECT_EQ(flag(rdram, pm::kMessageOpen), c.taken) << "message 24, or no message for a refusal";
+            EXPECT_EQ(message(rdram), c.taken ? 24u : 0u) << "message 24, or no message for a refusal";
+            EXPECT_EQ(refusal_played(rdram), c.taken == 0) << c.mode << " on kind " << int(c.kind);
         }
 
         // A career save over a used slot asks first; the question can be withdrawn.
@@ -533,5 +641,68 @@ TEST(PakScreen, TheSlotTableFromTheFileHead) {
         call(pakmgr_draw, {kManager});
         EXPECT_EQ(flag(rdram, pm::kMessageOpen), 1);
         EXPECT_EQ(port_file(rdram, 0), pm::kFileAbsent);
+    });
+}
+
+namespace {
+
+// The upper-left corners of the rectangles the main list draws, as (x, y).
+std::set<std::pair<int32_t, int32_t>> drawn_corners(const uint8_t* rdram) {
+    std::set<std::pair<int32_t, int32_t>> out;
+    const uint32_t head = load_u32(rdram, display_list_words::kMainListHead);
+    for (uint32_t at = zrv::test::kMainList; at < head; at += 8) {
+        const uint32_t block = 0x80000000u | load_u32(rdram, at + 4);
+        for (uint32_t w = block; load_u32(rdram, w) != 0xDF000000u; w += 8) {
+            if (load_u32(rdram, w) >> 24 == 0xE4) {
+                const uint32_t corner = load_u32(rdram, w + 4);
+                out.insert({static_cast<int32_t>((corner >> 12) & 0xFFF) / 4, static_cast<int32_t>(corner & 0xFFF) / 4});
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(PakScreen, AnEndedOperationHidesTheIconsAndRaisesTheMessageBox) {
+    run_with_pump([](uint8_t* rdram, recomp::CpuContext* ctx, const auto& call) {
+        constexpr uint32_t kImages = 0x80630000u;
+        const int32_t sizes[5][3] = {{304, 1, sprite::kI4}, {32, 30, sprite::kCi8}, {32, 18, sprite::kCi8}, {32, 21, sprite::kCi8}, {128, 10, sprite::kI4}};
+        for (int32_t i = 0; i < 5; i++) {
+            call_sprite_init(rdram, ctx, pak_screen::sprite(kManager, i), sizes[i][0], sizes[i][1], sizes[i][2]);
+            call(sprite_set_image, {pak_screen::sprite(kManager, i), kImages});
+        }
+        // Port 0 a pak, port 1 a Rumble Pak, ports 2 and 3 without a controller.
+        for (int32_t p = 0; p < 4; p++) store_u8(rdram, kManager + pm::kControllerPresent + static_cast<uint32_t>(p), p < 2 ? 1 : 0);
+        stage(rdram, pm::kSaveCareer, pm::kIdleStep, pm::kCareerFile);
+        set_port(rdram, pm::kPortKind, 1, pm::kRumblePak);
+        call(pakmgr_show_message, {kManager, 18});
+        struct Case {
+            const char* name;
+            uint32_t saved, finished;
+            bool icons;
+            int32_t top;
+        };
+        for (const Case& c : {Case{"running", 0, 0, true, 135}, Case{"saved", 1, 0, false, 105}, Case{"finished", 0, 1, false, 105}}) {
+            set_flag(rdram, pm::kSaved, static_cast<uint8_t>(c.saved));
+            set_flag(rdram, pm::kFinished, static_cast<uint8_t>(c.finished));
+            store_u32(rdram, display_list_words::kMainListHead, zrv::test::kMainList);
+            store_u32(rdram, frame_pool::kDlBlockTop, zrv::test::kBlockTop);
+            call(pakmgr_draw_screen, {kManager});
+            const auto corners = drawn_corners(rdram);
+            for (int32_t p = 0; p < 4; p++) {
+                EXPECT_EQ(corners.count({50 + 60 * p, 70}), c.icons ? 1u : 0u) << c.name << ": controller icon " << p;
+            }
+            EXPECT_EQ(corners.count({50, 99}), c.icons ? 1u : 0u) << c.name << ": the pak";
+            EXPECT_EQ(corners.count({110, 99}), c.icons ? 1u : 0u) << c.name << ": the Rumble Pak";
+            EXPECT_EQ(corners.count({170, 80}), c.icons ? 1u : 0u) << c.name << ": the bar over a missing controller";
+            EXPECT_EQ(corners.count({49, 116}), c.icons ? 1u : 0u) << c.name << ": the frame around port 0";
+            // Message 18: three lines of 18, 19 and 20 letters centred from row `top`, each over its shadow.
+            std::set<int32_t> rows;
+            for (const auto& [x, y] : corners) {
+                if (y >= 105 && x != 49) rows.insert(y);  // not the frame's lower lines
+            }
+            EXPECT_EQ(rows, (std::set<int32_t>{c.top, c.top + 1, c.top + 10, c.top + 11, c.top + 20, c.top + 21})) << c.name;
+        }
     });
 }

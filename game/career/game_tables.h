@@ -69,6 +69,7 @@ namespace track_def {
 constexpr uint32_t kText = 0x00;
 constexpr uint32_t kRenderPreset = 0x1C;  // s32
 constexpr uint32_t kBackground = 0x20;    // bytes red, green, blue
+constexpr uint32_t kSkidColours = 0x24;   // 8 x u32, one per surface kind
 constexpr uint32_t kBytes = 68;
 }  // namespace track_def
 

@@ -4,7 +4,9 @@
 #include "game/kernel/game_state.h"
 #include "game/kernel/input_records.h"
 #include "game/module_lists.h"
+#include "game/race/car_particles.h"
 #include "game/race/race_services.h"
+#include "game/race/skid_marks.h"
 #include "game/render/renderer_services.h"
 #include "game/render/view_records.h"
 
@@ -117,11 +119,11 @@ void cheat_code_flash_level(uint8_t* rdram, CpuContext*) {
 }
 
 void cheat_code_ai(uint8_t* rdram, CpuContext*) {
-    const bool was_on = load_u32(rdram, kAi) != 0;
-    toggle(rdram, kAi, 1);
+    const bool was_on = load_u32(rdram, kCheatToggleRedSmoke) != 0;
+    toggle(rdram, kCheatToggleRedSmoke, 1);
     if (was_on) return;
     for (uint32_t row = 0; row < 8; row++) {
-        for (uint32_t w = 0; w < 16; w++) store_u32(rdram, kTrackCellState + 64 * row + 4 * w, 0x8000001Fu | (w * 16));
+        for (uint32_t w = 0; w < 16; w++) store_u32(rdram, kSkidMarkPool + skid_pool::kColours + 64 * row + 4 * w, 0x8000001Fu | (w * 16));
     }
 }
 

@@ -14,14 +14,12 @@ constexpr uint16_t kSequenceEnd = 0xFFFF;
 constexpr uint32_t kRenderBit = 0x8007D7FC;
 constexpr uint32_t kCarDrawB = 0x8007D808;
 constexpr uint32_t kFullClear = 0x8007D824;
-constexpr uint32_t kAi = 0x8007DC20;
 constexpr uint32_t kGreyCars = 0x8007DF7C;
 constexpr uint32_t kScreenFlashLevel = race_globals::kScreenFlashLevel;
 constexpr uint32_t kCarDrawC = 0x8007E8D0;
 constexpr uint32_t kTrackLodLimit = 0x8007E930;
 
 constexpr uint32_t kCameraOffset = 0x8007DAD4;  // Vec3 of the game image
-constexpr uint32_t kTrackCellState = 0x800821C0;
 constexpr uint32_t kRaceLoopState = game::kRaceLoopState;
 }  // namespace cheat
 

@@ -151,7 +151,8 @@ constexpr int32_t kWallSlots = 50;
 // WheelRecord (132 bytes, four per car).
 namespace wheel_record {
 constexpr uint32_t kMatrix = 0x00;          // Mtx44 for drawing
-constexpr uint32_t kSkidEdges = 0x40;       // 4 x Vec3
+constexpr uint32_t kCentre = 0x30;          // Vec3, the translation row of the matrix
+constexpr uint32_t kSkidEdges = 0x40;       // 4 x Vec3: p0, p1 at the last mark step, p2, p3 now
 constexpr uint32_t kSkidEdgesEnd = 0x70;
 constexpr uint32_t kSkidLevel = 0x70;       // s32
 constexpr uint32_t kMarkIntensity = 0x74;   // s32

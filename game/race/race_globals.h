@@ -27,6 +27,7 @@ constexpr uint32_t kPaused = frontend_words::kRacePaused;            // s32: non
 constexpr uint32_t kMenuPauseRequest = 0x80092C50;   // s32: copied into kPaused once per frame
 constexpr uint32_t kMenuState = frontend_words::kRaceMenuState;         // s32: page of the in-race menu, 0 = none open
 constexpr uint32_t kScreenFlashLevel = 0x8007E0AC;   // s32: overlay flash level
+constexpr uint32_t kTrackIndex = 0x8007DF5C;         // s32 race_track_index: the track raced, 0..12
 constexpr uint32_t kViewTargetCars = 0x800ABE30;     // 4 x s32: car index followed by player i
 constexpr uint32_t kCarStepTime = 0x8007E768;        // f32: time step of the car being stepped
 constexpr uint32_t kStartCountdown = 0x80092CC0;     // the start countdown's record

@@ -3,9 +3,11 @@
 // per displayed frame, the race step with its stages over all cars, the frame drawing, and the calls
 // they make into the race's other modules.
 #include "game/abi.h"
+#include "game/race/car_particles.h"  // car_particles_init, car_particles_step
 #include "game/race/race_globals.h"
 #include "game/race/race_services.h"  // start_race_exit_fade
 #include "game/race/wall_contacts.h"   // wall_window_update, car_collision_pass
+#include "game/race/wheel_effects.h"   // car_wheel_effects
 
 namespace zrv::game {
 
@@ -49,11 +51,6 @@ ZRV_GAME_FN(race_demo_controls);       // a0 input block
 ZRV_GAME_FN(countdown_update);
 ZRV_GAME_FN(countdown_sound_step);
 ZRV_GAME_FN(countdown_draw);
-
-// Calls into race modules not built yet (game/race/pending.cpp).
-ZRV_GAME_FN(car_particles_init);       // a0 particle set, a1 origin Vec3
-ZRV_GAME_FN(car_wheel_effects);        // a0 car
-ZRV_GAME_FN(car_particles_step);       // a0 particle set, a1 position Vec3
 
 #undef ZRV_GAME_FN
 

@@ -2,6 +2,7 @@
 // Race functions that the kernel calls.
 #include "game/abi.h"
 #include "game/race/car_functions.h"
+#include "game/race/car_particles.h"  // draw_car_attachment, draw_ordered_primitive_list
 #include "game/race/car_record.h"
 
 namespace zrv::game {
@@ -19,8 +20,5 @@ void rumble_request_stop_all(uint8_t* rdram, CpuContext* ctx);
 void rumble_car_event(uint8_t* rdram, CpuContext* ctx);
 void car_refresh_palettes(uint8_t* rdram, CpuContext* ctx);  // a0 car record
 void start_race_exit_fade(uint8_t* rdram, CpuContext* ctx);
-// A car's attached object in the current view (a0 attachment), and the drawer of its queue item (a0 payload).
-void draw_car_attachment(uint8_t* rdram, CpuContext* ctx);
-void draw_ordered_primitive_list(uint8_t* rdram, CpuContext* ctx);
 
 }  // namespace zrv::game

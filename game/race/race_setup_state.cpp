@@ -74,25 +74,25 @@ constexpr uint32_t kSetupTrackPassSwitch = 0x8007DF6C;
 constexpr uint32_t kSetupCarDrawSwitchA = 0x8007D7F4;
 constexpr uint32_t kSetupTrackPassMode = 0x8007DF84;
 constexpr uint32_t kSetupCarDrawModeWord = 0x8007F748;
-constexpr uint32_t kSetupRaceTrackIndex = 0x8007DF5C;
+constexpr uint32_t kSetupRaceTrackIndex = race_globals::kTrackIndex;
 constexpr uint32_t kSetupRaceMirrorOption = 0x8007DF60;
 constexpr uint32_t kSetupRaceReverseFlag = 0x8007DF64;
 constexpr uint32_t kSetupRaceLayoutIndex = 0x8007DF68;
 constexpr uint32_t kSetupParticleOrigin = 0x80092400;    // Vec3 of the game image
 constexpr uint32_t kSetupRacePadCallback = 0x8000C0D0;
 
-// The smoke particle set of a player's car: S, hung on the car, holds Q and the third buffer.
-constexpr uint32_t kSetupParticleSetBytes = 28;
-constexpr uint32_t kSetupParticleQueueBytes = 20;
+// The smoke of a player's car: its CarParticles, the ParticlePool and the position, state and velocity arrays.
+constexpr uint32_t kSetupParticleSetBytes = car_particles::kBytes;
+constexpr uint32_t kSetupParticleQueueBytes = particle_pool::kBytes;
 constexpr uint32_t kSetupParticleBufferABytes = 768;
 constexpr uint32_t kSetupParticleBufferBBytes = 1024;
 constexpr uint32_t kSetupParticleBufferCBytes = 768;
-constexpr uint32_t kSetupSetQueue = 0x00;
-constexpr uint32_t kSetupSetBufferC = 0x10;
-constexpr uint32_t kSetupQueueBufferA = 0x00;
-constexpr uint32_t kSetupQueueCapacity = 0x04;
-constexpr uint32_t kSetupQueueBufferB = 0x10;
-constexpr int32_t kSetupParticleCapacity = 128;
+constexpr uint32_t kSetupSetQueue = car_particles::kPool;
+constexpr uint32_t kSetupSetBufferC = car_particles::kVelocities;
+constexpr uint32_t kSetupQueueBufferA = particle_pool::kPositions;
+constexpr uint32_t kSetupQueueCapacity = particle_pool::kSlotCount;
+constexpr uint32_t kSetupQueueBufferB = particle_pool::kStates;
+constexpr int32_t kSetupParticleCapacity = particle_pool::kSlots;
 
 constexpr int32_t kSetupFadeInStep = -24;
 constexpr int32_t kSetupLowResWidth = 320;

@@ -17,8 +17,10 @@ ZRV_GAME_FN(track_shot_list_load);     // a0 shot list, a1 cursor, a2 layout; v0
 
 // track_layout_load.cpp
 ZRV_GAME_FN(track_load);        // a0 TrackState, a1 layout
-ZRV_GAME_FN(track_reset_runtime_state);  // a0 TrackState: cell tables and animation tracks after a load
 ZRV_GAME_FN(track_load_parts);  // a0 TrackData, a1 cursor, a2 layout; v0 the new cursor
+
+// track_runtime_reset.cpp
+ZRV_GAME_FN(track_reset_runtime_state);  // a0 TrackState: skid marks, animated streams and cycle tables restarted
 
 // track_part_loaders.cpp: each takes (part table, cursor, layout) and returns the new cursor.
 ZRV_GAME_FN(surface_mesh_load);

@@ -6,6 +6,7 @@
 #include "game/kernel/math_types.h"
 #include "game/kernel/cheat_codes.h"
 #include "game/race/relocation.h"
+#include "game/race/skid_marks.h"
 #include "game/race/track_data.h"
 #include "game/race/track_state.h"
 #include "game/render/player_camera.h"
@@ -25,6 +26,12 @@ void draw_track_section(uint8_t* rdram, CpuContext* ctx);  // a0 TrackSegment: v
 // Detail level 0..6 of a point by its depth before the view's camera.
 int32_t track_detail_level(uint8_t* rdram, Vec3 position);
 void draw_track_mark(uint8_t* rdram, CpuContext* ctx);        // a0 TrackMark
+// The view's world matrix moved to a 16.16 origin, into the MtxFixed at m: whether the origin lies
+// within 128 units of the view (marks and smoke are not drawn beyond).
+bool view_matrix_near_origin(uint8_t* rdram, CpuContext* ctx, uint32_t m, uint32_t origin);
+// A draw item of `kind` queued in the current view, with the matrix at m copied for the frame and
+// multiplied with the view-projection on the signal processor: the item.
+uint32_t queue_item_with_matrix(uint8_t* rdram, CpuContext* ctx, uint32_t kind, uint32_t m);
 void transform_object_tree(uint8_t* rdram, CpuContext* ctx);  // a0 instance, a1 root ObjectNode
 void relocate_object_subnode(uint8_t* rdram, CpuContext* ctx);  // a0 ObjectNode, a1 base
 void relocate_anim_track(uint8_t* rdram, CpuContext* ctx);      // a0 AnimTrack, a1 base
@@ -102,15 +109,15 @@ inline uint32_t polygon_segment_number(const uint8_t* rdram, uint32_t cell, int3
     return recomp::load_u16(rdram, recomp::load_u32(rdram, cell + cp::kIndirection) + 2u * (ref & cp::kNumberBits));
 }
 
-// TrackMark records, 48 of them 0x200 bytes after track_cell_state.
+// The skid-mark pool's nodes as the mark pass draws them.
 namespace track_mark {
-constexpr uint32_t kFirstOffset = 0x200;
-constexpr uint32_t kCount = 48;
-constexpr uint32_t kBytes = 1176;
-constexpr uint32_t kPosition = 0x04;   // Fixed16Vec3
-constexpr uint32_t kFaceCount = 0x1C;
-constexpr uint32_t kAge = 0x490;       // frames, 0 = not ageing
-constexpr uint32_t kMaxAge = 2048;
+constexpr uint32_t kFirstOffset = skid_pool::kNodes;
+constexpr uint32_t kCount = skid_pool::kNodeCount;
+constexpr uint32_t kBytes = skid_node::kBytes;
+constexpr uint32_t kPosition = skid_node::kOrigin;  // Fixed16Vec3
+constexpr uint32_t kFaceCount = skid_node::kQuadCount;
+constexpr uint32_t kAge = skid_node::kAge;          // frames, 0 = not ageing
+constexpr uint32_t kMaxAge = skid_node::kMaxAge;
 }  // namespace track_mark
 
 // The 40-byte object entry of the track and the nodes of its tree.

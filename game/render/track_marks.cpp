@@ -23,10 +23,33 @@ using recomp::load_u32;
 using recomp::store_u32;
 
 namespace {
-constexpr int32_t kMarkRangeSquared = 128 * 128;  // whole units
+constexpr int32_t kMarkRangeSquared = 128 * 128;  // whole units of the view's scale
 constexpr uint32_t kFadeSteps = 31;
 constexpr uint32_t kAgeShift = 6;  // one step per 64 frames
 }  // namespace
+
+bool view_matrix_near_origin(uint8_t* rdram, CpuContext* ctx, uint32_t m, uint32_t origin) {
+    call_game(rdram, ctx, mtx_fixed_copy_translate, m, load_u32(rdram, track_pass::kViewMatrix), origin);
+    int32_t distance_sq = 0;
+    for (unsigned j = 12; j < 15; j++) {
+        const int32_t whole = load_s16(rdram, m + mtx_fixed_int(j));
+        distance_sq += whole * whole;
+    }
+    return distance_sq <= kMarkRangeSquared;
+}
+
+uint32_t queue_item_with_matrix(uint8_t* rdram, CpuContext* ctx, uint32_t kind, uint32_t m) {
+    call_game(rdram, ctx, frame_alloc_draw_item, kind);
+    const uint32_t item = result_u32(ctx);
+    call_game(rdram, ctx, draw_queue_append, load_u32(rdram, views::kCurrentView), item);
+    frame_alloc_mtx(rdram, ctx);
+    const uint32_t matrix = result_u32(ctx);
+    call_game(rdram, ctx, mem_copy, matrix, m, kMtxFixedSize);
+    dl::append_transform(rdram, dl::kLoadViewProjection, dl::addr24(load_u32(rdram, view_pass::kFixedViewProj)));
+    dl::append_transform(rdram, dl::load_matrix(dl::kMtxObject), dl::addr24(matrix));
+    dl::append_transform(rdram, dl::product_first(dl::kMtxObject), dl::product_second(dl::kMtxViewProjection, dl::kMtxProduct));
+    return item;
+}
 
 void draw_track_marks(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t marks = arg_word(rdram, ctx, 0) + tm::kFirstOffset;
@@ -52,23 +75,8 @@ void draw_track_mark(uint8_t* rdram, CpuContext* ctx) {
     if (age >= tm::kMaxAge) return;
     GameStackFrame frame(ctx, 0x50);
     const uint32_t t = frame.at(0x10);
-    call_game(rdram, ctx, mtx_fixed_copy_translate, t, load_u32(rdram, track_pass::kViewMatrix), mark + tm::kPosition);
-    int32_t distance_sq = 0;
-    for (unsigned j = 12; j < 15; j++) {
-        const int32_t whole = load_s16(rdram, t + mtx_fixed_int(j));
-        distance_sq += whole * whole;
-    }
-    if (distance_sq > kMarkRangeSquared) return;
-
-    call_game(rdram, ctx, frame_alloc_draw_item, draw_item::kTrackMark);
-    const uint32_t item = result_u32(ctx);
-    call_game(rdram, ctx, draw_queue_append, load_u32(rdram, views::kCurrentView), item);
-    frame_alloc_mtx(rdram, ctx);
-    const uint32_t matrix = result_u32(ctx);
-    call_game(rdram, ctx, mem_copy, matrix, t, kMtxFixedSize);
-    dl::append_transform(rdram, dl::kLoadViewProjection, dl::addr24(load_u32(rdram, view_pass::kFixedViewProj)));
-    dl::append_transform(rdram, dl::load_matrix(dl::kMtxObject), dl::addr24(matrix));
-    dl::append_transform(rdram, dl::product_first(dl::kMtxObject), dl::product_second(dl::kMtxViewProjection, dl::kMtxProduct));
+    if (!view_matrix_near_origin(rdram, ctx, t, mark + tm::kPosition)) return;
+    const uint32_t item = queue_item_with_matrix(rdram, ctx, draw_item::kTrackMark, t);
 
     const uint32_t payload = item + draw_item::kPayload;
     call_game(rdram, ctx, frame_alloc_draw_node, mark);

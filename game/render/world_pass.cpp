@@ -4,6 +4,7 @@
 
 #include "game/call_args.h"
 #include "game/kernel/cheat_codes.h"
+#include "game/race/skid_marks.h"
 #include "game/kernel/frame_allocators.h"
 #include "game/kernel/math_types.h"
 #include "game/kernel/mtx_basic.h"
@@ -177,7 +178,7 @@ void render_world_view(uint8_t* rdram, CpuContext* ctx) {
     }
     mark(rdram, ctx, 0x60, 0x40, 0x20);
     call_game(rdram, ctx, draw_track_sections, camera_track::kTrackState);
-    call_game(rdram, ctx, draw_track_marks, cheat::kTrackCellState);
+    call_game(rdram, ctx, draw_track_marks, kSkidMarkPool);
     if (!inset) {
         mark(rdram, ctx, 0xFF, 0x90, 0);
         const uint32_t track = load_u32(rdram, camera_track::kTrackState);

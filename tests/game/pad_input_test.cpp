@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/kernel/cheat_codes.h"
+#include "game/race/skid_marks.h"
 #include "game/kernel/input_records.h"
 #include "game/kernel/game_state.h"
 #include "game/kernel/pad_input.h"
@@ -246,13 +247,13 @@ TEST(CheatCodes, SwitchEffects) {
         EXPECT_EQ(load_u32(in.rdram(), c.word), c.after) << std::hex << c.word;
     }
     in.call(cheat_code_ai, {kRec});
-    EXPECT_EQ(load_u32(in.rdram(), cheat::kAi), 1u);
-    EXPECT_EQ(load_u32(in.rdram(), cheat::kTrackCellState), 0x8000001Fu);
-    EXPECT_EQ(load_u32(in.rdram(), cheat::kTrackCellState + 64 * 7 + 4 * 15), 0x800000FFu);
-    store_u32(in.rdram(), cheat::kTrackCellState, 5);
+    EXPECT_EQ(load_u32(in.rdram(), kCheatToggleRedSmoke), 1u);
+    EXPECT_EQ(load_u32(in.rdram(), kSkidMarkPool), 0x8000001Fu);
+    EXPECT_EQ(load_u32(in.rdram(), kSkidMarkPool + 64 * 7 + 4 * 15), 0x800000FFu);
+    store_u32(in.rdram(), kSkidMarkPool, 5);
     in.call(cheat_code_ai, {kRec});  // off: the words stay
-    EXPECT_EQ(load_u32(in.rdram(), cheat::kAi), 0u);
-    EXPECT_EQ(load_u32(in.rdram(), cheat::kTrackCellState), 5u);
+    EXPECT_EQ(load_u32(in.rdram(), kCheatToggleRedSmoke), 0u);
+    EXPECT_EQ(load_u32(in.rdram(), kSkidMarkPool), 5u);
 }
 
 TEST(CheatCodes, TheViewWordIsSetOnlyDuringARaceOnEverySecondView) {

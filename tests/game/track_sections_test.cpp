@@ -218,7 +218,7 @@ struct MarkScene : TrackScene {
         call(draw_track_sections, {camera_track::kTrackState});
         open_view(0);
     }
-    static uint32_t mark(uint32_t k) { return cheat::kTrackCellState + track_mark::kFirstOffset + track_mark::kBytes * k; }
+    static uint32_t mark(uint32_t k) { return kSkidMarkPool + track_mark::kFirstOffset + track_mark::kBytes * k; }
     void place_mark(uint32_t k, Vec3 position, uint32_t age) {
         const uint32_t m = mark(k);
         set_word(m, m + 0x10);
@@ -294,7 +294,7 @@ TEST(TrackMarks, OnlyInThePlayerViewOfAOnePlayerRaceWhichAlsoAgesThemOncePerFram
         t.set_word(views::kViewCount, c.view_count);
         t.set_word(tp::kMarkSwitch, c.mark_switch);
         t.open_view(c.view);
-        t.call(draw_track_marks, {cheat::kTrackCellState});
+        t.call(draw_track_marks, {kSkidMarkPool});
         EXPECT_EQ(t.queue(c.view).size(), c.drawn ? 2u : 0u);
         EXPECT_EQ(t.word(MarkScene::mark(3) + track_mark::kAge), c.drawn ? 6u : 5u);
         EXPECT_EQ(t.word(MarkScene::mark(7) + track_mark::kAge), 0u) << "a mark that is not ageing stays so";

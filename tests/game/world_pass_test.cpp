@@ -2,13 +2,12 @@
 // order, the projection against the SDK's own perspective, mirroring, which views and drawers it
 // skips, the per-car measures, and the saves that the overlay pass restores.
 #include <cmath>
-#include <cstdio>
-#include <string>
 
+#include "game/race/car_particles.h"
+#include "game/render/track_drawing.h"
 #include "game/render/transform_queue.h"
 #include "game/sdk/sdk_matrix.h"
 #include "tests/game/view_pass_fixture.h"
-#include "tests/kit/child_process.h"
 
 using namespace zrv::game;
 using namespace zrv::test;
@@ -201,35 +200,36 @@ TEST(WorldPass, OverlayPassRestoresWhatTheWorldPassSavedForItsView) {
     EXPECT_EQ(t.word(views::kCurrentView), view_at(0));
 }
 
-// The attachment drawer is still a stand-in that announces itself once per process, so the cases run
-// in one child in turn and only the last may be the first to reach it.
+// A car's smoke set at the view's own position, so that it is queued whenever the pass draws it.
 TEST(WorldPass, CarAttachmentsOnlyInThePlayerViewOfAOnePlayerRaceWithTrackDetail) {
-    auto r = run_in_child([] {
-        struct Case {
-            const char* what;
-            uint32_t view, view_count, detail, game_mode, attachment;
-        };
-        const Case cases[] = {
-            {"inset", 1, 2, 1, 0, 0x80123400u},        {"four views", 0, 4, 1, 0, 0x80123400u},
-            {"no track detail", 0, 2, 0, 0, 0x80123400u}, {"fly-by", 0, 2, 1, 10, 0x80123400u},
-            {"no attachment", 0, 2, 1, 0, 0},          {"drawn", 0, 2, 1, 0, 0x80123400u},
-        };
-        for (const Case& c : cases) {
-            std::printf("-- %s --\n", c.what);
-            std::fflush(stdout);
-            World t;
-            t.set_word(views::kViewCount, c.view_count);
-            t.set_word(vp::kTrackDetailSwitch, c.detail);
-            t.set_word(camera_programs::kGameMode, c.game_mode);
-            t.set_word(kCar + 0xB78, c.attachment);
-            t.call(render_world_view, {view_at(c.view)});
+    constexpr uint32_t kSet = 0x80123400u, kPool = 0x80123440u, kPositions = 0x80124000u, kViewMatrix = 0x80125000u;
+    struct Case {
+        const char* what;
+        uint32_t view, view_count, detail, game_mode, attachment;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"inset", 1, 2, 1, 0, kSet, false},          {"four views", 0, 4, 1, 0, kSet, false},
+        {"no track detail", 0, 2, 0, 0, kSet, false}, {"fly-by", 0, 2, 1, 10, kSet, false},
+        {"no attachment", 0, 2, 1, 0, 0, false},      {"drawn", 0, 2, 1, 0, kSet, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World t;
+        t.set_word(views::kViewCount, c.view_count);
+        t.set_word(vp::kTrackDetailSwitch, c.detail);
+        t.set_word(camera_programs::kGameMode, c.game_mode);
+        t.set_word(kCar + 0xB78, c.attachment);
+        t.set_word(kSet + car_particles::kPool, kPool);
+        t.set_word(kSet + car_particles::kLiveCount, 1);
+        t.set_word(kPool + particle_pool::kPositions, kPositions);
+        t.set_word(kPool + particle_pool::kSlotCount, particle_pool::kSlots);
+        t.set_word(track_pass::kViewMatrix, kViewMatrix);
+        t.call(render_world_view, {view_at(c.view)});
+        uint32_t smoke_items = 0;
+        for (uint32_t item = t.word(view_at(c.view) + view::kQueueHead); item != 0; item = t.word(item)) {
+            smoke_items += t.word(item + draw_item::kKind) == particle_item::kDrawType ? 1 : 0;
         }
-        return 0;
-    });
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    const size_t drawn = r.output.find("-- drawn --");
-    const size_t announced = r.output.find("[pendente] draw_car_attachment");
-    ASSERT_NE(drawn, std::string::npos) << r.output;
-    ASSERT_NE(announced, std::string::npos) << r.output;
-    EXPECT_GT(announced, drawn) << r.output;
+        EXPECT_EQ(smoke_items, c.drawn ? 1u : 0u);
+    }
 }

@@ -2,12 +2,13 @@
 // Game memory with a synthetic track around the cars: a TrackData with a start grid, a ring of four
 // markers (the start line first) at x = 0, 250, 500 and 750, each from y = -10 to y = 10, a lap
 // length of 1,000, and one racing line for every lane: a node of four segments along y = 0 from x = 0
-// to x = 40, ringed to itself.
+// to x = 40, ringed to itself; and an empty skid-mark pool.
 #include <gtest/gtest.h>
 
 #include "game/kernel/math_types.h"
 #include "game/race/car_record.h"
 #include "game/race/race_progress.h"
+#include "game/race/skid_marks.h"
 #include "game/race/track_data.h"
 #include "runtime/src/game_memory.h"
 #include "tests/game/geometry_fixture.h"
@@ -40,6 +41,8 @@ protected:
             recomp::store_u32(rdram, m + game::track_marker::kFlags, k == 0 ? game::track_marker::kStartLineFlag : 0);
         }
         recomp::store_f32(rdram, input_frame_time(), 1.0f / 60.0f);
+        // The race set-up's track reset leaves the skid-mark pool ready for sliding wheels.
+        Call(rdram).arg(game::kSkidMarkPool).run(game::skid_pool_init);
         recomp::store_u32(rdram, kRacingLine + game::racing_line_node::kNext, kRacingLine);
         recomp::store_u32(rdram, kRacingLine + game::racing_line_node::kPrev, kRacingLine);
         recomp::store_s32(rdram, kRacingLine + game::racing_line_node::kSegments, 4);

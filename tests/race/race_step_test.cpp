@@ -41,7 +41,14 @@ protected:
         // The bodies stand on a floor but take steps too short to integrate; the pose after the
         // dynamics finds the ground under each centre.
         zrv::test::car_body_fixture::build_floor(rdram, kTrackData);
-        for (int32_t k = 0; k < cars; k++) Call(rdram).arg(car(k) + car_record::kBody).arg(4).run(ground_find_triangle);
+        // Every wheel starts on the ground found under the centre, as the dynamics set-up leaves it.
+        for (int32_t k = 0; k < cars; k++) {
+            const uint32_t body = car(k) + car_record::kBody;
+            Call(rdram).arg(body).arg(4).run(ground_find_triangle);
+            for (uint32_t w = 0; w < 4; w++) {
+                recomp::store_u32(rdram, body + car_body::kSlotTriangles + 4 * w, recomp::load_u32(rdram, body + car_body::kSlotTriangles + 16));
+            }
+        }
         recomp::store_f32(rdram, dynamics_data::kMinStepTime, 1.0f);
     }
     static uint32_t pad(uint32_t i) { return input_block::pad(kInputBlock, i); }

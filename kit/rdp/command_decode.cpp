@@ -167,7 +167,10 @@ void Renderer::command(const uint32_t* w, unsigned n) {
         state_.prim_z = static_cast<uint16_t>(w[1] >> 16);
         state_.prim_dz = static_cast<uint16_t>(w[1]);
         break;
-    case kSetOtherModes: decode_other_modes(state_.modes, w[0], w[1]); break;
+    case kSetOtherModes:
+        decode_other_modes(state_.modes, w[0], w[1]);
+        if (point_textures_.load(std::memory_order_relaxed)) state_.modes.sample_type = 0;
+        break;
     case kSetCombine: decode_combine(state_.combine, w[0], w[1]); break;
     case kSetFillColor: state_.fill_color = w[1]; break;
     case kSetFogColor: state_.fog = unpack_rgba8888(w[1]); break;

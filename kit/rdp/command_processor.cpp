@@ -11,6 +11,8 @@ namespace {
 // this header and the point's value in two words.
 constexpr uint32_t kTimelineMarker = 0xFFFFFFFFu;
 
+std::atomic<void (*)()> worker_start_hook{nullptr};
+
 unsigned default_thread_count() {
     unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : n;
@@ -107,7 +109,12 @@ void CommandProcessor::scanout_sync(std::vector<RGBA>& pixels, unsigned& width, 
 
 void CommandProcessor::begin_frame_context() { ring_cv_.notify_one(); }
 
+void CommandProcessor::set_point_textures(bool on) { renderer_->set_point_textures(on); }
+
+void set_worker_start_hook(void (*hook)()) { worker_start_hook.store(hook); }
+
 void CommandProcessor::worker_loop() {
+    if (void (*hook)() = worker_start_hook.load()) hook();
     std::vector<uint32_t> words;
     for (;;) {
         {

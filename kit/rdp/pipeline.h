@@ -1,6 +1,7 @@
 #pragma once
 // The RDP's inner map: the state the commands set, the primitives they queue, and one group of
 // functions per pipeline stage (grouped under the file that defines them).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -316,6 +317,7 @@ public:
         batch_.reserve(kMaxBatchPrimitives);
     }
     void command(const uint32_t* words, unsigned num_words);
+    void set_point_textures(bool on) { point_textures_.store(on, std::memory_order_relaxed); }
     // draw_batch.cpp: draws every queued primitive and empties the batch.
     void flush();
 
@@ -332,6 +334,7 @@ private:
     uint8_t tmem_[kTmemSize] = {};
     bool state_changed_ = true;
     bool batch_band_safe_ = true;
+    std::atomic<bool> point_textures_{false};
     std::vector<RenderState> states_;
     std::vector<Primitive> batch_;
 };

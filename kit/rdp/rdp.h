@@ -74,6 +74,10 @@ struct ScanoutOptions {
 class Renderer;
 class TilePool;
 
+// Run by every command processor's worker thread when it starts, before it takes any command (the
+// program raises the thread's priority there). Set it before the processor is made.
+void set_worker_start_hook(void (*hook)());
+
 class CommandProcessor {
 public:
     // rdram: game memory; the view is [rdram + rdram_offset, + rdram_size). hidden_rdram_size is
@@ -101,6 +105,9 @@ public:
     // gives the last picture when the options ask to persist it, else 0 x 0.
     void scanout_sync(std::vector<RGBA>& pixels, unsigned& width, unsigned& height,
                       const ScanoutOptions& options = {});
+    // Sharp textures: every SET_OTHER_MODES from now on is taken with point sampling, whatever its
+    // sample type asks.
+    void set_point_textures(bool on);
     // Starts the next frame's work: everything queued so far is handed to the worker.
     void begin_frame_context();
 

@@ -67,7 +67,7 @@ void CommandProcessor::set_upscaled_memory_limit(size_t bytes) {
 }
 
 bool CommandProcessor::upscaled_image(uint32_t address, UpscaledImage& image) {
-    wait_until_upscaled(signal_timeline());
+    wait_for_upscaled(signal_timeline());
     if (!upscaler_ || !upscaler_->active()) return false;
     for (Surface* s : upscaler_->surfaces()) {
         if (s->addr != (address & 0xFFFFFFu)) continue;
@@ -81,7 +81,7 @@ bool CommandProcessor::upscaled_image(uint32_t address, UpscaledImage& image) {
     return false;
 }
 
-void CommandProcessor::wait_until_upscaled(uint64_t value) {
+void CommandProcessor::wait_for_upscaled(uint64_t value) {
     {
         std::lock_guard lock(ring_mutex_);
         value = std::min(value, timeline_signalled_);
@@ -135,7 +135,7 @@ void CommandProcessor::set_vi_register(unsigned index, uint32_t value) {
 void CommandProcessor::scanout_sync(std::vector<RGBA>& pixels, unsigned& width, unsigned& height,
                                     const ScanoutOptions& options) {
     // The upscaled pass of everything queued before is in the picture.
-    wait_until_upscaled(signal_timeline());
+    wait_for_upscaled(signal_timeline());
     Upscaler* upscaler = upscaler_ && upscaler_->active() ? upscaler_.get() : nullptr;
     if (scan_out(view(), vi_regs_, options, pixels, width, height, &last_picture_, upscaler)) {
         last_picture_ = pixels;

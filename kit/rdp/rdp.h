@@ -121,6 +121,8 @@ public:
     // Returns once every command queued before `value` was signalled is in game memory. Their
     // upscaled pass may still be running: the scan-out waits for it.
     void wait_for_timeline(uint64_t value);
+    // Returns once the upscaled pass too has drawn every command queued before `value`.
+    void wait_for_upscaled(uint64_t value);
 
     void set_vi_register(unsigned index, uint32_t value);
     // Waits for the queued commands, then fetches and filters the VI's picture. A blank or invalid VI
@@ -138,7 +140,6 @@ public:
 
 private:
     void worker_loop();
-    void wait_until_upscaled(uint64_t value);
     RdramView view();
 
     uint8_t* rdram_;

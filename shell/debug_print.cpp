@@ -185,8 +185,22 @@ void debug_print_line(double seconds, const std::string& text) {
     std::printf("[dbg %7.2fs] %s\n", seconds, text.c_str());
 }
 
+// A line that the current second's quota would drop anyway is counted without being formatted:
+// game loops that print every step (the ground impulse, for one) would otherwise spend most of
+// their time formatting text nobody sees.
+namespace {
+bool debug_line_dropped_early(double seconds) {
+    std::lock_guard<std::mutex> lock(dbg_mutex);
+    if (static_cast<int64_t>(seconds) != dbg_second || dbg_lines < kLinesPerSecond) return false;
+    dbg_lines++;
+    dbg_dropped++;
+    return true;
+}
+}  // namespace
+
 void debug_print(uint8_t* rdram, recomp::CpuContext* ctx) {
     const double stamp = debug_clock_seconds();
+    if (debug_line_dropped_early(stamp)) return;
     debug_print_line(stamp, format_debug_message(rdram, ctx));
 }
 

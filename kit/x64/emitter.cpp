@@ -8,6 +8,7 @@
 #include <xbyak/xbyak.h>
 
 #include "kit/x64/executable_memory.h"
+#include "kit/x64/unwind_tables.h"
 
 namespace zrv::x64 {
 
@@ -51,18 +52,25 @@ ExecutableCode::ExecutableCode(ExecutableCode&& other) noexcept { *this = std::m
 
 ExecutableCode& ExecutableCode::operator=(ExecutableCode&& other) noexcept {
     if (this != &other) {
-        if (base_) unmap_pages(base_, mapped_);
+        release();
         base_ = other.base_;
         size_ = other.size_;
         mapped_ = other.mapped_;
+        unwind_ = other.unwind_;
         other.base_ = nullptr;
         other.size_ = other.mapped_ = 0;
+        other.unwind_ = nullptr;
     }
     return *this;
 }
 
-ExecutableCode::~ExecutableCode() {
+ExecutableCode::~ExecutableCode() { release(); }
+
+void ExecutableCode::release() {
+    deregister_unwind_blob(unwind_);
+    unwind_ = nullptr;
     if (base_) unmap_pages(base_, mapped_);
+    base_ = nullptr;
 }
 
 bool ExecutableCode::patch(PatchSite site, const void* target) {
@@ -85,6 +93,7 @@ struct Emitter::Impl {
     std::vector<bool> bound;
     std::vector<Reg> saved;
     int32_t frame_pad = 0;
+    std::vector<FrameLayout> frames;
 
     Xbyak::Label& label(Label l) { return labels[l.id]; }
 
@@ -118,10 +127,20 @@ Emitter::~Emitter() = default;
 void Emitter::enter(const std::vector<Reg>& saved) {
     auto& g = impl_->gen;
     impl_->saved = saved;
-    for (Reg r : saved) g.push(r64(r));
+    FrameLayout frame;
+    frame.start = uint32_t(g.getSize());
+    for (Reg r : saved) {
+        g.push(r64(r));
+        frame.push_ends.push_back(uint8_t(g.getSize() - frame.start));
+        frame.pushed.push_back(r);
+    }
     // On entry rsp is 8 past a 16-byte boundary (the return address).
     impl_->frame_pad = (saved.size() % 2 == 0 ? 8 : 0) + (host_is_win64() ? 32 : 0);
     g.sub(g.rsp, impl_->frame_pad);
+    frame.allocation_end = uint8_t(g.getSize() - frame.start);
+    frame.allocation = uint32_t(impl_->frame_pad);
+    if (!impl_->frames.empty()) impl_->frames.back().end = frame.start;
+    impl_->frames.push_back(std::move(frame));
 }
 
 void Emitter::leave() {
@@ -426,19 +445,27 @@ bool Emitter::generate(ExecutableCode& out) {
         return false;
     }
     const size_t size = impl_->gen.getSize();
+    std::vector<FrameLayout>& frames = impl_->frames;
+    if (!frames.empty()) frames.back().end = uint32_t(size);
+    const size_t unwind_at = (size + 7) & ~size_t(7);
+    const size_t unwind_size = unwind_blob_size(frames);
     const size_t page = page_size();
-    const size_t mapped = (size + page - 1) / page * page;
-    uint8_t* base = map_writable_pages(mapped == 0 ? page : mapped);
+    const size_t wanted = unwind_at + unwind_size;
+    const size_t mapped = wanted == 0 ? page : (wanted + page - 1) / page * page;
+    uint8_t* base = map_writable_pages(mapped);
     if (!base) return false;
     std::memcpy(base, impl_->gen.getCode(), size);
-    if (!make_pages_executable(base, mapped == 0 ? page : mapped)) {
-        unmap_pages(base, mapped == 0 ? page : mapped);
+    if (unwind_size != 0) write_unwind_blob(base + unwind_at, base, frames);
+    if (!make_pages_executable(base, mapped)) {
+        unmap_pages(base, mapped);
         return false;
     }
     out = ExecutableCode{};
     out.base_ = base;
     out.size_ = size;
-    out.mapped_ = mapped == 0 ? page : mapped;
+    out.mapped_ = mapped;
+    // Without the registration the code still runs; only an exception below it could not pass.
+    if (unwind_size != 0) out.unwind_ = register_unwind_blob(base + unwind_at, base, frames);
     return true;
 }
 

@@ -67,9 +67,12 @@ public:
 
 private:
     friend class Emitter;
+    void release();
+
     uint8_t* base_ = nullptr;
     size_t size_ = 0;
     size_t mapped_ = 0;
+    void* unwind_ = nullptr;  // the frames' registration with the host's unwinder
 };
 
 class Emitter {
@@ -142,7 +145,9 @@ public:
     bool label_placed(Label label) const;
     bool has_unbound_jumps() const;
 
-    // Copies the code into executable memory. False when a jump is unbound or memory is refused.
+    // Copies the code into executable memory, with the frames of enter() described to the host's
+    // unwinder (each reaches to the next enter(), the last to the end of the code). False when a
+    // jump is unbound or memory is refused.
     bool generate(ExecutableCode& out);
     // Offset of a placed label within the generated code (valid after generate).
     size_t label_offset(Label label) const;

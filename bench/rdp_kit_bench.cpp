@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
                 "%.2f ms, texturing %.2f ms, two-cycle fog %.2f ms\n",
                 ms[0], ms[1] - ms[0], ms[2] - ms[1], ms[3] - ms[2]);
 
-    // The VI's scan-out of a 16-bit 320 x 240 picture and a 32-bit 640 x 480 one (two serrated
+    // The VI's scan-out, at 1x and 4x, of a 16-bit 320 x 240 picture and a 32-bit 640 x 480 one (two serrated
     // fields), every stage on against every stage off.
     struct Mode {
         const char* name;
@@ -168,29 +168,33 @@ int main(int argc, char** argv) {
     const Mode modes[] = {{"320 x 240", 0x1001E, 320, 0x200, 0x400, 0x00230203},
                           {"640 x 480", 0x1005F, 640, 0x400, 0x400, 0x00230203}};
     rdp_test::ScanoutOff off;
-    for (const Mode& mode : modes) {
-        single.cp.set_vi_register(rdp::kViStatus, mode.status);
-        single.cp.set_vi_register(rdp::kViOrigin, 0x100000);
-        single.cp.set_vi_register(rdp::kViWidth, mode.width);
-        single.cp.set_vi_register(rdp::kViHStart, 0x006C02EC);
-        single.cp.set_vi_register(rdp::kViVStart, mode.v_start);
-        single.cp.set_vi_register(rdp::kViXScale, mode.x_scale);
-        single.cp.set_vi_register(rdp::kViYScale, mode.y_scale);
-        std::vector<rdp::RGBA> pixels;
-        unsigned w = 0, h = 0;
-        auto time_scanout = [&](const rdp::ScanoutOptions& o) {  // the fastest scan, in ms
-            single.cp.scanout_sync(pixels, w, h, o);  // warm-up
-            double best = 1e9;
-            for (int i = 0; i < repeats; ++i) {
-                auto t0 = Clock::now();
-                single.cp.scanout_sync(pixels, w, h, o);
-                best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-            }
-            return best;
-        };
-        double on = time_scanout(rdp::ScanoutOptions{}), bare = time_scanout(off.options);
-        std::printf("[bench] VI scan-out %s: %.2f ms with every stage on, %.2f ms with every stage off; ratio %.2f\n",
-                    mode.name, on, bare, on / bare);
+    for (rdp_test::Rig* rig : {&single, &single4}) {
+        const unsigned scale = rig->cp.upscale();
+        for (const Mode& mode : modes) {
+            rig->cp.set_vi_register(rdp::kViStatus, mode.status);
+            rig->cp.set_vi_register(rdp::kViOrigin, 0x100000);
+            rig->cp.set_vi_register(rdp::kViWidth, mode.width);
+            rig->cp.set_vi_register(rdp::kViHStart, 0x006C02EC);
+            rig->cp.set_vi_register(rdp::kViVStart, mode.v_start);
+            rig->cp.set_vi_register(rdp::kViXScale, mode.x_scale);
+            rig->cp.set_vi_register(rdp::kViYScale, mode.y_scale);
+            std::vector<rdp::RGBA> pixels;
+            unsigned w = 0, h = 0;
+            auto time_scanout = [&](const rdp::ScanoutOptions& o) {  // the fastest scan, in ms
+                rig->cp.scanout_sync(pixels, w, h, o);  // warm-up
+                double best = 1e9;
+                for (int i = 0; i < repeats; ++i) {
+                    auto t0 = Clock::now();
+                    rig->cp.scanout_sync(pixels, w, h, o);
+                    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                }
+                return best;
+            };
+            double on = time_scanout(rdp::ScanoutOptions{}), bare = time_scanout(off.options);
+            std::printf("[bench] VI scan-out %s at %ux (%u x %u): %.2f ms with every stage on, %.2f ms with every stage "
+                        "off; ratio %.2f\n",
+                        mode.name, scale, w, h, on, bare, on / bare);
+        }
     }
     return 0;
 }

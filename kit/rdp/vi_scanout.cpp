@@ -63,37 +63,25 @@ struct Fetched {
     }
 };
 
-// The three lines around y and the columns around x, edges repeated: the 3 x 3 filters' window.
+// The three lines around a pixel and the columns around it, edges repeated: the 3 x 3 filter's window.
 struct Window {
     const Px* rows[3];
     uint32_t xs[3];
     const Px& at(int dx, int dy) const { return rows[dy + 1][xs[dx + 1]]; }
 };
-Window window(const Fetched& f, uint32_t x, uint32_t y) {
-    return Window{{f.row_clamped(int64_t{y} - 1), f.row_clamped(y), f.row_clamped(int64_t{y} + 1)},
-                  {x == 0 ? 0 : x - 1, x, x + 1 < f.w ? x + 1 : x}};
-}
 
 using texel::expand5;
 
 // Pictures reuse their buffers from scan to scan: fresh ones of this size cost more in page faults
 // than the filters do.
 struct Scratch {
-    Fetched fetched, source;
+    Fetched fetched;
+    std::vector<Px> above, here;  // the dither filter's lines as they were before it
     std::vector<RGBA> field;
 };
 Scratch& scratch() {
     thread_local Scratch s;
     return s;
-}
-
-// The filters read the picture as it was before them.
-const Fetched& source_of(const Fetched& f) {
-    Fetched& src = scratch().source;
-    src.w = f.w;
-    src.h = f.h;
-    src.px.assign(f.px.begin(), f.px.end());
-    return src;
 }
 
 Px stored_px(const RdramView& mem, uint32_t addr, bool wide) {
@@ -148,8 +136,9 @@ void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0,
     }
 }
 
+// Reads only fully covered pixels, which it leaves as they are: no copy of the picture is needed.
 void anti_alias(Fetched& f) {
-    const Fetched& src = source_of(f);
+    const Fetched& src = f;
     for (uint32_t y = 0; y < f.h; ++y)
         for (uint32_t x = 0; x < f.w; ++x) {
             Px& p = f.row(y)[x];
@@ -180,13 +169,22 @@ uint32_t divide_small(uint32_t x, uint32_t n) {
     return (x * kReciprocal[n]) >> 16;
 }
 
+// The lines above and at y are kept as they were before the filter; the one below it has not reached yet.
 void dither_filter(Fetched& f) {
-    const Fetched& src = source_of(f);
-    for (uint32_t y = 0; y < f.h; ++y)
+    std::vector<Px>& above = scratch().above;
+    std::vector<Px>& here = scratch().here;
+    here.assign(f.row(0), f.row(0) + f.w);
+    above = here;  // edge lines repeat outwards
+    for (uint32_t y = 0; y < f.h; ++y) {
+        if (y > 0) {
+            above.swap(here);
+            here.assign(f.row(y), f.row(y) + f.w);
+        }
+        const Px* below = y + 1 < f.h ? f.row(y + 1) : here.data();
         for (uint32_t x = 0; x < f.w; ++x) {
             Px& p = f.row(y)[x];
             if (p.cvg < 7) continue;
-            const Window win = window(src, x, y);
+            const Window win{{above.data(), here.data(), below}, {x == 0 ? 0 : x - 1, x, x + 1 < f.w ? x + 1 : x}};
             for (int c = 0; c < 3; ++c) {
                 const int32_t own = win.at(0, 0).c[c] >> 3;
                 // Branch-free: on a textured picture the test goes either way at random.
@@ -201,20 +199,26 @@ void dither_filter(Fetched& f) {
                 p.c[c] = static_cast<int32_t>(divide_small(sum + n / 2, n));
             }
         }
+    }
 }
 
+// A line at a time, keeping its left neighbour as it was: the right one is not reached yet.
 void divot(Fetched& f) {
-    const Fetched& src = source_of(f);
-    for (uint32_t y = 0; y < f.h; ++y)
+    for (uint32_t y = 0; y < f.h; ++y) {
+        Px* row = f.row(y);
+        Px left = row[0];
         for (uint32_t x = 0; x < f.w; ++x) {
-            Px& p = f.row(y)[x];
-            if (p.cvg >= 7) continue;
-            const Window win = window(src, x, y);
-            for (int c = 0; c < 3; ++c) {
-                int32_t a = win.at(-1, 0).c[c], b = win.at(0, 0).c[c], d = win.at(1, 0).c[c];
-                p.c[c] = std::max(std::min(a, b), std::min(std::max(a, b), d));
+            const Px here = row[x];
+            const Px& right = row[x + 1 < f.w ? x + 1 : x];
+            if (here.cvg < 7) {
+                for (int c = 0; c < 3; ++c) {
+                    int32_t a = left.c[c], b = here.c[c], d = right.c[c];
+                    row[x].c[c] = std::max(std::min(a, b), std::min(std::max(a, b), d));
+                }
             }
+            left = here;
         }
+    }
 }
 
 int32_t lerp5(int32_t a, int32_t b, uint32_t frac) { return a + (((b - a) * static_cast<int32_t>(frac) + 16) >> 5); }

@@ -3,6 +3,7 @@
 // super-sampled read-back, the memory bound, and sharp textures at 1x and 4x.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "tests/rdp/rdp_reference.h"
@@ -240,6 +241,45 @@ TEST(RdpUpscale, MemoryBoundDropsTheLeastRecentlyDrawnAndExhaustionDrawsNatively
     EXPECT_TRUE(starved.words == native.words);
     show_320x240(starved, kSize16);
     EXPECT_EQ(scan(starved).w, 320u);
+}
+
+// Random command words drawn at 2x stay inside game memory's view (between guard bytes) and give the
+// same game memory as at 1x; the scan-out of what they left is whole.
+TEST(RdpUpscale, RandomWordsStayInsideTheViewAndMatchTheNativeDrawing) {
+    constexpr uint32_t kGuard = 4096;
+    std::vector<uint32_t> native((kRdramSize + 2 * kGuard) / 4, 0xA5A5A5A5u), upscaled = native;
+    for (std::vector<uint32_t>* memory : {&native, &upscaled}) {
+        rdp::CommandProcessor cp(memory->data(), kGuard, kRdramSize, kRdramSize / 8, memory == &native ? 0 : k2x, 3);
+        auto send = [&](const Command& c) { cp.enqueue_command(static_cast<unsigned>(c.size()), c.data()); };
+        std::mt19937 rng(4242);
+        const unsigned lengths[] = {2, 4, 8, 12, 24, 28, 40, 44};
+        for (int i = 0; i < 1200; ++i) {
+            Command c(lengths[rng() % 8]);
+            for (uint32_t& w : c) w = rng();
+            if (i % 16 == 0) send(set_scissor(rng() % 256, rng() % 256, rng() % 1024, rng() % 1024));
+            if (i % 100 == 0) send(set_color_image(2 + rng() % 2, 1 + rng() % 640, rng() % kRdramSize));
+            const uint32_t op = c[0] >> 24 & 0x3F;
+            if ((op == 0x2D || op == 0x3F) && rng() % 4) continue;
+            send(c);
+        }
+        send(sync_full());
+        cp.set_vi_register(rdp::kViStatus, 0x3002);
+        cp.set_vi_register(rdp::kViOrigin, kRdramSize - 8);
+        cp.set_vi_register(rdp::kViWidth, 640);
+        cp.set_vi_register(rdp::kViHStart, 0x006C02EC);
+        cp.set_vi_register(rdp::kViVStart, 0x00230203);
+        cp.set_vi_register(rdp::kViXScale, 0x400);
+        cp.set_vi_register(rdp::kViYScale, 0x400);
+        std::vector<rdp::RGBA> pixels;
+        unsigned w = 0, h = 0;
+        cp.scanout_sync(pixels, w, h);
+        EXPECT_EQ(pixels.size(), size_t{w} * h);
+    }
+    for (uint32_t i = 0; i < kGuard / 4; ++i) {
+        ASSERT_EQ(upscaled[i], 0xA5A5A5A5u) << i;
+        ASSERT_EQ(upscaled[upscaled.size() - 1 - i], 0xA5A5A5A5u) << i;
+    }
+    EXPECT_TRUE(native == upscaled);
 }
 
 // Sharp textures: a SET_OTHER_MODES asking for bilinear sampling is drawn point-sampled at 1x and

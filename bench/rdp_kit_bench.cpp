@@ -5,6 +5,10 @@
 // 0.7 x the cores). Second: a seeded race-like frame (16-bit 320 x 240, a clear, 1,500 small shaded,
 // textured triangles loaded per state block, fog in two cycles, HUD texture rectangles): frame
 // time on one thread and on the pool, and their ratio, then its split by stage on one thread.
+// Third, at 4x upscaling (each primitive drawn natively, then again at four times the resolution):
+// shaded and textured pixels per second (upscaled pixels) on one thread and on the pool, and the
+// race-like frame's time at 1x and 4x both ways with the ratios (aim: the 4x frame under 12 ms on
+// the pool).
 // Usage: bench_rdp_kit [repeats]
 #include <algorithm>
 #include <chrono>
@@ -22,15 +26,54 @@ using rdp_test::CommandList;
 
 // Seconds for `repeats` runs of the list, each waited for: the fastest run times `repeats`, so that
 // on a machine shared with other work the figure is the drawing's cost rather than the waits.
+// Upscaled, a run is done when its upscaled pass is.
 double time_list(rdp_test::Rig& rig, const CommandList& list, int repeats) {
-    rig.run(list);  // warm-up
+    auto run = [&] {
+        rig.send(list);
+        rig.cp.wait_for_upscaled(rig.cp.signal_timeline());
+    };
+    run();  // warm-up
     double best = 1e9;
     for (int i = 0; i < repeats; ++i) {
         auto t0 = Clock::now();
-        rig.run(list);
+        run();
         best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
     }
     return best * repeats;
+}
+
+// Shaded triangles textured from the race-like frame's RGBA16 texture, bilinear with perspective.
+CommandList textured_triangles(double side, int count) {
+    using namespace rdp_test;
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<double> px(0, 320 - side), py(0, 240 - side), col(0, 255), uv(0, 32 * 32);
+    CommandList list = {set_color_image(kSize16, 320, 0x100000), set_scissor(0, 0, 320 << 2, 240 << 2),
+                        set_texture_image(kTexRgba, kBits16, 1, 0x300000 + kRaceRgba16)};
+    TileSetup lt;
+    lt.tile = 7;
+    lt.size = kBits16;
+    list.push_back(set_tile(lt));
+    list.push_back(load_block(7, 0, 0, 32 * 32 - 1, 256));
+    TileSetup t;
+    t.size = kBits16;
+    t.line = 8;
+    t.mask_s = t.mask_t = 5;
+    list.push_back(set_tile(t));
+    list.push_back(set_tile_size(0, 0, 0, 31 << 2, 31 << 2));
+    Modes m;
+    m.rgb_dither = 0;
+    m.persp = m.bilinear = true;
+    list.push_back(set_other_modes(m));
+    const Cycle modulate{1, 15, 4, 7, 1, 7, 4, 7};
+    list.push_back(set_combine(modulate, modulate));
+    for (int i = 0; i < count; ++i) {
+        double x = px(rng), y = py(rng);
+        auto v = [&](double dx, double dy) {
+            return Vertex{x + dx, y + dy, col(rng), col(rng), col(rng), 255, 0, uv(rng), uv(rng), 0x7FFF};
+        };
+        list.push_back(triangle(triangle_from_vertices(v(0, 0), v(side, side * 0.3), v(side * 0.2, side), true, false, true)));
+    }
+    return list;
 }
 
 CommandList depth_triangles(double side, int count) {
@@ -82,6 +125,27 @@ int main(int argc, char** argv) {
                 "(aim under 3), %.2f ms on %u; ratio %.2f (%.3g primitives/s)\n",
                 t1 * 1000 / repeats, tp * 1000 / repeats, cores, t1 / tp, 1506.0 * repeats / tp);
 
+    // At 4x: pixels of the upscaled pass, and the race-like frame against 1x.
+    rdp_test::Rig single4(1, rdp::kUpscaling4x), pooled4(cores, rdp::kUpscaling4x);
+    rdp_test::store_race_textures(single4, 0x300000, 5);
+    rdp_test::store_race_textures(pooled4, 0x300000, 5);
+    {
+        const double side = 32;
+        const int count = 200;
+        const double pixels = count * side * side * 0.43 * 16 * repeats;
+        const CommandList shaded = depth_triangles(side, count), textured = textured_triangles(side, count);
+        double s1 = time_list(single4, shaded, repeats), sp = time_list(pooled4, shaded, repeats);
+        double x1 = time_list(single4, textured, repeats), xp = time_list(pooled4, textured, repeats);
+        std::printf("[bench] 4x, triangles of side %.0f px: shaded %.3g px/s on 1 thread, %.3g px/s on %u (ratio %.2f); "
+                    "textured %.3g px/s on 1 thread, %.3g px/s on %u (ratio %.2f)\n",
+                    side, pixels / s1, pixels / sp, cores, s1 / sp, pixels / x1, pixels / xp, cores, x1 / xp);
+    }
+    double t41 = time_list(single4, race, repeats), t4p = time_list(pooled4, race, repeats);
+    std::printf("[bench] textured race-like frame: 1x %.2f ms on 1 thread, %.2f ms on %u; 4x %.2f ms on 1 thread, "
+                "%.2f ms on %u (aim under 12); 4x / 1x %.2f on 1 thread, %.2f on %u; pool ratio at 4x %.2f\n",
+                t1 * 1000 / repeats, tp * 1000 / repeats, cores, t41 * 1000 / repeats, t4p * 1000 / repeats, cores,
+                t41 / t1, t4p / tp, cores, t41 / t4p);
+
     // The split on one thread: the same frame drawn with fewer stages, each stage the difference.
     using rdp_test::RaceStages;
     const RaceStages levels[] = {RaceStages::kSetup, RaceStages::kRaster, RaceStages::kTexture};
@@ -94,7 +158,7 @@ int main(int argc, char** argv) {
                 "%.2f ms, texturing %.2f ms, two-cycle fog %.2f ms\n",
                 ms[0], ms[1] - ms[0], ms[2] - ms[1], ms[3] - ms[2]);
 
-    // The VI's scan-out of a 16-bit 320 x 240 picture and a 32-bit 640 x 480 one (two serrated
+    // The VI's scan-out, at 1x and 4x, of a 16-bit 320 x 240 picture and a 32-bit 640 x 480 one (two serrated
     // fields), every stage on against every stage off.
     struct Mode {
         const char* name;
@@ -104,29 +168,33 @@ int main(int argc, char** argv) {
     const Mode modes[] = {{"320 x 240", 0x1001E, 320, 0x200, 0x400, 0x00230203},
                           {"640 x 480", 0x1005F, 640, 0x400, 0x400, 0x00230203}};
     rdp_test::ScanoutOff off;
-    for (const Mode& mode : modes) {
-        single.cp.set_vi_register(rdp::kViStatus, mode.status);
-        single.cp.set_vi_register(rdp::kViOrigin, 0x100000);
-        single.cp.set_vi_register(rdp::kViWidth, mode.width);
-        single.cp.set_vi_register(rdp::kViHStart, 0x006C02EC);
-        single.cp.set_vi_register(rdp::kViVStart, mode.v_start);
-        single.cp.set_vi_register(rdp::kViXScale, mode.x_scale);
-        single.cp.set_vi_register(rdp::kViYScale, mode.y_scale);
-        std::vector<rdp::RGBA> pixels;
-        unsigned w = 0, h = 0;
-        auto time_scanout = [&](const rdp::ScanoutOptions& o) {  // the fastest scan, in ms
-            single.cp.scanout_sync(pixels, w, h, o);  // warm-up
-            double best = 1e9;
-            for (int i = 0; i < repeats; ++i) {
-                auto t0 = Clock::now();
-                single.cp.scanout_sync(pixels, w, h, o);
-                best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-            }
-            return best;
-        };
-        double on = time_scanout(rdp::ScanoutOptions{}), bare = time_scanout(off.options);
-        std::printf("[bench] VI scan-out %s: %.2f ms with every stage on, %.2f ms with every stage off; ratio %.2f\n",
-                    mode.name, on, bare, on / bare);
+    for (rdp_test::Rig* rig : {&single, &single4}) {
+        const unsigned scale = rig->cp.upscale();
+        for (const Mode& mode : modes) {
+            rig->cp.set_vi_register(rdp::kViStatus, mode.status);
+            rig->cp.set_vi_register(rdp::kViOrigin, 0x100000);
+            rig->cp.set_vi_register(rdp::kViWidth, mode.width);
+            rig->cp.set_vi_register(rdp::kViHStart, 0x006C02EC);
+            rig->cp.set_vi_register(rdp::kViVStart, mode.v_start);
+            rig->cp.set_vi_register(rdp::kViXScale, mode.x_scale);
+            rig->cp.set_vi_register(rdp::kViYScale, mode.y_scale);
+            std::vector<rdp::RGBA> pixels;
+            unsigned w = 0, h = 0;
+            auto time_scanout = [&](const rdp::ScanoutOptions& o) {  // the fastest scan, in ms
+                rig->cp.scanout_sync(pixels, w, h, o);  // warm-up
+                double best = 1e9;
+                for (int i = 0; i < repeats; ++i) {
+                    auto t0 = Clock::now();
+                    rig->cp.scanout_sync(pixels, w, h, o);
+                    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                }
+                return best;
+            };
+            double on = time_scanout(rdp::ScanoutOptions{}), bare = time_scanout(off.options);
+            std::printf("[bench] VI scan-out %s at %ux (%u x %u): %.2f ms with every stage on, %.2f ms with every stage "
+                        "off; ratio %.2f\n",
+                        mode.name, scale, w, h, on, bare, on / bare);
+        }
     }
     return 0;
 }

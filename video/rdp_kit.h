@@ -41,6 +41,8 @@ public:
     virtual void scanout_sync(std::vector<rdp::RGBA>& pixels, unsigned& width, unsigned& height,
                               const rdp::ScanoutOptions& options) = 0;
     virtual void begin_frame_context() = 0;
+    // Sharp textures for the whole run; set once before the RDP thread starts.
+    virtual void set_point_textures(bool) {}
 };
 
 // The kit over a real Vulkan device and the CPU command processor. Each call makes a fresh one.

@@ -40,6 +40,7 @@ public:
         processor_->scanout_sync(pixels, width, height, options);
     }
     void begin_frame_context() override { processor_->begin_frame_context(); }
+    void set_point_textures(bool on) override { processor_->set_point_textures(on); }
 
 private:
     rdp::VulkanDevice device_;

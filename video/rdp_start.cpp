@@ -5,6 +5,7 @@
 
 #include "n64os/src/host/host_os.h"
 #include "shell/settings.h"
+#include "shell/system_report.h"
 #include "video/deglitch.h"
 #include "video/pipeline_cache_file.h"
 #include "video/rdp_glue.h"
@@ -99,6 +100,9 @@ bool start_back_end(RdpKit& kit, uint8_t* rdram, uint64_t rdram_size, int32_t gp
     load_pipeline_cache(kit);
     const uint32_t flags =
         processor_flags(shell::global_settings.internal_scale, n64os::host::has_env("ZRV_RDP_SSREADBACK"));
+    // The kit's ring worker draws every frame: it runs above normal priority like the RDP thread,
+    // unless ZRV_NO_PRIO is set.
+    rdp::set_worker_start_hook(shell::raise_thread_priority);
     kit.create_processor(rdram, rdram_size, rdram_size / 8, flags);
     if (!kit.device_supported()) {
         std::printf("[rdp-vk] dispositivo nao suporta o ParaLLEl-RDP\n");
@@ -108,6 +112,7 @@ bool start_back_end(RdpKit& kit, uint8_t* rdram, uint64_t rdram_size, int32_t gp
     rdp_rdram = rdram;
     rdp_rdram_size = rdram_size;
     run_switches = back_end_switches(current_switch_inputs());
+    kit.set_point_textures(run_switches.point_textures);
     buffer_gate_on.store(run_switches.buffer_gate);
     deglitch_settings().on = run_switches.deglitch;
     set_rdp_kit(&kit);

@@ -113,6 +113,12 @@ void decode_combine(CombinerCycle (&c)[2], uint32_t w0, uint32_t w1) {
 
 }  // namespace
 
+uint64_t next_state_serial() {
+    // Numbered across every renderer and pass: the threads' caches must never take one state for another.
+    static std::atomic<uint64_t> next_serial{0};
+    return next_serial.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void Renderer::command(const uint32_t* w, unsigned n) {
     if (n < 2) return;
     uint32_t op = field(w[0], 24, 6);
@@ -131,6 +137,7 @@ void Renderer::command(const uint32_t* w, unsigned n) {
     }
     case kSyncFull:
         flush();
+        if (upscaler_) upscaler_->frame_end();
         return;
     case kTextureRect:
     case kTextureRectFlip:
@@ -167,7 +174,10 @@ void Renderer::command(const uint32_t* w, unsigned n) {
         state_.prim_z = static_cast<uint16_t>(w[1] >> 16);
         state_.prim_dz = static_cast<uint16_t>(w[1]);
         break;
-    case kSetOtherModes: decode_other_modes(state_.modes, w[0], w[1]); break;
+    case kSetOtherModes:
+        decode_other_modes(state_.modes, w[0], w[1]);
+        if (point_textures_.load(std::memory_order_relaxed)) state_.modes.sample_type = 0;
+        break;
     case kSetCombine: decode_combine(state_.combine, w[0], w[1]); break;
     case kSetFillColor: state_.fill_color = w[1]; break;
     case kSetFogColor: state_.fog = unpack_rgba8888(w[1]); break;
@@ -340,9 +350,7 @@ void Renderer::decode_triangle(const uint32_t* w, unsigned n) {
 void Renderer::queue(Primitive prim) {
     if (state_changed_ || states_.empty()) {
         states_.push_back(state_);
-        // Numbered across every renderer: the threads' caches must never take one state for another.
-        static std::atomic<uint64_t> next_serial{0};
-        states_.back().serial = next_serial.fetch_add(1, std::memory_order_relaxed) + 1;
+        states_.back().serial = next_state_serial();
         state_changed_ = false;
     }
     prim.state = static_cast<uint32_t>(states_.size() - 1);

@@ -11,9 +11,18 @@ namespace {
 // this header and the point's value in two words.
 constexpr uint32_t kTimelineMarker = 0xFFFFFFFFu;
 
+std::atomic<void (*)()> worker_start_hook{nullptr};
+
 unsigned default_thread_count() {
     unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : n;
+}
+
+unsigned scale_of(uint32_t flags) {
+    if (flags & kUpscaling8x) return 8;
+    if (flags & kUpscaling4x) return 4;
+    if (flags & kUpscaling2x) return 2;
+    return 1;
 }
 
 }  // namespace
@@ -24,13 +33,10 @@ CommandProcessor::CommandProcessor(void* rdram, size_t rdram_offset, size_t rdra
       rdram_size_(std::min<size_t>(rdram_size, 0xFFFFFFFFu)),
       hidden_(hidden_rdram_size, 0),
       flags_(flags) {
-    RdramView view;
-    view.base = rdram_;
-    view.size = static_cast<uint32_t>(rdram_size_);
-    view.hidden = hidden_.data();
-    view.hidden_size = static_cast<uint32_t>(std::min<size_t>(hidden_.size(), 0xFFFFFFFFu));
     pool_ = std::make_unique<TilePool>(tile_threads == 0 ? default_thread_count() : tile_threads);
-    renderer_ = std::make_unique<Renderer>(view, pool_.get());
+    if (scale_of(flags) > 1)
+        upscaler_ = std::make_unique<Upscaler>(view(), pool_.get(), scale_of(flags), flags & kSuperSampledReadBack);
+    renderer_ = std::make_unique<Renderer>(view(), pool_.get(), upscaler_.get());
     worker_ = std::thread([this] { worker_loop(); });
 }
 
@@ -44,6 +50,46 @@ CommandProcessor::~CommandProcessor() {
 }
 
 unsigned CommandProcessor::tile_threads() const { return pool_->size(); }
+
+RdramView CommandProcessor::view() {
+    RdramView v;
+    v.base = rdram_;
+    v.size = static_cast<uint32_t>(rdram_size_);
+    v.hidden = hidden_.data();
+    v.hidden_size = static_cast<uint32_t>(std::min<size_t>(hidden_.size(), 0xFFFFFFFFu));
+    return v;
+}
+
+unsigned CommandProcessor::upscale() const { return upscaler_ ? upscaler_->scale() : 1; }
+
+void CommandProcessor::set_upscaled_memory_limit(size_t bytes) {
+    if (upscaler_) upscaler_->set_memory_limit(bytes);
+}
+
+bool CommandProcessor::upscaled_image(uint32_t address, UpscaledImage& image) {
+    wait_for_upscaled(signal_timeline());
+    if (!upscaler_ || !upscaler_->active()) return false;
+    for (Surface* s : upscaler_->surfaces()) {
+        if (s->addr != (address & 0xFFFFFFu)) continue;
+        image.width = s->width * upscaler_->scale();
+        image.height = s->rows * upscaler_->scale();
+        image.bits = s->size == kSize32 ? 32 : 16;
+        image.bytes = s->bytes;
+        image.hidden = s->hidden;
+        return true;
+    }
+    return false;
+}
+
+void CommandProcessor::wait_for_upscaled(uint64_t value) {
+    {
+        std::lock_guard lock(ring_mutex_);
+        value = std::min(value, timeline_signalled_);
+    }
+    if (upscaled_done_.load(std::memory_order_acquire) >= value) return;
+    std::unique_lock lock(timeline_mutex_);
+    timeline_cv_.wait(lock, [&] { return upscaled_done_.load(std::memory_order_acquire) >= value; });
+}
 
 void CommandProcessor::enqueue_command(unsigned num_words, const uint32_t* words) {
     if (num_words == 0 || num_words == kTimelineMarker || !words) return;
@@ -88,13 +134,10 @@ void CommandProcessor::set_vi_register(unsigned index, uint32_t value) {
 
 void CommandProcessor::scanout_sync(std::vector<RGBA>& pixels, unsigned& width, unsigned& height,
                                     const ScanoutOptions& options) {
-    wait_for_timeline(signal_timeline());
-    RdramView view;
-    view.base = rdram_;
-    view.size = static_cast<uint32_t>(rdram_size_);
-    view.hidden = hidden_.data();
-    view.hidden_size = static_cast<uint32_t>(std::min<size_t>(hidden_.size(), 0xFFFFFFFFu));
-    if (scan_out(view, vi_regs_, options, pixels, width, height, &last_picture_)) {
+    // The upscaled pass of everything queued before is in the picture.
+    wait_for_upscaled(signal_timeline());
+    Upscaler* upscaler = upscaler_ && upscaler_->active() ? upscaler_.get() : nullptr;
+    if (scan_out(view(), vi_regs_, options, pixels, width, height, &last_picture_, upscaler)) {
         last_picture_ = pixels;
         last_width_ = width;
         last_height_ = height;
@@ -107,7 +150,12 @@ void CommandProcessor::scanout_sync(std::vector<RGBA>& pixels, unsigned& width, 
 
 void CommandProcessor::begin_frame_context() { ring_cv_.notify_one(); }
 
+void CommandProcessor::set_point_textures(bool on) { renderer_->set_point_textures(on); }
+
+void set_worker_start_hook(void (*hook)()) { worker_start_hook.store(hook); }
+
 void CommandProcessor::worker_loop() {
+    if (void (*hook)() = worker_start_hook.load()) hook();
     std::vector<uint32_t> words;
     for (;;) {
         {
@@ -125,6 +173,13 @@ void CommandProcessor::worker_loop() {
                 {
                     std::lock_guard lock(timeline_mutex_);
                     timeline_done_.store(value, std::memory_order_release);
+                }
+                timeline_cv_.notify_all();
+                // Only now the upscaled pass: the game's frame does not wait for it.
+                if (upscaler_) upscaler_->run_pending();
+                {
+                    std::lock_guard lock(timeline_mutex_);
+                    upscaled_done_.store(value, std::memory_order_release);
                 }
                 timeline_cv_.notify_all();
             } else {

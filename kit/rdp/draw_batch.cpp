@@ -29,6 +29,7 @@ bool Renderer::band_safe(const RenderState& st) const {
 
 void Renderer::flush() {
     if (batch_.empty()) return;
+    if (upscaler_) upscaler_->before_native(states_, batch_, tmem_);
     auto draw_band = [this](unsigned index, unsigned count) {
         Band band{index, count};
         for (const Primitive& p : batch_) {
@@ -48,6 +49,8 @@ void Renderer::flush() {
         unsigned count = pool_->size() * 4;
         pool_->run([&](unsigned band) { draw_band(band, count); }, count);
     }
+    // The upscaled pass takes the batch, leaving an empty one in its place.
+    if (upscaler_) upscaler_->after_native(states_, batch_, batch_band_safe_);
     batch_.clear();
     states_.clear();
     batch_band_safe_ = true;

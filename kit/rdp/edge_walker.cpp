@@ -67,7 +67,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
 
     for (int32_t line = s_first >> 2; line <= (s_end - 1) >> 2; ++line) {
         if (!band.owns(line)) continue;
-        if (sc.field && (line & 1) != static_cast<int32_t>(sc.keep_odd)) continue;
+        if (outside_field(sc, line, st.scale)) continue;
 
         // Per sub-scanline: its edges, and the pixels one of its two samples lights.
         LineCoverage cov;

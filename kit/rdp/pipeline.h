@@ -1,6 +1,7 @@
 #pragma once
 // The RDP's inner map: the state the commands set, the primitives they queue, and one group of
 // functions per pipeline stage (grouped under the file that defines them).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -105,7 +106,16 @@ struct RenderState {
     ImageState color;
     uint32_t z_addr = 0;
     Scissor scissor;
+    // The upscaled pass draws at `scale` times the resolution, into images of its own: the depth
+    // image then lives in a memory apart from the colour image's.
+    uint8_t scale = 1;
+    const RdramView* depth_mem = nullptr;
 };
+
+// Whether a line is left out by the scissor's field mode; the field is the console line's.
+inline bool outside_field(const Scissor& sc, int32_t line, unsigned scale) {
+    return sc.field && ((line / static_cast<int32_t>(scale)) & 1) != static_cast<int32_t>(sc.keep_odd);
+}
 
 // A triangle as the command gives it: y in s11.2, x and slopes in s15.16, attributes s15.16.
 struct Triangle {
@@ -188,7 +198,7 @@ void load_block(const RdramView& mem, const TextureImage& img, uint8_t* tmem, co
                 uint32_t sl, uint32_t tl, uint32_t sh, uint32_t dxt);
 void load_tlut(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile);
 
-// edge_walker.cpp
+// edge_walker.cpp (a triangle of the upscaled pass is first given in its own pixels: see upscaled_pass.cpp)
 void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& tri, Band band);
 // The first whole pixel at or right of x16 (s15.16).
 inline int64_t first_pixel_at_or_after(int64_t x16) { return (x16 + 0xFFFF) >> 16; }
@@ -306,16 +316,20 @@ uint16_t pack_rgb555(const Color& c, int32_t dither);
 uint32_t pixel_noise(int32_t x, int32_t y);
 
 // command_decode.cpp: decodes commands into state and queues primitives.
+uint64_t next_state_serial();
 class TilePool;
 // A batch longer than this is drawn before more is queued, to bound its memory.
 constexpr size_t kMaxBatchPrimitives = 4096;
+class Upscaler;
 class Renderer {
 public:
-    Renderer(RdramView mem, TilePool* pool) : mem_(mem), pool_(pool) {
+    // With an upscaler every batch is drawn again at its scale after the native pass.
+    Renderer(RdramView mem, TilePool* pool, Upscaler* upscaler = nullptr) : mem_(mem), pool_(pool), upscaler_(upscaler) {
         state_.tmem = tmem_;
         batch_.reserve(kMaxBatchPrimitives);
     }
     void command(const uint32_t* words, unsigned num_words);
+    void set_point_textures(bool on) { point_textures_.store(on, std::memory_order_relaxed); }
     // draw_batch.cpp: draws every queued primitive and empties the batch.
     void flush();
 
@@ -327,11 +341,13 @@ private:
 
     RdramView mem_;
     TilePool* pool_;
+    Upscaler* upscaler_;
     RenderState state_;
     TextureImage tex_image_;
     uint8_t tmem_[kTmemSize] = {};
     bool state_changed_ = true;
     bool batch_band_safe_ = true;
+    std::atomic<bool> point_textures_{false};
     std::vector<RenderState> states_;
     std::vector<Primitive> batch_;
 };
@@ -353,9 +369,98 @@ private:
     std::unique_ptr<Shared> shared_;
 };
 
+// upscaled_surfaces.cpp and upscaled_pass.cpp: the upscaled images and the pass that draws them.
+//
+// A surface is the upscaled copy of one image of game memory (a colour image, or a depth image,
+// which the console clears by drawing it as a colour image): its pixels in the game memory's
+// format, `scale` times as many each way, with hidden bits of their own. Beside it a shadow keeps
+// the native bytes as the kit last left them, so that pixels game code wrote since can be told
+// apart: they are taken up into the surface before it is drawn over, and shown natively at scan-out.
+struct Surface {
+    uint32_t addr = 0;   // native image: address, pixel size, width in pixels, rows
+    uint8_t size = kSize16;
+    uint32_t width = 0, rows = 0;
+    std::vector<uint8_t> bytes, hidden;  // upscaled pixels, words in host order like game memory
+    uint32_t shadow_base = 0;            // the shadow's first game-memory word
+    std::vector<uint8_t> shadow;
+    uint64_t last_drawn = 0;
+    bool color_this_frame = false, depth_this_frame = false;
+
+    uint32_t bytes_per_pixel() const { return size == kSize32 ? 4 : 2; }
+    uint32_t native_bytes() const { return rows * width * bytes_per_pixel(); }
+    size_t footprint() const { return bytes.size() + hidden.size() + shadow.size(); }
+    RdramView view() {
+        return RdramView{bytes.data(), static_cast<uint32_t>(bytes.size()), hidden.data(),
+                         static_cast<uint32_t>(hidden.size())};
+    }
+    RdramView shadow_view() { return RdramView{shadow.data(), static_cast<uint32_t>(shadow.size()), nullptr, 0}; }
+    // Whether game memory still holds at native address `a` what the kit last wrote there.
+    bool unchanged(const RdramView& mem, uint32_t a) const;
+};
+
+// Batches waiting for the upscaled pass hold this many primitives at most before it runs.
+constexpr size_t kMaxPendingPrimitives = 65536;
+// Upscaled images in all, unless the owner sets another bound.
+constexpr size_t kDefaultUpscaledMemory = size_t{384} << 20;
+
+class Upscaler {
+public:
+    Upscaler(RdramView native, TilePool* pool, unsigned scale, bool ss_readback);
+    ~Upscaler();
+    unsigned scale() const { return active_ ? scale_ : 1; }
+    bool active() const { return active_; }
+    void set_memory_limit(size_t bytes) { limit_ = bytes; }
+
+    // Worker thread. Around each batch's native pass: before it, the surfaces the batch draws are
+    // found or made and the pixels game code changed are noted; after it, the batch waits for the
+    // upscaled pass, which run_pending draws, in order.
+    void before_native(const std::vector<RenderState>& states, const std::vector<Primitive>& batch, const uint8_t* tmem);
+    void after_native(std::vector<RenderState>& states, std::vector<Primitive>& batch, bool band_safe);
+    void run_pending();
+    // Frame end: with super-sampled read-back, each colour image drawn since the last frame end is
+    // replaced in game memory by the box-filtered upscaled one.
+    void frame_end();
+
+    // Caller's thread, once every batch has been drawn: the surface that holds native address `a`.
+    Surface* surface_at(uint32_t a, uint8_t size);
+    std::vector<Surface*> surfaces();
+
+private:
+    struct Job;
+    std::shared_ptr<Surface> surface_for(uint32_t addr, uint8_t size, uint32_t width, uint32_t rows);
+    bool make_room(size_t bytes, const Surface* keep);
+    void give_up();
+    void take_up_changes(Surface& s, uint32_t row0, uint32_t row1, Job& job);
+    void refresh_shadow(Surface& s, uint32_t row0, uint32_t row1);
+    void draw_job(Job& job);
+
+    RdramView native_;
+    TilePool* pool_;
+    unsigned scale_;
+    bool ss_readback_;
+    bool active_ = true;
+    std::atomic<size_t> limit_{kDefaultUpscaledMemory};
+    size_t used_ = 0;
+    uint64_t clock_ = 0;
+    std::vector<std::shared_ptr<Surface>> surfaces_;
+    std::vector<std::unique_ptr<Job>> pending_;
+    std::vector<std::vector<Primitive>> spare_batches_;
+    std::unique_ptr<Job> current_;
+    size_t pending_primitives_ = 0;
+};
+
+// A console pixel (its stored value and hidden bits) written over its whole block of a surface.
+void replicate_pixel(Surface& s, unsigned scale, uint32_t x, uint32_t y, uint32_t value, uint8_t hidden0,
+                     uint8_t hidden1);
+
+// A triangle of the console's pixels given in pixels `scale` times smaller: the same edges and
+// attributes, with the gradients per pixel and line divided by the scale.
+Triangle scaled_triangle(const Triangle& t, unsigned scale);
+
 // vi_scanout.cpp: the VI's filtered picture; false, with a 0 x 0 picture, when the VI shows none.
-// `previous` is the last picture given, for weaving interlaced fields.
+// `previous` is the last picture given, for weaving interlaced fields. With an upscaler the picture
+// is its scale times larger, from its surfaces where game memory still holds the kit's pixels.
 bool scan_out(const RdramView& mem, const uint32_t* vi_regs, const ScanoutOptions& options, std::vector<RGBA>& pixels,
-              unsigned& width, unsigned& height, const std::vector<RGBA>* previous);
+              unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler = nullptr);
 
 }  // namespace rdp

@@ -33,8 +33,10 @@ void sample_pixel(const RenderState& st, const SpanAttributes& a, const int64_t*
     if (st.modes.tex_lod_en) {
         TexCoord cx = texture_coord(a.perspective, v[0] + a.tex_dx[0], v[1] + a.tex_dx[1], v[2] + a.tex_dx[2]);
         TexCoord cy = texture_coord(a.perspective, v[0] + a.tex_dy[0], v[1] + a.tex_dy[1], v[2] + a.tex_dy[2]);
+        // Upscaled pixels step a part of a console pixel's step: the console's level is kept.
         int32_t step = std::max(std::max(std::abs(cx.s - c.s), std::abs(cx.t - c.t)),
-                                std::max(std::abs(cy.s - c.s), std::abs(cy.t - c.t)));
+                                std::max(std::abs(cy.s - c.s), std::abs(cy.t - c.t))) *
+                       st.scale;
         lod = choose_lod(st, a.tile, a.levels, step);
         in.lod_frac = lod.frac;
     }
@@ -83,7 +85,16 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
                const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage) {
     const ImageState& img = st.color;
     const OtherModes& m = st.modes;
+    const RdramView& zmem = st.depth_mem ? *st.depth_mem : mem;
     if (m.cycle_type == kFill) {
+        if (st.scale > 1 && img.size == kSize16) {
+            // The fill word's halves go to even and odd console pixels, whole blocks of the upscaled image.
+            for (int32_t x = x0; x < x1; ++x) {
+                const uint32_t half = (x / st.scale) & 1 ? st.fill_color & 0xFFFF : st.fill_color >> 16;
+                write_fill(mem, img, pixel_address(img, x, y), half | (half << 16));
+            }
+            return;
+        }
         for (int32_t x = x0; x < x1; ++x) write_fill(mem, img, pixel_address(img, x, y), st.fill_color);
         return;
     }
@@ -150,7 +161,7 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
             z_new = m.z_source_prim ? (uint32_t{st.prim_z} & 0x7FFF) << 3 : depth_from_attribute(v[4]);
             if (m.z_compare_en) {
                 uint32_t dz_mem = 0;
-                uint32_t z_mem = read_depth(mem, z_addr, dz_mem);
+                uint32_t z_mem = read_depth(zmem, z_addr, dz_mem);
                 DepthResult d = depth_compare(m.z_mode, z_new, dz_new, z_mem, dz_mem, samples);
                 if (!d.pass) continue;
                 memory_hidden = d.memory_hidden;
@@ -180,7 +191,7 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
             }
             write_color(mem, st, addr, x, y, out, new_cvg);
         }
-        if (use_depth && m.z_update_en) write_depth(mem, z_addr, z_new, dz_new);
+        if (use_depth && m.z_update_en) write_depth(zmem, z_addr, z_new, dz_new);
     }
 }
 

@@ -20,7 +20,11 @@
 
 namespace rdp {
 
-// Flag word given at creation.
+// Flag word given at creation. With an upscaling flag every primitive is drawn twice: into game
+// memory exactly as the console draws it, then at 2, 4 or 8 times the resolution into images of
+// the kit's own, from which the VI scans out a picture that many times larger. Super-sampled
+// read-back replaces each colour image in game memory at every SYNC_FULL by the mean of its
+// upscaled pixels.
 enum CommandProcessorFlagBits : uint32_t {
     kUpscaling2x = 4,
     kUpscaling4x = 8,
@@ -73,6 +77,19 @@ struct ScanoutOptions {
 
 class Renderer;
 class TilePool;
+class Upscaler;
+struct RdramView;
+
+// An upscaled image as the kit holds it: pixels in game memory's format (16- or 32-bit, words in
+// host order) and their hidden bits, two per halfword.
+struct UpscaledImage {
+    unsigned width = 0, height = 0, bits = 0;
+    std::vector<uint8_t> bytes, hidden;
+};
+
+// Run by every command processor's worker thread when it starts, before it takes any command (the
+// program raises the thread's priority there). Set it before the processor is made.
+void set_worker_start_hook(void (*hook)());
 
 class CommandProcessor {
 public:
@@ -89,18 +106,32 @@ public:
     unsigned tile_threads() const;
     uint32_t flags() const { return flags_; }
 
+    // The scale the pictures come at: the flags' upscaling, or 1 without it or once the memory for
+    // it could not be had.
+    unsigned upscale() const;
+    // Bounds the upscaled images' memory (the least recently drawn go first). Before drawing.
+    void set_upscaled_memory_limit(size_t bytes);
+    // The upscaled image of the colour image at `address`, once everything queued is drawn.
+    bool upscaled_image(uint32_t address, UpscaledImage& image);
+
     // One whole command of num_words 32-bit words (two per 64-bit command word).
     void enqueue_command(unsigned num_words, const uint32_t* words);
     // A point on the timeline after every command queued so far.
     uint64_t signal_timeline();
-    // Returns once every command queued before `value` was signalled is in game memory.
+    // Returns once every command queued before `value` was signalled is in game memory. Their
+    // upscaled pass may still be running: the scan-out waits for it.
     void wait_for_timeline(uint64_t value);
+    // Returns once the upscaled pass too has drawn every command queued before `value`.
+    void wait_for_upscaled(uint64_t value);
 
     void set_vi_register(unsigned index, uint32_t value);
     // Waits for the queued commands, then fetches and filters the VI's picture. A blank or invalid VI
     // gives the last picture when the options ask to persist it, else 0 x 0.
     void scanout_sync(std::vector<RGBA>& pixels, unsigned& width, unsigned& height,
                       const ScanoutOptions& options = {});
+    // Sharp textures: every SET_OTHER_MODES from now on is taken with point sampling, whatever its
+    // sample type asks.
+    void set_point_textures(bool on);
     // Starts the next frame's work: everything queued so far is handed to the worker.
     void begin_frame_context();
 
@@ -109,6 +140,7 @@ public:
 
 private:
     void worker_loop();
+    RdramView view();
 
     uint8_t* rdram_;
     size_t rdram_size_;
@@ -121,6 +153,7 @@ private:
     unsigned last_width_ = 0, last_height_ = 0;
 
     std::unique_ptr<TilePool> pool_;
+    std::unique_ptr<Upscaler> upscaler_;
     std::unique_ptr<Renderer> renderer_;
 
     // The ring: records of a header word and the command's words, or a timeline marker.
@@ -133,6 +166,7 @@ private:
     std::condition_variable timeline_cv_;
     uint64_t timeline_signalled_ = 0;          // under ring_mutex_
     std::atomic<uint64_t> timeline_done_{0};   // written under timeline_mutex_, read anywhere
+    std::atomic<uint64_t> upscaled_done_{0};   // the same for the upscaled pass
 
     std::thread worker_;
 };

@@ -3,6 +3,10 @@
 // rectangle ends before XL and YL, as a triangle's edges do. A line is drawn when one of its
 // sub-scanlines lies inside both the rectangle and the scissor; x is taken at the pixel's left
 // edge, as the edge walker takes it.
+//
+// In the upscaled pass (the state's scale above 1, its scissor already scaled) fill and copy modes
+// draw the scale x scale blocks of the console pixels they would draw, so that a fill scans out as
+// whole blocks; in one- and two-cycle modes the corners are scaled and walked like a triangle's.
 #include <algorithm>
 
 #include "kit/rdp/pipeline.h"
@@ -16,9 +20,7 @@ struct RectSpan {
     bool empty() const { return s_first >= s_end || x0 >= x1; }
 };
 
-RectSpan clip_rect(const RenderState& st, const Rectangle& r) {
-    const Scissor& sc = st.scissor;
-    const bool inclusive = st.modes.cycle_type >= kCopy;
+RectSpan clip_native(const Scissor& sc, const Rectangle& r, bool inclusive) {
     const int32_t s_first = std::max(r.yh, sc.yh);
     const int32_t s_end = std::min(inclusive ? (r.yl | 3) + 1 : r.yl, sc.yl);
     const int32_t x0 = std::max((r.xh + 3) >> 2, (sc.xh + 3) >> 2);
@@ -26,10 +28,25 @@ RectSpan clip_rect(const RenderState& st, const Rectangle& r) {
     return RectSpan{s_first, s_end, x0, x1};
 }
 
+RectSpan clip_rect(const RenderState& st, const Rectangle& r) {
+    const bool inclusive = st.modes.cycle_type >= kCopy;
+    const int32_t n = st.scale;
+    if (n == 1) return clip_native(st.scissor, r, inclusive);
+    if (!inclusive) {
+        const Rectangle scaled{r.xh * n, r.yh * n, r.xl * n, r.yl * n};
+        return clip_native(st.scissor, scaled, false);
+    }
+    // The console's pixels, from its own scissor, each widened to a block.
+    const Scissor native{st.scissor.xh / n, st.scissor.yh / n, st.scissor.xl / n, st.scissor.yl / n};
+    const RectSpan s = clip_native(native, r, true);
+    if (s.empty()) return s;
+    return RectSpan{(s.s_first >> 2) * 4 * n, (((s.s_end - 1) >> 2) + 1) * 4 * n, s.x0 * n, s.x1 * n};
+}
+
 // Copy mode: each cycle moves four texels side by side from s, s + 1, ... to four pixels, s
 // stepping by DsDx a cycle; a 16-bit texel whose alpha bit is clear is not written when the
 // alpha compare is on. 8-bit images take the texels' low bytes.
-void copy_line(const RdramView& mem, const RenderState& st, const Rectangle& r, int32_t y, int32_t x0, int32_t x1) {
+void copy_line(const RdramView& mem, const RenderState& st, const Rectangle& r, int32_t line, int32_t x0, int32_t x1) {
     const ImageState& img = st.color;
     if (img.size != kSize16 && img.size != kSize8) return;
     const TileDesc& tile = st.tiles[r.tile & 7];
@@ -41,8 +58,11 @@ void copy_line(const RdramView& mem, const RenderState& st, const Rectangle& r, 
     auto along = [](int32_t start, int32_t step, int64_t n) {
         return static_cast<int32_t>(std::clamp<int64_t>(start + ((int64_t{step} * n) >> 5), -0x20000, 0x1FFFF));
     };
+    // Upscaled, each pixel shows the texel of the console pixel it lies in.
+    const int32_t n = st.scale, y = line / n;
     int32_t line_coord = along(r.flip ? r.s : r.t, r.flip ? r.dsdx : r.dtdy, y - base_y);
-    for (int32_t x = x0; x < x1; ++x) {
+    for (int32_t px = x0; px < x1; ++px) {
+        const int32_t x = px / n;
         int32_t group = (x - base_x) >> 2, lane = (x - base_x) & 3;
         int32_t across = along(r.flip ? r.t : r.s, r.flip ? r.dtdy : r.dsdx, group);
         int32_t s = r.flip ? line_coord : across, t = r.flip ? across : line_coord;
@@ -50,7 +70,7 @@ void copy_line(const RdramView& mem, const RenderState& st, const Rectangle& r, 
         int32_t wt = (shift_and_offset(t, tile.shift_t, tile.tl) >> 5) + (r.flip ? lane : 0);
         uint16_t texel = fetch_raw16(st, tile, wrap_texel(ws, clamp_s, tile.mirror_s, tile.mask_s, max_s),
                                      wrap_texel(wt, clamp_t, tile.mirror_t, tile.mask_t, max_t));
-        uint32_t addr = pixel_address(img, x, y);
+        uint32_t addr = pixel_address(img, px, line);
         if (img.size == kSize8) {
             mem.store8(addr, static_cast<uint8_t>(texel));
             continue;
@@ -72,7 +92,7 @@ void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle
     SpanAttributes attrs;  // no shade; depth, when tested, comes from the primitive depth
     for (int32_t line = s_first >> 2; line <= (s_end - 1) >> 2; ++line) {
         if (!band.owns(line)) continue;
-        if (sc.field && (line & 1) != static_cast<int32_t>(sc.keep_odd)) continue;
+        if (outside_field(sc, line, st.scale)) continue;
         draw_span(mem, st, line, x0, x1, attrs);
     }
 }
@@ -87,14 +107,15 @@ void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectan
     const RectSpan span = clip_rect(st, r);
     if (span.empty()) return;
     const Scissor& sc = st.scissor;
-    const int32_t base_x = r.xh >> 2, base_y = r.yh >> 2;
+    const int32_t n = st.scale;
+    const int32_t base_x = (r.xh >> 2) * n, base_y = (r.yh >> 2) * n;
     const bool copy = st.modes.cycle_type == kCopy;
     if (st.modes.cycle_type == kFill) return;
-    // s5.10 steps as s15.16 attributes whose integer part is s10.5.
-    const int64_t ds = int64_t{r.dsdx} << 11, dt = int64_t{r.dtdy} << 11;
+    // s5.10 steps as s15.16 attributes whose integer part is s10.5; upscaled pixels step a part.
+    const int64_t ds = (int64_t{r.dsdx} << 11) / n, dt = (int64_t{r.dtdy} << 11) / n;
     for (int32_t line = span.s_first >> 2; line <= (span.s_end - 1) >> 2; ++line) {
         if (!band.owns(line)) continue;
-        if (sc.field && (line & 1) != static_cast<int32_t>(sc.keep_odd)) continue;
+        if (outside_field(sc, line, n)) continue;
         if (copy) {
             copy_line(mem, st, r, line, span.x0, span.x1);
             continue;

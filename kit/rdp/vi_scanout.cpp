@@ -20,6 +20,11 @@
 //     the field's lines land on every other line (field 1 on the odd ones) beside the other field's
 //     last lines; with upscale deinterlacing every line is doubled and field 1 moves down a line.
 //
+// Upscaled (an upscaler given), the fetch holds `scale` x `scale` pixels for each console pixel: the
+// surface's where game memory still holds what the kit drew there, else the console pixel repeated,
+// so that what game code wrote into the frame buffer is never lost. The stages then run on the
+// larger fetch and the picture comes out `scale` times larger; the offsets' fractions scale with it.
+//
 // Every read goes through the view, which yields zero outside game memory; sizes are capped so that
 // hostile registers cost a bounded picture.
 #include <algorithm>
@@ -40,6 +45,8 @@ enum ViStatusBits : uint32_t {
 
 // A fetch wider or taller than this is clipped: no mode the console shows comes near it.
 constexpr uint32_t kMaxFetch = 1024;
+// An upscaled fetch of more pixels than this is taken at a smaller scale: 640 x 480 at 4x fits.
+constexpr uint64_t kMaxUpscaledFetch = uint64_t{1280} * 960 * 4;
 
 struct Px {
     int32_t c[3];  // r, g, b
@@ -56,23 +63,20 @@ struct Fetched {
     }
 };
 
-// The three lines around y and the columns around x, edges repeated: the 3 x 3 filters' window.
+// The three lines around a pixel and the columns around it, edges repeated: the 3 x 3 filter's window.
 struct Window {
     const Px* rows[3];
     uint32_t xs[3];
     const Px& at(int dx, int dy) const { return rows[dy + 1][xs[dx + 1]]; }
 };
-Window window(const Fetched& f, uint32_t x, uint32_t y) {
-    return Window{{f.row_clamped(int64_t{y} - 1), f.row_clamped(y), f.row_clamped(int64_t{y} + 1)},
-                  {x == 0 ? 0 : x - 1, x, x + 1 < f.w ? x + 1 : x}};
-}
 
 using texel::expand5;
 
 // Pictures reuse their buffers from scan to scan: fresh ones of this size cost more in page faults
 // than the filters do.
 struct Scratch {
-    Fetched fetched, source;
+    Fetched fetched;
+    std::vector<Px> above, here;  // the dither filter's lines as they were before it
     std::vector<RGBA> field;
 };
 Scratch& scratch() {
@@ -80,43 +84,61 @@ Scratch& scratch() {
     return s;
 }
 
-// The filters read the picture as it was before them.
-const Fetched& source_of(const Fetched& f) {
-    Fetched& src = scratch().source;
-    src.w = f.w;
-    src.h = f.h;
-    src.px.assign(f.px.begin(), f.px.end());
-    return src;
+Px stored_px(const RdramView& mem, uint32_t addr, bool wide) {
+    if (wide) {
+        uint32_t v = mem.load32(addr & ~3u);
+        return Px{{static_cast<int32_t>(v >> 24), static_cast<int32_t>((v >> 16) & 0xFF), static_cast<int32_t>((v >> 8) & 0xFF)},
+                  (v & 0xFF) >> 5};
+    }
+    uint16_t v = mem.load16(addr & ~1u);
+    return Px{{expand5(v >> 11), expand5((v >> 6) & 31), expand5((v >> 1) & 31)}, ((v & 1u) << 2) | mem.load_hidden(addr & ~1u)};
 }
 
-void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, Fetched& f) {
-    f.w = std::min(w, kMaxFetch);
-    f.h = std::min(h, kMaxFetch);
+// The upscaled image the VI shows from, when its rows are the VI's lines.
+struct UpscaledSource {
+    Surface* surface = nullptr;
+    unsigned scale = 1;  // of the fetch
+    unsigned step = 1;   // surface pixels per fetched pixel, when the fetch is taken at a smaller scale
+};
+
+void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, Fetched& f,
+           const UpscaledSource& up) {
+    const uint32_t n = up.scale;
+    f.w = std::min(w, kMaxFetch) * n;
+    f.h = std::min(h, kMaxFetch) * n;
     f.px.resize(static_cast<size_t>(f.w) * f.h);
     const uint32_t origin = RdramView::mask(regs[kViOrigin]);
     const uint64_t stride = regs[kViWidth] & 0xFFF;
     const bool wide = (regs[kViStatus] & 3) == 3;
-    for (uint32_t j = 0; j < f.h; ++j) {
-        Px* out = f.row(j);
-        for (uint32_t i = 0; i < f.w; ++i) {
-            uint64_t a = origin + ((uint64_t{y0} + j) * stride + x0 + i) * (wide ? 4 : 2);
-            uint32_t addr = static_cast<uint32_t>(std::min<uint64_t>(a, 0xFFFFFFFFu));
-            if (wide) {
-                uint32_t v = mem.load32(addr & ~3u);
-                out[i] = Px{{static_cast<int32_t>(v >> 24), static_cast<int32_t>((v >> 16) & 0xFF),
-                             static_cast<int32_t>((v >> 8) & 0xFF)},
-                            (v & 0xFF) >> 5};
-            } else {
-                uint16_t v = mem.load16(addr & ~1u);
-                out[i] = Px{{expand5(v >> 11), expand5((v >> 6) & 31), expand5((v >> 1) & 31)},
-                            ((v & 1u) << 2) | mem.load_hidden(addr & ~1u)};
+    const uint32_t bpp = wide ? 4 : 2;
+    Surface* s = up.surface;
+    const RdramView surface_view = s ? s->view() : RdramView{};
+    const uint32_t surface_stride = s ? s->width * n * up.step : 0;
+    for (uint32_t j = 0; j < f.h / n; ++j) {
+        for (uint32_t i = 0; i < f.w / n; ++i) {
+            uint64_t a = origin + ((uint64_t{y0} + j) * stride + x0 + i) * bpp;
+            uint32_t addr = static_cast<uint32_t>(std::min<uint64_t>(a, 0xFFFFFFFFu)) & ~(bpp - 1);
+            if (n == 1) {
+                f.row(j)[i] = stored_px(mem, addr, wide);
+                continue;
             }
+            if (s && addr >= s->addr && addr - s->addr < s->native_bytes() && s->unchanged(mem, addr)) {
+                const uint32_t k = (addr - s->addr) / bpp, sx = k % s->width * n * up.step, sy = k / s->width * n * up.step;
+                for (uint32_t b = 0; b < n; ++b)
+                    for (uint32_t c = 0; c < n; ++c)
+                        f.row(j * n + b)[i * n + c] =
+                            stored_px(surface_view, ((sy + b * up.step) * surface_stride + sx + c * up.step) * bpp, wide);
+                continue;
+            }
+            const Px p = stored_px(mem, addr, wide);
+            for (uint32_t b = 0; b < n; ++b) std::fill_n(f.row(j * n + b) + i * n, n, p);
         }
     }
 }
 
+// Reads only fully covered pixels, which it leaves as they are: no copy of the picture is needed.
 void anti_alias(Fetched& f) {
-    const Fetched& src = source_of(f);
+    const Fetched& src = f;
     for (uint32_t y = 0; y < f.h; ++y)
         for (uint32_t x = 0; x < f.w; ++x) {
             Px& p = f.row(y)[x];
@@ -147,13 +169,22 @@ uint32_t divide_small(uint32_t x, uint32_t n) {
     return (x * kReciprocal[n]) >> 16;
 }
 
+// The lines above and at y are kept as they were before the filter; the one below it has not reached yet.
 void dither_filter(Fetched& f) {
-    const Fetched& src = source_of(f);
-    for (uint32_t y = 0; y < f.h; ++y)
+    std::vector<Px>& above = scratch().above;
+    std::vector<Px>& here = scratch().here;
+    here.assign(f.row(0), f.row(0) + f.w);
+    above = here;  // edge lines repeat outwards
+    for (uint32_t y = 0; y < f.h; ++y) {
+        if (y > 0) {
+            above.swap(here);
+            here.assign(f.row(y), f.row(y) + f.w);
+        }
+        const Px* below = y + 1 < f.h ? f.row(y + 1) : here.data();
         for (uint32_t x = 0; x < f.w; ++x) {
             Px& p = f.row(y)[x];
             if (p.cvg < 7) continue;
-            const Window win = window(src, x, y);
+            const Window win{{above.data(), here.data(), below}, {x == 0 ? 0 : x - 1, x, x + 1 < f.w ? x + 1 : x}};
             for (int c = 0; c < 3; ++c) {
                 const int32_t own = win.at(0, 0).c[c] >> 3;
                 // Branch-free: on a textured picture the test goes either way at random.
@@ -168,20 +199,26 @@ void dither_filter(Fetched& f) {
                 p.c[c] = static_cast<int32_t>(divide_small(sum + n / 2, n));
             }
         }
+    }
 }
 
+// A line at a time, keeping its left neighbour as it was: the right one is not reached yet.
 void divot(Fetched& f) {
-    const Fetched& src = source_of(f);
-    for (uint32_t y = 0; y < f.h; ++y)
+    for (uint32_t y = 0; y < f.h; ++y) {
+        Px* row = f.row(y);
+        Px left = row[0];
         for (uint32_t x = 0; x < f.w; ++x) {
-            Px& p = f.row(y)[x];
-            if (p.cvg >= 7) continue;
-            const Window win = window(src, x, y);
-            for (int c = 0; c < 3; ++c) {
-                int32_t a = win.at(-1, 0).c[c], b = win.at(0, 0).c[c], d = win.at(1, 0).c[c];
-                p.c[c] = std::max(std::min(a, b), std::min(std::max(a, b), d));
+            const Px here = row[x];
+            const Px& right = row[x + 1 < f.w ? x + 1 : x];
+            if (here.cvg < 7) {
+                for (int c = 0; c < 3; ++c) {
+                    int32_t a = left.c[c], b = here.c[c], d = right.c[c];
+                    row[x].c[c] = std::max(std::min(a, b), std::min(std::max(a, b), d));
+                }
             }
+            left = here;
         }
+    }
 }
 
 int32_t lerp5(int32_t a, int32_t b, uint32_t frac) { return a + (((b - a) * static_cast<int32_t>(frac) + 16) >> 5); }
@@ -210,7 +247,7 @@ const uint8_t* gamma_table() {
 }  // namespace
 
 bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& options, std::vector<RGBA>& pixels,
-              unsigned& width, unsigned& height, const std::vector<RGBA>* previous) {
+              unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler) {
     width = height = 0;
     pixels.clear();
     const uint32_t status = regs[kViStatus];
@@ -228,13 +265,25 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
 
     // The interpolation's far neighbours past the fetch repeat its last pixel and line.
     const uint32_t fx0 = x_offset >> 10, fy0 = y_offset >> 10;
+    UpscaledSource up;
+    if (upscaler) {
+        up.scale = upscaler->scale();
+        const uint64_t native = uint64_t{std::min(fetch_w, kMaxFetch)} * std::min(fetch_h, kMaxFetch);
+        while (up.scale > 1 && native * up.scale * up.scale > kMaxUpscaledFetch) {
+            up.scale /= 2;
+            up.step *= 2;
+        }
+        up.surface = upscaler->surface_at(RdramView::mask(regs[kViOrigin]), type == 3 ? kSize32 : kSize16);
+        if (up.surface && up.surface->width != (regs[kViWidth] & 0xFFF)) up.surface = nullptr;
+    }
+    const uint32_t n = up.scale;
     Fetched& f = scratch().fetched;
-    fetch(mem, regs, fx0, fy0, fetch_w, fetch_h, f);
+    fetch(mem, regs, fx0, fy0, fetch_w, fetch_h, f, up);
     if (options.vi.aa && aa_mode <= 1) anti_alias(f);
     if (options.vi.dither_filter && (status & kDitherFilterEn) && type == 2) dither_filter(f);
     if (options.vi.divot_filter && (status & kDivotEn)) divot(f);
 
-    const uint32_t w = std::min(fetch_w, kMaxFetch), h = std::min(fetch_h, kMaxFetch);
+    const uint32_t w = std::min(fetch_w, kMaxFetch) * n, h = std::min(fetch_h, kMaxFetch) * n;
     const bool gamma_on = options.vi.gamma_dither && (status & kGammaEn);
     const bool gamma_dither = gamma_on && (status & kGammaDitherEn);
     const uint8_t* gamma = gamma_on ? gamma_table() : nullptr;
@@ -244,14 +293,14 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     field.resize(static_cast<size_t>(w) * h);
     for (uint32_t j = 0; j < h; ++j) {
         // Positions in 2.10 fetched pixels from the fetch's first pixel.
-        const uint64_t sy = (options.vi.scale ? y_offset & 0x3FF : 0) + (uint64_t{j} << 10);
+        const uint64_t sy = (options.vi.scale ? (y_offset & 0x3FF) * n : 0) + (uint64_t{j} << 10);
         const int64_t y = static_cast<int64_t>(sy >> 10);
         const uint32_t yf = aa_mode == 3 || !options.vi.scale ? 0 : (sy >> 5) & 31;
         const Px* r0 = f.row_clamped(y);
         const Px* r1 = f.row_clamped(y + 1);
         RGBA* out_row = &field[static_cast<size_t>(j) * w];
         for (uint32_t i = 0; i < w; ++i) {
-            const uint64_t sx = (options.vi.scale ? x_offset & 0x3FF : 0) + (uint64_t{i} << 10);
+            const uint64_t sx = (options.vi.scale ? (x_offset & 0x3FF) * n : 0) + (uint64_t{i} << 10);
             const uint32_t x = static_cast<uint32_t>(std::min<uint64_t>(sx >> 10, f.w - 1));
             const uint32_t x1 = std::min(x + 1, f.w - 1);
             const uint32_t xf = aa_mode == 3 || !options.vi.scale ? 0 : (sx >> 5) & 31;
@@ -284,14 +333,16 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     const uint32_t odd = regs[kViVCurrent] & 1;
     pixels.resize(static_cast<size_t>(w) * h * 2);
     const bool weave_onto = !options.upscale_deinterlacing && previous && previous->size() == pixels.size();
+    // Upscaled, a console picture line is n lines of the picture.
     for (uint32_t k = 0; k < h * 2; ++k) {
         RGBA* line = &pixels[static_cast<size_t>(k) * w];
+        const uint32_t console_line = k / n, part = k % n;
         if (options.upscale_deinterlacing) {
             // Field 1 sits half a field line (one picture line) below field 0.
-            uint32_t j = k < odd ? 0 : (k - odd) >> 1;
+            uint32_t j = k < odd * n ? 0 : (k - odd * n) >> 1;
             std::copy_n(&field[static_cast<size_t>(std::min(j, h - 1)) * w], w, line);
-        } else if ((k & 1) == odd || !weave_onto) {
-            std::copy_n(&field[static_cast<size_t>(k >> 1) * w], w, line);
+        } else if ((console_line & 1) == odd || !weave_onto) {
+            std::copy_n(&field[static_cast<size_t>((console_line >> 1) * n + part) * w], w, line);
         } else {
             std::copy_n(&(*previous)[static_cast<size_t>(k) * w], w, line);
         }

@@ -117,7 +117,28 @@ bool VulkanDevice::create_device(uint32_t gpu_index) {
         return false;
     }
     chosen_ = static_cast<int32_t>(gpu_index);
+    gate_.set_cache_control_supported(false);
+    gate_.set_cache_control_broken(pipeline_cache_control_broken(gpus_[gpu_index].driver_id, gpus_[gpu_index].vendor_id));
     return true;
+}
+
+void VulkanDevice::inject_gpu_identity(uint32_t gpu_index, uint32_t vendor_id, uint32_t driver_id) {
+    if (gpu_index >= gpus_.size()) return;
+    gpus_[gpu_index].vendor_id = vendor_id;
+    gpus_[gpu_index].driver_id = driver_id;
+}
+
+VkPipeline VulkanDevice::create_compute_pipeline(const VkComputePipelineCreateInfo& info, bool non_blocking) {
+    if (!device_) return VK_NULL_HANDLE;
+    VkComputePipelineCreateInfo request = info;
+    if (non_blocking) request.flags |= VK_PIPELINE_CREATE_FAIL_ON_PIPELINE_COMPILE_REQUIRED_BIT;
+    return gate_.request(non_blocking, [&] {
+        VkPipeline pipeline = VK_NULL_HANDLE;
+        if (vkCreateComputePipelines(device_, pipeline_cache_, 1, &request, nullptr, &pipeline) != VK_SUCCESS) {
+            return VkPipeline(VK_NULL_HANDLE);
+        }
+        return pipeline;
+    });
 }
 
 const GpuInfo* VulkanDevice::chosen_gpu() const { return chosen_ < 0 ? nullptr : &gpus_[chosen_]; }

@@ -11,6 +11,8 @@
 
 #include <volk.h>
 
+#include "kit/rdp/pipeline_gate.h"
+
 namespace rdp {
 
 struct GpuInfo {
@@ -39,9 +41,19 @@ public:
     bool create_instance();
     // Every physical device of the instance, in the order Vulkan lists them.
     const std::vector<GpuInfo>& gpus() const { return gpus_; }
+    // Makes the device and chooses the driver workarounds from the GPU's identity (Intel's drivers
+    // lose pipeline-cache control).
     bool create_device(uint32_t gpu_index);
+    // Replaces what the driver reported of a GPU's identity before its device is made, so that the
+    // workarounds of hardware not present here can be exercised.
+    void inject_gpu_identity(uint32_t gpu_index, uint32_t vendor_id, uint32_t driver_id);
     bool has_device() const { return device_ != nullptr; }
     const GpuInfo* chosen_gpu() const;
+
+    // A compute pipeline through the device's gate. A non-blocking request asks the driver to fail
+    // rather than compile, and gives no pipeline when the background compiler must make it.
+    VkPipeline create_compute_pipeline(const VkComputePipelineCreateInfo& info, bool non_blocking);
+    const PipelineGate& pipeline_gate() const { return gate_; }
 
     // Creates the pipeline cache from a blob. A blob that is too short, made for another device or
     // damaged is set aside for an empty cache and the call returns false; so does a failure of the driver.
@@ -58,6 +70,9 @@ private:
     std::vector<VkPhysicalDevice> physical_;
     std::vector<GpuInfo> gpus_;
     int32_t chosen_ = -1;
+    // The device is made without pipeline-creation cache control, so non-blocking requests never
+    // reach the driver: they all go to the background compiler.
+    PipelineGate gate_;
 };
 
 }  // namespace rdp

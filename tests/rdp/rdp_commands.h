@@ -207,8 +207,8 @@ struct ScanoutOff {
 
 // Game memory and a command processor over it.
 struct Rig {
-    explicit Rig(unsigned threads = 1)
-        : words(kRdramSize / 4, 0), cp(words.data(), 0, kRdramSize, kRdramSize / 8, 0, threads) {}
+    explicit Rig(unsigned threads = 1, uint32_t flags = 0)
+        : words(kRdramSize / 4, 0), cp(words.data(), 0, kRdramSize, kRdramSize / 8, flags, threads) {}
 
     void send(const Command& c) { cp.enqueue_command(static_cast<unsigned>(c.size()), c.data()); }
     void send(const CommandList& list) {

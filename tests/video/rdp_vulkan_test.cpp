@@ -15,6 +15,7 @@
 #include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/rsp/ucode_fixture.h"
+#include "kit/rdp/vulkan_device.h"
 #include "video/pipeline_cache_file.h"
 #include "video/rdp_glue.h"
 #include "video/rdp_kit.h"
@@ -161,4 +162,33 @@ TEST(RealStart, FillRectIsInGameMemoryWhenTheDpMessageArrives) {
     }
     ASSERT_EQ(messages, std::vector<uint32_t>{zrv::test::EventRecorder::kDp});
     EXPECT_EQ(recomp::load_u16(rdram, 0x80100000u + (10 * 320 + 10) * 2), 0xF801);
+}
+
+// The Intel rule reads the identity of the GPU whose device is made: injected here, since no Intel
+// GPU is present. Every device creation decides afresh; ZRV_STOCK_PIPE at that moment keeps the
+// cache control.
+TEST(RealStart, IntelIdentitiesLosePipelineCacheControlAtEachDeviceCreation) {
+    struct Case {
+        uint32_t vendor_id, driver_id;
+        bool stock;
+        bool warned;
+    };
+    const Case cases[] = {{0x1002, 5, false, true}, {0x8086, 0, false, true}, {0x8086, 5, true, false},
+                          {0x10DE, 4, false, false}};
+    const std::string warning = "[WARN]: Disabling pipeline cache control (Intel).\n";
+    for (const Case& c : cases) {
+        for (int creation = 0; creation < 2; ++creation) {
+            if (c.stock) n64os::host::set_env("ZRV_STOCK_PIPE", "1");
+            rdp::VulkanDevice device;
+            ASSERT_TRUE(device.create_instance());
+            ASSERT_FALSE(device.gpus().empty());
+            device.inject_gpu_identity(0, c.vendor_id, c.driver_id);
+            testing::internal::CaptureStdout();
+            const bool made = device.create_device(0);
+            const std::string out = testing::internal::GetCapturedStdout();
+            n64os::host::unset_env("ZRV_STOCK_PIPE");
+            ASSERT_TRUE(made);
+            EXPECT_EQ(out, c.warned ? warning : "") << std::hex << c.vendor_id << " " << c.driver_id;
+        }
+    }
 }

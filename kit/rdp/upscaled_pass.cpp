@@ -1,0 +1,222 @@
+// The upscaled pass: every batch the native pass has drawn into game memory is drawn again at the
+// upscaler's scale into the kit's own images, with the same edges, the TMEM of its time and its
+// own copy of each state. The batches wait until the worker has published the native pass's
+// timeline point, so that a frame is complete for the game before its upscaled picture is.
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "kit/rdp/pipeline.h"
+
+namespace rdp {
+
+struct Upscaler::Job {
+    std::shared_ptr<Surface> color, depth;
+    uint32_t row0 = 0, row1 = 0;
+    std::vector<RenderState> states;
+    std::vector<Primitive> batch;
+    bool band_safe = true;
+    std::array<uint8_t, kTmemSize> tmem{};
+    // Console pixels game code wrote since the kit last drew there, to take up before drawing.
+    struct Change {
+        Surface* surface;
+        uint32_t x, y, value;
+        uint8_t hidden0, hidden1;
+    };
+    std::vector<Change> changes;
+};
+
+namespace {
+
+int32_t saturate32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// A gradient per console pixel as one per upscaled pixel, rounded to the nearest.
+int32_t per_scaled_pixel(int32_t v, unsigned scale) {
+    const int64_t n = scale;
+    return static_cast<int32_t>((int64_t{v} * 2 + (v >= 0 ? n : -n)) / (2 * n));
+}
+
+// The first and last console lines a primitive may draw, inside its scissor.
+bool primitive_lines(const Primitive& p, const RenderState& st, int32_t& first, int32_t& last) {
+    const Scissor& sc = st.scissor;
+    int32_t top, bottom;  // sub-scanlines, bottom exclusive
+    if (p.kind == Primitive::kTriangle) {
+        top = p.tri.yh;
+        bottom = p.tri.yl;
+    } else {
+        top = p.rect.yh;
+        bottom = st.modes.cycle_type >= kCopy ? (p.rect.yl | 3) + 1 : p.rect.yl;
+    }
+    top = std::max(top, sc.yh);
+    bottom = std::min(bottom, sc.yl);
+    if (top >= bottom) return false;
+    first = std::max(top >> 2, 0);
+    last = (bottom - 1) >> 2;
+    return last >= first;
+}
+
+bool uses_depth(const RenderState& st) {
+    return st.modes.cycle_type < kCopy && (st.modes.z_compare_en || st.modes.z_update_en);
+}
+
+}  // namespace
+
+Triangle scaled_triangle(const Triangle& t, unsigned scale) {
+    const int64_t n = scale;
+    Triangle s = t;
+    s.yh = saturate32(t.yh * n);
+    s.ym = saturate32(t.ym * n);
+    s.yl = saturate32(t.yl * n);
+    // The major and middle edges start on YH's line: upscaled, that line begins `lines` upscaled
+    // lines after the console line's start, where the edges and attributes have moved on.
+    const int64_t y0 = t.yh & ~3, lines = ((s.yh & ~3) - y0 * n) >> 2;
+    s.xh = saturate32(t.xh * n + int64_t{t.dxhdy} * lines);
+    s.xm = saturate32(t.xm * n + int64_t{t.dxmdy} * lines);
+    s.xl = saturate32(t.xl * n);
+    auto scale_attribute = [&](int32_t& v, int32_t& dx, int32_t& de, int32_t& dy) {
+        v = saturate32(v + int64_t{de} * lines / n);
+        dx = per_scaled_pixel(dx, scale);
+        de = per_scaled_pixel(de, scale);
+        dy = per_scaled_pixel(dy, scale);
+    };
+    for (int c = 0; c < 4 && t.shade; ++c) scale_attribute(s.rgba[c], s.drgba_dx[c], s.drgba_de[c], s.drgba_dy[c]);
+    for (int c = 0; c < 3 && t.texture; ++c) scale_attribute(s.stw[c], s.dstw_dx[c], s.dstw_de[c], s.dstw_dy[c]);
+    if (t.depth) scale_attribute(s.z, s.dzdx, s.dzde, s.dzdy);
+    return s;
+}
+
+Upscaler::Upscaler(RdramView native, TilePool* pool, unsigned scale, bool ss_readback)
+    : native_(native), pool_(pool), scale_(scale), ss_readback_(ss_readback) {}
+
+void Upscaler::take_up_changes(Surface& s, uint32_t row0, uint32_t row1, Job& job) {
+    row1 = std::min(row1, s.rows);
+    const uint32_t bpp = s.bytes_per_pixel(), row_bytes = s.width * bpp;
+    for (uint32_t y = row0; y < row1; ++y) {
+        const uint32_t first = (s.addr + y * row_bytes) & ~3u, end = (s.addr + (y + 1) * row_bytes + 3) & ~3u;
+        if (end <= native_.size &&
+            std::equal(native_.base + first, native_.base + end, s.shadow.data() + (first - s.shadow_base)))
+            continue;
+        for (uint32_t x = 0; x < s.width; ++x) {
+            const uint32_t a = s.addr + y * row_bytes + x * bpp;
+            if (s.unchanged(native_, a)) continue;
+            if (s.size == kSize32)
+                job.changes.push_back({&s, x, y, native_.load32(a), native_.load_hidden(a), native_.load_hidden(a + 2)});
+            else
+                job.changes.push_back({&s, x, y, native_.load16(a), native_.load_hidden(a), 0});
+        }
+    }
+}
+
+void Upscaler::before_native(const std::vector<RenderState>& states, const std::vector<Primitive>& batch,
+                             const uint8_t* tmem) {
+    current_.reset();
+    if (!active_ || states.empty()) return;
+    // A batch draws into one colour image and one depth image: setting either draws the batch first.
+    const RenderState& first_state = states.front();
+    const ImageState& img = first_state.color;
+    if (img.size != kSize16 && img.size != kSize32) return;
+    int32_t row0 = INT32_MAX, row1 = -1;
+    bool depth = false;
+    for (const Primitive& p : batch) {
+        const RenderState& st = states[p.state];
+        int32_t first, last;
+        if (!primitive_lines(p, st, first, last)) continue;
+        row0 = std::min(row0, first);
+        row1 = std::max(row1, last + 1);
+        depth |= uses_depth(st);
+    }
+    if (row1 <= row0) return;
+    auto job = std::make_unique<Job>();
+    job->color = surface_for(img.addr, img.size, img.width, static_cast<uint32_t>(row1));
+    if (!job->color) return;
+    if (depth) {
+        job->depth = surface_for(first_state.z_addr & ~1u, kSize16, img.width, static_cast<uint32_t>(row1));
+        if (!job->depth || !active_) return;
+        job->depth->depth_this_frame = true;
+    }
+    job->color->color_this_frame = true;
+    job->row0 = static_cast<uint32_t>(row0);
+    job->row1 = static_cast<uint32_t>(row1);
+    std::copy(tmem, tmem + kTmemSize, job->tmem.begin());
+    take_up_changes(*job->color, job->row0, job->row1, *job);
+    if (job->depth && job->depth != job->color) take_up_changes(*job->depth, job->row0, job->row1, *job);
+    current_ = std::move(job);
+}
+
+void Upscaler::after_native(std::vector<RenderState>& states, std::vector<Primitive>& batch, bool band_safe) {
+    if (!current_) return;
+    Job& job = *current_;
+    // From here on game memory holds what this batch drew: what differs later, someone else wrote.
+    refresh_shadow(*job.color, job.row0, job.row1);
+    if (job.depth) refresh_shadow(*job.depth, job.row0, job.row1);
+    job.states.swap(states);
+    job.batch.swap(batch);
+    // The renderer fills a batch drawn before, so that its room is not made anew for every batch.
+    if (!spare_batches_.empty()) {
+        batch.swap(spare_batches_.back());
+        spare_batches_.pop_back();
+    }
+    job.band_safe = band_safe;
+    pending_primitives_ += job.batch.size();
+    pending_.push_back(std::move(current_));
+    if (pending_primitives_ >= kMaxPendingPrimitives) run_pending();
+}
+
+void Upscaler::run_pending() {
+    for (auto& job : pending_) {
+        if (active_) draw_job(*job);
+        job->batch.clear();
+        if (spare_batches_.size() < 4) spare_batches_.push_back(std::move(job->batch));
+    }
+    pending_.clear();
+    pending_primitives_ = 0;
+}
+
+void Upscaler::draw_job(Job& job) {
+    const unsigned n = scale_;
+    for (const Job::Change& c : job.changes) replicate_pixel(*c.surface, n, c.x, c.y, c.value, c.hidden0, c.hidden1);
+
+    Surface& color = *job.color;
+    const RdramView color_view = color.view();
+    RdramView depth_view;
+    const bool own_depth = job.depth && job.depth != job.color;
+    if (own_depth) depth_view = job.depth->view();
+    std::vector<RenderState>& states = job.states;
+    for (RenderState& st : states) {
+        st.serial = next_state_serial();
+        st.scale = static_cast<uint8_t>(n);
+        st.color.addr = 0;
+        st.color.width = color.width * n;
+        st.z_addr = 0;
+        st.depth_mem = own_depth ? &depth_view : nullptr;
+        st.tmem = job.tmem.data();
+        const int32_t sn = static_cast<int32_t>(n);
+        st.scissor.xh *= sn;
+        st.scissor.yh *= sn;
+        st.scissor.xl *= sn;
+        st.scissor.yl *= sn;
+    }
+    for (Primitive& p : job.batch)
+        if (p.kind == Primitive::kTriangle) p.tri = scaled_triangle(p.tri, n);
+
+    auto draw_band = [&](unsigned index, unsigned count) {
+        Band band{index, count};
+        for (const Primitive& p : job.batch) {
+            const RenderState& st = states[p.state];
+            if (p.kind == Primitive::kTriangle)
+                draw_triangle(color_view, st, p.tri, band);
+            else if (p.kind == Primitive::kFillRect)
+                draw_fill_rect(color_view, st, p.rect, band);
+            else
+                draw_texture_rect(color_view, st, p.rect, band);
+        }
+    };
+    if (!pool_ || pool_->size() == 1 || !job.band_safe) {
+        draw_band(0, 1);
+    } else {
+        unsigned count = pool_->size() * 4;
+        pool_->run([&](unsigned band) { draw_band(band, count); }, count);
+    }
+}
+
+}  // namespace rdp

@@ -1,0 +1,334 @@
+// Upscaling: game memory stays the console's at every scale, the upscaled images follow the same
+// edges at their resolution, the scan-out shows them (or what game code wrote since), the
+// super-sampled read-back, the memory bound, and sharp textures at 1x and 4x.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "tests/rdp/rdp_reference.h"
+#include "tests/rdp/rdp_scenes.h"
+
+namespace rdp_test {
+namespace {
+
+constexpr uint32_t k2x = rdp::kUpscaling2x, k4x = rdp::kUpscaling4x, k8x = rdp::kUpscaling8x;
+constexpr uint32_t kTextures = 0x300000;
+
+// The VI showing a 16- or 32-bit image of 320 x 240 at kOrigin, one pixel per pixel fetched.
+void show_320x240(Rig& rig, uint32_t size) {
+    rig.cp.set_vi_register(rdp::kViStatus, size == kSize32 ? 0x3003 : 0x3002);
+    rig.cp.set_vi_register(rdp::kViOrigin, kOrigin);
+    rig.cp.set_vi_register(rdp::kViWidth, 320);
+    rig.cp.set_vi_register(rdp::kViHStart, 0x006C02EC);
+    rig.cp.set_vi_register(rdp::kViVStart, 0x00230203);
+    rig.cp.set_vi_register(rdp::kViXScale, 0x200);
+    rig.cp.set_vi_register(rdp::kViYScale, 0x400);
+}
+
+struct ScaledPicture {
+    std::vector<rdp::RGBA> px;
+    unsigned w = 0, h = 0;
+    const rdp::RGBA& at(unsigned x, unsigned y) const { return px[size_t{y} * w + x]; }
+};
+ScaledPicture scan(Rig& rig) {
+    ScaledPicture p;
+    rig.cp.scanout_sync(p.px, p.w, p.h, ScanoutOff().options);
+    return p;
+}
+bool same(const rdp::RGBA& a, const rdp::RGBA& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+// A pixel of an upscaled 16-bit image as the scan-out shows it with every stage off.
+rdp::RGBA upscaled_rgba16(const rdp::UpscaledImage& img, unsigned x, unsigned y) {
+    const uint32_t a = (y * img.width + x) * 2;
+    uint16_t v;
+    std::memcpy(&v, img.bytes.data() + (a ^ 2), 2);
+    return rdp::RGBA{static_cast<uint8_t>(expand5(v >> 11)), static_cast<uint8_t>(expand5((v >> 6) & 31)),
+                     static_cast<uint8_t>(expand5((v >> 1) & 31)), 255};
+}
+uint32_t upscaled_word(const rdp::UpscaledImage& img, unsigned x, unsigned y) {
+    uint32_t v;
+    std::memcpy(&v, img.bytes.data() + (size_t{y} * img.width + x) * 4, 4);
+    return v;
+}
+
+TEST(RdpUpscale, GameMemoryIsTheConsolesAtEveryScaleAndThePoolDrawsAsOneThread) {
+    const CommandList lists[] = {mixed_list(3), textured_race_list(9, 150, kOrigin, kTextures)};
+    for (const CommandList& list : lists) {
+        Rig native(1);
+        store_race_textures(native, kTextures, 5);
+        native.run(list);
+        for (uint32_t flags : {k2x, k4x, k8x}) {
+            SCOPED_TRACE(flags);
+            Rig one(1, flags), pooled(4, flags);
+            for (Rig* rig : {&one, &pooled}) {
+                store_race_textures(*rig, kTextures, 5);
+                rig->run(list);
+                EXPECT_TRUE(rig->words == native.words);
+                EXPECT_TRUE(rig->cp.hidden_rdram() == native.cp.hidden_rdram());
+            }
+            for (uint32_t image : {0x100000u, 0x200000u, 0x300000u}) {
+                rdp::UpscaledImage a, b;
+                const bool drawn = one.cp.upscaled_image(image, a);
+                ASSERT_EQ(pooled.cp.upscaled_image(image, b), drawn);
+                EXPECT_TRUE(a.bytes == b.bytes && a.hidden == b.hidden) << std::hex << image;
+            }
+            rdp::UpscaledImage frame;
+            ASSERT_TRUE(one.cp.upscaled_image(0x100000, frame));
+            const unsigned scale = flags == k2x ? 2 : flags == k4x ? 4 : 8;
+            EXPECT_EQ(one.cp.upscale(), scale);
+            EXPECT_EQ(frame.width % scale, 0u);
+        }
+    }
+}
+
+TEST(RdpUpscale, FillRectangleScansOutAsBlocks) {
+    Rig native(1), rig(2, k4x);
+    const CommandList list = {set_color_image(kSize16, 320, kOrigin), set_scissor(0, 0, 320 << 2, 240 << 2),
+                              set_other_modes(fill_modes()), set_fill_color(0x07C107C1u),
+                              fill_rect(0, 0, 319 << 2, 239 << 2), set_fill_color(0xF801003Eu),
+                              fill_rect(10 << 2, 7 << 2, 13 << 2, 12 << 2), sync_full()};
+    native.run(list);
+    rig.run(list);
+    show_320x240(native, kSize16);
+    show_320x240(rig, kSize16);
+    const ScaledPicture small = scan(native), big = scan(rig);
+    ASSERT_EQ(small.w, 320u);
+    ASSERT_EQ(big.w, 1280u);
+    ASSERT_EQ(big.h, 960u);
+    for (unsigned y = 0; y < 20; ++y)
+        for (unsigned x = 0; x < 20; ++x)
+            for (unsigned j = 0; j < 4; ++j)
+                for (unsigned i = 0; i < 4; ++i)
+                    ASSERT_TRUE(same(big.at(x * 4 + i, y * 4 + j), small.at(x, y))) << x << "," << y;
+    // The fill's two colours alternate by pixel, so the blocks do too.
+    EXPECT_FALSE(same(big.at(40, 28), big.at(44, 28)));
+}
+
+// Vertices on quarter pixels with slopes that fixed point holds exactly: the triangle drawn at 4x
+// covers the samples the edge walk finds for the same vertices four times as far apart.
+TEST(RdpUpscale, TriangleCoversTheReferenceEdgeWalkAtFourTimesTheResolution) {
+    const Vertex a{3.25, 1.25, 0, 0, 0, 0, 0}, b{13.75, 5.25, 0, 0, 0, 0, 0}, c{5.5, 9.25, 0, 0, 0, 0, 0};
+    auto times4 = [](Vertex v) {
+        v.x *= 4;
+        v.y *= 4;
+        return v;
+    };
+    constexpr int kSize = 24;
+    Rig rig(1, k4x);
+    CommandList list = {set_color_image(kSize32, kSize, kImage), set_scissor(0, 0, kSize << 2, kSize << 2),
+                        set_other_modes(fill_modes()), set_fill_color(0), fill_rect(0, 0, (kSize - 1) << 2, (kSize - 1) << 2)};
+    Modes m;
+    list.push_back(set_other_modes(m));
+    list.push_back(set_combine({15, 15, 31, 3, 7, 7, 7, 3}, {15, 15, 31, 3, 7, 7, 7, 3}));
+    list.push_back(set_prim_color(0xFFFFFFFFu));
+    list.push_back(triangle(triangle_from_vertices(a, b, c, false, false)));
+    list.push_back(sync_full());
+    rig.run(list);
+    rdp::UpscaledImage img;
+    ASSERT_TRUE(rig.cp.upscaled_image(kImage, img));
+    ASSERT_EQ(img.width, 4u * kSize);
+    const Tri big = triangle_from_vertices(times4(a), times4(b), times4(c), false, false);
+    const std::vector<bool> lit = reference_coverage(big, 0, 0, 4 * kSize << 2, 4 * kSize << 2, 4 * kSize);
+    int count = 0;
+    for (unsigned y = 0; y < 4 * kSize; ++y)
+        for (unsigned x = 0; x < 4 * kSize; ++x) {
+            const bool drawn = upscaled_word(img, x, y) >> 8 != 0;
+            ASSERT_EQ(drawn, lit[y * 4 * kSize + x]) << x << "," << y;
+            count += drawn;
+        }
+    EXPECT_GT(count, 400);
+}
+
+TEST(RdpUpscale, ScanOutShowsTheWholeUpscaledFrameAndWhatGameCodeWroteSince) {
+    Rig rig(4, k4x);
+    CommandList list = race_like_list(11, 300, kOrigin);
+    rig.send(list);
+    rig.cp.wait_for_timeline(rig.cp.signal_timeline());
+    show_320x240(rig, kSize16);
+    const ScaledPicture frame = scan(rig);
+    ASSERT_EQ(frame.w, 1280u);
+    rdp::UpscaledImage img;
+    ASSERT_TRUE(rig.cp.upscaled_image(kOrigin, img));
+    ASSERT_GE(img.height, 960u);
+    for (unsigned y = 0; y < 960; ++y)
+        for (unsigned x = 0; x < 1280; ++x) ASSERT_TRUE(same(frame.at(x, y), upscaled_rgba16(img, x, y))) << x << "," << y;
+
+    // Game code paints one pixel after the frame: its block shows it, the rest stays upscaled.
+    rig.put16(kOrigin + (100 * 320 + 50) * 2, 0xF801);
+    const ScaledPicture next = scan(rig);
+    for (unsigned j = 0; j < 4; ++j)
+        for (unsigned i = 0; i < 4; ++i) {
+            const rdp::RGBA& p = next.at(200 + i, 400 + j);
+            EXPECT_EQ(p.r, 255);
+            EXPECT_EQ(p.g, 0);
+        }
+    EXPECT_TRUE(same(next.at(204, 400), upscaled_rgba16(img, 204, 400)));
+    EXPECT_TRUE(same(next.at(199, 403), upscaled_rgba16(img, 199, 403)));
+
+    // Drawn over again, the pixel game code wrote is taken up into the upscaled image first.
+    Modes blend;
+    blend.force_blend = blend.image_read = true;
+    blend.m1a[0] = 1, blend.m1b[0] = 0, blend.m2a[0] = 1, blend.m2b[0] = 0;  // memory x a + memory x (1 - a)
+    rig.run({set_other_modes(blend), set_combine({15, 15, 31, 3, 7, 7, 7, 3}, {15, 15, 31, 3, 7, 7, 7, 3}),
+             set_prim_color(0xFFFFFF80u), fill_rect(48 << 2, 98 << 2, 53 << 2, 103 << 2), sync_full()});
+    ASSERT_TRUE(rig.cp.upscaled_image(kOrigin, img));
+    const rdp::RGBA kept = upscaled_rgba16(img, 201, 401);
+    EXPECT_EQ(kept.r, 255);
+    EXPECT_EQ(kept.g, 0);
+}
+
+TEST(RdpUpscale, SuperSampledReadBackAveragesTheUpscaledPixels) {
+    // A white triangle from x = 2 to 10.5 over black, lines 2 to 8, with depth: native pixel 10 is
+    // half covered.
+    CommandList list = {set_z_image(0x200000), set_color_image(kSize16, 32, 0x200000), set_scissor(0, 0, 32 << 2, 16 << 2),
+                        set_other_modes(fill_modes()), set_fill_color(0xFFFCFFFCu), fill_rect(0, 0, 31 << 2, 15 << 2),
+                        set_color_image(kSize32, 32, kImage), set_fill_color(0), fill_rect(0, 0, 31 << 2, 15 << 2)};
+    Modes m;
+    m.z_compare = m.z_update = true;
+    list.push_back(set_other_modes(m));
+    list.push_back(set_combine({15, 15, 31, 3, 7, 7, 7, 3}, {15, 15, 31, 3, 7, 7, 7, 3}));
+    list.push_back(set_prim_color(0xFFFFFFFFu));
+    Tri t = edges(true, 8, 32, 32, 2, 0, 10.5, 0, 10.5, 0);
+    t.depth = true;
+    t.z = 0x10000000;
+    list.push_back(triangle(t));
+    list.push_back(sync_full());
+
+    Rig native(1), rig(4, k4x | rdp::kSuperSampledReadBack);
+    native.run(list);
+    rig.run(list);
+    rdp::UpscaledImage img;
+    ASSERT_TRUE(rig.cp.upscaled_image(kImage, img));
+    for (unsigned x : {9u, 10u, 11u}) {
+        uint32_t sum = 0;
+        for (unsigned j = 0; j < 4; ++j)
+            for (unsigned i = 0; i < 4; ++i) sum += upscaled_word(img, x * 4 + i, 4 * 4 + j) >> 24;
+        EXPECT_EQ(rig.u32(kImage + (4 * 32 + x) * 4) >> 24, (sum + 8) / 16) << x;
+    }
+    EXPECT_EQ(rig.u32(kImage + (4 * 32 + 10) * 4) >> 24, 128u);  // two of its four columns are white
+    EXPECT_EQ(native.u32(kImage + (4 * 32 + 10) * 4) >> 24, 255u);
+    // Depth stays the console's.
+    for (uint32_t a = 0x200000; a < 0x200000 + 32 * 16 * 2; a += 4) ASSERT_EQ(rig.u32(a), native.u32(a)) << std::hex << a;
+}
+
+TEST(RdpUpscale, MemoryBoundDropsTheLeastRecentlyDrawnAndExhaustionDrawsNatively) {
+    auto fill = [](uint32_t image) {
+        return CommandList{set_color_image(kSize16, 64, image), set_scissor(0, 0, 64 << 2, 64 << 2),
+                           set_other_modes(fill_modes()), set_fill_color(0xF801F801u), fill_rect(0, 0, 63 << 2, 63 << 2),
+                           sync_full()};
+    };
+    // A 64 x 64 16-bit image at 2x is 32 KB of pixels, 4 KB of hidden bits and 8 KB of shadow.
+    Rig rig(1, k2x);
+    rig.cp.set_upscaled_memory_limit(100 * 1024);
+    for (uint32_t image : {0x100000u, 0x110000u, 0x120000u}) rig.run(fill(image));
+    rdp::UpscaledImage img;
+    EXPECT_FALSE(rig.cp.upscaled_image(0x100000, img));
+    EXPECT_TRUE(rig.cp.upscaled_image(0x110000, img));
+    EXPECT_TRUE(rig.cp.upscaled_image(0x120000, img));
+    EXPECT_EQ(rig.cp.upscale(), 2u);
+
+    Rig native(1), starved(1, k2x);
+    starved.cp.set_upscaled_memory_limit(16 * 1024);
+    testing::internal::CaptureStdout();
+    for (uint32_t image : {0x100000u, 0x110000u}) {
+        native.run(fill(image));
+        starved.run(fill(image));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[rdp-kit] sem memoria para as imagens ampliadas: desenho so na resolucao nativa\n");
+    EXPECT_EQ(starved.cp.upscale(), 1u);
+    EXPECT_TRUE(starved.words == native.words);
+    show_320x240(starved, kSize16);
+    EXPECT_EQ(scan(starved).w, 320u);
+}
+
+// Random command words drawn at 2x stay inside game memory's view (between guard bytes) and give the
+// same game memory as at 1x; the scan-out of what they left is whole.
+TEST(RdpUpscale, RandomWordsStayInsideTheViewAndMatchTheNativeDrawing) {
+    constexpr uint32_t kGuard = 4096;
+    std::vector<uint32_t> native((kRdramSize + 2 * kGuard) / 4, 0xA5A5A5A5u), upscaled = native;
+    for (std::vector<uint32_t>* memory : {&native, &upscaled}) {
+        rdp::CommandProcessor cp(memory->data(), kGuard, kRdramSize, kRdramSize / 8, memory == &native ? 0 : k2x, 3);
+        auto send = [&](const Command& c) { cp.enqueue_command(static_cast<unsigned>(c.size()), c.data()); };
+        std::mt19937 rng(4242);
+        const unsigned lengths[] = {2, 4, 8, 12, 24, 28, 40, 44};
+        for (int i = 0; i < 1200; ++i) {
+            Command c(lengths[rng() % 8]);
+            for (uint32_t& w : c) w = rng();
+            if (i % 16 == 0) send(set_scissor(rng() % 256, rng() % 256, rng() % 1024, rng() % 1024));
+            if (i % 100 == 0) send(set_color_image(2 + rng() % 2, 1 + rng() % 640, rng() % kRdramSize));
+            const uint32_t op = c[0] >> 24 & 0x3F;
+            if ((op == 0x2D || op == 0x3F) && rng() % 4) continue;
+            send(c);
+        }
+        send(sync_full());
+        cp.set_vi_register(rdp::kViStatus, 0x3002);
+        cp.set_vi_register(rdp::kViOrigin, kRdramSize - 8);
+        cp.set_vi_register(rdp::kViWidth, 640);
+        cp.set_vi_register(rdp::kViHStart, 0x006C02EC);
+        cp.set_vi_register(rdp::kViVStart, 0x00230203);
+        cp.set_vi_register(rdp::kViXScale, 0x400);
+        cp.set_vi_register(rdp::kViYScale, 0x400);
+        std::vector<rdp::RGBA> pixels;
+        unsigned w = 0, h = 0;
+        cp.scanout_sync(pixels, w, h);
+        EXPECT_EQ(pixels.size(), size_t{w} * h);
+    }
+    for (uint32_t i = 0; i < kGuard / 4; ++i) {
+        ASSERT_EQ(upscaled[i], 0xA5A5A5A5u) << i;
+        ASSERT_EQ(upscaled[upscaled.size() - 1 - i], 0xA5A5A5A5u) << i;
+    }
+    EXPECT_TRUE(native == upscaled);
+}
+
+// Sharp textures: a SET_OTHER_MODES asking for bilinear sampling is drawn point-sampled at 1x and
+// at 4x; without them the game's choice stands.
+TEST(RdpUpscale, SharpTexturesSamplePointsAtEveryScale) {
+    for (uint32_t flags : {0u, k4x})
+        for (bool sharp : {false, true}) {
+            SCOPED_TRACE(std::to_string(flags) + (sharp ? " sharp" : ""));
+            Rig rig(1, flags);
+            rig.cp.set_point_textures(sharp);
+            // An I8 texture of 2 x 2 texels: 0, 64 over 128, 255, rows 8 bytes apart.
+            rig.put8(0x200000 + 0, 0);
+            rig.put8(0x200000 + 1, 64);
+            rig.put8(0x200000 + 8, 128);
+            rig.put8(0x200000 + 9, 255);
+            CommandList list = {set_color_image(kSize32, kW, kImage), set_scissor(0, 0, kW << 2, kW << 2),
+                                set_texture_image(kTexRgba, kBits16, 4, 0x200000)};
+            TileSetup lt;
+            lt.tile = 7;
+            lt.size = kBits16;
+            list.push_back(set_tile(lt));
+            list.push_back(load_tile(7, 0, 0, 3 << 2, 1 << 2));
+            TileSetup t;
+            t.fmt = kTexI;
+            t.size = kBits8;
+            list.push_back(set_tile(t));
+            list.push_back(set_tile_size(0, 0, 0, 1 << 2, 1 << 2));
+            Modes m;
+            m.bilinear = true;
+            list.push_back(set_other_modes(m));
+            list.push_back(set_combine(kTexelCycle, kTexelCycle));
+            TexRect r;
+            r.xl = 1 << 2;
+            r.yl = 1 << 2;
+            r.s = 8;
+            r.t = 8;
+            list.push_back(texture_rect(r));
+            list.push_back(sync_full());
+            rig.run(list);
+            // Bilinear at (8, 8) 32nds past the first texel gives 48; point sampling the texel, 0.
+            const uint32_t want = sharp ? 0 : 48;
+            EXPECT_EQ(rig.u32(kImage) >> 24, want);
+            if (flags) {
+                rdp::UpscaledImage img;
+                ASSERT_TRUE(rig.cp.upscaled_image(kImage, img));
+                EXPECT_EQ(upscaled_word(img, 0, 0) >> 24, want);
+            }
+        }
+}
+
+}  // namespace
+}  // namespace rdp_test

@@ -453,7 +453,9 @@ TEST(PakScreen, TheLineIconsAndPaletteComeFromTheCartridge) {
                 EXPECT_EQ(load_s32(rdram, sp + sprite::kWidth), im.width) << i;
                 EXPECT_EQ(load_s32(rdram, sp + sprite::kHeight), im.height) << i;
                 EXPECT_EQ(load_s32(rdram, sp + sprite::kFormat), im.format) << i;
-                if (im.format == sprite::kCi8) EXPECT_EQ(load_u32(rdram, sp + sprite::kPalette), palette) << i;
+                if (im.format == sprite::kCi8) {
+                    EXPECT_EQ(load_u32(rdram, sp + sprite::kPalette), palette) << i;
+                }
             }
             EXPECT_EQ(s.memory(pak_screen::sprite(kManager, pak_screen::kLine) + sprite::kColor, 3), (std::vector<uint8_t>{255, 156, 25}));
             EXPECT_EQ(s.memory(pak_screen::sprite(kManager, pak_screen::kBar) + sprite::kColor, 3), (std::vector<uint8_t>{0, 0, 0}));

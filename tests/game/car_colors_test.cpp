@@ -193,7 +193,9 @@ TEST(CarColours, EntriesComeFromTheirModelPalettesByLightsPresetAndDrive) {
             for (uint32_t k = 0; k < 7; k++) {
                 for (uint32_t e = 0; e < 16; e++) {
                     const bool rebuilt = (k == 3 && e >= 2) || (k == 4 && e >= 2) || (k == 5 && e == 2);
-                    if (!rebuilt) EXPECT_EQ(t.entry(k, e), kUntouched) << k << " " << e;
+                    if (!rebuilt) {
+                        EXPECT_EQ(t.entry(k, e), kUntouched) << k << " " << e;
+                    }
                 }
             }
         }

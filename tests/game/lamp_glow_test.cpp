@@ -364,7 +364,9 @@ TEST(Glows, LevelTimesIntensityBelow8DrawsNothing) {
         t.set_f32(t.g + gr::kIntensity, intensity);  // 36 x 0.2 = 7.2, 36 x 0.225 = 8.1
         t.call(draw_glow, {t.g});
         EXPECT_EQ(t.drew(), intensity > 0.21f) << intensity;
-        if (t.drew()) EXPECT_EQ(t.alpha_of_first(), (0xFEu * 8) >> 8);
+        if (t.drew()) {
+            EXPECT_EQ(t.alpha_of_first(), (0xFEu * 8) >> 8);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // share its state blocks: the cache remembers the blocks last emitted together with the main-list
 // position after the last rectangle, so any other command in between makes the next one start over.
 #include "game/call_args.h"
+#include "game/console_arith.h"
 #include "game/kernel/frame_allocators.h"
 #include "game/module_lists.h"
 #include "game/render/display_list_format.h"
@@ -31,7 +32,6 @@ CoordShift coord_shift(const uint8_t* rdram) { return {load_s32(rdram, hw::kCoor
 
 uint32_t main_list_head(const uint8_t* rdram) { return load_u32(rdram, dlw::kMainListHead); }
 
-int32_t wrap_mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
 uint32_t coord12(int32_t v) { return static_cast<uint32_t>(v) & 0xFFF; }
 
 }  // namespace
@@ -58,13 +58,13 @@ void hud_draw_sprite(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t block = result_u32(ctx);
     dl::append_run_block(rdram, block);
     const int32_t x0 = x << (shift.x + 2), y0 = y << (shift.y + 2);
-    const int32_t x1 = x0 + (wrap_mul(scale, w << shift.x) >> 6);
-    const int32_t y1 = y0 + (wrap_mul(scale, h << shift.y) >> 6);
+    const int32_t x1 = x0 + (mul_s32(scale, w << shift.x) >> 6);
+    const int32_t y1 = y0 + (mul_s32(scale, h << shift.y) >> 6);
     const uint32_t words[8] = {
         dl::kTextureRect | coord12(x1) << 12 | coord12(y1),
         coord12(x0) << 12 | coord12(y0),
         dl::kTextureRectCoords,
-        (static_cast<uint32_t>(s) << 20) + (static_cast<uint32_t>(wrap_mul(t + h, 16) - 1) & 0xFFFF),
+        (static_cast<uint32_t>(s) << 20) + (static_cast<uint32_t>(mul_s32(t + h, 16) - 1) & 0xFFFF),
         dl::kTextureRectSlopes,
         (0x10000u << (9 - shift.x)) | (0xFFFFu & ~((1u << (9 - shift.y)) - 1)),
         dl::kEndBlock,

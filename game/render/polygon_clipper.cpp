@@ -34,7 +34,6 @@ constexpr int32_t kNarrowHalfWidth = 0x400, kNarrowHalfHeight = 0x200;
 constexpr int32_t kScreenLimit = 0x7FFF;
 constexpr uint32_t kInverseDepthNumerator = 0x7FFF0000;
 
-int32_t mul32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
 int32_t shl12(int32_t a) { return static_cast<int32_t>(static_cast<uint32_t>(a) << 12); }
 int32_t clamp_screen(int32_t v) { return std::clamp(v, -kScreenLimit, kScreenLimit); }
 
@@ -97,7 +96,7 @@ bool intersect(const ViewPoint& a, const ViewPoint& b, int64_t p, int64_t q, Vie
     return true;
 }
 uint32_t inverse_depth(const uint8_t* rdram, int32_t z) {
-    return static_cast<uint32_t>(div_s32(static_cast<int32_t>(kInverseDepthNumerator), mul32(load_u16(rdram, cs::kDepthScale), z)));
+    return static_cast<uint32_t>(div_s32(static_cast<int32_t>(kInverseDepthNumerator), mul_s32(load_u16(rdram, cs::kDepthScale), z)));
 }
 void store_view_point(uint8_t* rdram, uint32_t v, const ViewPoint& p) {
     store_s16(rdram, v + cv::kViewX, static_cast<int16_t>(p.X));
@@ -111,7 +110,7 @@ void store_view_point(uint8_t* rdram, uint32_t v, const ViewPoint& p) {
 void lerp_colour(uint8_t* rdram, uint32_t a, uint32_t b, int32_t f, uint32_t out) {
     for (uint32_t i = 0; i < 4; i++) {
         const int32_t ca = load_u8(rdram, a + cv::kColour + i), cb = load_u8(rdram, b + cv::kColour + i);
-        store_u8(rdram, out + cv::kColour + i, static_cast<uint8_t>(ca + (mul32(cb - ca, f) >> 12)));
+        store_u8(rdram, out + cv::kColour + i, static_cast<uint8_t>(ca + (mul_s32(cb - ca, f) >> 12)));
     }
 }
 
@@ -141,8 +140,8 @@ void clip_edge_side(uint8_t* rdram, uint32_t a, uint32_t b, uint32_t plane, uint
     const int32_t bound = load_s16(rdram, plane + clip_plane::kBound);
     // On the bound's axis (x for vertical planes) the vertices' own screen positions give the fraction.
     const uint32_t on = horizontal ? cv::kY : cv::kX, off = horizontal ? cv::kX : cv::kY;
-    const int32_t projected = horizontal ? clamp_screen(div_s32(mul32(static_cast<int16_t>(hit.X), vp.xs), z) + vp.xo)
-                                         : clamp_screen(div_s32(mul32(static_cast<int16_t>(hit.Y), vp.ys), z) + vp.yo);
+    const int32_t projected = horizontal ? clamp_screen(div_s32(mul_s32(static_cast<int16_t>(hit.X), vp.xs), z) + vp.xo)
+                                         : clamp_screen(div_s32(mul_s32(static_cast<int16_t>(hit.Y), vp.ys), z) + vp.yo);
     store_s16(rdram, out + on, static_cast<int16_t>(bound));
     store_s16(rdram, out + off, static_cast<int16_t>(projected));
     const int32_t a_on = load_s16(rdram, a + on), b_on = load_s16(rdram, b + on);
@@ -227,7 +226,7 @@ void set_clip_planes(uint8_t* rdram, CpuContext* ctx) {
     for (const auto& s : sides) {
         const uint32_t plane = clip_plane::at(s.plane);
         store_s16(rdram, plane + clip_plane::kBound, static_cast<int16_t>(s.bound));
-        store_s16(rdram, plane + clip_plane::kNormal, static_cast<int16_t>(div_s32(mul32(s.bound - s.centre, kNormalScale), s.scale)));
+        store_s16(rdram, plane + clip_plane::kNormal, static_cast<int16_t>(div_s32(mul_s32(s.bound - s.centre, kNormalScale), s.scale)));
     }
 }
 
@@ -263,12 +262,12 @@ void clip_edge_near(uint8_t* rdram, CpuContext* ctx) {
     const ViewPoint pa = view_point(rdram, a), pb = view_point(rdram, b);
     const uint32_t ahead = static_cast<uint32_t>(pa.Z - cs::kNearZ) << 12;
     const int32_t f = static_cast<int32_t>(pa.Z == pb.Z ? ahead : div_u32(ahead, static_cast<uint32_t>(pa.Z - pb.Z)));
-    auto step = [f](int32_t from, int32_t to) { return from + (mul32(to - from, f) >> 12); };
+    auto step = [f](int32_t from, int32_t to) { return from + (mul_s32(to - from, f) >> 12); };
     const Viewport vp = current_viewport(rdram);
-    const int32_t x_near = (mul32(pb.X - pa.X, f) + shl12(pa.X)) >> 5;
-    const int32_t y_near = (mul32(pb.Y - pa.Y, f) + shl12(pa.Y)) >> 5;
-    store_s16(rdram, out + cv::kX, static_cast<int16_t>(clamp_screen((mul32(vp.xs, x_near) >> 12) + vp.xo)));
-    store_s16(rdram, out + cv::kY, static_cast<int16_t>(clamp_screen((mul32(vp.ys, y_near) >> 12) + vp.yo)));
+    const int32_t x_near = (mul_s32(pb.X - pa.X, f) + shl12(pa.X)) >> 5;
+    const int32_t y_near = (mul_s32(pb.Y - pa.Y, f) + shl12(pa.Y)) >> 5;
+    store_s16(rdram, out + cv::kX, static_cast<int16_t>(clamp_screen((mul_s32(vp.xs, x_near) >> 12) + vp.xo)));
+    store_s16(rdram, out + cv::kY, static_cast<int16_t>(clamp_screen((mul_s32(vp.ys, y_near) >> 12) + vp.yo)));
     store_u32(rdram, out + cv::kInverseDepth, load_u32(rdram, cs::kNearDepthWord));
     store_view_point(rdram, out, {step(pa.X, pb.X), step(pa.Y, pb.Y), cs::kNearZ, step(pa.s, pb.s), step(pa.t, pb.t)});
     lerp_colour(rdram, a, b, f, out);

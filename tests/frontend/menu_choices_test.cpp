@@ -75,7 +75,7 @@ struct MenuTest : zrv::test::ShellMemory, ::testing::Test {
 
     uint32_t career_car(int32_t id) { return career_access::career_car_addr(kCareerState, id); }
     uint32_t career_team(int32_t i) { return career_access::career_team_addr(kCareerState, i); }
-    // Car id `id` in the career, of team `team` by its specification.
+    // Car id `id` in the career, of team `team` by its car spec record.
     uint32_t seed_car(int32_t id, int32_t team, bool available, int32_t option = 0) {
         const uint32_t car = career_car(id);
         store_s32(rd, car + career_car::kCarId, id);

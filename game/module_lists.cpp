@@ -81,7 +81,6 @@ std::vector<FunctionList> all_module_lists() {
         pak_manager_functions(),
         pak_screen_functions(),
         pak_operation_functions(),
-        career_pending_functions(),
         main_heap_functions(),
         frame_allocator_functions(),
         profiler_functions(),

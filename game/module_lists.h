@@ -148,7 +148,6 @@ FunctionList pak_request_functions();
 FunctionList pak_manager_functions();
 FunctionList pak_screen_functions();
 FunctionList pak_operation_functions();
-FunctionList career_pending_functions();
 
 // game/sound
 FunctionList audio_loader_functions();

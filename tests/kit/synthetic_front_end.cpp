@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "game/career/pak_manager.h"
 #include "game/frontend/front_end_context.h"
 #include "game/kernel/inflate_arena.h"
 #include "game/sound/sound_sources.h"
@@ -19,6 +20,9 @@ constexpr uint32_t kPartOrderFull = 0x8007EF60, kPartOrderFullBytes = 96;
 constexpr uint32_t kPartOrderReduced = 0x8007F628, kPartOrderReducedBytes = 16;
 constexpr uint32_t kPartOrderRegions = 18;
 constexpr uint32_t kWheelSpeedTable = 0x8007FA30;
+// Game data the synthetic image leaves zero, so an empty text; every pak message line points at it.
+constexpr uint32_t kEmptyText = 0x800A0D08;
+constexpr uint32_t kPakMessageLines = 32;
 }  // namespace
 
 uint32_t place_synthetic_front_end(SyntheticRom& rom) {
@@ -30,6 +34,11 @@ uint32_t place_synthetic_front_end(SyntheticRom& rom) {
     // list being built is the first.
     rom.put_u32(SyntheticRom::image_offset_of(game::race_sound::at(game::race_sound::state::kBuildListAddr)),
                 game::race_sound::kSourceLists);
+
+    // The menus' start shows a pak message when no pak is inserted: its lines must be texts.
+    for (uint32_t line = 0; line < kPakMessageLines; line++) {
+        rom.put_u32(SyntheticRom::image_offset_of(game::pak_screen::kMessageTexts + 4 * line), kEmptyText);
+    }
 
     // Every wheel is drawn, so each of the single parts is there.
     CarDesign design = default_car_design();

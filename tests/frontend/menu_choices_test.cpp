@@ -306,6 +306,30 @@ TEST_F(MenuHandlers, ConfirmAtTheLastHistoryEntryReplacesIt) {
     EXPECT_EQ(ctx_field(rd, fc::history_at(43)), 9);
 }
 
+// On the career message screen A shows the next pending message (transition kind 7, the screen
+// stays); once none is pending it follows the chosen menu entry like any confirm.
+TEST_F(MenuHandlers, OnTheMessageScreenConfirmShowsThePendingMessagesThenFollowsTheMenuEntry) {
+    history({0, 43});
+    on_screen(43);
+    rows(43, 138, {{9, 0}});  // the screen's own entry, which the handler sets again
+    cursor(0);
+    store_s32(rd, kCareerState + career::kMessageCount, 3);
+    store_s32(rd, kCareerState + career::kMessageCursor, 2);
+    set_ctx_field(rd, fc::kKind, kTransitionNone);
+    press(menu_on_confirm);
+    EXPECT_EQ(ctx_field(rd, fc::kKind), kTransitionMessage);
+    EXPECT_EQ(ctx_field(rd, fc::kScreen), 43);
+    EXPECT_EQ(history(), (std::vector<int32_t>{0, 43}));
+    EXPECT_EQ(sound(), 61u);
+
+    store_s32(rd, kCareerState + career::kMessageCursor, 3);
+    set_ctx_field(rd, fc::kKind, kTransitionNone);
+    press(menu_on_confirm);
+    EXPECT_EQ(ctx_field(rd, fc::kScreen), 9);
+    EXPECT_EQ(history(), (std::vector<int32_t>{0, 43, 9}));
+    EXPECT_EQ(ctx_field(rd, fc::kKind), kTransitionChange);
+}
+
 TEST_F(MenuHandlers, StartEndsTheNameLikeAOnTheLastKey) {
     for (uint32_t i = 0; i < 49; i++) store_u8(rd, kKeyboardChars + i, 'Q');
     store_u8(rd, kKeyboardChars + 48, '~');

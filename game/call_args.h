@@ -29,6 +29,13 @@ inline void call_game(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn
     fn(rdram, ctx);
 }
 
+// The same, for a callee whose integer result (v0) the caller wants.
+template <class... Args>
+inline uint32_t call_game_u32(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn, Args... args) {
+    call_game(rdram, ctx, fn, args...);
+    return result_u32(ctx);
+}
+
 // A callee whose one argument is a float in f12; returns its f0 result.
 inline float call_game_f12(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn, float x) {
     set_arg_f12(ctx, x);

@@ -30,13 +30,9 @@ constexpr int32_t kRecordsScreen = 18;
 
 enum MessageKind : int32_t { kWonMajority = 3, kLostMajority = 4, kLeadsStandings = 5, kNothingNew = 6 };
 
-uint32_t game_result(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn, uint32_t a0) {
-    call_game(rdram, ctx, fn, a0);
-    return result_u32(ctx);
-}
-uint32_t series_now(uint8_t* rdram, CpuContext* ctx, uint32_t c) { return game_result(rdram, ctx, career_get_current_series, c); }
+uint32_t series_now(uint8_t* rdram, CpuContext* ctx, uint32_t c) { return call_game_u32(rdram, ctx, career_get_current_series, c); }
 int32_t series_id_of(uint8_t* rdram, CpuContext* ctx, uint32_t series) {
-    return static_cast<int32_t>(game_result(rdram, ctx, career_series_get_id, series));
+    return static_cast<int32_t>(call_game_u32(rdram, ctx, career_series_get_id, series));
 }
 int32_t standings_leader(const uint8_t* rdram, uint32_t c) { return word(rdram, career_order_addr(c, career::kStandings, 0)); }
 int32_t race_mode(const uint8_t* rdram) { return word(rdram, race_setup::kCurrent + race_setup::kGameMode); }
@@ -74,11 +70,11 @@ bool beats(uint8_t* rdram, CpuContext* ctx, uint32_t course, const RecordCheck& 
 void career_finish_race(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t c = record(rdram, ctx);
     call_game(rdram, ctx, career_update_course_records, c);
-    call_game(rdram, ctx, career_team_set_raced, game_result(rdram, ctx, career_get_current_team, c), 1);
+    call_game(rdram, ctx, career_team_set_raced, call_game_u32(rdram, ctx, career_get_current_team, c), 1);
     call_game(rdram, ctx, career_add_race_time, c, player_result(rdram, race_results::kRaceTime));
     const uint32_t series = series_now(rdram, ctx, c);
     // A course driven in the career becomes selectable for single races.
-    call_game(rdram, ctx, career_course_set_unlocked, game_result(rdram, ctx, career_series_get_current_course, series), 1);
+    call_game(rdram, ctx, career_course_set_unlocked, call_game_u32(rdram, ctx, career_series_get_current_course, series), 1);
     call_game(rdram, ctx, career_series_next_race, series);
 }
 
@@ -94,7 +90,7 @@ void career_record_race_result(uint8_t* rdram, CpuContext* ctx) {
     for (int32_t p = 0; p < 3; p++) podium = podium || word(rdram, career_order_addr(c, career::kStandings, p)) == 0;
     call_game(rdram, ctx, podium ? career_car_add_podium : career_car_add_series, chosen);
 
-    const uint32_t team = game_result(rdram, ctx, career_get_current_team, c);
+    const uint32_t team = call_game_u32(rdram, ctx, career_get_current_team, c);
     put_word(rdram, team + career_team::kLevel, word(rdram, team + career_team::kLevel) + 1);
 
     const int32_t id = series_id_of(rdram, ctx, series_now(rdram, ctx, c));
@@ -121,9 +117,9 @@ void career_queue_race_messages(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t c = record(rdram, ctx);
     put_word(rdram, c + career::kMessageCount, 0);
     put_word(rdram, c + career::kMessageCursor, 0);
-    const int32_t team_id = static_cast<int32_t>(game_result(rdram, ctx, career_get_current_team_id, c));
+    const int32_t team_id = static_cast<int32_t>(call_game_u32(rdram, ctx, career_get_current_team_id, c));
     if (word(rdram, frontend_words::kCurrentScreenId) == kRecordsScreen) {
-        const bool majority = game_result(rdram, ctx, career_car_won_majority, load_u32(rdram, c + career::kChosenCar)) != 0;
+        const bool majority = call_game_u32(rdram, ctx, career_car_won_majority, load_u32(rdram, c + career::kChosenCar)) != 0;
         add_message(rdram, c, team_id, majority ? kWonMajority : kLostMajority);
         return;
     }
@@ -153,8 +149,8 @@ void career_check_course_records(uint8_t* rdram, CpuContext* ctx) {
         return;
     }
     const uint32_t course = mode == game_mode::kCareerRace
-                                ? game_result(rdram, ctx, career_series_get_current_course, series_now(rdram, ctx, c))
-                                : game_result(rdram, ctx, career_get_selected_course, c);
+                                ? call_game_u32(rdram, ctx, career_series_get_current_course, series_now(rdram, ctx, c))
+                                : call_game_u32(rdram, ctx, career_get_selected_course, c);
     int32_t any = 0;
     for (uint32_t i = 0; i < 3; i++) {
         if (!beats(rdram, ctx, course, kRecordChecks[i])) continue;
@@ -168,7 +164,7 @@ void career_check_course_records(uint8_t* rdram, CpuContext* ctx) {
 void career_update_course_records(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t c = record(rdram, ctx);
     if (race_mode(rdram) == game_mode::kCareerRace) call_game(rdram, ctx, career_set_record_name, c, c + career_profile::kName);
-    const uint32_t course = game_result(rdram, ctx, career_get_selected_course, c);
+    const uint32_t course = call_game_u32(rdram, ctx, career_get_selected_course, c);
     const uint32_t holder = c + career::kRecordName;
     if (beats(rdram, ctx, course, kRecordChecks[0])) {
         call_game(rdram, ctx, course_set_best_time, course, player_result(rdram, race_results::kRaceTime));

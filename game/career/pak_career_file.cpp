@@ -39,10 +39,6 @@ constexpr float kHundredths = 100.0f;
 uint32_t file_at(const uint8_t* rdram, uint32_t offset) { return pak_file_buffer(rdram) + offset; }
 void copy_bytes(uint8_t* rdram, CpuContext* ctx, uint32_t dst, uint32_t src, uint32_t n) { call_game(rdram, ctx, mem_copy, dst, src, n); }
 
-uint32_t game_value(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn, uint32_t a0) {
-    call_game(rdram, ctx, fn, a0);
-    return result_u32(ctx);
-}
 float game_float(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn, uint32_t a0) {
     call_game(rdram, ctx, fn, a0);
     return result_float(ctx);
@@ -54,7 +50,7 @@ uint32_t pack_flags(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* flag
     uint32_t bits = 0;
     for (int32_t i = first; i <= last; i++) {
         if (i != first) bits <<= 1;
-        if (game_value(rdram, ctx, flag_of, item(kCareerState, i)) != 0) bits |= 1;
+        if (call_game_u32(rdram, ctx, flag_of, item(kCareerState, i)) != 0) bits |= 1;
     }
     return bits;
 }
@@ -96,9 +92,9 @@ void pakmgr_pack_course_records(uint8_t* rdram, CpuContext* ctx) {
         const float best_lap = game_float(rdram, ctx, course_get_best_lap, course);
         const float best_time = game_float(rdram, ctx, course_get_best_time, course);
         // Each name's terminator lands on the next field, which is written after it.
-        call_game(rdram, ctx, str_copy_max12, s + cf::kBestLapHolder, game_value(rdram, ctx, course_get_best_lap_holder, course));
-        call_game(rdram, ctx, str_copy_max12, s + cf::kBestTimeHolder, game_value(rdram, ctx, course_get_best_time_holder, course));
-        call_game(rdram, ctx, str_copy_max12, s + cf::kTopHolder, game_value(rdram, ctx, course_get_top_record_holder, course));
+        call_game(rdram, ctx, str_copy_max12, s + cf::kBestLapHolder, call_game_u32(rdram, ctx, course_get_best_lap_holder, course));
+        call_game(rdram, ctx, str_copy_max12, s + cf::kBestTimeHolder, call_game_u32(rdram, ctx, course_get_best_time_holder, course));
+        call_game(rdram, ctx, str_copy_max12, s + cf::kTopHolder, call_game_u32(rdram, ctx, course_get_top_record_holder, course));
         pack_time(rdram, best_lap, s + cf::kBestLapWhole, s + cf::kBestLapHundredths);
         pack_time(rdram, best_time, s + cf::kBestTimeWhole, s + cf::kBestTimeHundredths);
         store_u8(rdram, s + cf::kTopRecord, static_cast<uint8_t>(trunc_to_s32(game_float(rdram, ctx, course_get_top_record, course))));
@@ -191,13 +187,13 @@ void career_pack_save(uint8_t* rdram, CpuContext* ctx) {
     store_u8(rdram, s + cf::kChosenOption, static_cast<uint8_t>(load_u32(rdram, chosen + career_car::kOption)));
     store_u16(rdram, s + cf::kSeriesCount, static_cast<uint16_t>(load_u32(rdram, c + career_profile::kSeriesCount)));
     store_u32(rdram, s + cf::kRaceTime, load_u32(rdram, c + career_profile::kRaceTime));
-    store_u8(rdram, s + cf::kRank, static_cast<uint8_t>(game_value(rdram, ctx, career_rank_from_points, c)));
-    const uint32_t team = game_value(rdram, ctx, career_get_current_team, c);
+    store_u8(rdram, s + cf::kRank, static_cast<uint8_t>(call_game_u32(rdram, ctx, career_rank_from_points, c)));
+    const uint32_t team = call_game_u32(rdram, ctx, career_get_current_team, c);
     store_u8(rdram, s + cf::kTeamLevel, static_cast<uint8_t>(load_u32(rdram, team + career_team::kLevel)));
     store_u8(rdram, s + cf::kSetSelector, static_cast<uint8_t>(load_u32(rdram, frontend_words::kSeriesSetSelector)));
     store_u8(rdram, s + cf::kTeamFlags,
              static_cast<uint8_t>((load_u8(rdram, c + career::kTeam4Flag) << 4) | load_u8(rdram, c + career::kTeam3State)));
-    store_u32(rdram, s + cf::kRestartCredits, game_value(rdram, ctx, career_get_restart_credits, c));
+    store_u32(rdram, s + cf::kRestartCredits, call_game_u32(rdram, ctx, career_get_restart_credits, c));
     store_u32(rdram, s + cf::kOwnedFirstCars, pack_flags(rdram, ctx, career_car_is_unlocked, car_item, 0, kFirstSetCars - 1));
     store_u32(rdram, s + cf::kOwnedLastCars, pack_flags(rdram, ctx, career_car_is_unlocked, car_item, kFirstSetCars, career::kCarCount - 1));
     const uint32_t slot = load_u32(rdram, pmgr + pm::kSelectedSlot);
@@ -226,11 +222,11 @@ void career_unpack(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t chosen = result_u32(ctx);
     call_game(rdram, ctx, career_choose_car, c, chosen);
     call_game(rdram, ctx, career_car_set_option, chosen, static_cast<uint32_t>(load_u8(rdram, s + cf::kChosenOption)));
-    call_game(rdram, ctx, career_set_current_team_index, c, game_value(rdram, ctx, car_spec_get_team, chosen));
+    call_game(rdram, ctx, career_set_current_team_index, c, call_game_u32(rdram, ctx, car_spec_get_team, chosen));
     call_game(rdram, ctx, career_set_loaded, c, 1);
     call_game(rdram, ctx, career_set_series_count, c, static_cast<int32_t>(static_cast<int16_t>(load_u16(rdram, s + cf::kSeriesCount))));
     call_game(rdram, ctx, career_add_race_time, c, static_cast<float>(static_cast<int32_t>(load_u32(rdram, s + cf::kRaceTime))));
-    call_game(rdram, ctx, career_team_set_level, game_value(rdram, ctx, career_get_current_team, c),
+    call_game(rdram, ctx, career_team_set_level, call_game_u32(rdram, ctx, career_get_current_team, c),
               static_cast<uint32_t>(load_u8(rdram, s + cf::kTeamLevel)));
     store_u32(rdram, frontend_words::kSeriesSetSelector, load_u8(rdram, s + cf::kSetSelector));
     const uint8_t flags = load_u8(rdram, s + cf::kTeamFlags);

@@ -90,11 +90,6 @@ void info_start_page(uint8_t* rdram, int32_t kind, int32_t page, bool visible) {
     store_s32(rdram, rres::kPageTimer, 0);
 }
 
-uint32_t info_call(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn, uint32_t a0) {
-    call_game(rdram, ctx, fn, a0);
-    return result_u32(ctx);
-}
-
 void info_build_a(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* create, uint32_t n, uint32_t slot, uint32_t text) {
     call_game(rdram, ctx, create, info_a(n), slot, text);
 }
@@ -103,37 +98,37 @@ void info_build_a(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* create
 // values and A9-A11 their holders.
 void info_build_preview(uint8_t* rdram, CpuContext* ctx) {
     call_game(rdram, ctx, race_music_request_song, kInfoPreviewSong);
-    const uint32_t series = info_call(rdram, ctx, career_get_current_series, kCareerState);
-    const uint32_t course = info_call(rdram, ctx, career_series_get_current_course, series);
-    info_build_a(rdram, ctx, panel_create_kind4, 0, 0, info_call(rdram, ctx, career_series_get_name, series));
+    const uint32_t series = call_game_u32(rdram, ctx, career_get_current_series, kCareerState);
+    const uint32_t course = call_game_u32(rdram, ctx, career_series_get_current_course, series);
+    info_build_a(rdram, ctx, panel_create_kind4, 0, 0, call_game_u32(rdram, ctx, career_series_get_name, series));
 
-    const bool flagged = info_call(rdram, ctx, course_get_track_flag, course) != 0;
-    const uint32_t track_word = info_call(rdram, ctx, course_get_track_word0, course);
-    const uint32_t layout_letter = 65 + info_call(rdram, ctx, course_get_layout, course);
-    const uint32_t race_param = info_call(rdram, ctx, course_get_race_param, course);
+    const bool flagged = call_game_u32(rdram, ctx, course_get_track_flag, course) != 0;
+    const uint32_t track_word = call_game_u32(rdram, ctx, course_get_track_word0, course);
+    const uint32_t layout_letter = 65 + call_game_u32(rdram, ctx, course_get_layout, course);
+    const uint32_t race_param = call_game_u32(rdram, ctx, course_get_race_param, course);
     const uint32_t course_words[3] = {track_word, layout_letter, race_param};
     racemenu_format_panel(rdram, ctx, {panel_create_kind4, info_a(1), 1, flagged ? kCourseFormatFlagged : kCourseFormat}, course_words);
 
-    const uint32_t race_number[2] = {info_call(rdram, ctx, career_get_current_index, series) + 1,
-                                     info_call(rdram, ctx, career_series_get_race_count, series)};
+    const uint32_t race_number[2] = {call_game_u32(rdram, ctx, career_get_current_index, series) + 1,
+                                     call_game_u32(rdram, ctx, career_series_get_race_count, series)};
     racemenu_format_panel(rdram, ctx, {panel_create_kind4, info_a(2), 2, kRaceNumberFormat}, race_number);
 
     info_build_a(rdram, ctx, panel_create_kind4, 3, 3, kBestLapText);
     call_game(rdram, ctx, course_get_best_lap, course);
     racemenu_format_time(rdram, ctx, {panel_create_kind5, info_a(6), 0, kBestLapFormat}, result_float(ctx));
-    info_build_a(rdram, ctx, panel_create_kind5, 9, 1, info_call(rdram, ctx, course_get_best_lap_holder, course));
+    info_build_a(rdram, ctx, panel_create_kind5, 9, 1, call_game_u32(rdram, ctx, course_get_best_lap_holder, course));
 
     info_build_a(rdram, ctx, panel_create_kind4, 4, 4, kBestTimeText);
     call_game(rdram, ctx, course_get_best_time, course);
     racemenu_format_time(rdram, ctx, {panel_create_kind5, info_a(7), 2, kBestTimeFormat}, result_float(ctx));
-    info_build_a(rdram, ctx, panel_create_kind5, 10, 3, info_call(rdram, ctx, course_get_best_time_holder, course));
+    info_build_a(rdram, ctx, panel_create_kind5, 10, 3, call_game_u32(rdram, ctx, course_get_best_time_holder, course));
 
     info_build_a(rdram, ctx, panel_create_kind4, 5, 5, kTopSpeedText);
-    const float record = static_cast<float>(static_cast<int32_t>(info_call(rdram, ctx, course_get_top_record, course)));
+    const float record = static_cast<float>(static_cast<int32_t>(call_game_u32(rdram, ctx, course_get_top_record, course)));
     const bool units_m = load_u8(rdram, game_options::kAddress + game_options::kUnitsOption) == game_options::kFirstUnits;
     const float speed = load_f32(rdram, units_m ? kTopSpeedFactorM : kTopSpeedFactor) * record;
     racemenu_format_real(rdram, ctx, {panel_create_kind5, info_a(8), 4, units_m ? kTopSpeedFormatM : kTopSpeedFormat}, speed);
-    info_build_a(rdram, ctx, panel_create_kind5, 11, 5, info_call(rdram, ctx, course_get_top_record_holder, course));
+    info_build_a(rdram, ctx, panel_create_kind5, 11, 5, call_game_u32(rdram, ctx, course_get_top_record_holder, course));
 
     for (uint32_t n = 0; n < 12; n++) racemenu_colour_panel(rdram, ctx, info_a(n), true);
     store_s32(rdram, ip::kPreviewStep, -1);

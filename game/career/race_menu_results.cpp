@@ -96,11 +96,7 @@ void results_jump_slide(uint8_t* rdram) {
 bool results_short_modes(int32_t mode) { return mode == game_mode::kCareerRun || mode == game_mode::kSingleRace; }
 bool results_duel_modes(int32_t mode) { return mode == game_mode::kVersus || mode == game_mode::kTimeRun; }
 
-uint32_t results_call_career(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn) {
-    call_game(rdram, ctx, fn, kCareerState);
-    return result_u32(ctx);
-}
-uint32_t results_profile(uint8_t* rdram, CpuContext* ctx) { return results_call_career(rdram, ctx, career_get_name); }
+uint32_t results_profile(uint8_t* rdram, CpuContext* ctx) { return call_game_u32(rdram, ctx, career_get_name, kCareerState); }
 
 void results_build_text(uint8_t* rdram, CpuContext* ctx, uint32_t n, uint32_t text) {
     call_game(rdram, ctx, panel_create_kind4, rres::panel_a(n), n, text);
@@ -111,7 +107,7 @@ void results_build_text(uint8_t* rdram, CpuContext* ctx, uint32_t n, uint32_t te
 void results_build_position(uint8_t* rdram, CpuContext* ctx) {
     int32_t position = results_rank_of_car0(rdram);
     if (results_mode(rdram) == game_mode::kCareerRun) {
-        results_call_career(rdram, ctx, career_simulate_results);
+        call_game_u32(rdram, ctx, career_simulate_results, kCareerState);
         const int32_t car_id = load_s32(rdram, rs::slot_car(rs::kCurrent, 0));
         position = -1;
         for (int32_t slot = 0; slot < 8 && position < 0; slot++) {
@@ -133,7 +129,7 @@ void results_build_choice(uint8_t* rdram, CpuContext* ctx) {
     racemenu_colour_panel(rdram, ctx, rres::panel_a(0), true);
     bool next_race = false;
     if (results_mode(rdram) == game_mode::kCareerRace && !results_replay(rdram)) {
-        const uint32_t series = results_call_career(rdram, ctx, career_get_current_series);
+        const uint32_t series = call_game_u32(rdram, ctx, career_get_current_series, kCareerState);
         call_game(rdram, ctx, career_series_is_last_race, series);
         next_race = result_s32(ctx) == 0;
     }
@@ -142,7 +138,7 @@ void results_build_choice(uint8_t* rdram, CpuContext* ctx) {
 }
 
 void results_rebuild_points(uint8_t* rdram, CpuContext* ctx, uint32_t format) {
-    const uint32_t points = results_call_career(rdram, ctx, career_get_points);
+    const uint32_t points = call_game_u32(rdram, ctx, career_get_points, kCareerState);
     racemenu_build_formatted(rdram, ctx, rres::panel_a(kPointsPanel), kPointsPanel, format, static_cast<int32_t>(points));
 }
 
@@ -158,9 +154,9 @@ void results_exit(uint8_t* rdram, CpuContext* ctx) {
         call_game(rdram, ctx, set_race_next_state, rmenu::kReplayState);
         return;
     }
-    if (results_call_career(rdram, ctx, career_get_demo_flag) != 0) {
+    if (call_game_u32(rdram, ctx, career_get_demo_flag, kCareerState) != 0) {
         store_s32(rdram, frontend_words::kCurrentScreenId, kDemoEndScreen);
-        results_call_career(rdram, ctx, career_clear_demo_flag);
+        call_game_u32(rdram, ctx, career_clear_demo_flag, kCareerState);
         return;
     }
     switch (results_mode(rdram)) {
@@ -168,18 +164,18 @@ void results_exit(uint8_t* rdram, CpuContext* ctx) {
         call_game(rdram, ctx, set_race_next_state, rmenu::kCareerRaceDoneState);
         break;
     case game_mode::kSingleRace:
-        results_call_career(rdram, ctx, career_award_single_race);
+        call_game_u32(rdram, ctx, career_award_single_race, kCareerState);
         results_record_name_screen(rdram);
         break;
     case game_mode::kVersus:
-        results_call_career(rdram, ctx, career_record_versus_result);
+        call_game_u32(rdram, ctx, career_record_versus_result, kCareerState);
         break;
     case game_mode::kTimeRun:
-        if (results_call_career(rdram, ctx, career_get_replay_flag) != 0) {
+        if (call_game_u32(rdram, ctx, career_get_replay_flag, kCareerState) != 0) {
             store_s32(rdram, frontend_words::kCurrentScreenId, kReplaySavedScreen);
-            results_call_career(rdram, ctx, career_clear_replay_flag);
+            call_game_u32(rdram, ctx, career_clear_replay_flag, kCareerState);
         } else {
-            results_call_career(rdram, ctx, career_check_ghost_result);
+            call_game_u32(rdram, ctx, career_check_ghost_result, kCareerState);
             results_record_name_screen(rdram);
         }
         break;
@@ -253,7 +249,7 @@ void racemenu_pages(uint8_t* rdram, CpuContext* ctx) {
         racemenu_page_points(rdram, ctx);
         break;
     case 5:
-        results_call_career(rdram, ctx, career_apply_race_points);
+        call_game_u32(rdram, ctx, career_apply_race_points, kCareerState);
         racemenu_page_series_standings(rdram, ctx);
         break;
     case 6:

@@ -128,11 +128,6 @@ bool recmusic_info_mode(int32_t mode) {
     return mode == game_mode::kFixedRun || mode == game_mode::kSpecialRun || mode == game_mode::kSpecialRun2;
 }
 
-uint32_t recmusic_career_call(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn) {
-    call_game(rdram, ctx, fn, kCareerState);
-    return result_u32(ctx);
-}
-
 // A special run after a won series: its first text page is loaded before the race set-up runs.
 void recmusic_start_special_run(uint8_t* rdram, CpuContext* ctx, uint32_t flag, int32_t kind, int32_t page) {
     call_game(rdram, ctx, race_setup_fill_special, kCareerState, flag);
@@ -144,7 +139,7 @@ void recmusic_show_first_page_and_book(uint8_t* rdram, CpuContext* ctx) {
     store_u8(rdram, results::kInfoVisible, 1);
     store_s32(rdram, results::kPageTimer, 0);
     race_info_show_text_page(rdram, ctx);
-    recmusic_career_call(rdram, ctx, career_record_race_result);
+    call_game_u32(rdram, ctx, career_record_race_result, kCareerState);
     call_game(rdram, ctx, set_game_state, race_menu::kRaceSetupState);
 }
 
@@ -168,7 +163,7 @@ void recmusic_last_race_done(uint8_t* rdram, CpuContext* ctx, uint32_t series) {
         }
         recmusic_show_first_page_and_book(rdram, ctx);
     } else {
-        recmusic_career_call(rdram, ctx, career_record_race_result);
+        call_game_u32(rdram, ctx, career_record_race_result, kCareerState);
         store_s32(rdram, frontend_words::kCurrentScreenId, kSeriesEndScreen);
         call_game(rdram, ctx, set_game_state, race_menu::kFrontEndEntry);
     }
@@ -211,14 +206,14 @@ void race_replay_state(uint8_t* rdram, CpuContext* ctx) {
 void career_race_done_state(uint8_t* rdram, CpuContext* ctx) {
     store_s32(rdram, rs::player_word(rs::kNext, 0), load_s32(rdram, rs::player_word(rs::kCurrent, 0)));
     recmusic_debug(rdram, ctx, kDoneDebugFormat, load_s32(rdram, rs::kNext + rs::kGameMode));
-    const uint32_t series = recmusic_career_call(rdram, ctx, career_get_current_series);
+    const uint32_t series = call_game_u32(rdram, ctx, career_get_current_series, kCareerState);
     call_game(rdram, ctx, career_series_is_last_race, series);
     if (result_s32(ctx) != 0) {
         recmusic_last_race_done(rdram, ctx, series);
         return;
     }
     store_s32(rdram, frontend_words::kCurrentScreenId, kPreviewScreen);
-    recmusic_career_call(rdram, ctx, career_finish_race);
+    call_game_u32(rdram, ctx, career_finish_race, kCareerState);
     call_game(rdram, ctx, career_build_race_setup, kCareerState, static_cast<uint32_t>(game_mode::kCoursePreview));
     call_game(rdram, ctx, set_game_state, race_menu::kRaceSetupState);
 }

@@ -92,11 +92,7 @@ uint32_t rpages_car_at_rank(const uint8_t* rdram, int32_t rank) {
     return load_u32(rdram, race_results::kFinishOrder + 4 * static_cast<uint32_t>(rank));
 }
 
-uint32_t rpages_career_call(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn) {
-    call_game(rdram, ctx, fn, kCareerState);
-    return result_u32(ctx);
-}
-uint32_t rpages_series(uint8_t* rdram, CpuContext* ctx) { return rpages_career_call(rdram, ctx, career_get_current_series); }
+uint32_t rpages_series(uint8_t* rdram, CpuContext* ctx) { return call_game_u32(rdram, ctx, career_get_current_series, kCareerState); }
 
 // The career car of a race slot's car id, its name and the name of its team.
 uint32_t rpages_career_car(uint8_t* rdram, CpuContext* ctx, uint32_t slot) {
@@ -218,7 +214,7 @@ void rpages_speed(uint8_t* rdram, CpuContext* ctx, uint32_t n, uint32_t format, 
 
 // Entrants of the standings: the player's name on the player's row, else the car's team.
 uint32_t rpages_entrant(uint8_t* rdram, CpuContext* ctx, uint32_t car, bool player) {
-    return player ? rpages_career_call(rdram, ctx, career_get_name) : rpages_team_name(rdram, ctx, car);
+    return player ? call_game_u32(rdram, ctx, career_get_name, kCareerState) : rpages_team_name(rdram, ctx, car);
 }
 
 void rpages_place_labels(uint8_t* rdram, CpuContext* ctx, uint32_t texts) {
@@ -278,7 +274,7 @@ void racemenu_page_summary(uint8_t* rdram, CpuContext* ctx) {
 }
 
 void racemenu_page_standings(uint8_t* rdram, CpuContext* ctx) {
-    if (rpages_career_call(rdram, ctx, career_get_rival_race_flag) != 0) {
+    if (call_game_u32(rdram, ctx, career_get_rival_race_flag, kCareerState) != 0) {
         // A two-car duel: the empty slots fill the table behind it.
         for (uint32_t slot = 2; slot < kRows; slot++) {
             store_f32(rdram, race_results::entry(slot) + race_results::kRaceTime, static_cast<float>(kRivalRaceTime + static_cast<int32_t>(slot)));
@@ -387,7 +383,7 @@ void racemenu_page_awards(uint8_t* rdram, CpuContext* ctx) {
         recomp::recomp_func_t* value;
     } profile_rows[] = {{7, career_get_points}, {9, career_rank_from_points}, {11, career_points_to_next_rank}};
     for (const auto& row : profile_rows) {
-        const int32_t v = static_cast<int32_t>(rpages_career_call(rdram, ctx, row.value));
+        const int32_t v = static_cast<int32_t>(call_game_u32(rdram, ctx, row.value, kCareerState));
         rpages_formatted_int(rdram, ctx, panel_create_kind4, rres::panel_a(row.panel), row.panel, kAwardsTexts[row.panel], v);
     }
     rpages_colour_a(rdram, ctx, 0, true);
@@ -407,7 +403,7 @@ void racemenu_page_awards(uint8_t* rdram, CpuContext* ctx) {
         }
     }
     store_s32(rdram, rres::kAwardIndex, 0);
-    store_s32(rdram, rres::kRankBefore, static_cast<int32_t>(rpages_career_call(rdram, ctx, career_rank_from_points)));
+    store_s32(rdram, rres::kRankBefore, static_cast<int32_t>(call_game_u32(rdram, ctx, career_rank_from_points, kCareerState)));
 }
 
 void racemenu_page_rank_up(uint8_t* rdram, CpuContext* ctx) {
@@ -416,7 +412,7 @@ void racemenu_page_rank_up(uint8_t* rdram, CpuContext* ctx) {
         rpages_a4(rdram, ctx, n, n, kRankUpTexts[n]);
         rpages_colour_a(rdram, ctx, n, n == 0);
     }
-    const int32_t rank = static_cast<int32_t>(rpages_career_call(rdram, ctx, career_rank_from_points));
+    const int32_t rank = static_cast<int32_t>(call_game_u32(rdram, ctx, career_rank_from_points, kCareerState));
     rpages_formatted_int(rdram, ctx, panel_create_kind3b, rres::panel_b(0), 0, kRankUpFormat, rank);
     rpages_colour_b(rdram, ctx, 0, true);
 }

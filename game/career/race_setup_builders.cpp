@@ -28,7 +28,6 @@ namespace rs = race_setup;
 constexpr uint32_t R = rs::kCurrent;
 constexpr uint32_t S = rs::kNext;
 
-
 constexpr int32_t kRankingEntries = 35;
 constexpr int32_t kOpponents = 7;
 constexpr int32_t kSeriesWindowCap = 25;
@@ -48,10 +47,6 @@ constexpr int32_t kSpecialRunGrid = 7;
 void put(uint8_t* rdram, uint32_t setup, uint32_t field, int32_t v) { put_word(rdram, setup + field, v); }
 int32_t get(const uint8_t* rdram, uint32_t setup, uint32_t field) { return word(rdram, setup + field); }
 
-uint32_t call_result(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn, uint32_t a0) {
-    call_game(rdram, ctx, fn, a0);
-    return result_u32(ctx);
-}
 int32_t ranking(const uint8_t* rdram, int32_t i) { return word(rdram, game_tables::kCarRanking + 4 * static_cast<uint32_t>(i)); }
 uint32_t car_of(uint32_t c, int32_t id) { return career_car_addr(c, id); }
 int32_t car_option(const uint8_t* rdram, uint32_t car) { return word(rdram, car + career_car::kOption); }
@@ -59,10 +54,10 @@ uint8_t game_option(const uint8_t* rdram, uint32_t byte) { return load_u8(rdram,
 
 // Track, layout, track flag and, when asked, laps of a course into R.
 void put_course(uint8_t* rdram, CpuContext* ctx, uint32_t course, bool laps) {
-    put(rdram, R, rs::kTrack, static_cast<int32_t>(call_result(rdram, ctx, course_get_track, course)));
-    put(rdram, R, rs::kLayout, static_cast<int32_t>(call_result(rdram, ctx, course_get_layout, course)));
-    put(rdram, R, rs::kTrackFlag, static_cast<int32_t>(call_result(rdram, ctx, course_get_track_flag, course)));
-    if (laps) put(rdram, R, rs::kLaps, static_cast<int32_t>(call_result(rdram, ctx, course_get_race_param, course)));
+    put(rdram, R, rs::kTrack, static_cast<int32_t>(call_game_u32(rdram, ctx, course_get_track, course)));
+    put(rdram, R, rs::kLayout, static_cast<int32_t>(call_game_u32(rdram, ctx, course_get_layout, course)));
+    put(rdram, R, rs::kTrackFlag, static_cast<int32_t>(call_game_u32(rdram, ctx, course_get_track_flag, course)));
+    if (laps) put(rdram, R, rs::kLaps, static_cast<int32_t>(call_game_u32(rdram, ctx, course_get_race_param, course)));
 }
 float best_time(uint8_t* rdram, CpuContext* ctx, uint32_t course) {
     call_game(rdram, ctx, course_get_best_time, course);
@@ -110,7 +105,7 @@ void race_setup_put_ghost_beside_player(uint8_t* rdram, CpuContext* ctx, uint32_
 // skipped; the window moves one back when the chosen car falls inside it, so that seven remain.
 void career_build_series_race(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t c = record(rdram, ctx);
-    const uint32_t series = call_result(rdram, ctx, career_get_current_series, c);
+    const uint32_t series = call_game_u32(rdram, ctx, career_get_current_series, c);
     call_game(rdram, ctx, career_series_clear_progress, series);
     const uint32_t chosen = load_u32(rdram, c + career::kChosenCar);
     const int32_t chosen_id = word(rdram, chosen + career_car::kCarId);
@@ -146,8 +141,8 @@ void career_build_race_setup(uint8_t* rdram, CpuContext* ctx) {
     const int32_t mode = arg_s32(rdram, ctx, 1);
     if (mode != game_mode::kCoursePreview) end_rival_race(rdram, c);
     put(rdram, R, rs::kHumanCount, 1);
-    const uint32_t series = call_result(rdram, ctx, career_get_current_series, c);
-    const uint32_t course = call_result(rdram, ctx, career_series_get_current_course, series);
+    const uint32_t series = call_game_u32(rdram, ctx, career_get_current_series, c);
+    const uint32_t course = call_game_u32(rdram, ctx, career_series_get_current_course, series);
     for (int32_t k = 0; k < career::kSlotCount; k++) {
         put_word(rdram, rs::slot_grid(R, static_cast<uint32_t>(word(rdram, career_order_addr(c, career::kGridOrder, k)))), k);
     }
@@ -209,7 +204,7 @@ void career_build_single_race(uint8_t* rdram, CpuContext* ctx) {
     store_u32(rdram, rs::slot_grid(R, 0), 0);
     put(rdram, R, rs::kCarsInRace, 1);
 
-    const uint32_t course = call_result(rdram, ctx, career_get_selected_course, c);
+    const uint32_t course = call_game_u32(rdram, ctx, career_get_selected_course, c);
     put_course(rdram, ctx, course, true);
     take_armed_track_option(rdram, c);
     put(rdram, R, rs::kReplay, 0);
@@ -281,7 +276,7 @@ void career_build_versus_race(uint8_t* rdram, CpuContext* ctx) {
         put(rdram, R, rs::kCarsInRace, s);
     }
 
-    const uint32_t course = call_result(rdram, ctx, career_get_selected_course, c);
+    const uint32_t course = call_game_u32(rdram, ctx, career_get_selected_course, c);
     put_course(rdram, ctx, course, false);
     take_armed_track_option(rdram, c);
     put(rdram, R, rs::kReplay, 0);

@@ -88,11 +88,6 @@ uint32_t menu_palette_buffer(const uint8_t* rdram, int32_t n) { return load_u32(
 
 int32_t menu_screen(const uint8_t* rdram) { return load_s32(rdram, frontend_words::kCurrentScreenId); }
 
-uint32_t menu_call_u32(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn, uint32_t a0) {
-    call_game(rdram, ctx, fn, a0);
-    return result_u32(ctx);
-}
-
 bool menu_pad2_missing(const uint8_t* rdram) {
     return load_u32(rdram, input_block::pad(input_block::kLive, 1) + pad_record::kAbsent) != 0;
 }
@@ -122,7 +117,7 @@ void menu_watch_pad2(uint8_t* rdram, CpuContext* ctx, uint32_t m) {
 // A pak screen's load runs until the manager reports it finished.
 void menu_pak_load_tick(uint8_t* rdram, CpuContext* ctx, uint32_t m, recomp::recomp_func_t* step, uint32_t kind) {
     const uint32_t pm = m + mc::kPakManager;
-    if (menu_call_u32(rdram, ctx, pakmgr_is_done, pm) != 0) {
+    if (call_game_u32(rdram, ctx, pakmgr_is_done, pm) != 0) {
         store_u8(rdram, m + mc::kPakLoading, 0);
     } else {
         call_game(rdram, ctx, step, pm, kind);
@@ -134,7 +129,7 @@ void menu_draw_badge(uint8_t* rdram, CpuContext* ctx, uint32_t m) {
 }
 
 bool menu_preview_settled(uint8_t* rdram, CpuContext* ctx, uint32_t m) {
-    return menu_call_u32(rdram, ctx, car_preview_get_state, m + mc::kPreview) == static_cast<uint32_t>(kPreviewSettled);
+    return call_game_u32(rdram, ctx, car_preview_get_state, m + mc::kPreview) == static_cast<uint32_t>(kPreviewSettled);
 }
 
 bool menu_still(const uint8_t* rdram, uint32_t m) { return field_get(rdram, m, mc::kSlideState) == kSlideStill; }
@@ -142,10 +137,10 @@ bool menu_still(const uint8_t* rdram, uint32_t m) { return field_get(rdram, m, m
 // Team screens: the locked badge over a car that cannot be chosen, the set label when the second
 // set is open, then the rows and both views.
 void menu_draw_team_screen(uint8_t* rdram, CpuContext* ctx, uint32_t m, int32_t label_x) {
-    if (menu_call_u32(rdram, ctx, career_car_is_available, load_u32(rdram, mw::kCurrentCar)) == 0 && menu_preview_settled(rdram, ctx, m)) {
+    if (call_game_u32(rdram, ctx, career_car_is_available, load_u32(rdram, mw::kCurrentCar)) == 0 && menu_preview_settled(rdram, ctx, m)) {
         menu_draw_badge(rdram, ctx, m);
     }
-    if (menu_call_u32(rdram, ctx, career_any_second_set_series_unlocked, kCareerState) != 0 && menu_still(rdram, m)) {
+    if (call_game_u32(rdram, ctx, career_any_second_set_series_unlocked, kCareerState) != 0 && menu_still(rdram, m)) {
         call_panel_draw(rdram, ctx, m + mc::row_panel(kSetLabelRow), label_x, kSetLabelY);
     }
     call_game(rdram, ctx, menu_ctl_draw_rows, m);
@@ -190,10 +185,10 @@ void menu_ctl_init(uint8_t* rdram, CpuContext* ctx) {
     // The saved career is in place before the first screen; the manager reports a failed load as
     // finished too.
     store_u8(rdram, m + mc::kPakLoading, 1);
-    if (menu_call_u32(rdram, ctx, pakmgr_probe_paks, pm) != 0) {
+    if (call_game_u32(rdram, ctx, pakmgr_probe_paks, pm) != 0) {
         call_game(rdram, ctx, pakmgr_reset, pm);
         while (load_u8(rdram, m + mc::kPakLoading) != 0) {
-            if (menu_call_u32(rdram, ctx, pakmgr_is_done, pm) != 0) {
+            if (call_game_u32(rdram, ctx, pakmgr_is_done, pm) != 0) {
                 store_u8(rdram, m + mc::kPakLoading, 0);
             } else {
                 call_game(rdram, ctx, pakmgr_load_career_step, pm, 1u);
@@ -241,14 +236,14 @@ void menu_ctl_enter_screen(uint8_t* rdram, CpuContext* ctx) {
         [[fallthrough]];
     case 9:
     case 36:
-        menu_set_car(rdram, ctx, m, menu_call_u32(rdram, ctx, career_get_selected_car, kCareerState));
+        menu_set_car(rdram, ctx, m, call_game_u32(rdram, ctx, career_get_selected_car, kCareerState));
         break;
     case 18:
         if (load_u32(rdram, mw::kCurrentCar) != 0) menu_set_car(rdram, ctx, m, load_u32(rdram, mw::kCurrentCar));
         break;
     case 24:
-        if (menu_call_u32(rdram, ctx, career_is_loaded, kCareerState) != 0) {
-            menu_set_car(rdram, ctx, m, menu_call_u32(rdram, ctx, career_get_chosen_car, kCareerState));
+        if (call_game_u32(rdram, ctx, career_is_loaded, kCareerState) != 0) {
+            menu_set_car(rdram, ctx, m, call_game_u32(rdram, ctx, career_get_chosen_car, kCareerState));
         }
         break;
     case 43:
@@ -329,7 +324,7 @@ void menu_ctl_draw(uint8_t* rdram, CpuContext* ctx) {
         call_game(rdram, ctx, info_panel_draw, m + mc::kInfoPanel);
         return;
     case 20:
-        if (menu_call_u32(rdram, ctx, career_car_is_unlocked, load_u32(rdram, mw::kCurrentCar)) == 0 && menu_preview_settled(rdram, ctx, m)) {
+        if (call_game_u32(rdram, ctx, career_car_is_unlocked, load_u32(rdram, mw::kCurrentCar)) == 0 && menu_preview_settled(rdram, ctx, m)) {
             menu_draw_badge(rdram, ctx, m);
         }
         call_game(rdram, ctx, menu_ctl_draw_rows, m);

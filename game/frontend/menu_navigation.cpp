@@ -30,21 +30,12 @@ constexpr int32_t kNavCoursesPerRow = 6;
 constexpr int32_t kNavCarOptions = 3;
 constexpr int32_t kNavSeriesScreen = 23;
 
-uint32_t nav_call(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn, uint32_t a0) {
-    call_game(rdram, ctx, fn, a0);
-    return result_u32(ctx);
-}
-uint32_t nav_call(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn, uint32_t a0, int32_t a1) {
-    call_game(rdram, ctx, fn, a0, a1);
-    return result_u32(ctx);
-}
-
 int32_t nav_screen(const uint8_t* rdram) { return load_s32(rdram, frontend_words::kCurrentScreenId); }
 bool nav_first_series_set(const uint8_t* rdram) { return load_s32(rdram, frontend_words::kSeriesSetSelector) == 1; }
 bool nav_first_team_set(const uint8_t* rdram, uint32_t m) { return load_u8(rdram, m + mc::kTeamSet) != 0; }
 
 int32_t nav_preview_state(uint8_t* rdram, CpuContext* ctx, uint32_t m) {
-    return static_cast<int32_t>(nav_call(rdram, ctx, car_preview_get_state, m + mc::kPreview));
+    return static_cast<int32_t>(call_game_u32(rdram, ctx, car_preview_get_state, m + mc::kPreview));
 }
 void nav_request_car(uint8_t* rdram, CpuContext* ctx, uint32_t m, uint32_t car, uint32_t direction, uint32_t force) {
     call_game(rdram, ctx, car_preview_request_car, m + mc::kPreview, car, direction, force);
@@ -59,9 +50,9 @@ bool nav_pak_screen(int32_t s) { return s == 16 || s == 26 || s == 27 || s == 33
 // The browsed team becomes the shown team, with its first car.
 uint32_t nav_browse_team(uint8_t* rdram, CpuContext* ctx, int32_t team_index) {
     call_game(rdram, ctx, career_set_browse_team, kCareerState, team_index);
-    const uint32_t team = nav_call(rdram, ctx, career_get_browse_team, kCareerState);
+    const uint32_t team = call_game_u32(rdram, ctx, career_get_browse_team, kCareerState);
     store_u32(rdram, mw::kCurrentTeam, team);
-    const uint32_t car = nav_call(rdram, ctx, career_team_select_car, team, 0);
+    const uint32_t car = call_game_u32(rdram, ctx, career_team_select_car, team, 0);
     store_u32(rdram, mw::kCurrentCar, car);
     return car;
 }
@@ -93,7 +84,7 @@ void nav_follow_cursor(uint8_t* rdram, CpuContext* ctx, uint32_t m, uint32_t dir
     case 38:
     case 42: {
         nav_page(rdram, ctx, m, c);
-        const int32_t page = static_cast<int32_t>(nav_call(rdram, ctx, page_view_get_index, m + mc::kPageView));
+        const int32_t page = static_cast<int32_t>(call_game_u32(rdram, ctx, page_view_get_index, m + mc::kPageView));
         call_game(rdram, ctx, career_set_selected_course_index, kCareerState, kNavCoursesPerRow * c + page);
         nav_info(rdram, ctx, m, c);
         break;
@@ -104,7 +95,7 @@ void nav_follow_cursor(uint8_t* rdram, CpuContext* ctx, uint32_t m, uint32_t dir
         break;
     case 19:
         store_u32(rdram, mw::kCurrentTeam,
-                  nav_call(rdram, ctx, career_get_team, kCareerState, nav_first_series_set(rdram) ? c : c + career::kFirstSecondSetTeam));
+                  call_game_u32(rdram, ctx, career_get_team, kCareerState, nav_first_series_set(rdram) ? c : c + career::kFirstSecondSetTeam));
         nav_info(rdram, ctx, m, c);
         nav_page(rdram, ctx, m, c);
         break;
@@ -117,8 +108,8 @@ void nav_follow_cursor(uint8_t* rdram, CpuContext* ctx, uint32_t m, uint32_t dir
         break;
     case 20: {
         const uint32_t team = load_u32(rdram, mw::kCurrentTeam);
-        if (nav_call(rdram, ctx, career_team_get_car_count, team) == 1) break;
-        const uint32_t car = nav_call(rdram, ctx, career_team_select_car, team, c);
+        if (call_game_u32(rdram, ctx, career_team_get_car_count, team) == 1) break;
+        const uint32_t car = call_game_u32(rdram, ctx, career_team_select_car, team, c);
         store_u32(rdram, mw::kCurrentCar, car);
         nav_info(rdram, ctx, m, c);
         nav_request_car(rdram, ctx, m, car, direction, 1);
@@ -139,9 +130,9 @@ void nav_step_car(uint8_t* rdram, CpuContext* ctx, uint32_t m, bool left) {
     if (nav_preview_state(rdram, ctx, m) != kPreviewSettled) return;
     menu_play_sound(rdram, ctx, menu_sound::kMove);
     const uint32_t team = load_u32(rdram, mw::kCurrentTeam);
-    const uint32_t car = nav_call(rdram, ctx, left ? career_team_next_car : career_team_prev_car, team);
+    const uint32_t car = call_game_u32(rdram, ctx, left ? career_team_next_car : career_team_prev_car, team);
     store_u32(rdram, mw::kCurrentCar, car);
-    nav_info(rdram, ctx, m, static_cast<int32_t>(nav_call(rdram, ctx, career_get_current_index, team)));
+    nav_info(rdram, ctx, m, static_cast<int32_t>(call_game_u32(rdram, ctx, career_get_current_index, team)));
     nav_page(rdram, ctx, m, field_get(rdram, m, mc::kCursor));
     nav_request_car(rdram, ctx, m, car, left ? 1 : 0, 0);
 }
@@ -162,7 +153,7 @@ void nav_step(uint8_t* rdram, CpuContext* ctx, bool left) {
 }
 
 uint32_t nav_pak_query(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn) {
-    return nav_call(rdram, ctx, fn, arg_word(rdram, ctx, 0) + mc::kPakManager);
+    return call_game_u32(rdram, ctx, fn, arg_word(rdram, ctx, 0) + mc::kPakManager);
 }
 
 }  // namespace
@@ -193,7 +184,7 @@ void menu_ctl_toggle_set(uint8_t* rdram, CpuContext* ctx) {
         nav_request_car(rdram, ctx, m, car, 1, 0);
     } else if (screen == 19) {
         store_u32(rdram, mw::kCurrentTeam,
-                  nav_call(rdram, ctx, career_get_team, kCareerState, nav_first_series_set(rdram) ? 0 : career::kFirstSecondSetTeam));
+                  call_game_u32(rdram, ctx, career_get_team, kCareerState, nav_first_series_set(rdram) ? 0 : career::kFirstSecondSetTeam));
     }
 }
 
@@ -203,8 +194,8 @@ void menu_ctl_step_right(uint8_t* rdram, CpuContext* ctx) { nav_step(rdram, ctx,
 void menu_ctl_alternate(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t m = arg_word(rdram, ctx, 0);
     const int32_t screen = nav_screen(rdram);
-    if (nav_call(rdram, ctx, career_get_option_b, kCareerState) != 0 && screen == kNavSeriesScreen) {
-        call_game(rdram, ctx, career_series_next_race, nav_call(rdram, ctx, career_get_current_series, kCareerState));
+    if (call_game_u32(rdram, ctx, career_get_option_b, kCareerState) != 0 && screen == kNavSeriesScreen) {
+        call_game(rdram, ctx, career_series_next_race, call_game_u32(rdram, ctx, career_get_current_series, kCareerState));
         nav_page(rdram, ctx, m, 0);
     }
     if (nav_team_screen(screen) || screen == 18 || screen == 20) {

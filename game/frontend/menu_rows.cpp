@@ -67,15 +67,6 @@ constexpr RowsBarImages kRowsFirstSetBars{0xA0E9B0, 0xA0E9E0, 0xA0EB70, 0xA0EBA0
 constexpr RowsBarImages kRowsSecondSetBars{0xA0E800, 0xA0E830, 0xA0E8E0, 0xA0E910, 0xA0E930, 0xA0E850};
 constexpr uint32_t kRowsPaletteBytes = 32;
 
-uint32_t rows_call(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn, uint32_t a0) {
-    call_game(rdram, ctx, fn, a0);
-    return result_u32(ctx);
-}
-uint32_t rows_call(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn, uint32_t a0, int32_t a1) {
-    call_game(rdram, ctx, fn, a0, a1);
-    return result_u32(ctx);
-}
-
 int32_t rows_screen(const uint8_t* rdram) { return load_s32(rdram, frontend_words::kCurrentScreenId); }
 bool rows_first_set(const uint8_t* rdram) { return load_s32(rdram, frontend_words::kSeriesSetSelector) != 0; }
 int32_t rows_screen_count(const uint8_t* rdram, int32_t screen) {
@@ -116,9 +107,9 @@ private:
     int32_t width_ = 0;
 };
 
-uint32_t rows_team(uint8_t* rdram, CpuContext* ctx, int32_t index) { return rows_call(rdram, ctx, career_get_team, kCareerState, index); }
+uint32_t rows_team(uint8_t* rdram, CpuContext* ctx, int32_t index) { return call_game_u32(rdram, ctx, career_get_team, kCareerState, index); }
 bool rows_course_unlocked(uint8_t* rdram, CpuContext* ctx, int32_t course) {
-    return rows_call(rdram, ctx, career_course_is_unlocked, rows_call(rdram, ctx, career_get_course, kCareerState, course)) != 0;
+    return call_game_u32(rdram, ctx, career_course_is_unlocked, call_game_u32(rdram, ctx, career_get_course, kCareerState, course)) != 0;
 }
 
 void rows_load_bar_images(uint8_t* rdram, CpuContext* ctx, uint32_t m) {
@@ -152,12 +143,12 @@ void rows_disable_locked_teams(uint8_t* rdram, CpuContext* ctx, uint32_t m) {
     const int32_t count = first ? kRowsFirstSetRows : kRowsSecondSetRows;
     for (int32_t r = 0; r < count; r++) {
         const uint32_t team = rows_team(rdram, ctx, first ? r : r + career::kFirstSecondSetTeam);
-        if (rows_call(rdram, ctx, career_team_is_unlocked, team) == 0) menu_row_disable(rdram, ctx, m, r);
+        if (call_game_u32(rdram, ctx, career_team_is_unlocked, team) == 0) menu_row_disable(rdram, ctx, m, r);
     }
 }
 
 bool rows_series_won(uint8_t* rdram, CpuContext* ctx, int32_t id) {
-    return rows_call(rdram, ctx, career_series_get_best_position, career_access::career_series_addr(kCareerState, id)) == 0;
+    return call_game_u32(rdram, ctx, career_series_get_best_position, career_access::career_series_addr(kCareerState, id)) == 0;
 }
 
 // The records screen offers one more row for each last series won, the second only to a player of
@@ -166,20 +157,20 @@ void rows_size_records_screen(uint8_t* rdram, CpuContext* ctx) {
     int32_t count = kRowsRecordsBaseCount;
     if (rows_series_won(rdram, ctx, kRowsLastFirstSetSeries)) count++;
     if (rows_series_won(rdram, ctx, kRowsLastSecondSetSeries) &&
-        static_cast<int32_t>(rows_call(rdram, ctx, career_rank_from_points, kCareerState)) == kRowsTopRank) {
+        static_cast<int32_t>(call_game_u32(rdram, ctx, career_rank_from_points, kCareerState)) == kRowsTopRank) {
         count++;
     }
-    if (rows_call(rdram, ctx, career_get_option_a, kCareerState) != 0) count = kRowsRecordsAllCount;
+    if (call_game_u32(rdram, ctx, career_get_option_a, kCareerState) != 0) count = kRowsRecordsAllCount;
     store_s32(rdram, front_end_words::kMenuScreenTable + 8 * kRowsRecordsScreen + 4, count);
 }
 
 // The series screen: a race already run cannot be run again, and the series's first race cannot be
 // skipped before it is run.
 void rows_disable_series_choices(uint8_t* rdram, CpuContext* ctx, uint32_t m) {
-    const uint32_t series = rows_call(rdram, ctx, career_get_current_series, kCareerState);
-    const bool done = rows_call(rdram, ctx, career_course_is_done, rows_call(rdram, ctx, career_series_get_current_course, series)) != 0;
+    const uint32_t series = call_game_u32(rdram, ctx, career_get_current_series, kCareerState);
+    const bool done = call_game_u32(rdram, ctx, career_course_is_done, call_game_u32(rdram, ctx, career_series_get_current_course, series)) != 0;
     if (done) menu_row_disable(rdram, ctx, m, 1);
-    if (rows_call(rdram, ctx, career_get_current_index, series) == 0 && !done) menu_row_disable(rdram, ctx, m, 4);
+    if (call_game_u32(rdram, ctx, career_get_current_index, series) == 0 && !done) menu_row_disable(rdram, ctx, m, 4);
 }
 
 // The cursor of the team screens starts on the team shown.
@@ -219,7 +210,7 @@ void menu_ctl_build_entry_rows(uint8_t* rdram, CpuContext* ctx) {
         return;
     }
     RowMaker rows(rdram, ctx, m);
-    for (int32_t r = 0; r < count; r++) rows.row(r, rows_call(rdram, ctx, menu_entry_text, m, first + r));
+    for (int32_t r = 0; r < count; r++) rows.row(r, call_game_u32(rdram, ctx, menu_entry_text, m, first + r));
     rows.finish(count);
 }
 
@@ -228,21 +219,21 @@ void menu_ctl_build_course_rows(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t m = arg_word(rdram, ctx, 0);
     RowMaker rows(rdram, ctx, m);
     for (int32_t r = 0; r < kRowsCourseRows; r++) {
-        const uint32_t course = rows_call(rdram, ctx, career_get_course, kCareerState, kRowsCoursesPerRow * r);
-        rows.row(r, rows_call(rdram, ctx, course_get_track_word0, course));
+        const uint32_t course = call_game_u32(rdram, ctx, career_get_course, kCareerState, kRowsCoursesPerRow * r);
+        rows.row(r, call_game_u32(rdram, ctx, course_get_track_word0, course));
     }
     rows.finish(kRowsCourseRows);
 }
 
 void menu_ctl_build_team_rows(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t m = arg_word(rdram, ctx, 0);
-    const int32_t count = static_cast<int32_t>(rows_call(rdram, ctx, career_get_team_set_size, kCareerState));
+    const int32_t count = static_cast<int32_t>(call_game_u32(rdram, ctx, career_get_team_set_size, kCareerState));
     const bool first = rows_first_set(rdram);
     RowMaker rows(rdram, ctx, m);
     for (int32_t r = 0; r < count; r++) {
         const uint32_t team = rows_team(rdram, ctx, first ? r : r + career::kFirstSecondSetTeam);
-        const bool open = rows_call(rdram, ctx, career_team_has_unlocked_car, team) != 0;
-        rows.formatted_row(r, open ? kRowsTeamFormat : kRowsLockedTeamFormat, rows_call(rdram, ctx, career_team_get_name, team));
+        const bool open = call_game_u32(rdram, ctx, career_team_has_unlocked_car, team) != 0;
+        rows.formatted_row(r, open ? kRowsTeamFormat : kRowsLockedTeamFormat, call_game_u32(rdram, ctx, career_team_get_name, team));
     }
     rows.finish(count);
 }
@@ -250,13 +241,13 @@ void menu_ctl_build_team_rows(uint8_t* rdram, CpuContext* ctx) {
 void menu_ctl_build_car_rows(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t m = arg_word(rdram, ctx, 0);
     const uint32_t team = load_u32(rdram, mw::kCurrentTeam);
-    const int32_t count = static_cast<int32_t>(rows_call(rdram, ctx, career_team_get_car_count, team));
+    const int32_t count = static_cast<int32_t>(call_game_u32(rdram, ctx, career_team_get_car_count, team));
     call_game(rdram, ctx, shell::debug_print, kRowsCarCountText, count);
     RowMaker rows(rdram, ctx, m);
     for (int32_t r = 0; r < count; r++) {
-        const uint32_t car = rows_call(rdram, ctx, career_team_select_car, team, r);
-        const bool open = rows_call(rdram, ctx, career_car_is_unlocked, car) != 0;
-        rows.formatted_row(r, open ? kRowsCarFormat : kRowsLockedCarFormat, rows_call(rdram, ctx, car_spec_get_name, car));
+        const uint32_t car = call_game_u32(rdram, ctx, career_team_select_car, team, r);
+        const bool open = call_game_u32(rdram, ctx, career_car_is_unlocked, car) != 0;
+        rows.formatted_row(r, open ? kRowsCarFormat : kRowsLockedCarFormat, call_game_u32(rdram, ctx, car_spec_get_name, car));
     }
     rows.finish(count);
 }
@@ -265,9 +256,9 @@ void menu_ctl_build_series_rows(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t m = arg_word(rdram, ctx, 0);
     RowMaker rows(rdram, ctx, m);
     for (int32_t r = 0; r < kRowsSeriesRows; r++) {
-        const uint32_t series = rows_call(rdram, ctx, career_get_series, kCareerState, r);
-        rows.row(r, rows_call(rdram, ctx, career_series_get_name, series));
-        if (rows_call(rdram, ctx, career_series_is_unlocked, series) == 0) menu_row_disable(rdram, ctx, m, r);
+        const uint32_t series = call_game_u32(rdram, ctx, career_get_series, kCareerState, r);
+        rows.row(r, call_game_u32(rdram, ctx, career_series_get_name, series));
+        if (call_game_u32(rdram, ctx, career_series_is_unlocked, series) == 0) menu_row_disable(rdram, ctx, m, r);
     }
     rows.finish(kRowsSeriesRows);
 }
@@ -299,7 +290,7 @@ void menu_ctl_build_screen(uint8_t* rdram, CpuContext* ctx) {
         break;
     case 2:
         build(menu_ctl_build_entry_rows);
-        if (rows_screen_count(rdram, 2) == 5 && rows_call(rdram, ctx, career_get_race_end_code, kCareerState) == 0) {
+        if (rows_screen_count(rdram, 2) == 5 && call_game_u32(rdram, ctx, career_get_race_end_code, kCareerState) == 0) {
             menu_row_disable(rdram, ctx, m, 1);
         }
         break;
@@ -333,7 +324,7 @@ void menu_ctl_build_screen(uint8_t* rdram, CpuContext* ctx) {
         rows_set_entries(rdram, kRowsMessageScreen, 138, 1);
         call_game(rdram, ctx, career_new, kCareerState, 0u);
         build(menu_ctl_build_entry_rows);
-        if (rows_call(rdram, ctx, career_is_loaded, kCareerState) == 0) {
+        if (call_game_u32(rdram, ctx, career_is_loaded, kCareerState) == 0) {
             menu_row_disable(rdram, ctx, m, 1);
             menu_row_disable(rdram, ctx, m, 2);
         }
@@ -354,13 +345,13 @@ void menu_ctl_build_screen(uint8_t* rdram, CpuContext* ctx) {
         break;
     case 30:
         build(menu_ctl_build_entry_rows);
-        if (rows_screen_count(rdram, 30) == 5 && rows_call(rdram, ctx, career_get_race_end_flag, kCareerState) == 0) {
+        if (rows_screen_count(rdram, 30) == 5 && call_game_u32(rdram, ctx, career_get_race_end_flag, kCareerState) == 0) {
             menu_row_disable(rdram, ctx, m, 2);
         }
         break;
     case 36:
         build(menu_ctl_build_entry_rows);
-        if (rows_call(rdram, ctx, career_get_race_end_code, kCareerState) == 0) menu_row_disable(rdram, ctx, m, 2);
+        if (call_game_u32(rdram, ctx, career_get_race_end_code, kCareerState) == 0) menu_row_disable(rdram, ctx, m, 2);
         break;
     default:
         build(menu_ctl_build_entry_rows);

@@ -1,6 +1,7 @@
 // Demo records: set-up, recording and playback of the pads' race and stick bytes through the coders.
 #include "game/kernel/demo_record.h"
 
+#include "game/call_args.h"
 #include "game/kernel/input_records.h"
 #include "game/kernel/pad_input.h"
 #include "game/module_lists.h"
@@ -25,13 +26,6 @@ bool has_pad(const uint8_t* rdram, uint32_t record, uint32_t mask_field, uint32_
 }
 uint32_t pair_of(uint32_t record, uint32_t pad) { return record + kPairBytes * pad; }
 
-uint32_t call_result(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn, uint32_t a0, uint32_t a1) {
-    set_arg(rdram, ctx, 0, a0);
-    set_arg(rdram, ctx, 1, a1);
-    fn(rdram, ctx);
-    return result_u32(ctx);
-}
-
 // Runs a per-pair routine for every pad of the record's pad mask.
 void for_each_recorded_pair(uint8_t* rdram, CpuContext* ctx, uint32_t record, recomp::recomp_func_t* fn) {
     for (uint32_t pad = 0; pad < kPads; pad++) {
@@ -52,8 +46,8 @@ void demo_encode_pad(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t pair = arg_word(rdram, ctx, 0), pad = arg_word(rdram, ctx, 1);
     const uint32_t race = pad != 0 ? (load_u32(rdram, pad + pr::kInput) >> input_flag::kRaceByteShift) & 0xFF : 0;
     const uint32_t stick = pad != 0 ? recomp::load_u8(rdram, pad + pr::kReplayStickByte) : 0;
-    uint32_t ok = call_result(rdram, ctx, demo_rle_put, pair + kRaceCoder, race);
-    if (ok != 0) ok = call_result(rdram, ctx, demo_rle_put, pair + kStickCoder, stick);
+    uint32_t ok = call_game_u32(rdram, ctx, demo_rle_put, pair + kRaceCoder, race);
+    if (ok != 0) ok = call_game_u32(rdram, ctx, demo_rle_put, pair + kStickCoder, stick);
     return_s32(ctx, ok != 0 ? 1 : 0);
 }
 
@@ -61,8 +55,8 @@ void demo_decode_pad(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t pair = arg_word(rdram, ctx, 0), pad = arg_word(rdram, ctx, 1);
     GameStackFrame frame(ctx, outgoing_area_size(2) + 8);
     const uint32_t race_out = frame.at(outgoing_area_size(2)), stick_out = race_out + 1;
-    const uint32_t got_race = call_result(rdram, ctx, demo_rle_get, pair + kRaceCoder, race_out);
-    const uint32_t got_stick = call_result(rdram, ctx, demo_rle_get, pair + kStickCoder, stick_out);
+    const uint32_t got_race = call_game_u32(rdram, ctx, demo_rle_get, pair + kRaceCoder, race_out);
+    const uint32_t got_stick = call_game_u32(rdram, ctx, demo_rle_get, pair + kStickCoder, stick_out);
     const bool both = got_race != 0 && got_stick != 0;
     if (both) {
         const uint32_t race = recomp::load_u8(rdram, race_out);
@@ -86,7 +80,7 @@ void demo_record_frame(uint8_t* rdram, CpuContext* ctx) {
     for (uint32_t pad = 0; pad < kPads; pad++) {
         if (!has_pad(rdram, record, kPadMask, pad)) continue;
         const uint32_t rec = has_pad(rdram, record, kPresentMask, pad) ? pads + pr::kBytes * pad : 0;
-        ok &= call_result(rdram, ctx, demo_encode_pad, pair_of(record, pad), rec);
+        ok &= call_game_u32(rdram, ctx, demo_encode_pad, pair_of(record, pad), rec);
     }
     store_u32(rdram, record + kFrames, load_u32(rdram, record + kFrames) + 1);
     set_arg(rdram, ctx, 0, record);
@@ -100,7 +94,7 @@ void demo_play_frame(uint8_t* rdram, CpuContext* ctx) {
     for (uint32_t pad = 0; pad < kPads; pad++) {
         if (!has_pad(rdram, record, kPadMask, pad)) continue;
         const uint32_t rec = pads + pr::kBytes * pad;
-        ok &= call_result(rdram, ctx, demo_decode_pad, pair_of(record, pad), rec);
+        ok &= call_game_u32(rdram, ctx, demo_decode_pad, pair_of(record, pad), rec);
         if (!has_pad(rdram, record, kPresentMask, pad)) {
             clear_replay(rdram, rec);
             recomp::store_f32(rdram, rec + pr::kReplayStickX, 0.0f);
@@ -114,7 +108,7 @@ void demo_flush(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t record = arg_word(rdram, ctx, 0);
     for (int frame = 0; frame < 2; frame++) {
         for (uint32_t pad = 0; pad < kPads; pad++) {
-            if (has_pad(rdram, record, kPadMask, pad)) call_result(rdram, ctx, demo_encode_pad, pair_of(record, pad), 0);
+            if (has_pad(rdram, record, kPadMask, pad)) call_game_u32(rdram, ctx, demo_encode_pad, pair_of(record, pad), 0);
         }
     }
     for_each_recorded_pair(rdram, ctx, record, demo_close_coder_pair);
@@ -167,7 +161,7 @@ void demo_init(uint8_t* rdram, CpuContext* ctx) {
     set_arg(rdram, ctx, 2, size);
     demo_buffer_init(rdram, ctx);
     for (uint32_t pad = 0; pad < kPads; pad++) {
-        if (has_pad(rdram, record, kPadMask, pad)) call_result(rdram, ctx, demo_coder_pair_attach, pair_of(record, pad), record + kBuffer);
+        if (has_pad(rdram, record, kPadMask, pad)) call_game_u32(rdram, ctx, demo_coder_pair_attach, pair_of(record, pad), record + kBuffer);
     }
     store_u32(rdram, record + kOption, option);
 }

@@ -88,6 +88,14 @@ Triangle scaled_triangle(const Triangle& t, unsigned scale) {
 Upscaler::Upscaler(RdramView native, TilePool* pool, unsigned scale, bool ss_readback)
     : native_(native), pool_(pool), scale_(scale), ss_readback_(ss_readback) {}
 
+Upscaler::~Upscaler() = default;
+
+void Upscaler::drop_jobs() {
+    pending_.clear();
+    current_.reset();
+    pending_primitives_ = 0;
+}
+
 void Upscaler::take_up_changes(Surface& s, uint32_t row0, uint32_t row1, Job& job) {
     row1 = std::min(row1, s.rows);
     const uint32_t bpp = s.bytes_per_pixel(), row_bytes = s.width * bpp;

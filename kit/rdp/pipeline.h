@@ -435,7 +435,8 @@ private:
     void drop_jobs();
     void take_up_changes(Surface& s, uint32_t row0, uint32_t row1, Job& job);
     void refresh_shadow(Surface& s, uint32_t row0, uint32_t row1);
-    void draw_job(Job& job);
+    void prepare_job(Job& job);
+    void draw_jobs(size_t first, size_t end);
 
     RdramView native_;
     TilePool* pool_;

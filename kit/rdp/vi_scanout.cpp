@@ -27,6 +27,8 @@
 //
 // Every read goes through the view, which yields zero outside game memory; sizes are capped so that
 // hostile registers cost a bounded picture.
+#include <emmintrin.h>
+
 #include <algorithm>
 
 #include "kit/rdp/pipeline.h"
@@ -52,6 +54,7 @@ struct Px {
     int32_t c[3];  // r, g, b
     uint32_t cvg;
 };
+static_assert(sizeof(Px) == 16, "the dither filter reads a pixel as four 32-bit lanes");
 
 struct Fetched {
     uint32_t w = 0, h = 0;
@@ -169,6 +172,8 @@ uint32_t divide_small(uint32_t x, uint32_t n) {
     return (x * kReciprocal[n]) >> 16;
 }
 
+inline __m128i load_px(const Px& p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&p)); }
+
 // The lines above and at y are kept as they were before the filter; the one below it has not reached yet.
 void dither_filter(Fetched& f) {
     std::vector<Px>& above = scratch().above;
@@ -185,19 +190,24 @@ void dither_filter(Fetched& f) {
             Px& p = f.row(y)[x];
             if (p.cvg < 7) continue;
             const Window win{{above.data(), here.data(), below}, {x == 0 ? 0 : x - 1, x, x + 1 < f.w ? x + 1 : x}};
-            for (int c = 0; c < 3; ++c) {
-                const int32_t own = win.at(0, 0).c[c] >> 3;
-                // Branch-free: on a textured picture the test goes either way at random.
-                uint32_t sum = 0, n = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        int32_t v = win.at(dx, dy).c[c];
-                        uint32_t near = static_cast<uint32_t>(static_cast<uint32_t>((v >> 3) - own + 1) <= 2);
-                        sum += static_cast<uint32_t>(v) & (0u - near);
-                        n += near;
-                    }
-                p.c[c] = static_cast<int32_t>(divide_small(sum + n / 2, n));
-            }
+            // The three channels at once, one per lane of a pixel (its fourth lane, the coverage, is
+            // left out), branch-free: on a textured picture the test goes either way at random.
+            const __m128i own = _mm_srai_epi32(load_px(win.at(0, 0)), 3);
+            const __m128i low = _mm_sub_epi32(own, _mm_set1_epi32(2)), high = _mm_add_epi32(own, _mm_set1_epi32(2));
+            __m128i sum = _mm_setzero_si128(), count = _mm_setzero_si128();
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const __m128i v = load_px(win.at(dx, dy));
+                    const __m128i v5 = _mm_srai_epi32(v, 3);
+                    // Within one step of its own 5-bit value: own - 2 < v5 < own + 2.
+                    const __m128i near = _mm_and_si128(_mm_cmpgt_epi32(v5, low), _mm_cmplt_epi32(v5, high));
+                    sum = _mm_add_epi32(sum, _mm_and_si128(v, near));
+                    count = _mm_sub_epi32(count, near);
+                }
+            alignas(16) uint32_t sums[4], counts[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(sums), sum);
+            _mm_store_si128(reinterpret_cast<__m128i*>(counts), count);
+            for (int c = 0; c < 3; ++c) p.c[c] = static_cast<int32_t>(divide_small(sums[c] + counts[c] / 2, counts[c]));
         }
     }
 }

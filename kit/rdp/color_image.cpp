@@ -1,4 +1,4 @@
-// The colour image: fills, memory colour for the blender and coverage-only writes (addresses and
+// The colour image: memory colour for the blender and coverage-only writes (addresses, fills and
 // the dithered colour writes every pixel makes are inline, in pixel_stages.h). A 16-bit pixel keeps
 // coverage in its low bit and its two hidden bits; a 32-bit pixel keeps it in the top three bits of
 // its alpha byte.
@@ -13,25 +13,6 @@ namespace {
 using texel::expand5;
 
 }  // namespace
-
-void write_fill(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t fill) {
-    switch (img.size) {
-    case kSize32:
-        mem.store32(addr, fill);
-        mem.store_hidden(addr, (fill >> 16) & 1 ? 3 : 0);
-        mem.store_hidden(addr + 2, fill & 1 ? 3 : 0);
-        break;
-    case kSize16: {
-        // The fill word covers two pixels: the high half goes to the first of each pair.
-        uint16_t half = static_cast<uint16_t>((addr & 2) ? fill : fill >> 16);
-        mem.store16(addr, half);
-        mem.store_hidden(addr, half & 1 ? 3 : 0);
-        break;
-    }
-    case kSize8: mem.store8(addr, static_cast<uint8_t>(fill >> (24 - 8 * (addr & 3)))); break;
-    default: break;
-    }
-}
 
 Color read_memory_color(const RdramView& mem, const ImageState& img, uint32_t addr, bool image_read) {
     Color c;

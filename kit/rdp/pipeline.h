@@ -299,10 +299,9 @@ DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint3
 uint32_t read_depth(const RdramView& mem, uint32_t addr, uint32_t& dz);
 void write_depth(const RdramView& mem, uint32_t addr, uint32_t z18, uint32_t dz);
 
-// color_image.cpp (pixel_address, read_coverage, write_color, dither_value, pack_rgb555 and
-// pixel_noise in pixel_stages.h)
+// color_image.cpp (pixel_address, read_coverage, write_fill, write_color, dither_value, pack_rgb555
+// and pixel_noise in pixel_stages.h)
 Color read_memory_color(const RdramView& mem, const ImageState& img, uint32_t addr, bool image_read);
-void write_fill(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t fill_color);
 // The coverage to store for a pixel of `samples` (1 .. 8) over `memory` (0 .. 7), as the coverage
 // destination mode says: clamp adds the two and stops at full (7), wrap adds them modulo eight, zap
 // stores full, save keeps `stored`, the coverage in memory now.

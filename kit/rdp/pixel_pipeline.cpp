@@ -97,9 +97,13 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     if (m.cycle_type == kFill) {
         if (st.scale > 1 && img.size == kSize16) {
             // The fill word's halves go to even and odd console pixels, whole blocks of the upscaled image.
-            for (int32_t x = x0; x < x1; ++x) {
-                const uint32_t half = (x / st.scale) & 1 ? st.fill_color & 0xFFFF : st.fill_color >> 16;
-                write_fill(mem, img, pixel_address(img, x, y), half | (half << 16));
+            const int32_t n = st.scale;
+            for (int32_t x = x0; x < x1;) {
+                const int32_t console_x = x / n;
+                // Left of 0 a block would straddle the division's rounding: one pixel at a time there.
+                const int32_t block_end = x < 0 ? x + 1 : std::min(x1, (console_x + 1) * n);
+                const uint32_t half = console_x & 1 ? st.fill_color & 0xFFFF : st.fill_color >> 16;
+                for (; x < block_end; ++x) write_fill(mem, img, pixel_address(img, x, y), half | (half << 16));
             }
             return;
         }

@@ -11,10 +11,11 @@ namespace rdp {
 
 // combiner: (A - B) x C + D per channel, C a fraction of 256. The sum keeps 9 bits: 0x100 to 0x17F
 // overflowed (255), 0x180 to 0x1FF went negative (0).
+// Selects rather than branches: across a textured span the cases come at random.
 inline int32_t combiner_clamp(int32_t value) {
-    int32_t v = value & 0x1FF;
-    if (v & 0x100) return (v & 0x80) ? 0 : 255;
-    return v;
+    const int32_t v = value & 0x1FF;
+    const int32_t saturated = (v & 0x80) ? 0 : 255;
+    return (v & 0x100) ? saturated : v;
 }
 
 inline int32_t combine_channel(int32_t a, int32_t b, int32_t c, int32_t d) {
@@ -107,12 +108,11 @@ namespace dither {
 inline constexpr uint8_t kMagicSquare[4][4] = {{0, 6, 1, 7}, {4, 2, 5, 3}, {1, 7, 0, 6}, {5, 3, 4, 2}};
 inline constexpr uint8_t kBayer[4][4] = {{0, 4, 1, 5}, {6, 2, 7, 3}, {1, 5, 0, 4}, {7, 3, 6, 2}};
 
-// An 8-bit channel to 5 bits: rounded up when its three dropped bits exceed the dither value.
-inline uint32_t channel5(int32_t v, int32_t dither) {
-    uint32_t c = static_cast<uint32_t>(std::clamp(v, 0, 255));
-    uint32_t out = c >> 3;
-    if (dither >= 0 && static_cast<int32_t>(c & 7) > dither) out = std::min<uint32_t>(out + 1, 31);
-    return out;
+// An 8-bit channel to 5 bits: rounded up when its three dropped bits exceed the dither value
+// (`threshold`: the dither value, or 7, which none exceed, for no dither).
+inline uint32_t channel5(int32_t v, int32_t threshold) {
+    const uint32_t c = static_cast<uint32_t>(std::clamp(v, 0, 255));
+    return std::min<uint32_t>((c >> 3) + (static_cast<int32_t>(c & 7) > threshold), 31);
 }
 }  // namespace dither
 
@@ -127,8 +127,28 @@ inline int32_t dither_value(uint8_t sel, int32_t x, int32_t y) {
 
 // r5 g5 b5 of a 16-bit pixel (alpha bit clear); dither -1 truncates.
 inline uint16_t pack_rgb555(const Color& c, int32_t dither) {
-    return static_cast<uint16_t>((dither::channel5(c.r, dither) << 11) | (dither::channel5(c.g, dither) << 6) |
-                                 (dither::channel5(c.b, dither) << 1));
+    const int32_t threshold = dither < 0 ? 7 : dither;
+    return static_cast<uint16_t>((dither::channel5(c.r, threshold) << 11) | (dither::channel5(c.g, threshold) << 6) |
+                                 (dither::channel5(c.b, threshold) << 1));
+}
+
+inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t fill) {
+    switch (img.size) {
+    case kSize32:
+        mem.store32(addr, fill);
+        mem.store_hidden(addr, (fill >> 16) & 1 ? 3 : 0);
+        mem.store_hidden(addr + 2, fill & 1 ? 3 : 0);
+        break;
+    case kSize16: {
+        // The fill word covers two pixels: the high half goes to the first of each pair.
+        uint16_t half = static_cast<uint16_t>((addr & 2) ? fill : fill >> 16);
+        mem.store16(addr, half);
+        mem.store_hidden(addr, half & 1 ? 3 : 0);
+        break;
+    }
+    case kSize8: mem.store8(addr, static_cast<uint8_t>(fill >> (24 - 8 * (addr & 3)))); break;
+    default: break;
+    }
 }
 
 // A pixel's colour with its stored coverage (0 .. 7).

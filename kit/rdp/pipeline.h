@@ -191,6 +191,11 @@ struct TileSampler {
     uint8_t tile = 0;
     Axis s, t;
     Function function = nullptr;
+    // The last four texels the bilinear filter read, by their coordinates: magnified, and more so
+    // upscaled, neighbouring pixels read the same four. A plan is made per state and thread, and
+    // TMEM does not change within a state.
+    mutable uint64_t quad_key = ~uint64_t{0};
+    mutable Color quad[4];
     void operator()(const RenderState& st, int32_t s_coord, int32_t t_coord, Color& out) const {
         function(st, *this, s_coord, t_coord, out);
     }

@@ -49,13 +49,19 @@ template <TexelKind K, bool Bilinear>
 inline Color filter_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t) {
     const TileDesc& tile = st.tiles[plan.tile];
     const Axis as = wrap_axis(plan.s, s), at = wrap_axis(plan.t, t);
-    Color c0 = fetch_as<K>(st, tile, as.i0, at.i0);
     if constexpr (!Bilinear) {
-        return c0;
+        return fetch_as<K>(st, tile, as.i0, at.i0);
     } else {
-        Color c1 = fetch_as<K>(st, tile, as.i1, at.i0);
-        Color c2 = fetch_as<K>(st, tile, as.i0, at.i1);
-        Color c3 = fetch_as<K>(st, tile, as.i1, at.i1);
+        // Wrapped texel coordinates are under 2^16.
+        const uint64_t key = uint64_t{as.i0} | uint64_t{as.i1} << 16 | uint64_t{at.i0} << 32 | uint64_t{at.i1} << 48;
+        if (key != plan.quad_key) {
+            plan.quad[0] = fetch_as<K>(st, tile, as.i0, at.i0);
+            plan.quad[1] = fetch_as<K>(st, tile, as.i1, at.i0);
+            plan.quad[2] = fetch_as<K>(st, tile, as.i0, at.i1);
+            plan.quad[3] = fetch_as<K>(st, tile, as.i1, at.i1);
+            plan.quad_key = key;
+        }
+        const Color &c0 = plan.quad[0], &c1 = plan.quad[1], &c2 = plan.quad[2], &c3 = plan.quad[3];
         if (st.modes.mid_texel && as.frac == 16 && at.frac == 16)
             return Color{(c0.r + c1.r + c2.r + c3.r + 2) >> 2, (c0.g + c1.g + c2.g + c3.g + 2) >> 2,
                          (c0.b + c1.b + c2.b + c3.b + 2) >> 2, (c0.a + c1.a + c2.a + c3.a + 2) >> 2};

@@ -149,7 +149,7 @@ TEST(ScreenDraw, LayoutsAndTheTickersVisibleSpans) {
         s.draw(id);
         EXPECT_EQ(s.scissors(), two) << id;
     }
-    s.draw(9);
+    s.draw(12);  // a one-ticker screen with neither an info panel page nor a page view
     EXPECT_EQ(s.scissors(), (Rects{{124, 50, 312, 120}, {0, 0, 320, 480}}));
     s.draw(3);
     EXPECT_EQ(s.scissors(), Rects{});

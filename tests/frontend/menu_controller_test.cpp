@@ -46,6 +46,13 @@ constexpr uint32_t kMcPad2Absent = input_block::kLive + pad_record::kBytes + pad
 constexpr uint32_t kMcVoice6Sample = sound_layout::voice_pending(menu_sound::kVoice) + sound_layout::voice::kSample;
 constexpr uint32_t kMcNoSound = 0;
 
+// The sound that voice 6 was last asked to play, kMcNoSound when none since the last call.
+uint32_t mc_take_sound(uint8_t* rdram) {
+    const uint32_t s = load_u32(rdram, kMcVoice6Sample);
+    store_u32(rdram, kMcVoice6Sample, 0);
+    return s == 0 ? kMcNoSound : (s - sound_layout::kSampleRecords) / sound_layout::kSampleRecordBytes;
+}
+
 // Game memory of one call sequence: fonts, texts, tickers, the first series set.
 struct MenuMemory : zrv::test::ShellMemory {
     void screen(int32_t s) { store_s32(rdram(), frontend_words::kCurrentScreenId, s); }
@@ -59,12 +66,7 @@ struct MenuMemory : zrv::test::ShellMemory {
         for (int32_t r = 0; r < mc::kMaxRows; r++) store_u8(rdram(), kMc + mc::row_enabled(r), 1);
         for (int32_t r : disabled) store_u8(rdram(), kMc + mc::row_enabled(r), 0);
     }
-    // The sound that voice 6 was last asked to play, kMcNoSound when none since the last call.
-    uint32_t sound() {
-        const uint32_t s = load_u32(rdram(), kMcVoice6Sample);
-        store_u32(rdram(), kMcVoice6Sample, 0);
-        return s == 0 ? kMcNoSound : (s - sound_layout::kSampleRecords) / sound_layout::kSampleRecordBytes;
-    }
+    uint32_t sound() { return mc_take_sound(rdram()); }
     void run(recomp::recomp_func_t* fn, std::initializer_list<uint32_t> extra = {}) {
         Call c(rdram());
         c.arg(kMc);
@@ -120,6 +122,9 @@ void run_menu_case(const McBody& body) {
             mc_call(rdram, ctx, heap_reset);
             mc_call(rdram, ctx, set_inflate_arena, {0x80600000u, 0x20000u});
             mc_call(rdram, ctx, menu_ctl_load_assets, {kMc});
+            // A car screen's team and car, as the info panel's car page reads them.
+            store_u32(rdram, mw::kCurrentTeam, ca::career_team_addr(kCareerState, 0));
+            store_u32(rdram, mw::kCurrentCar, ca::career_car_addr(kCareerState, 0));
             body(rdram, ctx);
         });
         if (done == nullptr) {
@@ -381,51 +386,56 @@ TEST(MenuNavigation, TheCursorSkipsDisabledRows) {
     EXPECT_EQ(mem.field(mc::kCursor), 1);
 }
 
+// Stepping the car builds the info panel's car page, which loads the team's pictures from the
+// cartridge: a game thread.
 TEST(MenuNavigation, CarScreensWaitForTheSettledPreview) {
-    MenuMemory mem;
-    uint8_t* rdram = mem.rdram();
-    mem.screen(7);
-    mc_seed_team(rdram, 0, {3, 4});
-    const uint32_t team = ca::career_team_addr(kCareerState, 0);
-    const uint32_t car3 = ca::career_car_addr(kCareerState, 3);
-    const uint32_t car4 = ca::career_car_addr(kCareerState, 4);
-    store_u32(rdram, mw::kCurrentTeam, team);
-    store_u32(rdram, mw::kCurrentCar, car3);
-    store_u8(rdram, kMc + mc::kTeamSet, 1);
-    mem.rows(7);
+    run_menu_case([](uint8_t* rdram, recomp::CpuContext* ctx) {
+        const auto run = [&](recomp::recomp_func_t* fn) { mc_call(rdram, ctx, fn, {kMc}); };
+        const auto sound = [&] { return mc_take_sound(rdram); };
+        store_s32(rdram, frontend_words::kCurrentScreenId, 7);
+        mc_seed_team(rdram, 0, {3, 4});
+        const uint32_t team = ca::career_team_addr(kCareerState, 0);
+        const uint32_t car3 = ca::career_car_addr(kCareerState, 3);
+        const uint32_t car4 = ca::career_car_addr(kCareerState, 4);
+        store_u32(rdram, mw::kCurrentTeam, team);
+        store_u32(rdram, mw::kCurrentCar, car3);
+        store_u8(rdram, kMc + mc::kTeamSet, 1);
+        store_s32(rdram, kMc + mc::kRowCount, 7);
+        for (int32_t r = 0; r < mc::kMaxRows; r++) store_u8(rdram, kMc + mc::row_enabled(r), 1);
 
-    // Left and right: nothing until the preview has settled.
-    for (int32_t state : {kPreviewZoomIn, kPreviewSlide, kPreviewZoomOut, kPreviewParked}) {
-        store_s32(rdram, kMcPreviewState, state);
-        mem.run(menu_ctl_step_left);
-        mem.run(menu_ctl_step_right);
-        EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), car3) << "preview state " << state;
-        EXPECT_EQ(mem.sound(), kMcNoSound);
-    }
-    store_s32(rdram, kMcPreviewState, kPreviewSettled);
-    mem.run(menu_ctl_step_left);
-    EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), car4);
-    EXPECT_EQ(mem.sound(), menu_sound::kMove);
-    mem.run(menu_ctl_step_right);
-    EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), car3);
+        // Left and right: nothing until the preview has settled.
+        for (int32_t state : {kPreviewZoomIn, kPreviewSlide, kPreviewZoomOut, kPreviewParked}) {
+            store_s32(rdram, kMcPreviewState, state);
+            run(menu_ctl_step_left);
+            run(menu_ctl_step_right);
+            EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), car3) << "preview state " << state;
+            EXPECT_EQ(sound(), kMcNoSound);
+        }
+        store_s32(rdram, kMcPreviewState, kPreviewSettled);
+        run(menu_ctl_step_left);
+        EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), car4);
+        EXPECT_EQ(sound(), menu_sound::kMove);
+        run(menu_ctl_step_right);
+        EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), car3);
 
-    // Z cycles the shown car's option, again only on a settled preview.
-    const uint32_t option = car3 + career_car::kOption;
-    store_s32(rdram, kMcPreviewState, kPreviewSlide);
-    mem.run(menu_ctl_alternate);
-    EXPECT_EQ(load_s32(rdram, option), 0);
-    store_s32(rdram, kMcPreviewState, kPreviewSettled);
-    std::vector<int32_t> seen;
-    for (int i = 0; i < 3; i++) {
-        mem.run(menu_ctl_alternate);
-        seen.push_back(load_s32(rdram, option));
-    }
-    EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 0}));
+        // Z cycles the shown car's option, again only on a settled preview.
+        const uint32_t option = car3 + career_car::kOption;
+        store_s32(rdram, kMcPreviewState, kPreviewSlide);
+        run(menu_ctl_alternate);
+        EXPECT_EQ(load_s32(rdram, option), 0);
+        store_s32(rdram, kMcPreviewState, kPreviewSettled);
+        std::vector<int32_t> seen;
+        for (int i = 0; i < 3; i++) {
+            run(menu_ctl_alternate);
+            seen.push_back(load_s32(rdram, option));
+        }
+        EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 0}));
 
-    // R shows the other team set, starting with its first team.
-    mc_seed_team(rdram, 7, {20});
-    mem.run(menu_ctl_toggle_set);
-    EXPECT_EQ(load_u8(rdram, kMc + mc::kTeamSet), 0);
-    EXPECT_EQ(load_u32(rdram, mw::kCurrentTeam), ca::career_team_addr(kCareerState, 7));
-    EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), ca::career_car_addr(kCareerState, 20));
+        // R shows the other team set, starting with its first team.
+        mc_seed_team(rdram, 7, {20});
+        run(menu_ctl_toggle_set);
+        EXPECT_EQ(load_u8(rdram, kMc + mc::kTeamSet), 0);
+        EXPECT_EQ(load_u32(rdram, mw::kCurrentTeam), ca::career_team_addr(kCareerState, 7));
+        EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), ca::career_car_addr(kCareerState, 20));
+    });
 }

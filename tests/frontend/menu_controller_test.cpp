@@ -20,6 +20,7 @@
 #include "game/render/display_list_words.h"
 #include "game/sound/sound_layout.h"
 #include "runtime/src/rom.h"
+#include "tests/frontend/front_end_game_thread.h"
 #include "tests/frontend/shell_fixture.h"
 #include "tests/game/kernel_game_thread.h"
 #include "tests/kit/child_process.h"
@@ -92,49 +93,23 @@ void mc_seed_team(uint8_t* rdram, int32_t t, std::vector<int32_t> cars) {
 // ---- Runs on a game thread with a cartridge image whose resources are all empty, for the
 // operations that load the bars' images ----
 
-constexpr uint32_t kMcEmptyResources = 0x9B0000;
-constexpr size_t kMenuRomSize = 0xA80000;
-
 using McBody = std::function<void(uint8_t*, recomp::CpuContext*)>;
 
 uint32_t mc_call(uint8_t* rdram, recomp::CpuContext* ctx, recomp::recomp_func_t* fn, std::initializer_list<uint32_t> args = {}) {
-    Call c(rdram, static_cast<uint32_t>(ctx->r29) - 0x400u);
-    for (uint32_t a : args) c.arg(a);
-    return c.run(fn).v0();
+    return zrv::test::front_end_thread_call(rdram, ctx, fn, args);
 }
 
 // The controller's graphics allocated as the front end allocates them, over the shell's fonts and
 // texts.
 void run_menu_case(const McBody& body) {
-    zrv::test::SyntheticRom rom(kMenuRomSize);
-    rom.put_bytes(kMcEmptyResources, std::vector<uint8_t>(kMenuRomSize - kMcEmptyResources, 0));
-    const std::vector<uint8_t> rom_bytes = rom.big_endian();
-    auto r = zrv::test::run_in_child([&] {
-        recomp::set_rom_contents(std::vector<uint8_t>(rom_bytes));
-        uint8_t* done = zrv::test::run_game_body([&](uint8_t* rdram, recomp::CpuContext* ctx) {
-            zrv::test::start_dma_relay(rdram, ctx);
-            zrv::test::install_shell_fonts(rdram);
-            zrv::test::install_menu_texts(rdram);
-            store_s32(rdram, frontend_words::kSeriesSetSelector, 1);
-            for (uint32_t i = 0; i < 32; i++) store_u32(rdram, pak_screen::kMessageTexts + 4 * i, zrv::test::kEntryTexts);
-            zrv::test::poke_string(rdram, inflate_arena::kZlibVersionText, "1.1.4");
-            mc_call(rdram, ctx, heap_init);
-            mc_call(rdram, ctx, heap_reset);
-            mc_call(rdram, ctx, set_inflate_arena, {0x80600000u, 0x20000u});
-            mc_call(rdram, ctx, menu_ctl_load_assets, {kMc});
-            // A car screen's team and car, as the info panel's car page reads them.
-            store_u32(rdram, mw::kCurrentTeam, ca::career_team_addr(kCareerState, 0));
-            store_u32(rdram, mw::kCurrentCar, ca::career_car_addr(kCareerState, 0));
-            body(rdram, ctx);
-        });
-        if (done == nullptr) {
-            ADD_FAILURE() << "the game thread did not finish";
-            return 2;
-        }
-        return 0;
+    zrv::test::run_front_end_case([&](uint8_t* rdram, recomp::CpuContext* ctx) {
+        for (uint32_t i = 0; i < 32; i++) store_u32(rdram, pak_screen::kMessageTexts + 4 * i, zrv::test::kEntryTexts);
+        mc_call(rdram, ctx, menu_ctl_load_assets, {kMc});
+        // A car screen's team and car, as the info panel's car page reads them.
+        store_u32(rdram, mw::kCurrentTeam, ca::career_team_addr(kCareerState, 0));
+        store_u32(rdram, mw::kCurrentCar, ca::career_car_addr(kCareerState, 0));
+        body(rdram, ctx);
     });
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_FALSE(r.timed_out);
 }
 
 void mc_set_entries(uint8_t* rdram, int32_t screen, int32_t first, int32_t count) { zrv::test::set_screen_entries(rdram, screen, first, count); }

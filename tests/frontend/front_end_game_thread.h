@@ -1,6 +1,6 @@
 #pragma once
 // Front-end code that loads from the cartridge runs on a game thread, in a child process: an image
-// whose resources from 0x9B0000 on are all empty, the shell's fonts and texts, the main heap, the
+// whose resources from 0x9B0000 on are all empty and whose team texts are blank, the shell's fonts and texts, the main heap, the
 // decompressor's arena and the formatter's game data, with the team pictures pointing at an empty
 // resource.
 #include <functional>
@@ -34,6 +34,7 @@ inline uint32_t front_end_thread_call(uint8_t* rdram, recomp::CpuContext* ctx, r
 inline void run_front_end_case(const GameBody& body) {
     SyntheticRom rom(kFrontEndTestRomSize);
     rom.put_bytes(kFrontEndEmptyResources, std::vector<uint8_t>(kFrontEndTestRomSize - kFrontEndEmptyResources, 0));
+    rom.put_bytes(game::frontend_words::kMessageArea, std::vector<uint8_t>(game::frontend_words::kMessageAreaEnd - game::frontend_words::kMessageArea, 0));
     const std::vector<uint8_t> rom_bytes = rom.big_endian();
     // The formatter hands its pieces to its output routine by the routine's game address.
     static const TestFunction kFormatOutput[] = {{0x80074250, game::format_out_to_buffer}};

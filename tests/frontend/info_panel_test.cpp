@@ -10,6 +10,7 @@
 
 #include "game/career/career_access.h"
 #include "game/career/career_layout.h"
+#include "game/career/course_series.h"
 #include "game/career/game_tables.h"
 #include "game/frontend/frontend_words.h"
 #include "game/frontend/info_panel.h"
@@ -78,10 +79,12 @@ bool ip_drawn_with_right(const std::vector<DrawnRect>& rects, int32_t x, int32_t
     return std::any_of(rects.begin(), rects.end(), [&](const DrawnRect& r) { return r.x0 == x && r.y0 == y && r.x1 == right; });
 }
 
-// Panel k holds the same kind-0 text as `text` rendered afresh: the same characters and width.
-::testing::AssertionResult ip_shows(uint8_t* rdram, recomp::CpuContext* ctx, int32_t k, const std::string& text) {
+// Panel k holds the same text as `text` rendered afresh by `create` (kind 0 unless said): the same
+// characters and width.
+::testing::AssertionResult ip_shows(uint8_t* rdram, recomp::CpuContext* ctx, int32_t k, const std::string& text,
+                                    recomp::recomp_func_t* create = panel_create_kind0) {
     zrv::test::poke_string(rdram, kIpScratchText, text.c_str());
-    ip_call(rdram, ctx, panel_create_kind0, {kIpScratchPanel, 24, kIpScratchText});
+    ip_call(rdram, ctx, create, {kIpScratchPanel, create == panel_create_kind3b ? 7u : 24u, kIpScratchText, 0u});
     const int32_t count = load_s32(rdram, ip_panel(k) + panel::kCount), width = load_s32(rdram, ip_panel(k) + panel::kWidth);
     const int32_t want_count = load_s32(rdram, kIpScratchPanel + panel::kCount);
     const int32_t want_width = load_s32(rdram, kIpScratchPanel + panel::kWidth);
@@ -408,5 +411,98 @@ TEST(InfoPages, OnTheResultPageOnlyThePlayersRowIsOrangeAndNamesThePlayer) {
                 EXPECT_TRUE(ip_shows(rdram, ctx, 17 + row, std::to_string(100 - slot))) << "done " << int(c.done);
             }
         }
+    });
+}
+
+TEST(InfoPages, EveryScreenWithAPageBuildsDrawsAndRestoresTheFullScissor) {
+    run_info_case([](uint8_t* rdram, recomp::CpuContext* ctx) {
+        const std::vector<int32_t> pages = {4,  7,  8,  9,  11, 16, 17, 18, 19, 20, 21, 22, 23,
+                                            25, 26, 27, 28, 29, 31, 33, 34, 36, 37, 38, 40, 41, 42};
+        store_u32(rdram, menu_words::kCurrentTeam, ca::career_team_addr(kCareerState, 0));
+        store_u32(rdram, menu_words::kCurrentCar, ca::career_car_addr(kCareerState, 0));
+        store_u32(rdram, ca::career_series_addr(kCareerState, 0) + career_series::kCourses, ca::career_course_addr(kCareerState, 0));
+        for (int32_t screen = 0; screen <= 45; screen++) {
+            const bool page = std::find(pages.begin(), pages.end(), screen) != pages.end();
+            ip_set(rdram, ip::kMotion, kInfoAtRest);
+            ip_build(rdram, ctx, screen);
+            EXPECT_EQ(load_u8(rdram, kIp + ip::kInUse), page ? 1 : 0) << screen;
+            EXPECT_EQ(ip_field(rdram, ip::kMotion), page ? kInfoSlideIn : kInfoAtRest) << screen;
+            const auto rects = ip_draw(rdram, ctx, info_panel_draw, {kIp});
+            EXPECT_EQ(rects.empty(), !page) << screen;
+            if (!page) continue;
+            const uint32_t block = load_u32(rdram, display_list_words::kScissorBlock);
+            EXPECT_EQ(load_u32(rdram, block + 8), 0xED000000u) << screen;
+            EXPECT_EQ(load_u32(rdram, block + 12), (320u * 4) << 12 | 480u * 4) << screen;
+        }
+    });
+}
+
+// Kind 3's second pool with a buffer behind each slot, and digits and the time's marks in its font.
+void ip_wide_digits(uint8_t* rdram) {
+    for (uint32_t slot = 0; slot < 8; slot++) {
+        store_u32(rdram, fonts::kKind3WidePoolTable + 4 * slot, 0x80790000u + 0x800 * slot);
+    }
+    store_u32(rdram, fonts::kKind3WidePoolSize, 8);
+    zrv::test::poke_string(rdram, fonts::kKind3Chars, "0123456789-.AB");
+}
+
+TEST(InfoPages, CourseRecordsShowMinutesAndSecondsAndTheTopSpeedInTheChosenUnits) {
+    run_info_case([](uint8_t* rdram, recomp::CpuContext* ctx) {
+        ip_wide_digits(rdram);
+        constexpr uint32_t kCourseIndex = 5;
+        const uint32_t def = game_tables::kCourseDefs + course_def::kBytes * kCourseIndex;
+        store_s32(rdram, ca::career_course_addr(kCareerState, 7) + career_course::kCourseIndex, kCourseIndex);
+        store_s32(rdram, kCareerState + career::kSelectedCourse, 7);
+        recomp::store_f32(rdram, def + course_def::kBestLap, 83.25f);
+        recomp::store_f32(rdram, def + course_def::kBestTime, 59.5f);
+        recomp::store_f32(rdram, def + course_def::kTopRecord, 100.0f);
+        for (uint32_t f : {0x800A1454u, 0x800A1470u}) zrv::test::poke_string(rdram, f, "%d-%.2f");
+        ip_texts(rdram, {0x800A1488, 0x800A1494}, "%.1f");
+        zrv::test::poke_string(rdram, 0x800A1490, "AB");
+        zrv::test::poke_string(rdram, 0x800A149C, "BA");
+        recomp::store_f32(rdram, 0x800A18A8, 1.5f);
+        recomp::store_f32(rdram, 0x800A18AC, 2.0f);
+        ip_set(rdram, ip::kFrameLine, kIpRest);
+
+        struct Case {
+            uint8_t units;
+            const char* speed;
+            const char* unit;
+        };
+        for (const Case& c : {Case{game_options::kFirstUnits, "150.0", "AB"}, Case{0, "200.0", "BA"}}) {
+            store_u8(rdram, game_options::kAddress + game_options::kUnitsOption, c.units);
+            ip_build(rdram, ctx, 11);
+            EXPECT_EQ(ip_field(rdram, ip::kScrollMax), 6);
+            EXPECT_EQ(ip_field(rdram, ip::kLineCount), 10);
+            EXPECT_TRUE(ip_shows(rdram, ctx, 2, "1-23.25", panel_create_kind3b));
+            EXPECT_TRUE(ip_shows(rdram, ctx, 5, "0-59.50", panel_create_kind3b));
+            EXPECT_TRUE(ip_shows(rdram, ctx, 8, c.speed, panel_create_kind3b));
+            EXPECT_TRUE(ip_shows(rdram, ctx, 9, c.unit, panel_create));
+            // The unit follows the speed, however wide that is.
+            const auto rects = ip_draw(rdram, ctx, info_panel_draw, {kIp});
+            EXPECT_TRUE(ip_drawn_at(rects, 162 + load_s32(rdram, ip_panel(8) + panel::kWidth), kIpRest + 95)) << c.unit;
+        }
+    });
+}
+
+TEST(InfoPages, SeriesPrizesAndAwardsCarryThousandsSeparators) {
+    run_info_case([](uint8_t* rdram, recomp::CpuContext* ctx) {
+        zrv::test::poke_string(rdram, 0x800A1678, "%d");
+        zrv::test::poke_string(rdram, 0x800A167C, "%d.%s");
+        ip_texts(rdram, {0x800A1684, 0x800A1688}, "%d");
+        // Series 2 of the first set: prize base 1,000 times the place factors 50 ... 1.
+        const int32_t factors[8] = {50, 40, 30, 20, 10, 5, 2, 1};
+        for (uint32_t k = 0; k < 8; k++) store_s32(rdram, game_tables::kPrizeFactors + 4 * k, factors[k]);
+        const uint32_t series = ca::career_series_addr(kCareerState, 2);
+        store_s32(rdram, series + career_series::kId, 2);
+        store_s32(rdram, series + career_series::kPrizeBase, 1000);
+        for (uint32_t k = 0; k < 4; k++) store_s32(rdram, game_tables::kSeriesAwards + game_tables::kSeriesAwardBytes * 2 + 4 * k, 2500000 + static_cast<int32_t>(k));
+        store_s32(rdram, frontend_words::kCurrentScreenId, 21);
+        ip_call(rdram, ctx, info_panel_build, {kIp, 2u});
+        EXPECT_EQ(ip_field(rdram, ip::kLineCount), 18);
+        const char* prizes[8] = {"1.50,000", "2.40,000", "3.30,000", "4.20,000", "5.10,000", "6.5,000", "7.2,000", "8.1,000"};
+        for (int32_t k = 0; k < 8; k++) EXPECT_TRUE(ip_shows(rdram, ctx, 5 + k, prizes[k])) << k;
+        EXPECT_TRUE(ip_shows(rdram, ctx, 13, "2,500,000"));
+        EXPECT_TRUE(ip_shows(rdram, ctx, 16, "2,500,003"));
     });
 }

@@ -24,12 +24,12 @@ namespace ipp = info_panel;
 
 namespace {
 
-constexpr uint32_t kNoticeTexts[2] = {0x800A16D0, 0x800A16F0};
+constexpr uint32_t kInfoNoticeTexts[2] = {0x800A16D0, 0x800A16F0};
 
-constexpr uint32_t kLinesBlankText = 0x800A1358;
-constexpr uint32_t kLinesFirstText = 0x800A135C;
-constexpr uint32_t kLinesThirdText = 0x800A1414;
-constexpr uint32_t kLinesFifthText = 0x800A1434;
+constexpr uint32_t kInfoLinesBlankText = 0x800A1358;
+constexpr uint32_t kInfoLinesFirstText = 0x800A135C;
+constexpr uint32_t kInfoLinesThirdText = 0x800A1414;
+constexpr uint32_t kInfoLinesFifthText = 0x800A1434;
 
 // The second line names what the screen does with the Controller Pak; 0 keeps the panel as it was.
 uint32_t info_lines_second_text(int32_t screen) {
@@ -43,23 +43,23 @@ uint32_t info_lines_second_text(int32_t screen) {
     }
 }
 
-constexpr uint32_t kCourseHeadings[3] = {0x800A1444, 0x800A1460, 0x800A147C};
-constexpr uint32_t kCourseBestLapFormat = 0x800A1454;
-constexpr uint32_t kCourseBestTimeFormat = 0x800A1470;
-constexpr uint32_t kCourseSpeedFormatM = 0x800A1488;
-constexpr uint32_t kCourseSpeedUnitM = 0x800A1490;
-constexpr uint32_t kCourseSpeedFormat = 0x800A1494;
-constexpr uint32_t kCourseSpeedUnit = 0x800A149C;
-constexpr uint32_t kCourseSpeedFactorM = 0x800A18A8;  // f32
-constexpr uint32_t kCourseSpeedFactor = 0x800A18AC;   // f32
-constexpr uint32_t kCourseDebugTexts[4] = {0x800A14A0, 0x800A14B8, 0x800A14CC, 0x800A14E0};
+constexpr uint32_t kInfoCourseHeadings[3] = {0x800A1444, 0x800A1460, 0x800A147C};
+constexpr uint32_t kInfoCourseBestLapFormat = 0x800A1454;
+constexpr uint32_t kInfoCourseBestTimeFormat = 0x800A1470;
+constexpr uint32_t kInfoCourseSpeedFormatM = 0x800A1488;
+constexpr uint32_t kInfoCourseSpeedUnitM = 0x800A1490;
+constexpr uint32_t kInfoCourseSpeedFormat = 0x800A1494;
+constexpr uint32_t kInfoCourseSpeedUnit = 0x800A149C;
+constexpr uint32_t kInfoCourseSpeedFactorM = 0x800A18A8;  // f32
+constexpr uint32_t kInfoCourseSpeedFactor = 0x800A18AC;   // f32
+constexpr uint32_t kInfoCourseDebugTexts[4] = {0x800A14A0, 0x800A14B8, 0x800A14CC, 0x800A14E0};
 
-constexpr uint32_t kTeamTextOffsets = 0x800DFCE8;  // 15 x u32 offsets into the message area
-constexpr uint32_t kTeamTextLines = 0x800DFA90;    // 15 x 40 bytes
-constexpr uint32_t kTeamTextLineBytes = 40;
-constexpr int32_t kTeamTextLineCount = 15;
-constexpr uint32_t kTeamTextRecordBytes = 60;
-constexpr uint32_t kTeamTextRecords = 2400;  // team text records follow the message records
+constexpr uint32_t kInfoTeamTextOffsets = 0x800DFCE8;  // 15 x u32 offsets into the message area
+constexpr uint32_t kInfoTeamTextLines = 0x800DFA90;    // 15 x 40 bytes
+constexpr uint32_t kInfoTeamTextLineBytes = 40;
+constexpr int32_t kInfoTeamTextLineCount = 15;
+constexpr uint32_t kInfoTeamTextRecordBytes = 60;
+constexpr uint32_t kInfoTeamTextRecords = 2400;  // team text records follow the message records
 
 float info_record(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* get, uint32_t course) {
     call_game(rdram, ctx, get, course);
@@ -83,7 +83,7 @@ void info_holder_panel(uint8_t* rdram, CpuContext* ctx, uint32_t ip, int32_t k, 
 void info_notice_build(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t ip = arg_word(rdram, ctx, 0);
     info_page_start(rdram, ip, {0, -1});
-    for (int32_t k = 0; k < 2; k++) info_text_panel(rdram, ctx, ip, k, panel_create_kind0, k, kNoticeTexts[k]);
+    for (int32_t k = 0; k < 2; k++) info_text_panel(rdram, ctx, ip, k, panel_create_kind0, k, kInfoNoticeTexts[k]);
     info_colour_panels(rdram, ctx, ip, 0, 1);
 }
 
@@ -97,12 +97,12 @@ void info_notice_draw(uint8_t* rdram, CpuContext* ctx) {
 void info_lines_build(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t ip = arg_word(rdram, ctx, 0);
     info_page_start(rdram, ip, {0, 5});
-    for (int32_t k = 0; k < 5; k++) info_text_panel(rdram, ctx, ip, k, panel_create_kind0, k, kLinesBlankText);
-    info_text_panel(rdram, ctx, ip, 0, panel_create_kind0, 10, kLinesFirstText);
+    for (int32_t k = 0; k < 5; k++) info_text_panel(rdram, ctx, ip, k, panel_create_kind0, k, kInfoLinesBlankText);
+    info_text_panel(rdram, ctx, ip, 0, panel_create_kind0, 10, kInfoLinesFirstText);
     const uint32_t second = info_lines_second_text(recomp::load_s32(rdram, frontend_words::kCurrentScreenId));
     if (second != 0) info_text_panel(rdram, ctx, ip, 1, panel_create_kind0, 11, second);
-    info_text_panel(rdram, ctx, ip, 2, panel_create_kind0, 12, kLinesThirdText);
-    info_text_panel(rdram, ctx, ip, 4, panel_create_kind0, 4, kLinesFifthText);
+    info_text_panel(rdram, ctx, ip, 2, panel_create_kind0, 12, kInfoLinesThirdText);
+    info_text_panel(rdram, ctx, ip, 4, panel_create_kind0, 4, kInfoLinesFifthText);
     info_colour_panels(rdram, ctx, ip, 0, 4);
 }
 
@@ -119,28 +119,28 @@ void info_course_build(uint8_t* rdram, CpuContext* ctx) {
     const auto panel = [ip](int32_t k) { return ip + ipp::panel_at(k); };
 
     const float best_lap = info_record(rdram, ctx, course_get_best_lap, course);
-    info_text_panel(rdram, ctx, ip, 0, panel_create_kind0, 0, kCourseHeadings[0]);
+    info_text_panel(rdram, ctx, ip, 0, panel_create_kind0, 0, kInfoCourseHeadings[0]);
     info_holder_panel(rdram, ctx, ip, 1, 12, call_game_u32(rdram, ctx, course_get_best_lap_holder, course), true);
-    racemenu_format_time(rdram, ctx, {panel_create_kind3b, panel(2), 0, kCourseBestLapFormat}, best_lap);
+    racemenu_format_time(rdram, ctx, {panel_create_kind3b, panel(2), 0, kInfoCourseBestLapFormat}, best_lap);
 
     const float best_time = info_record(rdram, ctx, course_get_best_time, course);
-    info_text_panel(rdram, ctx, ip, 3, panel_create_kind0, 2, kCourseHeadings[1]);
+    info_text_panel(rdram, ctx, ip, 3, panel_create_kind0, 2, kInfoCourseHeadings[1]);
     info_holder_panel(rdram, ctx, ip, 4, 13, call_game_u32(rdram, ctx, course_get_best_time_holder, course), true);
-    racemenu_format_time(rdram, ctx, {panel_create_kind3b, panel(5), 2, kCourseBestTimeFormat}, best_time);
+    racemenu_format_time(rdram, ctx, {panel_create_kind3b, panel(5), 2, kInfoCourseBestTimeFormat}, best_time);
 
     const float top = info_record(rdram, ctx, course_get_top_record, course);
-    info_text_panel(rdram, ctx, ip, 6, panel_create_kind0, 4, kCourseHeadings[2]);
+    info_text_panel(rdram, ctx, ip, 6, panel_create_kind0, 4, kInfoCourseHeadings[2]);
     info_holder_panel(rdram, ctx, ip, 7, 14, call_game_u32(rdram, ctx, course_get_top_record_holder, course), true);
     const bool units_m = recomp::load_u8(rdram, game_options::kAddress + game_options::kUnitsOption) == game_options::kFirstUnits;
-    const float factor = recomp::load_f32(rdram, units_m ? kCourseSpeedFactorM : kCourseSpeedFactor);
-    racemenu_format_real(rdram, ctx, {panel_create_kind3b, panel(8), 3, units_m ? kCourseSpeedFormatM : kCourseSpeedFormat}, top * factor);
-    info_holder_panel(rdram, ctx, ip, 9, 15, units_m ? kCourseSpeedUnitM : kCourseSpeedUnit, false);
+    const float factor = recomp::load_f32(rdram, units_m ? kInfoCourseSpeedFactorM : kInfoCourseSpeedFactor);
+    racemenu_format_real(rdram, ctx, {panel_create_kind3b, panel(8), 3, units_m ? kInfoCourseSpeedFormatM : kInfoCourseSpeedFormat}, top * factor);
+    info_holder_panel(rdram, ctx, ip, 9, 15, units_m ? kInfoCourseSpeedUnitM : kInfoCourseSpeedUnit, false);
     info_colour_panels(rdram, ctx, ip, 0, 9);
 
-    call_game(rdram, ctx, shell::debug_print, kCourseDebugTexts[0]);
-    info_debug_value(rdram, ctx, kCourseDebugTexts[1], best_lap);
-    info_debug_value(rdram, ctx, kCourseDebugTexts[2], best_time);
-    info_debug_value(rdram, ctx, kCourseDebugTexts[3], top);
+    call_game(rdram, ctx, shell::debug_print, kInfoCourseDebugTexts[0]);
+    info_debug_value(rdram, ctx, kInfoCourseDebugTexts[1], best_lap);
+    info_debug_value(rdram, ctx, kInfoCourseDebugTexts[2], best_time);
+    info_debug_value(rdram, ctx, kInfoCourseDebugTexts[3], top);
 }
 
 void info_course_draw(uint8_t* rdram, CpuContext* ctx) {
@@ -162,14 +162,14 @@ void info_team_build(uint8_t* rdram, CpuContext* ctx) {
     const int32_t id = static_cast<int32_t>(call_game_u32(rdram, ctx, get_first_word, team));
     const int32_t variant = recomp::load_s32(rdram, frontend_words::kMessageTextVariant);
     const uint32_t area = frontend_words::kMessageArea, end = frontend_words::kMessageAreaEnd;
-    call_dma_read(rdram, ctx, kTeamTextOffsets, area + kTeamTextRecordBytes * static_cast<uint32_t>(id + variant) + kTeamTextRecords, end,
-                  kTeamTextRecordBytes);
-    for (uint32_t k = 0; k < static_cast<uint32_t>(kTeamTextLineCount); k++) {
-        call_dma_read(rdram, ctx, kTeamTextLines + kTeamTextLineBytes * k, area + recomp::load_u32(rdram, kTeamTextOffsets + 4 * k), end,
-                      kTeamTextLineBytes);
+    call_dma_read(rdram, ctx, kInfoTeamTextOffsets, area + kInfoTeamTextRecordBytes * static_cast<uint32_t>(id + variant) + kInfoTeamTextRecords, end,
+                  kInfoTeamTextRecordBytes);
+    for (uint32_t k = 0; k < static_cast<uint32_t>(kInfoTeamTextLineCount); k++) {
+        call_dma_read(rdram, ctx, kInfoTeamTextLines + kInfoTeamTextLineBytes * k, area + recomp::load_u32(rdram, kInfoTeamTextOffsets + 4 * k), end,
+                      kInfoTeamTextLineBytes);
     }
-    for (int32_t k = 0; k < kTeamTextLineCount; k++) {
-        info_text_panel(rdram, ctx, ip, k, panel_create_kind0, k, kTeamTextLines + kTeamTextLineBytes * static_cast<uint32_t>(k));
+    for (int32_t k = 0; k < kInfoTeamTextLineCount; k++) {
+        info_text_panel(rdram, ctx, ip, k, panel_create_kind0, k, kInfoTeamTextLines + kInfoTeamTextLineBytes * static_cast<uint32_t>(k));
         info_colour_panels(rdram, ctx, ip, k, k);
     }
     call_game(rdram, ctx, info_team_pictures_load, ip, team);

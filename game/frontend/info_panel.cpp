@@ -75,7 +75,7 @@ constexpr InfoSpriteColour kInfoSpriteColours[] = {
     {ipr::kDarkGradient, 12, 48, 81}, {ipr::kLightGradient, 143, 178, 204},
 };
 
-constexpr uint32_t kPageColour[3] = {143, 178, 204};
+constexpr uint32_t kInfoPageColour[3] = {143, 178, 204};
 
 int32_t info_screen(const uint8_t* rdram) { return recomp::load_s32(rdram, frontend_words::kCurrentScreenId); }
 
@@ -89,20 +89,20 @@ void info_alloc_palette(uint8_t* rdram, CpuContext* ctx, uint32_t ip, uint32_t w
     recomp::store_u32(rdram, ip + word, call_heap_alloc(rdram, ctx, kInfoPaletteBytes));
 }
 
-enum class InfoPage { kNone, kNotice, kCar, kCourse, kLines, kProfile, kTeam, kSeries, kCurrentSeries, kResults };
+enum class InfoPageKind { kNone, kNotice, kCar, kCourse, kLines, kProfile, kTeam, kSeries, kCurrentSeries, kResults };
 
-InfoPage info_page_of(int32_t screen) {
+InfoPageKind info_page_of(int32_t screen) {
     switch (screen) {
-    case 4: return InfoPage::kNotice;
-    case 7: case 8: case 9: case 18: case 20: case 28: case 31: case 36: case 37: return InfoPage::kCar;
-    case 11: case 29: case 38: case 42: return InfoPage::kCourse;
-    case 16: case 26: case 27: case 33: case 34: case 40: case 41: return InfoPage::kLines;
-    case 17: return InfoPage::kProfile;
-    case 19: return InfoPage::kTeam;
-    case 21: return InfoPage::kSeries;
-    case 22: return InfoPage::kCurrentSeries;
-    case 23: case 25: return InfoPage::kResults;
-    default: return InfoPage::kNone;
+    case 4: return InfoPageKind::kNotice;
+    case 7: case 8: case 9: case 18: case 20: case 28: case 31: case 36: case 37: return InfoPageKind::kCar;
+    case 11: case 29: case 38: case 42: return InfoPageKind::kCourse;
+    case 16: case 26: case 27: case 33: case 34: case 40: case 41: return InfoPageKind::kLines;
+    case 17: return InfoPageKind::kProfile;
+    case 19: return InfoPageKind::kTeam;
+    case 21: return InfoPageKind::kSeries;
+    case 22: return InfoPageKind::kCurrentSeries;
+    case 23: case 25: return InfoPageKind::kResults;
+    default: return InfoPageKind::kNone;
     }
 }
 
@@ -171,22 +171,22 @@ void info_panel_build(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t series_index = arg_word(rdram, ctx, 1);
     recomp::store_u8(rdram, ip + ipr::kInUse, 1);
     switch (info_page_of(info_screen(rdram))) {
-    case InfoPage::kNotice: call_game(rdram, ctx, info_notice_build, ip); break;
-    case InfoPage::kCar:
+    case InfoPageKind::kNotice: call_game(rdram, ctx, info_notice_build, ip); break;
+    case InfoPageKind::kCar:
         call_game(rdram, ctx, info_car_build, ip, recomp::load_u32(rdram, menu_words::kCurrentTeam), recomp::load_u32(rdram, menu_words::kCurrentCar));
         break;
-    case InfoPage::kCourse: call_game(rdram, ctx, info_course_build, ip); break;
-    case InfoPage::kLines: call_game(rdram, ctx, info_lines_build, ip); break;
-    case InfoPage::kProfile: call_game(rdram, ctx, info_profile_build, ip); break;
-    case InfoPage::kTeam: call_game(rdram, ctx, info_team_build, ip); break;
-    case InfoPage::kSeries:
+    case InfoPageKind::kCourse: call_game(rdram, ctx, info_course_build, ip); break;
+    case InfoPageKind::kLines: call_game(rdram, ctx, info_lines_build, ip); break;
+    case InfoPageKind::kProfile: call_game(rdram, ctx, info_profile_build, ip); break;
+    case InfoPageKind::kTeam: call_game(rdram, ctx, info_team_build, ip); break;
+    case InfoPageKind::kSeries:
         call_game(rdram, ctx, info_series_build, ip, call_game_u32(rdram, ctx, career_get_series, kCareerState, series_index));
         break;
-    case InfoPage::kCurrentSeries:
+    case InfoPageKind::kCurrentSeries:
         call_game(rdram, ctx, info_series_build, ip, call_game_u32(rdram, ctx, career_get_current_series, kCareerState));
         break;
-    case InfoPage::kResults: call_game(rdram, ctx, info_results_build, ip); break;
-    case InfoPage::kNone: recomp::store_u8(rdram, ip + ipr::kInUse, 0); break;
+    case InfoPageKind::kResults: call_game(rdram, ctx, info_results_build, ip); break;
+    case InfoPageKind::kNone: recomp::store_u8(rdram, ip + ipr::kInUse, 0); break;
     }
     if (recomp::load_u8(rdram, ip + ipr::kInUse) == 1) call_game(rdram, ctx, info_panel_set_state, ip, static_cast<uint32_t>(kInfoSlideIn));
 }
@@ -194,16 +194,16 @@ void info_panel_build(uint8_t* rdram, CpuContext* ctx) {
 void info_panel_draw(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t ip = arg_word(rdram, ctx, 0);
     switch (info_page_of(info_screen(rdram))) {
-    case InfoPage::kNotice: call_game(rdram, ctx, info_notice_draw, ip); break;
-    case InfoPage::kCar: call_game(rdram, ctx, info_car_draw, ip, recomp::load_u32(rdram, menu_words::kCurrentCar)); break;
-    case InfoPage::kCourse: call_game(rdram, ctx, info_course_draw, ip); break;
-    case InfoPage::kLines: call_game(rdram, ctx, info_lines_draw, ip); break;
-    case InfoPage::kProfile: call_game(rdram, ctx, info_profile_draw, ip); break;
-    case InfoPage::kTeam: call_game(rdram, ctx, info_team_draw, ip); break;
-    case InfoPage::kSeries:
-    case InfoPage::kCurrentSeries: call_game(rdram, ctx, info_series_draw, ip); break;
-    case InfoPage::kResults: call_game(rdram, ctx, info_results_draw, ip); break;
-    case InfoPage::kNone: return;
+    case InfoPageKind::kNotice: call_game(rdram, ctx, info_notice_draw, ip); break;
+    case InfoPageKind::kCar: call_game(rdram, ctx, info_car_draw, ip, recomp::load_u32(rdram, menu_words::kCurrentCar)); break;
+    case InfoPageKind::kCourse: call_game(rdram, ctx, info_course_draw, ip); break;
+    case InfoPageKind::kLines: call_game(rdram, ctx, info_lines_draw, ip); break;
+    case InfoPageKind::kProfile: call_game(rdram, ctx, info_profile_draw, ip); break;
+    case InfoPageKind::kTeam: call_game(rdram, ctx, info_team_draw, ip); break;
+    case InfoPageKind::kSeries:
+    case InfoPageKind::kCurrentSeries: call_game(rdram, ctx, info_series_draw, ip); break;
+    case InfoPageKind::kResults: call_game(rdram, ctx, info_results_draw, ip); break;
+    case InfoPageKind::kNone: return;
     }
     call_game(rdram, ctx, set_scissor, 0u, 0u, static_cast<uint32_t>(kInfoScreenWidth), static_cast<uint32_t>(kInfoFrameLines));
 }
@@ -328,7 +328,7 @@ void info_colour_panel(uint8_t* rdram, CpuContext* ctx, uint32_t ip, int32_t k, 
     call_game(rdram, ctx, panel_set_color, ip + ipr::panel_at(k), r, g, b);
 }
 void info_colour_panels(uint8_t* rdram, CpuContext* ctx, uint32_t ip, int32_t first, int32_t last) {
-    for (int32_t k = first; k <= last; k++) info_colour_panel(rdram, ctx, ip, k, kPageColour[0], kPageColour[1], kPageColour[2]);
+    for (int32_t k = first; k <= last; k++) info_colour_panel(rdram, ctx, ip, k, kInfoPageColour[0], kInfoPageColour[1], kInfoPageColour[2]);
 }
 
 void info_text_panel(uint8_t* rdram, CpuContext* ctx, uint32_t ip, int32_t k, recomp::recomp_func_t* create, int32_t slot, uint32_t text) {

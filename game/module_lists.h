@@ -125,6 +125,9 @@ FunctionList menu_controller_functions();
 FunctionList menu_row_functions();
 FunctionList menu_slide_functions();
 FunctionList menu_navigation_functions();
+FunctionList info_panel_functions();
+FunctionList info_plain_page_functions();
+FunctionList info_career_page_functions();
 
 // game/career
 FunctionList career_record_functions();

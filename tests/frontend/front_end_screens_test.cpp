@@ -149,7 +149,7 @@ TEST(ScreenDraw, LayoutsAndTheTickersVisibleSpans) {
         s.draw(id);
         EXPECT_EQ(s.scissors(), two) << id;
     }
-    s.draw(9);
+    s.draw(12);  // a one-ticker screen with neither an info panel page nor a page view
     EXPECT_EQ(s.scissors(), (Rects{{124, 50, 312, 120}, {0, 0, 320, 480}}));
     s.draw(3);
     EXPECT_EQ(s.scissors(), Rects{});
@@ -247,13 +247,7 @@ TEST(NameEntry, ATwelveCharacterNameSitsThreePixelsRightOfItsCentre) {
     // The top-left corners of the texture rectangles that the main list's blocks draw.
     const auto corners = [](NameScreen& s) {
         std::vector<std::pair<int32_t, int32_t>> out;
-        for (uint32_t b : s.run_blocks()) {
-            for (uint32_t at = b; load_u32(s.rdram(), at) != 0xDF000000u; at += 8) {
-                if ((load_u32(s.rdram(), at) >> 24) != 0xE4) continue;
-                const uint32_t w1 = load_u32(s.rdram(), at + 4);
-                out.emplace_back(static_cast<int32_t>((w1 >> 12) & 0xFFF) / 4, static_cast<int32_t>(w1 & 0xFFF) / 4);
-            }
-        }
+        for (const zrv::test::DrawnRect& r : zrv::test::drawn_rects(s.rdram())) out.emplace_back(r.x0, r.y0);
         return out;
     };
     for (int32_t n : {11, 12}) {

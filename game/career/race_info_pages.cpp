@@ -124,7 +124,8 @@ void info_build_preview(uint8_t* rdram, CpuContext* ctx) {
     info_build_a(rdram, ctx, panel_create_kind5, 10, 3, call_game_u32(rdram, ctx, course_get_best_time_holder, course));
 
     info_build_a(rdram, ctx, panel_create_kind4, 5, 5, kTopSpeedText);
-    const float record = static_cast<float>(static_cast<int32_t>(call_game_u32(rdram, ctx, course_get_top_record, course)));
+    call_game(rdram, ctx, course_get_top_record, course);
+    const float record = result_float(ctx);
     const bool units_m = load_u8(rdram, game_options::kAddress + game_options::kUnitsOption) == game_options::kFirstUnits;
     const float speed = load_f32(rdram, units_m ? kTopSpeedFactorM : kTopSpeedFactor) * record;
     racemenu_format_real(rdram, ctx, {panel_create_kind5, info_a(8), 4, units_m ? kTopSpeedFormatM : kTopSpeedFormat}, speed);

@@ -21,6 +21,7 @@
 #include "game/frontend/frontend_words.h"
 #include "game/kernel/game_state.h"
 #include "game/kernel/kernel_os_calls.h"
+#include "game/module_lists.h"
 #include "game/sound/race_sound_layout.h"
 #include "game/sound/sound_layout.h"
 #include "runtime/src/rom.h"
@@ -78,6 +79,9 @@ void run_case(const Body& body) {
     const std::vector<uint8_t> rom_bytes = text_table_rom().big_endian();
     auto r = zrv::test::run_in_child([&] {
         recomp::set_rom_contents(std::vector<uint8_t>(rom_bytes));
+        // The printf engine's output routine, which formatted panel texts reach by address.
+        std::vector<zrv::test::TestFunction> extra;
+        for (const GameFunction& f : format_engine_functions()) extra.push_back({f.addr, f.func});
         uint8_t* done = zrv::test::run_game_body([&](uint8_t* rdram, recomp::CpuContext* ctx) {
             zrv::test::set_game_float_mode();
             zrv::test::start_dma_relay(rdram, ctx);
@@ -91,7 +95,7 @@ void run_case(const Body& body) {
             store_u32(rdram, display_list_words::kMainListHead, zrv::test::kMainList);
             store_u32(rdram, frame_pool::kDlBlockTop, zrv::test::kBlockTop);
             body(rdram, ctx);
-        });
+        }, 30.0, extra);
         if (done == nullptr) {
             ADD_FAILURE() << "the game thread did not finish";
             return 2;
@@ -273,6 +277,28 @@ TEST(RaceInfoPages, PagesShowAndHideWhileDimmedAndTheRunEndsAfterItsLast) {
         EXPECT_EQ(calls_until(rdram, ctx, [&] { return load_s32(rdram, rg::kFadeActive) != 0; }, 5000), 121 + 5 * 362);
         EXPECT_EQ(zrv::test::peek_string(rdram, ip::line(3)), "P7L3");
         EXPECT_EQ(visible(), 0);
+    });
+}
+
+TEST(RaceInfoPages, TheCoursePreviewShowsTheTopSpeedRecordScaled) {
+    run_case([](uint8_t* rdram, recomp::CpuContext* ctx) {
+        constexpr uint32_t kTopSpeedFormat = 0x8009D93C, kTopSpeedFactor = 0x8009DCF8;
+        zrv::test::seed_career_tables(rdram);
+        zrv::test::seed_format_data(rdram);
+        store_s32(rdram, frontend_words::kSeriesSetSelector, 1);
+        call(rdram, ctx, career_init, {kCareerState});
+        // The record values and holders are kind-5 panels of slots 0-5.
+        for (uint32_t slot = 0; slot < 6; slot++) store_u32(rdram, fonts::kKind[5].pool_table + 4 * slot, 0x80840000u + slot * 0x800);
+        store_u32(rdram, fonts::kKind[5].pool_size_word, 6);
+        store_s32(rdram, kCurrentGameMode, game_mode::kCoursePreview);
+        zrv::test::poke_string(rdram, kTopSpeedFormat, "%.0f");
+        recomp::store_f32(rdram, kTopSpeedFactor, 1000.0f);
+        const uint32_t series = call(rdram, ctx, career_get_current_series, {kCareerState});
+        const uint32_t course = call(rdram, ctx, career_series_get_current_course, {series});
+        call(rdram, ctx, course_set_top_record, {course, 231});
+        call(rdram, ctx, racemenu_create_widgets);
+        // The record is a float: 231 x 1000 prints as "231000".
+        EXPECT_EQ(load_s32(rdram, rr::panel_a(8) + panel::kCount), 6);
     });
 }
 

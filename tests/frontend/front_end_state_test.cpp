@@ -186,7 +186,8 @@ TEST(FrontEndState, TheFirstVisitLeavesAtOnceAndLaterVisitsTickAndDrawEveryFrame
             } else if (frame < 9) {
                 check(frame_parity(rdram) != parity_before, "one frame drawn per loop" + at);
                 smallest_menu_frame = std::min(smallest_menu_frame, last_main_list_bytes(rdram));
-                if (frame < 4 || frame == 8) check(ticks >= 1 && ticks == taken, "one tick per snapshot" + counts);
+                // The read index wraps at 8: a loaded machine can leave 8 or more snapshots for one frame.
+                if (frame < 4 || frame == 8) check(ticks >= 1 && (ticks & 7) == taken, "one tick per snapshot" + counts);
                 if (frame >= 4 && frame < 7) check(ticks == 2 && taken == 0, "two ticks and no snapshot while the pak is busy" + counts);
                 if (frame == 7) {
                     check(pending_before > 2 && ticks >= pending_before && (ticks & 7) == taken,

@@ -125,6 +125,9 @@ FunctionList menu_controller_functions();
 FunctionList menu_row_functions();
 FunctionList menu_slide_functions();
 FunctionList menu_navigation_functions();
+FunctionList car_preview_functions();
+FunctionList car_preview_request_functions();
+FunctionList car_preview_placement_functions();
 
 // game/career
 FunctionList career_record_functions();

@@ -128,6 +128,9 @@ FunctionList menu_navigation_functions();
 FunctionList info_panel_functions();
 FunctionList info_plain_page_functions();
 FunctionList info_career_page_functions();
+FunctionList car_preview_functions();
+FunctionList car_preview_request_functions();
+FunctionList car_preview_placement_functions();
 
 // game/career
 FunctionList career_record_functions();

@@ -19,6 +19,7 @@
 #include "game/race/car_loader.h"
 #include "game/race/car_record.h"
 #include "game/race/race_globals.h"
+#include "game/race/track_data.h"
 #include "game/race/track_loading.h"
 #include "game/render/camera_routines.h"
 #include "game/render/mesh_layout.h"
@@ -45,7 +46,6 @@ constexpr uint32_t kSceneResetWord = 0x8008059C;
 constexpr uint32_t kCarDrawSwitchA = 0x8007D7F4;
 constexpr uint32_t kTrackPassSwitch = 0x8007DF6C;
 constexpr uint32_t kTrackPassMode = 0x8007DF84;
-constexpr uint32_t kTrackPathHead = 0x5C;  // TrackData: the path chain's first node
 constexpr int32_t kFullHeight = 480;
 constexpr int32_t kFrontEndVideoMode = 3;
 constexpr int32_t kCameraModeShowroom = 3;
@@ -121,7 +121,7 @@ void front_end_load_scene(uint8_t* rdram, CpuContext* ctx) {
     call_game(rdram, ctx, start_controller_thread, 0u, 0u);
     while (load_u32(rdram, controller_words::kSnapshotsPending) == 0) wait_vi_retrace(rdram, ctx);
     const uint32_t track = load_u32(rdram, track_state::kAddress + track_state::kData);
-    call_game(rdram, ctx, path_chain_pose_at, fs::kPathPose, load_u32(rdram, track + kTrackPathHead), 0u, 0.0f);
+    call_game(rdram, ctx, path_chain_pose_at, fs::kPathPose, load_u32(rdram, track + track_data::kSectionHead), 0u, 0.0f);
 }
 
 void front_end_update_scene(uint8_t* rdram, CpuContext* ctx) {

@@ -13,31 +13,6 @@ namespace {
 constexpr uint32_t kPendingPageIndex = 0x588;  // the page view's page index
 }  // namespace
 
-// The showroom's cars stay where the scene put them.
-void car_preview_place_cars(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_place_cars"); }
-
-// The views beside the menu rows: nothing is shown or moved. The getters read their records' words, so
-// a preview that nobody moves reports the state it was left in.
-// Without a preview to animate it stands settled, so that the buttons that wait for its motion act.
-void car_preview_init(uint8_t* rdram, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] car_preview_init");
-    field_set(rdram, arg_word(rdram, ctx, 0), car_preview::kState, kPreviewSettled);
-}
-void car_preview_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_update"); }
-void car_preview_request_car(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_request_car"); }
-void car_preview_show_car(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_show_car"); }
-void car_preview_set_car(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_set_car"); }
-void car_preview_on_choice(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_on_choice"); }
-void car_preview_set_variant(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_set_variant"); }
-void car_preview_get_state(uint8_t* rdram, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] car_preview_get_state");
-    return_s32(ctx, field_get(rdram, arg_word(rdram, ctx, 0), car_preview::kState));
-}
-void car_preview_is_moving(uint8_t* rdram, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] car_preview_is_moving");
-    const int32_t state = field_get(rdram, arg_word(rdram, ctx, 0), car_preview::kState);
-    return_s32(ctx, state != kPreviewSettled && state != kPreviewParked ? 1 : 0);
-}
 void page_view_load_assets(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_load_assets"); }
 void page_view_enter(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_enter"); }
 void page_view_build(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_build"); }

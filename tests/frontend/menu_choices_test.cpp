@@ -19,6 +19,7 @@
 #include "game/frontend/ticker_line.h"
 #include "game/sound/sound_layout.h"
 #include "tests/frontend/shell_fixture.h"
+#include "tests/frontend/showroom_path_fixture.h"
 
 using namespace zrv::game;
 using recomp::load_s32;
@@ -52,6 +53,7 @@ struct MenuTest : zrv::test::ShellMemory, ::testing::Test {
 
     MenuTest() {
         // The car preview stands still, so confirm and back are taken.
+        zrv::test::start_showroom_preview(rd);
         store_s32(rd, kM + mc::kPreview + car_preview::kState, kPreviewSettled);
         set_ctx_field(rd, fc::kHistoryTop, 0);
     }

@@ -17,11 +17,14 @@
 #include "game/kernel/inflate_arena.h"
 #include "game/kernel/input_records.h"
 #include "game/kernel/main_heap.h"
+#include "game/race/car_loader.h"
+#include "game/race/car_record.h"
 #include "game/render/display_list_words.h"
 #include "game/sound/sound_layout.h"
 #include "runtime/src/rom.h"
 #include "tests/frontend/front_end_game_thread.h"
 #include "tests/frontend/shell_fixture.h"
+#include "tests/frontend/showroom_path_fixture.h"
 #include "tests/game/kernel_game_thread.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/synthetic_rom.h"
@@ -54,8 +57,9 @@ uint32_t mc_take_sound(uint8_t* rdram) {
     return s == 0 ? kMcNoSound : (s - sound_layout::kSampleRecords) / sound_layout::kSampleRecordBytes;
 }
 
-// Game memory of one call sequence: fonts, texts, tickers, the first series set.
+// Game memory of one call sequence: fonts, texts, tickers, the first series set, the car preview.
 struct MenuMemory : zrv::test::ShellMemory {
+    MenuMemory() { zrv::test::start_showroom_preview(rdram()); }
     void screen(int32_t s) { store_s32(rdram(), frontend_words::kCurrentScreenId, s); }
     int32_t screen() { return load_s32(rdram(), frontend_words::kCurrentScreenId); }
     int32_t field(uint32_t f) { return load_s32(rdram(), kMc + f); }
@@ -103,6 +107,7 @@ uint32_t mc_call(uint8_t* rdram, recomp::CpuContext* ctx, recomp::recomp_func_t*
 // texts.
 void run_menu_case(const McBody& body) {
     zrv::test::run_front_end_case([&](uint8_t* rdram, recomp::CpuContext* ctx) {
+        zrv::test::install_showroom_path(rdram);
         for (uint32_t i = 0; i < 32; i++) store_u32(rdram, pak_screen::kMessageTexts + 4 * i, zrv::test::kEntryTexts);
         mc_call(rdram, ctx, menu_ctl_load_assets, {kMc});
         // A car screen's team and car, as the info panel's car page reads them.
@@ -361,6 +366,40 @@ TEST(MenuNavigation, TheCursorSkipsDisabledRows) {
     EXPECT_EQ(mem.field(mc::kCursor), 1);
 }
 
+// Z cycles the shown car's option only on a settled preview, and the preview shows the option's
+// colours: its shown car record reads the variant's palettes from the image.
+TEST(MenuNavigation, ZCyclesTheShownCarsOptionOnASettledPreview) {
+    run_menu_case([](uint8_t* rdram, recomp::CpuContext* ctx) {
+        constexpr uint32_t kModel = 0x80500000u, kSpec = 0x80510000u;
+        mc_call(rdram, ctx, car_preview_init, {kMc + mc::kPreview});
+        store_s32(rdram, frontend_words::kCurrentScreenId, 7);
+        mc_seed_team(rdram, 0, {3});
+        const uint32_t car3 = ca::career_car_addr(kCareerState, 3);
+        store_u32(rdram, mw::kCurrentCar, car3);
+        const uint32_t record = car_record_at(0);
+        store_u32(rdram, record + car_record::kModel, kModel);
+        store_u32(rdram, record + car_record::kSpec, kSpec);
+        for (uint32_t k = 0; k < car_model::kPaletteCount; k++) {
+            store_u32(rdram, kModel + car_model::kPalettes + 4 * k, kModel + 0x100 + car_model::kPaletteBytes * k);
+        }
+        for (uint32_t v = 0; v < 3; v++) store_u32(rdram, kSpec + car_spec::kVariantRoms + car_spec::kVariantStride * v, zrv::test::kFrontEndEmptyResources);
+
+        const uint32_t option = car3 + career_car::kOption;
+        store_s32(rdram, kMcPreviewState, kPreviewSlide);
+        mc_call(rdram, ctx, menu_ctl_alternate, {kMc});
+        EXPECT_EQ(load_s32(rdram, option), 0);
+        store_s32(rdram, kMcPreviewState, kPreviewSettled);
+        std::vector<int32_t> seen, shown;
+        for (int i = 0; i < 3; i++) {
+            mc_call(rdram, ctx, menu_ctl_alternate, {kMc});
+            seen.push_back(load_s32(rdram, option));
+            shown.push_back(load_s32(rdram, record + car_record::kVariant));
+        }
+        EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 0}));
+        EXPECT_EQ(shown, seen);
+    });
+}
+
 // Stepping the car builds the info panel's car page, which loads the team's pictures from the
 // cartridge: a game thread.
 TEST(MenuNavigation, CarScreensWaitForTheSettledPreview) {
@@ -390,21 +429,10 @@ TEST(MenuNavigation, CarScreensWaitForTheSettledPreview) {
         run(menu_ctl_step_left);
         EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), car4);
         EXPECT_EQ(sound(), menu_sound::kMove);
+        EXPECT_EQ(load_s32(rdram, kMcPreviewState), kPreviewSlide);  // the preview slides to the new car
+        store_s32(rdram, kMcPreviewState, kPreviewSettled);
         run(menu_ctl_step_right);
         EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), car3);
-
-        // Z cycles the shown car's option, again only on a settled preview.
-        const uint32_t option = car3 + career_car::kOption;
-        store_s32(rdram, kMcPreviewState, kPreviewSlide);
-        run(menu_ctl_alternate);
-        EXPECT_EQ(load_s32(rdram, option), 0);
-        store_s32(rdram, kMcPreviewState, kPreviewSettled);
-        std::vector<int32_t> seen;
-        for (int i = 0; i < 3; i++) {
-            run(menu_ctl_alternate);
-            seen.push_back(load_s32(rdram, option));
-        }
-        EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 0}));
 
         // R shows the other team set, starting with its first team.
         mc_seed_team(rdram, 7, {20});

@@ -21,6 +21,7 @@
 #include "game/sound/sound_layout.h"
 #include "runtime/src/rom.h"
 #include "tests/frontend/shell_fixture.h"
+#include "tests/frontend/showroom_path_fixture.h"
 #include "tests/game/kernel_game_thread.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/compressed_resource.h"
@@ -48,8 +49,8 @@ constexpr size_t kRomSize = 0xA60000;
 
 using ShellBody = std::function<void(uint8_t*, recomp::CpuContext*)>;
 
-// Runs `body` on a game thread of a child process with the loader's two queues created and `rom` as
-// the cartridge image.
+// Runs `body` on a game thread of a child process with the loader's two queues created, the car
+// preview parked on the showroom path and `rom` as the cartridge image.
 void run_shell_case_on(const zrv::test::SyntheticRom& rom, const ShellBody& body) {
     const std::vector<uint8_t> rom_bytes = rom.big_endian();
     auto r = zrv::test::run_in_child([&] {
@@ -58,6 +59,7 @@ void run_shell_case_on(const zrv::test::SyntheticRom& rom, const ShellBody& body
             zrv::test::start_dma_relay(rdram, ctx);
             os_create_queue(rdram, ctx, sound_layout::kLoaderRequestQueue, kQueueBuffers, 8);
             os_create_queue(rdram, ctx, sound_layout::kLoaderReplyQueue, kQueueBuffers + 0x40, 8);
+            zrv::test::start_showroom_preview(rdram, static_cast<uint32_t>(ctx->r29) - 0x400u);
             body(rdram, ctx);
         });
         if (done == nullptr) {

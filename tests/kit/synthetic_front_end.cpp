@@ -5,6 +5,7 @@
 #include "game/career/pak_manager.h"
 #include "game/frontend/front_end_context.h"
 #include "game/kernel/inflate_arena.h"
+#include "game/race/car_record.h"
 #include "game/sound/sound_sources.h"
 #include "tests/kit/synthetic_car.h"
 #include "tests/kit/synthetic_track.h"
@@ -51,6 +52,10 @@ uint32_t place_synthetic_front_end(SyntheticRom& rom) {
         rom.put_game_bytes(kPartOrderReduced + kPartOrderReducedBytes * r, {0x10, 0x00});
     }
     rom.put_u32(SyntheticRom::image_offset_of(kWheelSpeedTable), 0x4E6E6B28u);  // 1.0e9f
+    // The car preview moves the cars along the path, so their wheels turn: by the distance over the
+    // wheel radius, wrapped at one turn.
+    rom.put_u32(SyntheticRom::image_offset_of(game::car_data::kWheelRadius), 0x3E99999Au);  // 0.3
+    rom.put_u32(SyntheticRom::image_offset_of(game::car_data::kTurn), 0x40C90FDBu);         // 2 pi
     const uint32_t car_end = place_synthetic_car(rom, car, kFrontEndRom, kShowroomCarId);
     place_car_loader_data(rom, default_car_loader_data());
     SyntheticTrack track = build_synthetic_track(default_track_design());

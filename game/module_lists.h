@@ -125,6 +125,10 @@ FunctionList menu_controller_functions();
 FunctionList menu_row_functions();
 FunctionList menu_slide_functions();
 FunctionList menu_navigation_functions();
+FunctionList page_view_functions();
+FunctionList page_career_page_functions();
+FunctionList page_course_page_functions();
+FunctionList page_option_page_functions();
 
 // game/career
 FunctionList career_record_functions();

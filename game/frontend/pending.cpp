@@ -9,10 +9,6 @@
 
 namespace zrv::game {
 
-namespace {
-constexpr uint32_t kPendingPageIndex = 0x588;  // the page view's page index
-}  // namespace
-
 // The showroom's cars stay where the scene put them.
 void car_preview_place_cars(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] car_preview_place_cars"); }
 
@@ -47,17 +43,5 @@ void info_panel_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_pan
 void info_panel_set_state(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_set_state"); }
 void info_panel_scroll_down(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_scroll_down"); }
 void info_panel_scroll_up(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_scroll_up"); }
-void page_view_load_assets(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_load_assets"); }
-void page_view_enter(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_enter"); }
-void page_view_build(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_build"); }
-void page_view_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_update"); }
-void page_view_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_draw"); }
-void page_view_next(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_next"); }
-void page_view_prev(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_prev"); }
-void page_view_set_state(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] page_view_set_state"); }
-void page_view_get_index(uint8_t* rdram, CpuContext* ctx) {
-    ZRV_PENDING("[pendente] page_view_get_index");
-    return_s32(ctx, field_get(rdram, arg_word(rdram, ctx, 0), kPendingPageIndex));
-}
 
 }  // namespace zrv::game

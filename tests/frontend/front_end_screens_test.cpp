@@ -162,7 +162,7 @@ TEST(ScreenDraw, LayoutsAndTheTickersVisibleSpans) {
 
     // Screen 45: the pictures and strips alone, as the plain layout draws them without the menu.
     const size_t race = s.draw(45);
-    const size_t plain = s.draw(3);
+    const size_t plain = s.draw(36);  // a plain screen without a page
     EXPECT_EQ(race, plain);
     EXPECT_GT(race, 0u);
     EXPECT_EQ(s.draw(46), 0u);

@@ -334,25 +334,27 @@ TEST(MenuRows, BuildersDisableTheRowsWhoseChoiceIsLocked) {
 TEST(MenuNavigation, TheCursorSkipsDisabledRows) {
     MenuMemory mem;
     uint8_t* rdram = mem.rdram();
-    mem.screen(21);  // the selection sets the career's current series
+    mem.screen(20);  // the selection sets the shown team's current car
     store_s32(rdram, kMcPreviewState, kPreviewSettled);
-    const uint32_t series_index = kCareerState + career::kCurrentSeries;
+    mc_seed_team(rdram, 0, {3, 4, 5});
+    store_u32(rdram, mw::kCurrentTeam, ca::career_team_addr(kCareerState, 0));
+    const uint32_t current_car = ca::career_team_addr(kCareerState, 0) + career_team::kCurrentCar;
     const auto move = [&](uint32_t down) { mem.run(menu_ctl_move_cursor, {down}); };
 
     // One row: no sound, the cursor stays, the selection still follows it.
     mem.rows(1);
     mem.set(mc::kCursor, 0);
-    store_s32(rdram, series_index, 5);
+    store_s32(rdram, current_car, 5);
     move(1);
     EXPECT_EQ(mem.sound(), kMcNoSound);
     EXPECT_EQ(mem.field(mc::kCursor), 0);
-    EXPECT_EQ(load_s32(rdram, series_index), 0);
+    EXPECT_EQ(load_s32(rdram, current_car), 0);
 
     mem.rows(4, {1, 2});
     move(1);
     EXPECT_EQ(mem.sound(), menu_sound::kMove);
     EXPECT_EQ(mem.field(mc::kCursor), 3);
-    EXPECT_EQ(load_s32(rdram, series_index), 3);
+    EXPECT_EQ(load_s32(rdram, current_car), 3);
     move(1);
     EXPECT_EQ(mem.field(mc::kCursor), 0);
     move(0);
@@ -361,10 +363,10 @@ TEST(MenuNavigation, TheCursorSkipsDisabledRows) {
     // Every row disabled: the cursor stays and nothing follows it.
     mem.rows(3, {0, 1, 2});
     mem.set(mc::kCursor, 1);
-    store_s32(rdram, series_index, 7);
+    store_s32(rdram, current_car, 7);
     move(1);
     EXPECT_EQ(mem.field(mc::kCursor), 1);
-    EXPECT_EQ(load_s32(rdram, series_index), 7);
+    EXPECT_EQ(load_s32(rdram, current_car), 7);
     move(0);
     EXPECT_EQ(mem.field(mc::kCursor), 1);
 

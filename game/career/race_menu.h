@@ -5,6 +5,7 @@
 #include <span>
 
 #include "game/abi.h"
+#include "game/game_states.h"
 #include "game/race/race_globals.h"
 
 namespace zrv::game {
@@ -100,10 +101,10 @@ constexpr uint32_t kSoundPitch = 0x20000;
 constexpr uint32_t kSoundMove = 62;
 constexpr uint32_t kSoundQuit = 61;
 constexpr uint32_t kSoundRefused = 63;
-constexpr uint32_t kFrontEndEntry = 0x8004E8BC;
-constexpr uint32_t kRaceSetupState = 0x800369E0;
-constexpr uint32_t kReplayState = 0x8004C264;        // race_replay_state
-constexpr uint32_t kCareerRaceDoneState = 0x8004C2E0;  // career_race_done_state
+using zrv::game::kCareerRaceDoneState;
+using zrv::game::kFrontEndEntry;
+using zrv::game::kRaceSetupState;
+using zrv::game::kReplayState;
 }  // namespace race_menu
 
 #define ZRV_GAME_FN(name) void name(uint8_t* rdram, CpuContext* ctx)

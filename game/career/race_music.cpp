@@ -222,8 +222,8 @@ namespace {
 const GameFunction kRaceMusicFunctions[] = {
     {0x800484DCu, race_music_request_song},
     {0x80048508u, race_music_update},
-    {0x8004C264u, race_replay_state},
-    {0x8004C2E0u, career_race_done_state},
+    {kReplayState, race_replay_state},
+    {kCareerRaceDoneState, career_race_done_state},
 };
 }  // namespace
 

@@ -57,7 +57,6 @@ constexpr uint32_t kFirstEntryText = 0x8009DD88;
 constexpr uint32_t kLeaveText = 0x8009DDCC;
 constexpr uint32_t kLoopState = 0x8004E950;
 constexpr uint32_t kPostFrame = 0x8004E6E8;
-constexpr uint32_t kRaceSetupState = 0x800369E0;
 constexpr int32_t kWideLayoutOption = 76;
 constexpr int32_t kAttractTitleFrames = 600;
 constexpr int32_t kAttractFadeFrames = 10;

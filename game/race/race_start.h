@@ -3,11 +3,10 @@
 // frames (recording, playback speed, the viewer's keys), the start countdown with the gearbox choice,
 // and the controllers' rumble patterns. The words each keeps in game memory are named here once.
 #include "game/abi.h"
+#include "game/game_states.h"
 #include "game/race/race_globals.h"
 
 namespace zrv::game {
-
-constexpr uint32_t kRaceSetupState = 0x800369E0;  // the state that starts a race
 
 // demo_playback_words: the playback speed control (cleared by demo_start_playback).
 namespace demo_playback {

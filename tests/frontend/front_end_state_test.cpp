@@ -45,7 +45,6 @@ using recomp::store_u32;
 using recomp::store_u8;
 
 constexpr uint32_t kLoopState = 0x8004E950;
-constexpr uint32_t kRaceSetupState = 0x800369E0;
 
 std::atomic<int> failures{0};
 std::atomic<bool> finished{false};

@@ -1,7 +1,7 @@
 // The start-up screens on the booted kernel, over pak images of the real pak layer and scripted pads:
 // each case boots in a process of its own, with a test microcode that finishes every frame's task and
-// counts them. The pads' buttons follow a script keyed by that count, or are set directly by checks
-// that run on the main thread in place of the front end's first state.
+// counts them. The pads' buttons follow a script keyed by the game's reads of controller 1, or are set
+// directly by checks that run on the main thread in place of the front end's first state.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -67,7 +67,12 @@ std::atomic<uint32_t> tasks{0};
 std::atomic<uint32_t> hires_frames{0};
 std::atomic<int64_t> first_hires_task{-1};
 
-// Presses by frame count: [from, to) holds `buttons` on `port`.
+// The game reads the pads on its own thread once a frame, while the tasks are counted on the graphics
+// thread, which can fall frames behind on a loaded machine: a script keyed by the task count could
+// then skip a short press. Keyed by the reads of controller 1, every press lasts the frames it says.
+std::atomic<uint32_t> pad_reads{0};
+
+// Presses by pad read: [from, to) holds `buttons` on `port`.
 struct Press {
     uint32_t from, to;
     uint16_t buttons;
@@ -81,16 +86,20 @@ uint16_t buttons_now(int port) {
     uint16_t b = held[port].load();
     std::lock_guard lock(script_mutex);
     for (const Press& p : script) {
-        if (p.port == port && tasks >= p.from && tasks < p.to) b |= p.buttons;
+        if (p.port == port && pad_reads >= p.from && pad_reads < p.to) b |= p.buttons;
     }
     return b;
 }
-zrv::input::PadState fake_player1() { return {buttons_now(0), 0, 0, 1}; }
+zrv::input::PadState fake_player1() {
+    const zrv::input::PadState state{buttons_now(0), 0, 0, 1};
+    pad_reads++;
+    return state;
+}
 zrv::input::PadState fake_player(int port) { return {buttons_now(port), 0, 0, 1}; }
 
-// Presses relative to the frames submitted so far.
+// Presses relative to the pad reads so far.
 void script_from_now(std::initializer_list<Press> presses) {
-    const uint32_t base = tasks;
+    const uint32_t base = pad_reads;
     std::lock_guard lock(script_mutex);
     script.clear();
     for (Press p : presses) script.push_back({base + p.from, base + p.to, p.buttons, p.port});
@@ -288,7 +297,7 @@ void dialog_checks(uint8_t* rdram, recomp::CpuContext* ctx) {
     check(step(rdram, ctx, boot_dlg_no_room_frame, btn::Down | btn::A) == 1, "no-room confirms the new choice");
     settle(rdram, ctx);
 
-    // The three-choice dialog runs its own loop: presses come by frame count.
+    // The three-choice dialog runs its own loop: presses come by pad read.
     struct Damaged {
         std::vector<uint16_t> moves;
         int32_t expected;
@@ -303,7 +312,7 @@ void dialog_checks(uint8_t* rdram, recomp::CpuContext* ctx) {
         }
         presses.push_back({at, at + 2, btn::A});
         {
-            const uint32_t base = tasks;
+            const uint32_t base = pad_reads;
             std::lock_guard lock(script_mutex);
             script.clear();
             for (Press p : presses) script.push_back({base + p.from, base + p.to, p.buttons, 0});

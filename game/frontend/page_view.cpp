@@ -19,7 +19,6 @@
 namespace zrv::game {
 
 namespace pv = page_view;
-namespace kit = page_kit;
 using recomp::load_u32;
 using recomp::load_u8;
 using recomp::store_u32;
@@ -73,8 +72,8 @@ constexpr int32_t kPvArrowRow = 132;
 constexpr int32_t kPvLeftArrowX = 3;
 constexpr int32_t kPvRightArrowX = 110;
 
-constexpr kit::PanelColor kPvRuleShade{112, 138, 160};
-constexpr kit::PanelColor kPvRuleLight{152, 189, 217};
+constexpr page_kit::PanelColor kPvRuleShade{112, 138, 160};
+constexpr page_kit::PanelColor kPvRuleLight{152, 189, 217};
 
 uint32_t pv_view(uint8_t* rdram, CpuContext* ctx) { return arg_word(rdram, ctx, 0); }
 int32_t pv_state(const uint8_t* rdram, uint32_t v) { return field_get(rdram, v, pv::kState); }
@@ -89,7 +88,7 @@ void pv_load(uint8_t* rdram, CpuContext* ctx, uint32_t s, uint32_t resource) { c
 void pv_full_res(uint8_t* rdram, CpuContext* ctx, uint32_t s) { call_game(rdram, ctx, sprite_set_full_res, s, 1u); }
 void pv_palette(uint8_t* rdram, CpuContext* ctx, uint32_t s, uint32_t word) { call_game(rdram, ctx, sprite_set_palette, s, load_u32(rdram, word)); }
 
-void pv_rule_color(uint8_t* rdram, CpuContext* ctx, uint32_t v, kit::PanelColor c) { kit::rule_color(rdram, ctx, v, c.r, c.g, c.b); }
+void pv_rule_color(uint8_t* rdram, CpuContext* ctx, uint32_t v, page_kit::PanelColor c) { page_kit::rule_color(rdram, ctx, v, c.r, c.g, c.b); }
 
 void pv_band(uint8_t* rdram, CpuContext* ctx, uint32_t v, int32_t x, int32_t y) {
     call_sprite_draw_tiled(rdram, ctx, v + pv::kBand, x, y, 1, pv::kWidth, kPvBandRowsTall);
@@ -98,10 +97,10 @@ void pv_band(uint8_t* rdram, CpuContext* ctx, uint32_t v, int32_t x, int32_t y) 
 // Pictures d and 1 - d side by side inside the window's column, the hidden one `offset` away.
 void pv_draw_turning(uint8_t* rdram, CpuContext* ctx, uint32_t v, int32_t x, int32_t offset) {
     const int32_t px = field_get(rdram, v, pv::kFlipX);
-    kit::scissor(rdram, ctx, x, kPvClipTop, pv::kWidth, kPvClipHeight);
-    kit::draw_picture(rdram, ctx, v, kit::shown(rdram, v), px, kPvPictureRow);
-    kit::draw_picture(rdram, ctx, v, kit::hidden(rdram, v), px + offset, kPvPictureRow);
-    kit::full_scissor(rdram, ctx);
+    page_kit::scissor(rdram, ctx, x, kPvClipTop, pv::kWidth, kPvClipHeight);
+    page_kit::draw_picture(rdram, ctx, v, page_kit::shown(rdram, v), px, kPvPictureRow);
+    page_kit::draw_picture(rdram, ctx, v, page_kit::hidden(rdram, v), px + offset, kPvPictureRow);
+    page_kit::full_scissor(rdram, ctx);
 }
 
 void pv_arrow(uint8_t* rdram, CpuContext* ctx, uint32_t v, int32_t x, bool mirrored, bool open) {
@@ -124,7 +123,7 @@ void pv_turn(uint8_t* rdram, CpuContext* ctx, uint32_t v, bool left) {
     if (pv_state(rdram, v) != kPageIdle) return;
     const int32_t by = left ? -1 : 1;
     const uint32_t left_word = left ? 1u : 0u;
-    switch (kit::screen(rdram)) {
+    switch (page_kit::screen(rdram)) {
     case 3:
         pv_move_index(rdram, v, by);
         call_game(rdram, ctx, page_race_options_change, v, left_word);
@@ -144,7 +143,7 @@ void pv_turn(uint8_t* rdram, CpuContext* ctx, uint32_t v, bool left) {
         if (left ? index >= 0 : index < field_get(rdram, v, pv::kPageCount)) {
             field_set(rdram, v, pv::kState, left ? kPageFlipBack : kPageFlipForward);
         }
-        call_game(rdram, ctx, kit::screen(rdram) == 11 ? page_build_course : page_build_series, v);
+        call_game(rdram, ctx, page_kit::screen(rdram) == 11 ? page_build_course : page_build_series, v);
         break;
     }
     case 13:
@@ -230,7 +229,7 @@ void page_view_build(uint8_t* rdram, CpuContext* ctx) {
 
     recomp::recomp_func_t* builder = nullptr;
     bool swaps = true;  // the builder loads the hidden picture, which the next draw shows
-    const int32_t screen = kit::screen(rdram);
+    const int32_t screen = page_kit::screen(rdram);
     switch (screen) {
     case 0: builder = page_build_intro; break;
     case 2: builder = page_build_versus; break;
@@ -257,7 +256,7 @@ void page_view_build(uint8_t* rdram, CpuContext* ctx) {
         break;
     case 23:
     case 25: {
-        const uint32_t series = kit::current_series(rdram, ctx);
+        const uint32_t series = page_kit::current_series(rdram, ctx);
         field_set(rdram, v, pv::kPageIndex, static_cast<int32_t>(call_game_u32(rdram, ctx, career_get_current_index, series)) + 1);
         builder = page_build_series;
         break;
@@ -279,7 +278,7 @@ void page_view_build(uint8_t* rdram, CpuContext* ctx) {
     }
 
     const int32_t panels = field_get(rdram, v, pv::kPanelCount);
-    for (int32_t n = 0; n < panels; n++) kit::color(rdram, ctx, v, n, kit::kBlueGrey);
+    for (int32_t n = 0; n < panels; n++) page_kit::color(rdram, ctx, v, n, page_kit::kBlueGrey);
     if (load_u8(rdram, v + pv::kSlideIn) != 0) field_set(rdram, v, pv::kState, kPageSlideIn);
 }
 
@@ -291,7 +290,7 @@ void page_view_update(uint8_t* rdram, CpuContext* ctx) {
 void page_view_draw(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = pv_view(rdram, ctx);
     recomp::recomp_func_t* drawer = nullptr;
-    switch (kit::screen(rdram)) {
+    switch (page_kit::screen(rdram)) {
     case 0: drawer = page_draw_intro; break;
     case 2: drawer = page_draw_versus; break;
     case 3: drawer = page_draw_race_options; break;
@@ -332,19 +331,19 @@ void page_view_get_index(uint8_t* rdram, CpuContext* ctx) { return_s32(ctx, fiel
 
 void page_view_draw_frame(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = pv_view(rdram, ctx);
-    const int32_t x = kit::x(rdram, v);
+    const int32_t x = page_kit::x(rdram, v);
     switch (pv_state(rdram, v)) {
     case kPageFlipForward: pv_draw_turning(rdram, ctx, v, x, pv::kWidth); break;
     case kPageFlipBack: pv_draw_turning(rdram, ctx, v, x, -pv::kWidth); break;
-    default: kit::draw_picture(rdram, ctx, v, kit::shown(rdram, v), x, kPvPictureRow); break;
+    default: page_kit::draw_picture(rdram, ctx, v, page_kit::shown(rdram, v), x, kPvPictureRow); break;
     }
     for (int32_t row : kPvBandRows) pv_band(rdram, ctx, v, x, row);
     pv_rule_color(rdram, ctx, v, kPvRuleShade);
-    kit::rule_down(rdram, ctx, v, x, kPvFrameTop, kPvFrameBottom - kPvFrameTop);
-    kit::rule_down(rdram, ctx, v, x + pv::kWidth, kPvFrameTop, kPvFrameBottom - kPvFrameTop + 1);
-    kit::rule_across(rdram, ctx, v, x, kPvFrameBottom, pv::kWidth + 1);
+    page_kit::rule_down(rdram, ctx, v, x, kPvFrameTop, kPvFrameBottom - kPvFrameTop);
+    page_kit::rule_down(rdram, ctx, v, x + pv::kWidth, kPvFrameTop, kPvFrameBottom - kPvFrameTop + 1);
+    page_kit::rule_across(rdram, ctx, v, x, kPvFrameBottom, pv::kWidth + 1);
     pv_rule_color(rdram, ctx, v, kPvRuleLight);
-    kit::rule_across(rdram, ctx, v, x, kPvFrameTop, pv::kWidth + 1);
+    page_kit::rule_across(rdram, ctx, v, x, kPvFrameTop, pv::kWidth + 1);
 }
 
 void page_view_draw_arrows(uint8_t* rdram, CpuContext* ctx) {
@@ -353,7 +352,7 @@ void page_view_draw_arrows(uint8_t* rdram, CpuContext* ctx) {
     const uint8_t right = static_cast<uint8_t>(arg_word(rdram, ctx, 2));
     store_u8(rdram, v + pv::kLeftDrawn, left);
     store_u8(rdram, v + pv::kRightDrawn, right);
-    const int32_t x = kit::x(rdram, v);
+    const int32_t x = page_kit::x(rdram, v);
     pv_arrow(rdram, ctx, v, x + kPvLeftArrowX, true, left != 0);
     pv_arrow(rdram, ctx, v, x + kPvRightArrowX, false, right != 0);
 }
@@ -361,7 +360,7 @@ void page_view_draw_arrows(uint8_t* rdram, CpuContext* ctx) {
 // A state outside the table moves nothing, for good.
 void page_view_motion_step(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = pv_view(rdram, ctx);
-    const int32_t x = kit::x(rdram, v);
+    const int32_t x = page_kit::x(rdram, v);
     const int32_t px = field_get(rdram, v, pv::kFlipX);
     switch (pv_state(rdram, v)) {
     case kPageSlideOut:
@@ -400,10 +399,10 @@ void page_view_motion_step(uint8_t* rdram, CpuContext* ctx) {
 void page_view_load_series_picture(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = pv_view(rdram, ctx);
     const int32_t slot = arg_s32(rdram, ctx, 1);
-    const int32_t id = static_cast<int32_t>(call_game_u32(rdram, ctx, career_series_get_id, kit::current_series(rdram, ctx)));
-    kit::load_picture(rdram, ctx, v, slot, load_u32(rdram, kPvSeriesPictures + 4 * static_cast<uint32_t>(id)));
+    const int32_t id = static_cast<int32_t>(call_game_u32(rdram, ctx, career_series_get_id, page_kit::current_series(rdram, ctx)));
+    page_kit::load_picture(rdram, ctx, v, slot, load_u32(rdram, kPvSeriesPictures + 4 * static_cast<uint32_t>(id)));
     const uint32_t palette = id > kPvLastFirstSetSeries ? kPvSecondSetSeriesPaletteRom : kPvFirstSetSeriesPaletteRom;
-    kit::load_palette(rdram, ctx, v, slot, palette, palette + kPvPaletteBytes);
+    page_kit::load_palette(rdram, ctx, v, slot, palette, palette + kPvPaletteBytes);
 }
 
 void page_view_load_course_picture(uint8_t* rdram, CpuContext* ctx) {
@@ -413,8 +412,8 @@ void page_view_load_course_picture(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t track = call_game_u32(rdram, ctx, course_get_track, course);
     const uint32_t layout = call_game_u32(rdram, ctx, course_get_layout, course);
     const uint32_t range = kPvTrackPalettes + 8 * track;
-    kit::load_palette(rdram, ctx, v, slot, load_u32(rdram, range), load_u32(rdram, range + 4));
-    kit::load_picture(rdram, ctx, v, slot, load_u32(rdram, kPvCoursePictures + 12 * track + 4 * layout));
+    page_kit::load_palette(rdram, ctx, v, slot, load_u32(rdram, range), load_u32(rdram, range + 4));
+    page_kit::load_picture(rdram, ctx, v, slot, load_u32(rdram, kPvCoursePictures + 12 * track + 4 * layout));
 }
 
 namespace {

@@ -17,7 +17,6 @@
 namespace zrv::game {
 
 namespace pv = page_view;
-namespace kit = page_kit;
 using recomp::load_u32;
 using recomp::load_u8;
 using recomp::store_u8;
@@ -71,81 +70,81 @@ void cp_load_icon(uint8_t* rdram, CpuContext* ctx, uint32_t v, int32_t slot, uin
 
 // The icon of a turning overview, clipped to the window, with the frame's left line drawn again over it.
 void cp_turning_icon(uint8_t* rdram, CpuContext* ctx, uint32_t v, int32_t x, int32_t slot, int32_t ix) {
-    kit::scissor(rdram, ctx, x, 192, pv::kWidth, 130);
-    kit::draw_icon(rdram, ctx, v, slot, ix, 96);
-    kit::rule_down(rdram, ctx, v, x, 85, 66);
-    kit::full_scissor(rdram, ctx);
+    page_kit::scissor(rdram, ctx, x, 192, pv::kWidth, 130);
+    page_kit::draw_icon(rdram, ctx, v, slot, ix, 96);
+    page_kit::rule_down(rdram, ctx, v, x, 85, 66);
+    page_kit::full_scissor(rdram, ctx);
 }
 
 void cp_series_overview(uint8_t* rdram, CpuContext* ctx, uint32_t v, uint32_t series) {
     field_set(rdram, v, pv::kPanelCount, 2);
-    const int32_t hidden = kit::hidden(rdram, v);
+    const int32_t hidden = page_kit::hidden(rdram, v);
     call_game(rdram, ctx, page_view_load_series_picture, v, hidden);
     const int32_t best = static_cast<int32_t>(call_game_u32(rdram, ctx, career_series_get_best_position, series));
     const bool placed = best >= 0 && best < kCpPlaces;
-    kit::text(rdram, ctx, v, 1, 11, placed ? kCpBestPlaceTexts[best] : kCpNoBestPlaceText);
+    page_kit::text(rdram, ctx, v, 1, 11, placed ? kCpBestPlaceTexts[best] : kCpNoBestPlaceText);
     if (placed) cp_load_icon(rdram, ctx, v, hidden, kCpPlaceIcons[best]);
     store_u8(rdram, v + pv::kIconOn, placed ? 1 : 0);
 }
 
 void cp_series_race(uint8_t* rdram, CpuContext* ctx, uint32_t v, uint32_t series, int32_t i, int32_t n) {
     const uint32_t course = call_game_u32(rdram, ctx, career_series_get_course_at, series, i - 1);
-    const int32_t hidden = kit::hidden(rdram, v);
+    const int32_t hidden = page_kit::hidden(rdram, v);
     call_game(rdram, ctx, page_view_load_course_picture, v, course, hidden);
     call_game(rdram, ctx, sprite_set_palette, v + pv::picture(hidden), load_u32(rdram, v + pv::picture_palette(hidden)));
     field_set(rdram, v, pv::kPanelCount, 2);
-    kit::formatted(rdram, ctx, v, 0, 10, kCpRaceNumberFormat, static_cast<uint32_t>(i), static_cast<uint32_t>(n));
-    const bool flag = call_game_u32(rdram, ctx, course_get_track_flag, course) != 0;
-    kit::formatted(rdram, ctx, v, 1, 11, flag ? kCpRaceTrackFlagFormat : kCpRaceTrackFormat, call_game_u32(rdram, ctx, course_get_track_word0, course),
-                   cp_letter(call_game_u32(rdram, ctx, course_get_layout, course)));
-    kit::color(rdram, ctx, v, 0, kit::kGrey);
-    kit::color(rdram, ctx, v, 1, kit::kGrey);
+    page_kit::formatted(rdram, ctx, v, 0, 10, kCpRaceNumberFormat, static_cast<uint32_t>(i), static_cast<uint32_t>(n));
+    const uint32_t format = call_game_u32(rdram, ctx, course_get_track_flag, course) != 0 ? kCpRaceTrackFlagFormat : kCpRaceTrackFormat;
+    const uint32_t name = call_game_u32(rdram, ctx, course_get_track_word0, course);
+    page_kit::formatted(rdram, ctx, v, 1, 11, format, name, cp_letter(call_game_u32(rdram, ctx, course_get_layout, course)));
+    page_kit::color(rdram, ctx, v, 0, page_kit::kGrey);
+    page_kit::color(rdram, ctx, v, 1, page_kit::kGrey);
 }
 
 }  // namespace
 
 void page_build_intro(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = cp_view(rdram, ctx);
-    const int32_t hidden = kit::hidden(rdram, v);
-    kit::load_palette(rdram, ctx, v, hidden, kCpIntroPaletteRom, kCpIntroPaletteRom + kCpPaletteBytes);
-    kit::load_picture(rdram, ctx, v, hidden, kCpIntroImage);
+    const int32_t hidden = page_kit::hidden(rdram, v);
+    page_kit::load_palette(rdram, ctx, v, hidden, kCpIntroPaletteRom, kCpIntroPaletteRom + kCpPaletteBytes);
+    page_kit::load_picture(rdram, ctx, v, hidden, kCpIntroImage);
     for (int32_t n = 0; n < 3; n++) {
-        kit::text(rdram, ctx, v, n, 10 + n, kCpIntroTexts[n]);
-        kit::color(rdram, ctx, v, n, kit::kBlueGrey);
+        page_kit::text(rdram, ctx, v, n, 10 + n, kCpIntroTexts[n]);
+        page_kit::color(rdram, ctx, v, n, page_kit::kBlueGrey);
     }
 }
 
 void page_draw_intro(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = cp_view(rdram, ctx);
-    kit::window(rdram, ctx, v);
-    for (int32_t n = 0; n < 3; n++) kit::draw_centered(rdram, ctx, v, n, kCpIntroRows[n], kit::x(rdram, v) + kCpIntroColumn);
+    page_kit::window(rdram, ctx, v);
+    for (int32_t n = 0; n < 3; n++) page_kit::draw_centered(rdram, ctx, v, n, kCpIntroRows[n], page_kit::x(rdram, v) + kCpIntroColumn);
 }
 
 void page_build_team(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = cp_view(rdram, ctx);
     const uint32_t id = call_game_u32(rdram, ctx, get_first_word, load_u32(rdram, menu_words::kCurrentTeam));
-    const int32_t hidden = kit::hidden(rdram, v);
-    kit::load_picture(rdram, ctx, v, hidden, load_u32(rdram, kCpTeamPictures + 4 * id));
+    const int32_t hidden = page_kit::hidden(rdram, v);
+    page_kit::load_picture(rdram, ctx, v, hidden, load_u32(rdram, kCpTeamPictures + 4 * id));
     const uint32_t palette = static_cast<int32_t>(id) > kCpLastFirstSetTeam ? kCpSecondSetTeamPaletteRom : kCpFirstSetTeamPaletteRom;
-    kit::load_palette(rdram, ctx, v, hidden, palette, palette + kCpPaletteBytes);
-    kit::text_kind0(rdram, ctx, v, 0, 20, load_u32(rdram, kCpTeamTopTexts + 4 * id));
-    kit::text_kind0(rdram, ctx, v, 1, 21, load_u32(rdram, kCpTeamBottomTexts + 4 * id));
-    kit::color(rdram, ctx, v, 0, kit::kBlueGrey);
-    kit::color(rdram, ctx, v, 1, kit::kBlueGrey);
+    page_kit::load_palette(rdram, ctx, v, hidden, palette, palette + kCpPaletteBytes);
+    page_kit::text_kind0(rdram, ctx, v, 0, 20, load_u32(rdram, kCpTeamTopTexts + 4 * id));
+    page_kit::text_kind0(rdram, ctx, v, 1, 21, load_u32(rdram, kCpTeamBottomTexts + 4 * id));
+    page_kit::color(rdram, ctx, v, 0, page_kit::kBlueGrey);
+    page_kit::color(rdram, ctx, v, 1, page_kit::kBlueGrey);
 }
 
 void page_draw_team(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = cp_view(rdram, ctx);
-    kit::window(rdram, ctx, v);
-    kit::draw_in_window(rdram, ctx, v, 0, kit::x(rdram, v), kCpTeamTopRow);
-    kit::draw_in_window(rdram, ctx, v, 1, kit::x(rdram, v), kCpTeamBottomRow);
+    page_kit::window(rdram, ctx, v);
+    page_kit::draw_in_window(rdram, ctx, v, 0, page_kit::x(rdram, v), kCpTeamTopRow);
+    page_kit::draw_in_window(rdram, ctx, v, 1, page_kit::x(rdram, v), kCpTeamBottomRow);
 }
 
 // Page 0 is the series' overview, pages 1 to n its races. An index that paged beyond either end
 // goes back to the end and builds nothing, so the page shown stays.
 void page_build_series(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = cp_view(rdram, ctx);
-    const uint32_t series = kit::current_series(rdram, ctx);
+    const uint32_t series = page_kit::current_series(rdram, ctx);
     const int32_t n = static_cast<int32_t>(call_game_u32(rdram, ctx, career_series_get_race_count, series));
     const int32_t i = cp_index(rdram, v);
     if (i < 0) {
@@ -167,45 +166,45 @@ void page_build_series(uint8_t* rdram, CpuContext* ctx) {
 void page_draw_series(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = cp_view(rdram, ctx);
     const int32_t i = cp_index(rdram, v);
-    const int32_t x = kit::x(rdram, v);
+    const int32_t x = page_kit::x(rdram, v);
     const int32_t px = field_get(rdram, v, pv::kFlipX);
     const int32_t state = field_get(rdram, v, pv::kState);
     const bool icon = load_u8(rdram, v + pv::kIconOn) != 0;
-    kit::window(rdram, ctx, v);
+    page_kit::window(rdram, ctx, v);
     if (i != 0) {
-        if (state == kPageFlipForward && i == 1 && icon) cp_turning_icon(rdram, ctx, v, x, kit::shown(rdram, v), px + 4);
-        kit::draw_in_window(rdram, ctx, v, 0, x, kCpTopRow);
-        kit::draw_in_window(rdram, ctx, v, 1, x, kCpBottomRow);
-        kit::arrows(rdram, ctx, v, true, i + 1 != field_get(rdram, v, pv::kPageCount));
+        if (state == kPageFlipForward && i == 1 && icon) cp_turning_icon(rdram, ctx, v, x, page_kit::shown(rdram, v), px + 4);
+        page_kit::draw_in_window(rdram, ctx, v, 0, x, kCpTopRow);
+        page_kit::draw_in_window(rdram, ctx, v, 1, x, kCpBottomRow);
+        page_kit::arrows(rdram, ctx, v, true, i + 1 != field_get(rdram, v, pv::kPageCount));
         return;
     }
     if (icon) {
         if (state == kPageFlipBack) {
-            cp_turning_icon(rdram, ctx, v, x, kit::hidden(rdram, v), px - 116);
+            cp_turning_icon(rdram, ctx, v, x, page_kit::hidden(rdram, v), px - 116);
         } else {
             // Built but not yet swapped in: the new icon is still the hidden one.
             const bool swap_pending = load_u8(rdram, v + pv::kSwap) != 0;
-            kit::draw_icon(rdram, ctx, v, swap_pending ? kit::hidden(rdram, v) : kit::shown(rdram, v), x + 4, 96);
+            page_kit::draw_icon(rdram, ctx, v, swap_pending ? page_kit::hidden(rdram, v) : page_kit::shown(rdram, v), x + 4, 96);
         }
     }
-    kit::arrows(rdram, ctx, v, false, true);
-    kit::draw_in_window(rdram, ctx, v, 1, x, kCpBottomRow);
+    page_kit::arrows(rdram, ctx, v, false, true);
+    page_kit::draw_in_window(rdram, ctx, v, 1, x, kCpBottomRow);
 }
 
 void page_draw_two_lines(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = cp_view(rdram, ctx);
-    kit::window(rdram, ctx, v);
-    kit::draw_centered(rdram, ctx, v, 0, kCpTopRow, kit::x(rdram, v) + kCpCentre);
-    kit::draw_centered(rdram, ctx, v, 1, kCpBottomRow, kit::x(rdram, v) + kCpCentre);
+    page_kit::window(rdram, ctx, v);
+    page_kit::draw_centered(rdram, ctx, v, 0, kCpTopRow, page_kit::x(rdram, v) + kCpCentre);
+    page_kit::draw_centered(rdram, ctx, v, 1, kCpBottomRow, page_kit::x(rdram, v) + kCpCentre);
 }
 
 void page_build_car_caption(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = cp_view(rdram, ctx);
     store_u8(rdram, v + pv::kLeftOpen, 1);
     const uint32_t kind = call_game_u32(rdram, ctx, car_spec_get_kind, load_u32(rdram, menu_words::kCurrentCar));
-    kit::formatted(rdram, ctx, v, 0, 10, kCpCarKindFormat, cp_letter(kind));
-    kit::color(rdram, ctx, v, 0, kit::kBlueGrey);
-    kit::shadow(rdram, ctx, v, 0);
+    page_kit::formatted(rdram, ctx, v, 0, 10, kCpCarKindFormat, cp_letter(kind));
+    page_kit::color(rdram, ctx, v, 0, page_kit::kBlueGrey);
+    page_kit::shadow(rdram, ctx, v, 0);
     if (call_game_u32(rdram, ctx, career_team_get_car_count, load_u32(rdram, menu_words::kCurrentTeam)) == 1) store_u8(rdram, v + pv::kLeftOpen, 0);
 }
 
@@ -213,11 +212,11 @@ void page_build_car_caption(uint8_t* rdram, CpuContext* ctx) {
 void page_draw_car_caption(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = cp_view(rdram, ctx);
     if (field_get(rdram, v, pv::kState) != kPageIdle) return;
-    const int32_t x = kit::x(rdram, v);
+    const int32_t x = page_kit::x(rdram, v);
     call_sprite_draw(rdram, ctx, v + pv::kCaptionCap, x, 65, 1, 0);
     call_sprite_draw_clipped(rdram, ctx, v + pv::kCaptionBar, x + 8, 65, 0, 104);
     call_sprite_draw(rdram, ctx, v + pv::kCaptionCap, x + 112, 65, 0, 0);
-    kit::draw_centered(rdram, ctx, v, 0, 66, x + kCpCentre);
+    page_kit::draw_centered(rdram, ctx, v, 0, 66, x + kCpCentre);
     call_sprite_draw(rdram, ctx, v + pv::kArrow, x + 3, 66, 1, 0);
     call_sprite_draw(rdram, ctx, v + pv::kArrow, x + 110, 66, 0, 0);
     if (load_u8(rdram, v + pv::kLeftOpen) == 0) {
@@ -230,7 +229,7 @@ void page_draw_car_caption(uint8_t* rdram, CpuContext* ctx) {
 void page_build_series_result(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = cp_view(rdram, ctx);
     store_u8(rdram, v + pv::kIconOn, 0);
-    const int32_t hidden = kit::hidden(rdram, v);
+    const int32_t hidden = page_kit::hidden(rdram, v);
     call_game(rdram, ctx, page_view_load_series_picture, v, hidden);
     const uint32_t chosen = call_game_u32(rdram, ctx, career_get_chosen_car, kCareerState);
     // The car's id is its record's word +8, read through the panel width getter's body.
@@ -238,35 +237,35 @@ void page_build_series_result(uint8_t* rdram, CpuContext* ctx) {
     const int32_t p = static_cast<int32_t>(call_game_u32(rdram, ctx, career_find_car_position, kCareerState, car_id));
     if (p >= 0 && p < kCpPlaces) {
         cp_load_icon(rdram, ctx, v, hidden, kCpPlaceIcons[p]);
-        kit::text(rdram, ctx, v, 0, 10, kCpResultTexts[p]);
-        kit::text(rdram, ctx, v, 1, 11, kCpResultTexts[p] + kCpResultSecondLine);
+        page_kit::text(rdram, ctx, v, 0, 10, kCpResultTexts[p]);
+        page_kit::text(rdram, ctx, v, 1, 11, kCpResultTexts[p] + kCpResultSecondLine);
         store_u8(rdram, v + pv::kIconOn, 1);
     } else {
-        kit::text(rdram, ctx, v, 0, 10, kCpNoResultTexts[0]);
-        kit::text(rdram, ctx, v, 1, 11, kCpNoResultTexts[1]);
+        page_kit::text(rdram, ctx, v, 0, 10, kCpNoResultTexts[0]);
+        page_kit::text(rdram, ctx, v, 1, 11, kCpNoResultTexts[1]);
     }
     for (int32_t n = 0; n < 2; n++) {
-        kit::color(rdram, ctx, v, n, kit::kOrange);
-        kit::shadow(rdram, ctx, v, n);
+        page_kit::color(rdram, ctx, v, n, page_kit::kOrange);
+        page_kit::shadow(rdram, ctx, v, n);
     }
 }
 
 // Mirrored to the left side: the window slides in from the left edge as x moves left.
 void page_draw_series_result(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = cp_view(rdram, ctx);
-    const int32_t x = kit::x(rdram, v);
+    const int32_t x = page_kit::x(rdram, v);
     const int32_t mx = 195 - x;
     call_game(rdram, ctx, shell::debug_print, kCpResultDebugText, mx);
-    kit::draw_picture(rdram, ctx, v, kit::shown(rdram, v), mx, 125);
-    if (load_u8(rdram, v + pv::kIconOn) != 0) kit::draw_icon(rdram, ctx, v, kit::shown(rdram, v), 199 - x, 125);
-    kit::rule_color(rdram, ctx, v, 152, 189, 217);
-    kit::rule_across(rdram, ctx, v, mx, 125, pv::kWidth);
-    kit::rule_color(rdram, ctx, v, 112, 138, 160);
-    kit::rule_across(rdram, ctx, v, mx, 170, pv::kWidth);
-    kit::rule_down(rdram, ctx, v, mx, 125, 46);
-    kit::rule_down(rdram, ctx, v, 315 - x, 125, 46);
-    kit::draw_at(rdram, ctx, v, 0, mx, 100);
-    kit::draw_at(rdram, ctx, v, 1, mx, 109);
+    page_kit::draw_picture(rdram, ctx, v, page_kit::shown(rdram, v), mx, 125);
+    if (load_u8(rdram, v + pv::kIconOn) != 0) page_kit::draw_icon(rdram, ctx, v, page_kit::shown(rdram, v), 199 - x, 125);
+    page_kit::rule_color(rdram, ctx, v, 152, 189, 217);
+    page_kit::rule_across(rdram, ctx, v, mx, 125, pv::kWidth);
+    page_kit::rule_color(rdram, ctx, v, 112, 138, 160);
+    page_kit::rule_across(rdram, ctx, v, mx, 170, pv::kWidth);
+    page_kit::rule_down(rdram, ctx, v, mx, 125, 46);
+    page_kit::rule_down(rdram, ctx, v, 315 - x, 125, 46);
+    page_kit::draw_at(rdram, ctx, v, 0, mx, 100);
+    page_kit::draw_at(rdram, ctx, v, 1, mx, 109);
 }
 
 namespace {

@@ -16,7 +16,6 @@
 namespace zrv::game {
 
 namespace pv = page_view;
-namespace kit = page_kit;
 using recomp::store_u8;
 
 namespace {
@@ -108,30 +107,32 @@ bool co_any_unlocked(uint8_t* rdram, CpuContext* ctx, uint32_t v, int32_t from, 
 
 uint32_t co_letter(uint32_t n) { return 'A' + n; }
 uint32_t co_track_name(uint8_t* rdram, CpuContext* ctx, uint32_t course) { return call_game_u32(rdram, ctx, course_get_track_word0, course); }
-uint32_t co_layout_letter(uint8_t* rdram, CpuContext* ctx, uint32_t course) { return co_letter(call_game_u32(rdram, ctx, course_get_layout, course)); }
+uint32_t co_layout_letter(uint8_t* rdram, CpuContext* ctx, uint32_t course) {
+    return co_letter(call_game_u32(rdram, ctx, course_get_layout, course));
+}
 bool co_flagged(uint8_t* rdram, CpuContext* ctx, uint32_t course) { return call_game_u32(rdram, ctx, course_get_track_flag, course) != 0; }
 
 void co_load_placeholder(uint8_t* rdram, CpuContext* ctx, uint32_t v, int32_t slot, uint32_t image) {
-    kit::load_palette(rdram, ctx, v, slot, kCoPlaceholderPaletteRom, kCoPlaceholderPaletteRom + kCoPaletteBytes);
-    kit::load_picture(rdram, ctx, v, slot, image);
+    page_kit::load_palette(rdram, ctx, v, slot, kCoPlaceholderPaletteRom, kCoPlaceholderPaletteRom + kCoPaletteBytes);
+    page_kit::load_picture(rdram, ctx, v, slot, image);
 }
 
 void co_build_feature(uint8_t* rdram, CpuContext* ctx, uint32_t v, int32_t row, const CoFeature* table, int32_t rows, const uint32_t (&first)[2]) {
     field_set(rdram, v, pv::kPanelCount, 2);
-    const int32_t hidden = kit::hidden(rdram, v);
+    const int32_t hidden = page_kit::hidden(rdram, v);
     if (row == 0) {
         co_load_placeholder(rdram, ctx, v, hidden, kCoFeatureImage);
-        kit::text(rdram, ctx, v, 0, 7, first[0]);
-        kit::text(rdram, ctx, v, 1, 8, first[1]);
+        page_kit::text(rdram, ctx, v, 0, 7, first[0]);
+        page_kit::text(rdram, ctx, v, 1, 8, first[1]);
     } else if (row > 0 && row <= rows) {
         const CoFeature& f = table[row - 1];
         call_game(rdram, ctx, page_view_load_course_picture, v, co_course(rdram, ctx, f.course), hidden);
-        kit::text(rdram, ctx, v, 1, 8, f.text);
-        kit::text(rdram, ctx, v, 0, 7, f.text + kCoFeatureFirstLine);
+        page_kit::text(rdram, ctx, v, 1, 8, f.text);
+        page_kit::text(rdram, ctx, v, 0, 7, f.text + kCoFeatureFirstLine);
     }
     for (int32_t n = 0; n < 2; n++) {
-        kit::color(rdram, ctx, v, n, kit::kBlueGrey);
-        kit::shadow(rdram, ctx, v, n);
+        page_kit::color(rdram, ctx, v, n, page_kit::kBlueGrey);
+        page_kit::shadow(rdram, ctx, v, n);
     }
 }
 
@@ -143,16 +144,16 @@ void page_build_course(uint8_t* rdram, CpuContext* ctx) {
     const int32_t c = kCoCoursesPerBlock * co_block(rdram, v) + co_index(rdram, v);
     call_game(rdram, ctx, career_set_selected_course_index, kCareerState, c);
     const uint32_t course = co_course(rdram, ctx, c);
-    call_game(rdram, ctx, page_view_load_course_picture, v, course, kit::hidden(rdram, v));
-    kit::formatted(rdram, ctx, v, 0, 10, co_flagged(rdram, ctx, course) ? kCoTrackFlagFormat : kCoTrackFormat, co_track_name(rdram, ctx, course),
-                   co_layout_letter(rdram, ctx, course));
-    if (kit::screen(rdram) == kCoLapsScreen) {
-        kit::formatted(rdram, ctx, v, 1, 11, kCoLapsFormat, call_game_u32(rdram, ctx, settings_get_choice_value, kCareerState));
+    call_game(rdram, ctx, page_view_load_course_picture, v, course, page_kit::hidden(rdram, v));
+    const uint32_t format = co_flagged(rdram, ctx, course) ? kCoTrackFlagFormat : kCoTrackFormat;
+    page_kit::formatted(rdram, ctx, v, 0, 10, format, co_track_name(rdram, ctx, course), co_layout_letter(rdram, ctx, course));
+    if (page_kit::screen(rdram) == kCoLapsScreen) {
+        page_kit::formatted(rdram, ctx, v, 1, 11, kCoLapsFormat, call_game_u32(rdram, ctx, settings_get_choice_value, kCareerState));
     } else {
-        kit::formatted(rdram, ctx, v, 1, 11, kCoRaceValueFormat, call_game_u32(rdram, ctx, course_get_race_param, course));
+        page_kit::formatted(rdram, ctx, v, 1, 11, kCoRaceValueFormat, call_game_u32(rdram, ctx, course_get_race_param, course));
     }
-    kit::color(rdram, ctx, v, 0, kit::kBlueGrey);
-    kit::color(rdram, ctx, v, 1, kit::kBlueGrey);
+    page_kit::color(rdram, ctx, v, 0, page_kit::kBlueGrey);
+    page_kit::color(rdram, ctx, v, 1, page_kit::kBlueGrey);
 }
 
 // A locked course gives way to the block's first unlocked one; the arrows show whether an unlocked
@@ -197,17 +198,17 @@ void page_view_step_course(uint8_t* rdram, CpuContext* ctx) {
 
 void page_draw_course(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = co_view(rdram, ctx);
-    const int32_t screen = kit::screen(rdram);
-    kit::window(rdram, ctx, v);
+    const int32_t screen = page_kit::screen(rdram);
+    page_kit::window(rdram, ctx, v);
     if (screen == kCoBrowseScreen) {
         const int32_t index = co_index(rdram, v);
-        kit::arrows(rdram, ctx, v, index != 0, index == 0 || index + 1 != field_get(rdram, v, pv::kPageCount));
+        page_kit::arrows(rdram, ctx, v, index != 0, index == 0 || index + 1 != field_get(rdram, v, pv::kPageCount));
     } else {
-        kit::arrows(rdram, ctx, v, recomp::load_u8(rdram, v + pv::kLeftOpen) != 0, recomp::load_u8(rdram, v + pv::kRightOpen) != 0);
+        page_kit::arrows(rdram, ctx, v, recomp::load_u8(rdram, v + pv::kLeftOpen) != 0, recomp::load_u8(rdram, v + pv::kRightOpen) != 0);
     }
-    const int32_t column = kit::x(rdram, v) + 60;
-    kit::draw_centered(rdram, ctx, v, 0, 87, column);
-    if (screen != kCoNoValueScreen) kit::draw_centered(rdram, ctx, v, 1, 142, column);
+    const int32_t column = page_kit::x(rdram, v) + 60;
+    page_kit::draw_centered(rdram, ctx, v, 0, 87, column);
+    if (screen != kCoNoValueScreen) page_kit::draw_centered(rdram, ctx, v, 1, 142, column);
 }
 
 // The current series' picture and its races side by side; places beyond its races show a placeholder.
@@ -215,59 +216,59 @@ void page_draw_course(uint8_t* rdram, CpuContext* ctx) {
 void page_build_series_courses(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = co_view(rdram, ctx);
     call_game(rdram, ctx, page_view_load_series_picture, v, 0);
-    const uint32_t series = kit::current_series(rdram, ctx);
+    const uint32_t series = page_kit::current_series(rdram, ctx);
     const int32_t n = static_cast<int32_t>(call_game_u32(rdram, ctx, career_series_get_race_count, series));
     const uint32_t current = call_game_u32(rdram, ctx, career_series_get_current_course, series);
-    kit::formatted(rdram, ctx, v, 0, 10, kCoListValueFormat, call_game_u32(rdram, ctx, course_get_race_param, current));
-    kit::formatted(rdram, ctx, v, 1, 11, kCoListCountFormat, static_cast<uint32_t>(n));
+    page_kit::formatted(rdram, ctx, v, 0, 10, kCoListValueFormat, call_game_u32(rdram, ctx, course_get_race_param, current));
+    page_kit::formatted(rdram, ctx, v, 1, 11, kCoListCountFormat, static_cast<uint32_t>(n));
     for (int32_t i = 0; i < n; i++) {
         const uint32_t course = call_game_u32(rdram, ctx, career_series_get_course_at, series, i);
         call_game(rdram, ctx, page_view_load_course_picture, v, course, i + 1);
-        kit::text_kind0(rdram, ctx, v, kCoFirstNamePanel + i, kCoNameSlot + i, co_track_name(rdram, ctx, course));
-        kit::formatted(rdram, ctx, v, kCoFirstLayoutPanel + i, kCoLayoutSlot + i, co_flagged(rdram, ctx, course) ? kCoListLayoutFlagFormat : kCoListLayoutFormat,
-                       co_layout_letter(rdram, ctx, course));
+        page_kit::text_kind0(rdram, ctx, v, kCoFirstNamePanel + i, kCoNameSlot + i, co_track_name(rdram, ctx, course));
+        const uint32_t format = co_flagged(rdram, ctx, course) ? kCoListLayoutFlagFormat : kCoListLayoutFormat;
+        page_kit::formatted(rdram, ctx, v, kCoFirstLayoutPanel + i, kCoLayoutSlot + i, format, co_layout_letter(rdram, ctx, course));
     }
     for (int32_t i = n; i < kCoListPlaces; i++) {
         co_load_placeholder(rdram, ctx, v, i + 1, kCoPlaceholderImage);
-        kit::text_kind0(rdram, ctx, v, kCoFirstNamePanel + i, kCoPlaceholderNameSlot + i, kCoPlaceholderName);
-        kit::text(rdram, ctx, v, kCoFirstLayoutPanel + i, kCoLayoutSlot + i, kCoPlaceholderLayout);
+        page_kit::text_kind0(rdram, ctx, v, kCoFirstNamePanel + i, kCoPlaceholderNameSlot + i, kCoPlaceholderName);
+        page_kit::text(rdram, ctx, v, kCoFirstLayoutPanel + i, kCoLayoutSlot + i, kCoPlaceholderLayout);
     }
     field_set(rdram, v, pv::kPanelCount, kCoListPanels);
     for (int32_t p = 0; p < kCoListPanels; p++) {
-        kit::color(rdram, ctx, v, p, kit::kBlueGrey);
-        kit::shadow(rdram, ctx, v, p);
+        page_kit::color(rdram, ctx, v, p, page_kit::kBlueGrey);
+        page_kit::shadow(rdram, ctx, v, p);
     }
 }
 
 // Drawn over the whole screen rather than in the sliding window.
 void page_draw_series_courses(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = co_view(rdram, ctx);
-    kit::scissor(rdram, ctx, 24, 0, kCoClipWidth, kCoFrameLines);
-    kit::draw_picture(rdram, ctx, v, 0, -30, 100);
+    page_kit::scissor(rdram, ctx, 24, 0, kCoClipWidth, kCoFrameLines);
+    page_kit::draw_picture(rdram, ctx, v, 0, -30, 100);
     call_sprite_draw(rdram, ctx, v + pv::kBand, 24, 90, 0, 0);
     call_sprite_draw(rdram, ctx, v + pv::kBand, 24, 145, 0, 0);
     int32_t clip = -1;
     for (const CoThumb& t : kCoThumbs) {
         if (t.clip_x != clip) {
             clip = t.clip_x;
-            kit::scissor(rdram, ctx, clip, 0, kCoClipWidth, kCoFrameLines);
+            page_kit::scissor(rdram, ctx, clip, 0, kCoClipWidth, kCoFrameLines);
         }
-        kit::draw_picture(rdram, ctx, v, t.picture, t.x, t.y);
+        page_kit::draw_picture(rdram, ctx, v, t.picture, t.x, t.y);
     }
-    kit::full_scissor(rdram, ctx);
+    page_kit::full_scissor(rdram, ctx);
 
-    kit::rule_color(rdram, ctx, v, 5, 5, 5);
-    kit::rule_across(rdram, ctx, v, 23, 89, 64);
-    kit::rule_across(rdram, ctx, v, 23, 154, 64);
-    kit::rule_down(rdram, ctx, v, 23, 89, 65);
-    kit::rule_down(rdram, ctx, v, 86, 89, 65);
+    page_kit::rule_color(rdram, ctx, v, 5, 5, 5);
+    page_kit::rule_across(rdram, ctx, v, 23, 89, 64);
+    page_kit::rule_across(rdram, ctx, v, 23, 154, 64);
+    page_kit::rule_down(rdram, ctx, v, 23, 89, 65);
+    page_kit::rule_down(rdram, ctx, v, 86, 89, 65);
     for (const int32_t lx : {93, 163, 233}) {
-        for (const int32_t ly : {73, 118, 122, 167}) kit::rule_across(rdram, ctx, v, lx, ly, 64);
+        for (const int32_t ly : {73, 118, 122, 167}) page_kit::rule_across(rdram, ctx, v, lx, ly, 64);
     }
     for (const int32_t lx : {93, 156, 163, 226, 233, 296}) {
-        for (const int32_t ly : {73, 122}) kit::rule_down(rdram, ctx, v, lx, ly, 45);
+        for (const int32_t ly : {73, 122}) page_kit::rule_down(rdram, ctx, v, lx, ly, 45);
     }
-    for (const CoCentred& t : kCoListTexts) kit::draw_centered(rdram, ctx, v, t.panel, t.row, t.column);
+    for (const CoCentred& t : kCoListTexts) page_kit::draw_centered(rdram, ctx, v, t.panel, t.row, t.column);
 }
 
 void page_build_course_feature(uint8_t* rdram, CpuContext* ctx) {

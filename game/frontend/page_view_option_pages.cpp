@@ -16,7 +16,6 @@
 namespace zrv::game {
 
 namespace pv = page_view;
-namespace kit = page_kit;
 namespace go = game_options;
 using recomp::load_s32;
 using recomp::load_u8;
@@ -84,20 +83,20 @@ uint32_t op_laps(uint8_t* rdram, CpuContext* ctx) { return call_game_u32(rdram, 
 
 // Every page here starts from the same palette and its three default texts.
 void op_start(uint8_t* rdram, CpuContext* ctx, uint32_t v, const uint32_t (&texts)[3]) {
-    kit::load_palette(rdram, ctx, v, kit::hidden(rdram, v), kOpPaletteRom, kOpPaletteRom + kOpPaletteBytes);
-    for (int32_t n = 0; n < 3; n++) kit::text(rdram, ctx, v, n, 10 + n, texts[n]);
+    page_kit::load_palette(rdram, ctx, v, page_kit::hidden(rdram, v), kOpPaletteRom, kOpPaletteRom + kOpPaletteBytes);
+    for (int32_t n = 0; n < 3; n++) page_kit::text(rdram, ctx, v, n, 10 + n, texts[n]);
 }
 
 void op_draw_three(uint8_t* rdram, CpuContext* ctx, uint32_t v) {
-    const int32_t x = kit::x(rdram, v);
-    kit::draw_centered(rdram, ctx, v, 0, kOpTopRow, x + 60);
-    kit::draw_centered(rdram, ctx, v, 1, kOpBottomRow, x + 60);
-    kit::draw_centered(rdram, ctx, v, 2, kOpNumberRow, x + 61);
+    const int32_t x = page_kit::x(rdram, v);
+    page_kit::draw_centered(rdram, ctx, v, 0, kOpTopRow, x + 60);
+    page_kit::draw_centered(rdram, ctx, v, 1, kOpBottomRow, x + 60);
+    page_kit::draw_centered(rdram, ctx, v, 2, kOpNumberRow, x + 61);
 }
 
 // A value with both ends: the arrow of an end reached is drawn unavailable.
 void op_range_arrows(uint8_t* rdram, CpuContext* ctx, uint32_t v, int32_t value, int32_t low, int32_t high) {
-    kit::arrows(rdram, ctx, v, value != low, value == low || value != high);
+    page_kit::arrows(rdram, ctx, v, value != low, value == low || value != high);
 }
 
 void op_step_volume(uint8_t* rdram, uint32_t field, bool left) {
@@ -113,16 +112,16 @@ void page_build_options(uint8_t* rdram, CpuContext* ctx) {
     op_start(rdram, ctx, v, kOpDefaultTexts);
     const int32_t row = op_row(rdram, v);
     const bool known = row >= kOpMusic && row <= kOpSwitch;
-    if (known) kit::text(rdram, ctx, v, 0, 10, kOpLabels[row]);
+    if (known) page_kit::text(rdram, ctx, v, 0, 10, kOpLabels[row]);
     uint32_t value = 0;  // the value's text, 0 = the default stays
     switch (row) {
     case kOpMusic:
         value = kOpMusicWord;
-        kit::number(rdram, ctx, v, 2, kOpMusicFormat, static_cast<uint32_t>(op_word(rdram, go::kMusicSetting)));
+        page_kit::number(rdram, ctx, v, 2, kOpMusicFormat, static_cast<uint32_t>(op_word(rdram, go::kMusicSetting)));
         break;
     case kOpEffects:
         value = kOpEffectsWord;
-        kit::number(rdram, ctx, v, 2, kOpEffectsFormat, static_cast<uint32_t>(op_word(rdram, go::kEffectSetting)));
+        page_kit::number(rdram, ctx, v, 2, kOpEffectsFormat, static_cast<uint32_t>(op_word(rdram, go::kEffectSetting)));
         break;
     case kOpUnits: value = op_byte(rdram, go::kUnitsOption) == kOpFirstUnits ? kOpFirstUnitsText : kOpSecondUnitsText; break;
     case kOpLayout: {
@@ -139,9 +138,9 @@ void page_build_options(uint8_t* rdram, CpuContext* ctx) {
     case kOpSwitch: value = op_byte(rdram, go::kSwitchOption) != 0 ? kOpSwitchOnText : kOpSwitchOffText; break;
     default: break;
     }
-    if (value != 0) kit::text(rdram, ctx, v, 1, 11, value);
-    if (known) kit::load_picture(rdram, ctx, v, kit::hidden(rdram, v), kOpImages[row]);
-    for (int32_t n = 0; n < 3; n++) kit::color(rdram, ctx, v, n, kit::kBlueGrey);
+    if (value != 0) page_kit::text(rdram, ctx, v, 1, 11, value);
+    if (known) page_kit::load_picture(rdram, ctx, v, page_kit::hidden(rdram, v), kOpImages[row]);
+    for (int32_t n = 0; n < 3; n++) page_kit::color(rdram, ctx, v, n, page_kit::kBlueGrey);
     // The volumes take effect at once, while the player is still on the screen.
     store_s32(rdram, sound_layout::kMusicVolume, op_word(rdram, go::kMusicSetting) * front_end_words::kVolumePerSetting);
     store_s32(rdram, sound_layout::kSfxVolume, op_word(rdram, go::kEffectSetting) * front_end_words::kVolumePerSetting);
@@ -149,11 +148,11 @@ void page_build_options(uint8_t* rdram, CpuContext* ctx) {
 
 void page_draw_options(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = op_view(rdram, ctx);
-    kit::window(rdram, ctx, v);
+    page_kit::window(rdram, ctx, v);
     switch (op_row(rdram, v)) {
     case kOpMusic: op_range_arrows(rdram, ctx, v, op_word(rdram, go::kMusicSetting), 0, kOpMaxVolume); break;
     case kOpEffects: op_range_arrows(rdram, ctx, v, op_word(rdram, go::kEffectSetting), 0, kOpMaxVolume); break;
-    default: kit::arrows(rdram, ctx, v, true, true); break;
+    default: page_kit::arrows(rdram, ctx, v, true, true); break;
     }
     op_draw_three(rdram, ctx, v);
 }
@@ -187,35 +186,35 @@ void page_build_race_options(uint8_t* rdram, CpuContext* ctx) {
     const int32_t row = op_row(rdram, v);
     switch (row) {
     case kRoLaps:
-        kit::text(rdram, ctx, v, 0, 10, kRoLabels[row]);
-        kit::number(rdram, ctx, v, 2, kRoLapsFormat, op_laps(rdram, ctx));
+        page_kit::text(rdram, ctx, v, 0, 10, kRoLabels[row]);
+        page_kit::number(rdram, ctx, v, 2, kRoLapsFormat, op_laps(rdram, ctx));
         break;
     case kRoComputerCars:
-        kit::text(rdram, ctx, v, 0, 10, kRoLabels[row]);
-        kit::text(rdram, ctx, v, 1, 11, kRoComputerCarsTexts[op_byte(rdram, go::kVersusComputerCars) != 0 ? 1 : 0]);
+        page_kit::text(rdram, ctx, v, 0, 10, kRoLabels[row]);
+        page_kit::text(rdram, ctx, v, 1, 11, kRoComputerCarsTexts[op_byte(rdram, go::kVersusComputerCars) != 0 ? 1 : 0]);
         break;
     case kRoVersusOption:
-        kit::text(rdram, ctx, v, 0, 10, kRoLabels[row]);
-        kit::text(rdram, ctx, v, 1, 11, kRoVersusOptionTexts[op_byte(rdram, go::kVersusOption) != 0 ? 1 : 0]);
+        page_kit::text(rdram, ctx, v, 0, 10, kRoLabels[row]);
+        page_kit::text(rdram, ctx, v, 1, 11, kRoVersusOptionTexts[op_byte(rdram, go::kVersusOption) != 0 ? 1 : 0]);
         break;
     case kRoScores:
-        kit::formatted(rdram, ctx, v, 0, 10, kRoScore1Format, op_score(rdram, ctx, 0));
-        kit::formatted(rdram, ctx, v, 1, 11, kRoScore2Format, op_score(rdram, ctx, 1));
+        page_kit::formatted(rdram, ctx, v, 0, 10, kRoScore1Format, op_score(rdram, ctx, 0));
+        page_kit::formatted(rdram, ctx, v, 1, 11, kRoScore2Format, op_score(rdram, ctx, 1));
         break;
     default: break;
     }
-    if (row >= kRoLaps && row <= kRoScores) kit::load_picture(rdram, ctx, v, kit::hidden(rdram, v), kRoImages[row]);
-    kit::color(rdram, ctx, v, 0, kit::kBlueGrey);
-    kit::color(rdram, ctx, v, 1, kit::kBlueGrey);
+    if (row >= kRoLaps && row <= kRoScores) page_kit::load_picture(rdram, ctx, v, page_kit::hidden(rdram, v), kRoImages[row]);
+    page_kit::color(rdram, ctx, v, 0, page_kit::kBlueGrey);
+    page_kit::color(rdram, ctx, v, 1, page_kit::kBlueGrey);
 }
 
 void page_draw_race_options(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = op_view(rdram, ctx);
-    kit::window(rdram, ctx, v);
+    page_kit::window(rdram, ctx, v);
     switch (op_row(rdram, v)) {
     case kRoLaps: op_range_arrows(rdram, ctx, v, static_cast<int32_t>(op_laps(rdram, ctx)), kRoFewestLaps, kRoMostLaps); break;
-    case kRoScores: kit::arrows(rdram, ctx, v, false, false); break;
-    default: kit::arrows(rdram, ctx, v, true, true); break;
+    case kRoScores: page_kit::arrows(rdram, ctx, v, false, false); break;
+    default: page_kit::arrows(rdram, ctx, v, true, true); break;
     }
     op_draw_three(rdram, ctx, v);
 }
@@ -232,22 +231,22 @@ void page_race_options_change(uint8_t* rdram, CpuContext* ctx) {
 
 void page_build_versus(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = op_view(rdram, ctx);
-    const int32_t hidden = kit::hidden(rdram, v);
-    kit::load_palette(rdram, ctx, v, hidden, kOpPaletteRom, kOpPaletteRom + kOpPaletteBytes);
-    kit::load_picture(rdram, ctx, v, hidden, kVsImage);
+    const int32_t hidden = page_kit::hidden(rdram, v);
+    page_kit::load_palette(rdram, ctx, v, hidden, kOpPaletteRom, kOpPaletteRom + kOpPaletteBytes);
+    page_kit::load_picture(rdram, ctx, v, hidden, kVsImage);
     for (int32_t n = 0; n < 2; n++) {
-        kit::text(rdram, ctx, v, n, 10 + n, kVsTexts[n]);
-        kit::formatted(rdram, ctx, v, 2 + n, 12 + n, kVsScoreFormats[n], op_score(rdram, ctx, n));
+        page_kit::text(rdram, ctx, v, n, 10 + n, kVsTexts[n]);
+        page_kit::formatted(rdram, ctx, v, 2 + n, 12 + n, kVsScoreFormats[n], op_score(rdram, ctx, n));
     }
-    for (int32_t n = 0; n < 4; n++) kit::color(rdram, ctx, v, n, kit::kBlueGrey);
+    for (int32_t n = 0; n < 4; n++) page_kit::color(rdram, ctx, v, n, page_kit::kBlueGrey);
 }
 
 void page_draw_versus(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = op_view(rdram, ctx);
-    const int32_t x = kit::x(rdram, v);
-    kit::window(rdram, ctx, v);
-    kit::draw_at(rdram, ctx, v, 0, x + 15, kOpTopRow);
-    kit::draw_at(rdram, ctx, v, 1, x + 15, kOpBottomRow);
+    const int32_t x = page_kit::x(rdram, v);
+    page_kit::window(rdram, ctx, v);
+    page_kit::draw_at(rdram, ctx, v, 0, x + 15, kOpTopRow);
+    page_kit::draw_at(rdram, ctx, v, 1, x + 15, kOpBottomRow);
     call_game(rdram, ctx, panel_draw_right, v + pv::panel_at(2), x + 105, kOpTopRow);
     call_game(rdram, ctx, panel_draw_right, v + pv::panel_at(3), x + 105, kOpBottomRow);
 }

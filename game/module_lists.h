@@ -129,6 +129,9 @@ FunctionList page_view_functions();
 FunctionList page_career_page_functions();
 FunctionList page_course_page_functions();
 FunctionList page_option_page_functions();
+FunctionList info_panel_functions();
+FunctionList info_plain_page_functions();
+FunctionList info_career_page_functions();
 
 // game/career
 FunctionList career_record_functions();

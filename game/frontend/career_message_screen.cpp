@@ -6,6 +6,7 @@
 #include "game/career/career_records.h"
 #include "game/career/career_state_accessors.h"
 #include "game/frontend/front_end_context.h"
+#include "game/frontend/frontend_words.h"
 #include "game/frontend/picture_box.h"
 #include "game/frontend/record_fields.h"
 #include "game/frontend/screen_build_parts.h"
@@ -25,19 +26,18 @@ using recomp::load_u32;
 
 namespace {
 
-// Message records and texts lie in the cartridge from kMessageArea on; reads stop at kMessageAreaEnd.
-constexpr uint32_t kMessageArea = 0xA37E0;
-constexpr uint32_t kMessageAreaEnd = 0xAA2B0;
+using frontend_words::kMessageArea;
+using frontend_words::kMessageAreaEnd;
+using frontend_words::kMessageTextVariant;
+using frontend_words::kTeamBadgeBytes;
+using frontend_words::kTeamBadgeImages;
 constexpr uint32_t kMessageTeamBytes = 160;
 constexpr uint32_t kMessageRecordBytes = 20;  // five text offsets
 constexpr uint32_t kMessageTextBytes = 40;
 constexpr uint32_t kMessageLines = 5;
-constexpr uint32_t kMessageTextVariant = 0x80095684;  // s32 added to the kind
 constexpr uint32_t kMessageTextOffsets = 0x800DF8F8;
 constexpr uint32_t kMessageTexts = 0x800DF830;
-constexpr uint32_t kTeamBadgeImages = 0x800958AC;    // per team 16 bytes: images of S5, S6, S8
 constexpr uint32_t kTeamMessageImages = 0x800957F8;  // per team 12 bytes: S7 by the message kind
-constexpr uint32_t kTeamBadgeBytes = 16;
 constexpr uint32_t kTeamMessageImageBytes = 12;
 
 constexpr uint32_t kMessageTitleText = 0x8009E1D8;

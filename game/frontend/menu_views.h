@@ -33,7 +33,7 @@ void car_preview_set_variant(uint8_t* rdram, CpuContext* ctx);  // a1 variant
 void info_panel_alloc(uint8_t* rdram, CpuContext* ctx);
 void info_panel_load(uint8_t* rdram, CpuContext* ctx);   // a1 screen
 void info_panel_init(uint8_t* rdram, CpuContext* ctx);
-void info_panel_build(uint8_t* rdram, CpuContext* ctx);  // a1 row
+void info_panel_build(uint8_t* rdram, CpuContext* ctx);  // a1 row: the series index on screen 21
 void info_panel_draw(uint8_t* rdram, CpuContext* ctx);
 void info_panel_update(uint8_t* rdram, CpuContext* ctx);
 void info_panel_set_state(uint8_t* rdram, CpuContext* ctx);  // a1 motion state

@@ -34,14 +34,5 @@ void car_preview_is_moving(uint8_t* rdram, CpuContext* ctx) {
     const int32_t state = field_get(rdram, arg_word(rdram, ctx, 0), car_preview::kState);
     return_s32(ctx, state != kPreviewSettled && state != kPreviewParked ? 1 : 0);
 }
-void info_panel_alloc(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_alloc"); }
-void info_panel_load(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_load"); }
-void info_panel_init(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_init"); }
-void info_panel_build(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_build"); }
-void info_panel_draw(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_draw"); }
-void info_panel_update(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_update"); }
-void info_panel_set_state(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_set_state"); }
-void info_panel_scroll_down(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_scroll_down"); }
-void info_panel_scroll_up(uint8_t*, CpuContext*) { ZRV_PENDING("[pendente] info_panel_scroll_up"); }
 
 }  // namespace zrv::game

@@ -122,7 +122,9 @@ void draw_map(uint8_t* rdram, CpuContext* ctx, const HudFrame& f, const PanelSty
         const uint32_t car = car_record_at(static_cast<uint32_t>(i));
         const int32_t px = trunc_to_s32((x_offset + load_f32(rdram, car + car_record::kPosition)) * x_scale + kMapCentre);
         const int32_t py = trunc_to_s32((load_f32(rdram, car + car_record::kPosition + 4) + y_offset) * y_scale + kMapCentre);
-        const int32_t x = m.x + ((px + 1) >> 1) - 2, y = m.y - ((py + 1) >> 1) - 2;
+        // The console's adds wrap: a car far off the map (a saturated conversion) must not overflow here.
+        const auto half_up = [](int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) + 1u) >> 1; };
+        const int32_t x = m.x + half_up(px) - 2, y = m.y - half_up(py) - 2;
         draw_string(rdram, ctx, p, p.table + hgt::kMarker, x, y);
         points.push_back({car, x + 1, y + 1});
     }

@@ -67,18 +67,7 @@ const int32_t* alpha_c(const RenderState& st, const CombinerInputs& in, uint8_t 
     return sel == 6 ? &st.prim_lod_frac : &kZero;
 }
 
-int32_t combine(int32_t a, int32_t b, int32_t c, int32_t d) {
-    return combiner_clamp(((a - b) * c + d * 256 + 0x80) >> 8);
-}
-
 }  // namespace
-
-// The sum keeps 9 bits: 0x100 to 0x17F overflowed (255), 0x180 to 0x1FF went negative (0).
-int32_t combiner_clamp(int32_t value) {
-    int32_t v = value & 0x1FF;
-    if (v & 0x100) return (v & 0x80) ? 0 : 255;
-    return v;
-}
 
 bool combiner_reads_texture(const RenderState& st, bool two_cycle) {
     auto tex = [](uint8_t sel) { return sel == 1 || sel == 2; };
@@ -123,13 +112,6 @@ int32_t chroma_key_alpha(const CombinerPlan& p) {
         key = std::min(key, p.key_width[i] - distance);
     }
     return std::clamp(key, 0, 255);
-}
-
-Color run_combiner(const CombinerPlan& p) {
-    return Color{combine(*p.rgb[0][0], *p.rgb[1][0], *p.rgb[2][0], *p.rgb[3][0]),
-                 combine(*p.rgb[0][1], *p.rgb[1][1], *p.rgb[2][1], *p.rgb[3][1]),
-                 combine(*p.rgb[0][2], *p.rgb[1][2], *p.rgb[2][2], *p.rgb[3][2]),
-                 combine(*p.alpha[0], *p.alpha[1], *p.alpha[2], *p.alpha[3])};
 }
 
 }  // namespace rdp

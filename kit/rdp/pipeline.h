@@ -177,8 +177,30 @@ Color fetch_texel(const RenderState& st, const TileDesc& tile, uint32_t s, uint3
 // The raw 16-bit texel (or the 8-bit one in its low byte) for copy mode.
 uint16_t fetch_raw16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t);
 
-// texture_filter.cpp: a tile sampled at s10.5 coordinates, point sampled or bilinear.
-Color sample_texture(const RenderState& st, unsigned tile, int32_t s, int32_t t);
+// texture_filter.cpp: a tile sampled at s10.5 coordinates, point sampled or bilinear, by a sampler
+// planned once per state for the tile's wrap, texel format and filter.
+struct TileSampler {
+    struct Axis {
+        uint8_t shift = 0, mask = 0;
+        uint16_t origin = 0;
+        bool clamp = false, mirror = false;
+        int32_t max_texel = 0;
+    };
+    // The texel is written to `out`: a colour returned by value would cross memory twice.
+    using Function = void (*)(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out);
+    uint8_t tile = 0;
+    Axis s, t;
+    Function function = nullptr;
+    // The last four texels the bilinear filter read, by their coordinates: magnified, and more so
+    // upscaled, neighbouring pixels read the same four. A plan is made per state and thread, and
+    // TMEM does not change within a state.
+    mutable uint64_t quad_key = ~uint64_t{0};
+    mutable Color quad[4];
+    void operator()(const RenderState& st, int32_t s_coord, int32_t t_coord, Color& out) const {
+        function(st, *this, s_coord, t_coord, out);
+    }
+};
+TileSampler plan_tile_sampler(const RenderState& st, unsigned tile);
 
 // texture_lod.cpp: the tiles and LOD fraction of one pixel from its coordinate steps in s10.5.
 struct LodChoice {
@@ -237,7 +259,7 @@ void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectan
 void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
                const SpanAttributes& attrs, int64_t dx16 = 0, const LineCoverage* coverage = nullptr);
 
-// combiner.cpp
+// combiner.cpp (the equation itself in pixel_stages.h)
 struct CombinerInputs {
     Color combined;
     Color texel0, texel1;
@@ -252,24 +274,19 @@ struct CombinerPlan {
     int32_t key_width[3];
 };
 CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in);
-Color run_combiner(const CombinerPlan& plan);
 // The chroma key's alpha from the cycle's colour terms, (A - B) x C per channel with B the key's
 // centre and C its scale: the key width less the distance, the least of the three, 0 to 255.
 int32_t chroma_key_alpha(const CombinerPlan& plan);
-int32_t combiner_clamp(int32_t value);
 // Whether the cycles in use read texel 0, texel 1 or the LOD fraction.
 bool combiner_reads_texture(const RenderState& st, bool two_cycle);
 bool combiner_reads_texel1(const RenderState& st);
 
-// blender.cpp
+// pixel_stages.h: the blender.
 struct BlenderInputs {
     Color pixel;    // the combiner's output
     Color memory;   // the colour image's pixel, alpha = its coverage
     int32_t shade_alpha = 0;
 };
-// One blender cycle; `previous` is the first cycle's result in two-cycle mode.
-Color run_blender_cycle(const RenderState& st, int cycle, bool blend, const BlenderInputs& in,
-                        const Color& previous);
 
 // depth.cpp
 uint16_t compress_depth(uint32_t z18);      // 14-bit floating form: exponent 3, mantissa 11
@@ -287,13 +304,9 @@ DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint3
 uint32_t read_depth(const RdramView& mem, uint32_t addr, uint32_t& dz);
 void write_depth(const RdramView& mem, uint32_t addr, uint32_t z18, uint32_t dz);
 
-// color_image.cpp
-uint32_t pixel_address(const ImageState& img, int32_t x, int32_t y);
+// color_image.cpp (pixel_address, read_coverage, write_fill, write_color, dither_value, pack_rgb555
+// and pixel_noise in pixel_stages.h)
 Color read_memory_color(const RdramView& mem, const ImageState& img, uint32_t addr, bool image_read);
-void write_fill(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t fill_color);
-// The stored coverage, 0 .. 7 (7 full): a 16-bit pixel's low bit over its two hidden bits, the top
-// three bits of a 32-bit pixel's alpha byte.
-uint32_t read_coverage(const RdramView& mem, const ImageState& img, uint32_t addr);
 // The coverage to store for a pixel of `samples` (1 .. 8) over `memory` (0 .. 7), as the coverage
 // destination mode says: clamp adds the two and stops at full (7), wrap adds them modulo eight, zap
 // stores full, save keeps `stored`, the coverage in memory now.
@@ -305,15 +318,8 @@ inline uint32_t coverage_to_store(uint8_t cvg_dest, uint32_t samples, uint32_t m
     default: return stored;
     }
 }
-// A pixel's colour with its stored coverage (0 .. 7).
-void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t y,
-                 const Color& c, uint32_t stored_coverage);
 // The coverage alone, the colour left as it is.
 void write_coverage(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t stored_coverage);
-int32_t dither_value(uint8_t sel, int32_t x, int32_t y);
-// r5 g5 b5 of a 16-bit pixel (alpha bit clear); dither -1 truncates.
-uint16_t pack_rgb555(const Color& c, int32_t dither);
-uint32_t pixel_noise(int32_t x, int32_t y);
 
 // command_decode.cpp: decodes commands into state and queues primitives.
 uint64_t next_state_serial();
@@ -430,9 +436,11 @@ private:
     std::shared_ptr<Surface> surface_for(uint32_t addr, uint8_t size, uint32_t width, uint32_t rows);
     bool make_room(size_t bytes, const Surface* keep);
     void give_up();
+    void drop_jobs();
     void take_up_changes(Surface& s, uint32_t row0, uint32_t row1, Job& job);
     void refresh_shadow(Surface& s, uint32_t row0, uint32_t row1);
-    void draw_job(Job& job);
+    void prepare_job(Job& job);
+    void draw_jobs(size_t first, size_t end);
 
     RdramView native_;
     TilePool* pool_;
@@ -464,3 +472,5 @@ bool scan_out(const RdramView& mem, const uint32_t* vi_regs, const ScanoutOption
               unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler = nullptr);
 
 }  // namespace rdp
+
+#include "kit/rdp/pixel_stages.h"

@@ -25,7 +25,8 @@ uint32_t depth_from_attribute(int64_t v) { return static_cast<uint32_t>(std::cla
 // Texel 0 and texel 1 of a pixel at s, t and w (s15.16), and the LOD fraction from the
 // coordinates one pixel right and one line down. One-cycle mode runs the texture unit once: its
 // texel 1 is texel 0; two-cycle mode fetches texel 1 only for a combiner that reads it.
-void sample_pixel(const RenderState& st, const SpanAttributes& a, const int64_t* v, bool texel1, CombinerInputs& in) {
+void sample_pixel(const RenderState& st, const TileSampler* samplers, const SpanAttributes& a, const int64_t* v,
+                  bool texel1, CombinerInputs& in) {
     TexCoord c = texture_coord(a.perspective, v[0], v[1], v[2]);
     LodChoice lod;
     lod.tile0 = a.tile;
@@ -40,8 +41,11 @@ void sample_pixel(const RenderState& st, const SpanAttributes& a, const int64_t*
         lod = choose_lod(st, a.tile, a.levels, step);
         in.lod_frac = lod.frac;
     }
-    in.texel0 = sample_texture(st, lod.tile0, c.s, c.t);
-    in.texel1 = texel1 ? sample_texture(st, lod.tile1, c.s, c.t) : in.texel0;
+    samplers[lod.tile0 & 7](st, c.s, c.t, in.texel0);
+    if (texel1)
+        samplers[lod.tile1 & 7](st, c.s, c.t, in.texel1);
+    else
+        in.texel1 = in.texel0;
 }
 
 // The per-state part of drawing a span; the combiner's plans point into `in`, which every span
@@ -50,6 +54,7 @@ struct SpanSetup {
     uint64_t serial = 0;
     CombinerInputs in;
     CombinerPlan plan[2];
+    TileSampler samplers[8];
     bool reads_memory = false, reads_texture = false, reads_texel1 = false, needs_noise = false;
     bool reads_coverage = false;  // memory's coverage: with image reads, and to keep it (save)
     bool counts_samples = false;  // whether any stage sees a pixel's coverage short of full
@@ -72,6 +77,8 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                            m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
     setup.reads_texture = combiner_reads_texture(st, two_cycle);
     setup.reads_texel1 = two_cycle && combiner_reads_texel1(st);
+    if (setup.reads_texture)
+        for (unsigned i = 0; i < 8; ++i) setup.samplers[i] = plan_tile_sampler(st, i);
     setup.prim_dz = round_depth_slope(st.prim_dz);
     // Noise feeds the combiner's noise input and the dithered alpha compare only.
     setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;
@@ -81,17 +88,22 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
 
 }  // namespace
 
-void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
-               const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage) {
+// Flattened: the stages a pixel runs, small functions each, are inlined into the span's loop.
+[[gnu::flatten]] void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
+                                const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage) {
     const ImageState& img = st.color;
     const OtherModes& m = st.modes;
     const RdramView& zmem = st.depth_mem ? *st.depth_mem : mem;
     if (m.cycle_type == kFill) {
         if (st.scale > 1 && img.size == kSize16) {
             // The fill word's halves go to even and odd console pixels, whole blocks of the upscaled image.
-            for (int32_t x = x0; x < x1; ++x) {
-                const uint32_t half = (x / st.scale) & 1 ? st.fill_color & 0xFFFF : st.fill_color >> 16;
-                write_fill(mem, img, pixel_address(img, x, y), half | (half << 16));
+            const int32_t n = st.scale;
+            for (int32_t x = x0; x < x1;) {
+                const int32_t console_x = x / n;
+                // Left of 0 a block would straddle the division's rounding: one pixel at a time there.
+                const int32_t block_end = x < 0 ? x + 1 : std::min(x1, (console_x + 1) * n);
+                const uint32_t half = console_x & 1 ? st.fill_color & 0xFFFF : st.fill_color >> 16;
+                for (; x < block_end; ++x) write_fill(mem, img, pixel_address(img, x, y), half | (half << 16));
             }
             return;
         }
@@ -133,7 +145,7 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
             for (int c = 0; c < 3; ++c) tex[c] += attrs.tex_dx[c];
         }
         if (attrs.shade) in.shade = Color{shade_channel(v[0]), shade_channel(v[1]), shade_channel(v[2]), shade_channel(v[3])};
-        if (textured) sample_pixel(st, attrs, tex, texel1, in);
+        if (textured) sample_pixel(st, setup.samplers, attrs, tex, texel1, in);
         const uint32_t noise = setup.needs_noise ? pixel_noise(x, y) : 0;
         in.noise = static_cast<int32_t>(noise & 0xFF);
         // One-cycle mode runs the combiner's second cycle.

@@ -3,7 +3,15 @@
 // for the jobs to be done, not for every helper to wake: on a busy machine a helper may wake long
 // after the others have drawn everything. A job is claimed with a ticket holding the run's
 // generation, so a helper that wakes late can never run a job of a list already finished.
+//
+// Waking a sleeping thread costs more than a small batch takes to draw (a system call, and under
+// Wine a round trip to its server), and batches follow one another closely: so a helper watches for
+// the next list for a short while before it sleeps, the caller wakes only helpers that sleep, and
+// it watches for the last job's end for a while before it sleeps itself.
+#include <emmintrin.h>
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -11,6 +19,25 @@
 #include "kit/rdp/pipeline.h"
 
 namespace rdp {
+namespace {
+
+// How long a thread watches before it sleeps.
+constexpr auto kPoolSpin = std::chrono::microseconds(200);
+
+// Spins until `ready` holds or the watch is over; whether it holds.
+template <class Ready>
+bool spin_until(Ready ready) {
+    const auto end = std::chrono::steady_clock::now() + kPoolSpin;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+            _mm_pause();
+        }
+        if (std::chrono::steady_clock::now() >= end) return ready();
+    }
+}
+
+}  // namespace
 
 struct TilePool::Shared {
     std::mutex mutex;
@@ -19,8 +46,11 @@ struct TilePool::Shared {
     unsigned job_count = 0;
     std::atomic<uint64_t> ticket{0};  // generation << 32 | the next job
     std::atomic<unsigned> jobs_done{0};
-    uint32_t generation = 0;
+    std::atomic<uint32_t> generation{0};  // written under the mutex
+    unsigned sleeping = 0;                // helpers waiting on start_cv, under the mutex
+    bool caller_sleeping = false;         // under the mutex
     bool stopping = false;
+    std::atomic<bool> stopping_flag{false};
     std::vector<std::thread> helpers;
 
     void take_jobs(const std::function<void(unsigned)>* fn, unsigned count, uint32_t gen) {
@@ -31,38 +61,46 @@ struct TilePool::Shared {
             (*fn)(static_cast<uint32_t>(t));
             if (jobs_done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
                 std::lock_guard lock(mutex);
-                done_cv.notify_one();
+                if (caller_sleeping) done_cv.notify_one();
             }
             t = ticket.load(std::memory_order_acquire);
+        }
+    }
+
+    void helper_loop() {
+        uint32_t seen = 0;
+        for (;;) {
+            spin_until([&] {
+                return generation.load(std::memory_order_acquire) != seen || stopping_flag.load(std::memory_order_relaxed);
+            });
+            const std::function<void(unsigned)>* fn;
+            unsigned count;
+            {
+                std::unique_lock lock(mutex);
+                if (!stopping && generation.load(std::memory_order_relaxed) == seen) {
+                    ++sleeping;
+                    start_cv.wait(lock, [&] { return stopping || generation.load(std::memory_order_relaxed) != seen; });
+                    --sleeping;
+                }
+                if (stopping) return;
+                seen = generation.load(std::memory_order_relaxed);
+                fn = job;
+                count = job_count;
+            }
+            take_jobs(fn, count, seen);
         }
     }
 };
 
 TilePool::TilePool(unsigned threads) : count_(threads == 0 ? 1 : threads), shared_(std::make_unique<Shared>()) {
-    for (unsigned i = 1; i < count_; ++i) {
-        shared_->helpers.emplace_back([s = shared_.get()] {
-            uint32_t seen = 0;
-            for (;;) {
-                const std::function<void(unsigned)>* job;
-                unsigned count;
-                {
-                    std::unique_lock lock(s->mutex);
-                    s->start_cv.wait(lock, [&] { return s->stopping || s->generation != seen; });
-                    if (s->stopping) return;
-                    seen = s->generation;
-                    job = s->job;
-                    count = s->job_count;
-                }
-                s->take_jobs(job, count, seen);
-            }
-        });
-    }
+    for (unsigned i = 1; i < count_; ++i) shared_->helpers.emplace_back([s = shared_.get()] { s->helper_loop(); });
 }
 
 TilePool::~TilePool() {
     {
         std::lock_guard lock(shared_->mutex);
         shared_->stopping = true;
+        shared_->stopping_flag.store(true, std::memory_order_relaxed);
     }
     shared_->start_cv.notify_all();
     for (auto& t : shared_->helpers) t.join();
@@ -76,19 +114,26 @@ void TilePool::run(const std::function<void(unsigned)>& job, unsigned count) {
     }
     if (count == 0) return;
     uint32_t gen;
+    bool wake;
     {
         std::lock_guard lock(s.mutex);
         s.job = &job;
         s.job_count = count;
-        gen = ++s.generation;
-        if (gen == 0) gen = ++s.generation;  // 0 is the helpers' "seen nothing yet"
+        gen = s.generation.load(std::memory_order_relaxed) + 1;
+        if (gen == 0) gen = 1;  // 0 is the helpers' "seen nothing yet"
         s.jobs_done.store(0, std::memory_order_relaxed);
         s.ticket.store(uint64_t{gen} << 32, std::memory_order_release);
+        s.generation.store(gen, std::memory_order_release);
+        wake = s.sleeping > 0;
     }
-    s.start_cv.notify_all();
+    if (wake) s.start_cv.notify_all();
     s.take_jobs(&job, count, gen);
+    auto done = [&] { return s.jobs_done.load(std::memory_order_acquire) == count; };
+    if (spin_until(done)) return;
     std::unique_lock lock(s.mutex);
-    s.done_cv.wait(lock, [&] { return s.jobs_done.load(std::memory_order_acquire) == count; });
+    s.caller_sleeping = true;
+    s.done_cv.wait(lock, done);
+    s.caller_sleeping = false;
 }
 
 }  // namespace rdp

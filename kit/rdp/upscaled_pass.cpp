@@ -17,6 +17,8 @@ struct Upscaler::Job {
     std::vector<Primitive> batch;
     bool band_safe = true;
     std::array<uint8_t, kTmemSize> tmem{};
+    // Set when the pass takes the job up: the views its states draw through.
+    RdramView color_view, depth_view;
     // Console pixels game code wrote since the kit last drew there, to take up before drawing.
     struct Change {
         Surface* surface;
@@ -87,6 +89,14 @@ Triangle scaled_triangle(const Triangle& t, unsigned scale) {
 
 Upscaler::Upscaler(RdramView native, TilePool* pool, unsigned scale, bool ss_readback)
     : native_(native), pool_(pool), scale_(scale), ss_readback_(ss_readback) {}
+
+Upscaler::~Upscaler() = default;
+
+void Upscaler::drop_jobs() {
+    pending_.clear();
+    current_.reset();
+    pending_primitives_ = 0;
+}
 
 void Upscaler::take_up_changes(Surface& s, uint32_t row0, uint32_t row1, Job& job) {
     row1 = std::min(row1, s.rows);
@@ -163,8 +173,20 @@ void Upscaler::after_native(std::vector<RenderState>& states, std::vector<Primit
 }
 
 void Upscaler::run_pending() {
+    if (active_) {
+        for (auto& job : pending_) prepare_job(*job);
+        // Runs of band-safe jobs are drawn in one pass of the pool, each band walking the jobs in order:
+        // a band's rows see the same commands in the same order as on one thread, and the threads wait
+        // for one another once per run rather than once per batch.
+        for (size_t first = 0; first < pending_.size();) {
+            size_t end = first + 1;
+            if (pending_[first]->band_safe)
+                while (end < pending_.size() && pending_[end]->band_safe) ++end;
+            draw_jobs(first, end);
+            first = end;
+        }
+    }
     for (auto& job : pending_) {
-        if (active_) draw_job(*job);
         job->batch.clear();
         if (spare_batches_.size() < 4) spare_batches_.push_back(std::move(job->batch));
     }
@@ -172,23 +194,18 @@ void Upscaler::run_pending() {
     pending_primitives_ = 0;
 }
 
-void Upscaler::draw_job(Job& job) {
+void Upscaler::prepare_job(Job& job) {
     const unsigned n = scale_;
-    for (const Job::Change& c : job.changes) replicate_pixel(*c.surface, n, c.x, c.y, c.value, c.hidden0, c.hidden1);
-
-    Surface& color = *job.color;
-    const RdramView color_view = color.view();
-    RdramView depth_view;
+    job.color_view = job.color->view();
     const bool own_depth = job.depth && job.depth != job.color;
-    if (own_depth) depth_view = job.depth->view();
-    std::vector<RenderState>& states = job.states;
-    for (RenderState& st : states) {
+    if (own_depth) job.depth_view = job.depth->view();
+    for (RenderState& st : job.states) {
         st.serial = next_state_serial();
         st.scale = static_cast<uint8_t>(n);
         st.color.addr = 0;
-        st.color.width = color.width * n;
+        st.color.width = job.color->width * n;
         st.z_addr = 0;
-        st.depth_mem = own_depth ? &depth_view : nullptr;
+        st.depth_mem = own_depth ? &job.depth_view : nullptr;
         st.tmem = job.tmem.data();
         const int32_t sn = static_cast<int32_t>(n);
         st.scissor.xh *= sn;
@@ -198,23 +215,34 @@ void Upscaler::draw_job(Job& job) {
     }
     for (Primitive& p : job.batch)
         if (p.kind == Primitive::kTriangle) p.tri = scaled_triangle(p.tri, n);
+}
 
+void Upscaler::draw_jobs(size_t first, size_t end) {
+    const unsigned n = scale_;
     auto draw_band = [&](unsigned index, unsigned count) {
-        Band band{index, count};
-        for (const Primitive& p : job.batch) {
-            const RenderState& st = states[p.state];
-            if (p.kind == Primitive::kTriangle)
-                draw_triangle(color_view, st, p.tri, band);
-            else if (p.kind == Primitive::kFillRect)
-                draw_fill_rect(color_view, st, p.rect, band);
-            else
-                draw_texture_rect(color_view, st, p.rect, band);
+        const Band band{index, count};
+        for (size_t k = first; k < end; ++k) {
+            Job& job = *pending_[k];
+            // A console pixel's block is n lines, inside one band's eight: n divides 8.
+            for (const Job::Change& c : job.changes)
+                if (band.owns(static_cast<int32_t>(c.y * n)))
+                    replicate_pixel(*c.surface, n, c.x, c.y, c.value, c.hidden0, c.hidden1);
+            for (const Primitive& p : job.batch) {
+                const RenderState& st = job.states[p.state];
+                if (p.kind == Primitive::kTriangle)
+                    draw_triangle(job.color_view, st, p.tri, band);
+                else if (p.kind == Primitive::kFillRect)
+                    draw_fill_rect(job.color_view, st, p.rect, band);
+                else
+                    draw_texture_rect(job.color_view, st, p.rect, band);
+            }
         }
     };
-    if (!pool_ || pool_->size() == 1 || !job.band_safe) {
+    if (!pool_ || pool_->size() == 1 || !pending_[first]->band_safe) {
         draw_band(0, 1);
     } else {
-        unsigned count = pool_->size() * 4;
+        // More bands than threads, so that a thread the system holds up leaves its share to the others.
+        const unsigned count = pool_->size() * 4;
         pool_->run([&](unsigned band) { draw_band(band, count); }, count);
     }
 }

@@ -89,8 +89,6 @@ bool Surface::unchanged(const RdramView& mem, uint32_t a) const {
     return mem.load16(a) == sh.load16(a - shadow_base);
 }
 
-Upscaler::~Upscaler() = default;
-
 void Upscaler::give_up() {
     if (active_) {
         std::printf("[rdp-kit] sem memoria para as imagens ampliadas: desenho so na resolucao nativa\n");
@@ -98,9 +96,7 @@ void Upscaler::give_up() {
     }
     active_ = false;
     surfaces_.clear();
-    pending_.clear();
-    current_.reset();
-    pending_primitives_ = 0;
+    drop_jobs();
     used_ = 0;
 }
 

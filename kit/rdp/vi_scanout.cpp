@@ -27,6 +27,8 @@
 //
 // Every read goes through the view, which yields zero outside game memory; sizes are capped so that
 // hostile registers cost a bounded picture.
+#include <emmintrin.h>
+
 #include <algorithm>
 
 #include "kit/rdp/pipeline.h"
@@ -48,10 +50,13 @@ constexpr uint32_t kMaxFetch = 1024;
 // An upscaled fetch of more pixels than this is taken at a smaller scale: 640 x 480 at 4x fits.
 constexpr uint64_t kMaxUpscaledFetch = uint64_t{1280} * 960 * 4;
 
+// Channels stay 0 to 255 through every stage; 16 bits each keep a fetch at 4x within reach of the
+// cache, and the dither filter takes a pixel as four 16-bit lanes.
 struct Px {
-    int32_t c[3];  // r, g, b
-    uint32_t cvg;
+    int16_t c[3];  // r, g, b
+    uint16_t cvg;
 };
+static_assert(sizeof(Px) == 8, "the dither filter reads a pixel as four 16-bit lanes");
 
 struct Fetched {
     uint32_t w = 0, h = 0;
@@ -84,14 +89,19 @@ Scratch& scratch() {
     return s;
 }
 
-Px stored_px(const RdramView& mem, uint32_t addr, bool wide) {
+inline Px make_px(int32_t r, int32_t g, int32_t b, uint32_t cvg) {
+    return Px{{static_cast<int16_t>(r), static_cast<int16_t>(g), static_cast<int16_t>(b)}, static_cast<uint16_t>(cvg)};
+}
+
+inline Px stored_px(const RdramView& mem, uint32_t addr, bool wide) {
     if (wide) {
         uint32_t v = mem.load32(addr & ~3u);
-        return Px{{static_cast<int32_t>(v >> 24), static_cast<int32_t>((v >> 16) & 0xFF), static_cast<int32_t>((v >> 8) & 0xFF)},
-                  (v & 0xFF) >> 5};
+        return make_px(static_cast<int32_t>(v >> 24), static_cast<int32_t>((v >> 16) & 0xFF),
+                       static_cast<int32_t>((v >> 8) & 0xFF), (v & 0xFF) >> 5);
     }
     uint16_t v = mem.load16(addr & ~1u);
-    return Px{{expand5(v >> 11), expand5((v >> 6) & 31), expand5((v >> 1) & 31)}, ((v & 1u) << 2) | mem.load_hidden(addr & ~1u)};
+    return make_px(expand5(v >> 11), expand5((v >> 6) & 31), expand5((v >> 1) & 31),
+                   ((v & 1u) << 2) | mem.load_hidden(addr & ~1u));
 }
 
 // The upscaled image the VI shows from, when its rows are the VI's lines.
@@ -157,7 +167,7 @@ void anti_alias(Fetched& f) {
             const int32_t own = static_cast<int32_t>(p.cvg) + 1;
             for (int c = 0; c < 3; ++c) {
                 int32_t background = (sum[c] + n / 2) / n;
-                p.c[c] = (p.c[c] * own + background * (8 - own) + 4) >> 3;
+                p.c[c] = static_cast<int16_t>((p.c[c] * own + background * (8 - own) + 4) >> 3);
             }
         }
 }
@@ -169,36 +179,66 @@ uint32_t divide_small(uint32_t x, uint32_t n) {
     return (x * kReciprocal[n]) >> 16;
 }
 
+inline __m128i load_px(const Px& p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p)); }
+
+// Per 16-bit lane, the sum and count of the nine neighbours `at(dx, dy)` whose 5-bit value lies
+// within one step of `centre`'s. Lanes hold channels (a pixel's fourth, its coverage, goes unused),
+// branch-free: on a textured picture the test goes either way at random. Nine channels of 255 at
+// most sum within a lane.
+template <class At>
+inline void near_sums(__m128i centre, At at, uint16_t* sums, uint16_t* counts) {
+    const __m128i own = _mm_srai_epi16(centre, 3);
+    const __m128i low = _mm_sub_epi16(own, _mm_set1_epi16(2)), high = _mm_add_epi16(own, _mm_set1_epi16(2));
+    __m128i sum = _mm_setzero_si128(), count = _mm_setzero_si128();
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const __m128i v = at(dx, dy);
+            const __m128i v5 = _mm_srai_epi16(v, 3);
+            // Within one step of its own 5-bit value: own - 2 < v5 < own + 2.
+            const __m128i near = _mm_and_si128(_mm_cmpgt_epi16(v5, low), _mm_cmplt_epi16(v5, high));
+            sum = _mm_add_epi16(sum, _mm_and_si128(v, near));
+            count = _mm_sub_epi16(count, near);
+        }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), sum);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(counts), count);
+}
+
+inline void store_means(const uint16_t* sums, const uint16_t* counts, Px& p) {
+    for (int c = 0; c < 3; ++c) p.c[c] = static_cast<int16_t>(divide_small(uint32_t{sums[c]} + counts[c] / 2u, counts[c]));
+}
+
 // The lines above and at y are kept as they were before the filter; the one below it has not reached yet.
+// Inside the line two pixels share the lanes of one pass; the edge pixels repeat their own column outwards.
 void dither_filter(Fetched& f) {
     std::vector<Px>& above = scratch().above;
     std::vector<Px>& here = scratch().here;
     here.assign(f.row(0), f.row(0) + f.w);
     above = here;  // edge lines repeat outwards
+    alignas(16) uint16_t sums[8], counts[8];
     for (uint32_t y = 0; y < f.h; ++y) {
         if (y > 0) {
             above.swap(here);
             here.assign(f.row(y), f.row(y) + f.w);
         }
         const Px* below = y + 1 < f.h ? f.row(y + 1) : here.data();
-        for (uint32_t x = 0; x < f.w; ++x) {
-            Px& p = f.row(y)[x];
-            if (p.cvg < 7) continue;
-            const Window win{{above.data(), here.data(), below}, {x == 0 ? 0 : x - 1, x, x + 1 < f.w ? x + 1 : x}};
-            for (int c = 0; c < 3; ++c) {
-                const int32_t own = win.at(0, 0).c[c] >> 3;
-                // Branch-free: on a textured picture the test goes either way at random.
-                uint32_t sum = 0, n = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        int32_t v = win.at(dx, dy).c[c];
-                        uint32_t near = static_cast<uint32_t>(static_cast<uint32_t>((v >> 3) - own + 1) <= 2);
-                        sum += static_cast<uint32_t>(v) & (0u - near);
-                        n += near;
-                    }
-                p.c[c] = static_cast<int32_t>(divide_small(sum + n / 2, n));
-            }
+        const Px* rows[3] = {above.data(), here.data(), below};
+        Px* out = f.row(y);
+        auto one = [&](uint32_t x) {
+            if (out[x].cvg < 7) return;
+            const Window win{{rows[0], rows[1], rows[2]}, {x == 0 ? 0 : x - 1, x, x + 1 < f.w ? x + 1 : x}};
+            near_sums(load_px(win.at(0, 0)), [&](int dx, int dy) { return load_px(win.at(dx, dy)); }, sums, counts);
+            store_means(sums, counts, out[x]);
+        };
+        uint32_t x = 0;
+        if (f.w > 0) one(x++);
+        for (; x + 2 < f.w; x += 2) {
+            if (out[x].cvg < 7 && out[x + 1].cvg < 7) continue;
+            auto pair = [&](const Px* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+            near_sums(pair(rows[1] + x), [&](int dx, int dy) { return pair(rows[dy + 1] + x + dx); }, sums, counts);
+            if (out[x].cvg >= 7) store_means(sums, counts, out[x]);
+            if (out[x + 1].cvg >= 7) store_means(sums + 4, counts + 4, out[x + 1]);
         }
+        for (; x < f.w; ++x) one(x);
     }
 }
 
@@ -213,7 +253,7 @@ void divot(Fetched& f) {
             if (here.cvg < 7) {
                 for (int c = 0; c < 3; ++c) {
                     int32_t a = left.c[c], b = here.c[c], d = right.c[c];
-                    row[x].c[c] = std::max(std::min(a, b), std::min(std::max(a, b), d));
+                    row[x].c[c] = static_cast<int16_t>(std::max(std::min(a, b), std::min(std::max(a, b), d)));
                 }
             }
             left = here;

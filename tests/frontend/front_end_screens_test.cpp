@@ -8,6 +8,8 @@
 
 #include "game/career/career_layout.h"
 #include "game/frontend/front_end_context.h"
+#include "game/frontend/menu_controller.h"
+#include "game/frontend/menu_views.h"
 #include "game/frontend/picture_box.h"
 #include "game/kernel/input_records.h"
 #include "game/kernel/pad_input.h"
@@ -149,7 +151,7 @@ TEST(ScreenDraw, LayoutsAndTheTickersVisibleSpans) {
         s.draw(id);
         EXPECT_EQ(s.scissors(), two) << id;
     }
-    s.draw(9);
+    s.draw(12);  // a one-ticker screen with neither an info panel page nor a page view
     EXPECT_EQ(s.scissors(), (Rects{{124, 50, 312, 120}, {0, 0, 320, 480}}));
     s.draw(3);
     EXPECT_EQ(s.scissors(), Rects{});
@@ -160,10 +162,15 @@ TEST(ScreenDraw, LayoutsAndTheTickersVisibleSpans) {
     s.draw(10);
     EXPECT_EQ(s.scissors(), (Rects{{312, 50, 312, 120}, {320, 0, 320, 480}, {0, 0, 320, 480}}));
 
-    // Screen 45: the pictures and strips alone, as the plain layout draws them without the menu.
+    // Screen 45: the pictures and strips alone, as the plain layout draws them without the menu, whose
+    // page view draws on screen 3.
     const size_t race = s.draw(45);
-    const size_t plain = s.draw(36);  // a plain screen without a page
-    EXPECT_EQ(race, plain);
+    s.reset_list();
+    s.screen(3);
+    s.call(page_view_draw, {menu_controller::kAddress + menu_controller::kPageView});
+    const size_t page = s.run_blocks().size();
+    const size_t plain = s.draw(3);
+    EXPECT_EQ(race, plain - page);
     EXPECT_GT(race, 0u);
     EXPECT_EQ(s.draw(46), 0u);
     zrv::test::poke_string(s.rdram(), 0x8009E0E8u, "tela %d sem desenho");
@@ -247,13 +254,7 @@ TEST(NameEntry, ATwelveCharacterNameSitsThreePixelsRightOfItsCentre) {
     // The top-left corners of the texture rectangles that the main list's blocks draw.
     const auto corners = [](NameScreen& s) {
         std::vector<std::pair<int32_t, int32_t>> out;
-        for (uint32_t b : s.run_blocks()) {
-            for (uint32_t at = b; load_u32(s.rdram(), at) != 0xDF000000u; at += 8) {
-                if ((load_u32(s.rdram(), at) >> 24) != 0xE4) continue;
-                const uint32_t w1 = load_u32(s.rdram(), at + 4);
-                out.emplace_back(static_cast<int32_t>((w1 >> 12) & 0xFFF) / 4, static_cast<int32_t>(w1 & 0xFFF) / 4);
-            }
-        }
+        for (const zrv::test::DrawnRect& r : zrv::test::drawn_rects(s.rdram())) out.emplace_back(r.x0, r.y0);
         return out;
     };
     for (int32_t n : {11, 12}) {

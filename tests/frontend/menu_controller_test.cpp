@@ -20,6 +20,7 @@
 #include "game/render/display_list_words.h"
 #include "game/sound/sound_layout.h"
 #include "runtime/src/rom.h"
+#include "tests/frontend/front_end_game_thread.h"
 #include "tests/frontend/shell_fixture.h"
 #include "tests/game/kernel_game_thread.h"
 #include "tests/kit/child_process.h"
@@ -46,6 +47,13 @@ constexpr uint32_t kMcPad2Absent = input_block::kLive + pad_record::kBytes + pad
 constexpr uint32_t kMcVoice6Sample = sound_layout::voice_pending(menu_sound::kVoice) + sound_layout::voice::kSample;
 constexpr uint32_t kMcNoSound = 0;
 
+// The sound that voice 6 was last asked to play, kMcNoSound when none since the last call.
+uint32_t mc_take_sound(uint8_t* rdram) {
+    const uint32_t s = load_u32(rdram, kMcVoice6Sample);
+    store_u32(rdram, kMcVoice6Sample, 0);
+    return s == 0 ? kMcNoSound : (s - sound_layout::kSampleRecords) / sound_layout::kSampleRecordBytes;
+}
+
 // Game memory of one call sequence: fonts, texts, tickers, the first series set.
 struct MenuMemory : zrv::test::ShellMemory {
     void screen(int32_t s) { store_s32(rdram(), frontend_words::kCurrentScreenId, s); }
@@ -59,12 +67,7 @@ struct MenuMemory : zrv::test::ShellMemory {
         for (int32_t r = 0; r < mc::kMaxRows; r++) store_u8(rdram(), kMc + mc::row_enabled(r), 1);
         for (int32_t r : disabled) store_u8(rdram(), kMc + mc::row_enabled(r), 0);
     }
-    // The sound that voice 6 was last asked to play, kMcNoSound when none since the last call.
-    uint32_t sound() {
-        const uint32_t s = load_u32(rdram(), kMcVoice6Sample);
-        store_u32(rdram(), kMcVoice6Sample, 0);
-        return s == 0 ? kMcNoSound : (s - sound_layout::kSampleRecords) / sound_layout::kSampleRecordBytes;
-    }
+    uint32_t sound() { return mc_take_sound(rdram()); }
     void run(recomp::recomp_func_t* fn, std::initializer_list<uint32_t> extra = {}) {
         Call c(rdram());
         c.arg(kMc);
@@ -90,46 +93,23 @@ void mc_seed_team(uint8_t* rdram, int32_t t, std::vector<int32_t> cars) {
 // ---- Runs on a game thread with a cartridge image whose resources are all empty, for the
 // operations that load the bars' images ----
 
-constexpr uint32_t kMcEmptyResources = 0x9B0000;
-constexpr size_t kMenuRomSize = 0xA80000;
-
 using McBody = std::function<void(uint8_t*, recomp::CpuContext*)>;
 
 uint32_t mc_call(uint8_t* rdram, recomp::CpuContext* ctx, recomp::recomp_func_t* fn, std::initializer_list<uint32_t> args = {}) {
-    Call c(rdram, static_cast<uint32_t>(ctx->r29) - 0x400u);
-    for (uint32_t a : args) c.arg(a);
-    return c.run(fn).v0();
+    return zrv::test::front_end_thread_call(rdram, ctx, fn, args);
 }
 
 // The controller's graphics allocated as the front end allocates them, over the shell's fonts and
 // texts.
 void run_menu_case(const McBody& body) {
-    zrv::test::SyntheticRom rom(kMenuRomSize);
-    rom.put_bytes(kMcEmptyResources, std::vector<uint8_t>(kMenuRomSize - kMcEmptyResources, 0));
-    const std::vector<uint8_t> rom_bytes = rom.big_endian();
-    auto r = zrv::test::run_in_child([&] {
-        recomp::set_rom_contents(std::vector<uint8_t>(rom_bytes));
-        uint8_t* done = zrv::test::run_game_body([&](uint8_t* rdram, recomp::CpuContext* ctx) {
-            zrv::test::start_dma_relay(rdram, ctx);
-            zrv::test::install_shell_fonts(rdram);
-            zrv::test::install_menu_texts(rdram);
-            store_s32(rdram, frontend_words::kSeriesSetSelector, 1);
-            for (uint32_t i = 0; i < 32; i++) store_u32(rdram, pak_screen::kMessageTexts + 4 * i, zrv::test::kEntryTexts);
-            zrv::test::poke_string(rdram, inflate_arena::kZlibVersionText, "1.1.4");
-            mc_call(rdram, ctx, heap_init);
-            mc_call(rdram, ctx, heap_reset);
-            mc_call(rdram, ctx, set_inflate_arena, {0x80600000u, 0x20000u});
-            mc_call(rdram, ctx, menu_ctl_load_assets, {kMc});
-            body(rdram, ctx);
-        });
-        if (done == nullptr) {
-            ADD_FAILURE() << "the game thread did not finish";
-            return 2;
-        }
-        return 0;
+    zrv::test::run_front_end_case([&](uint8_t* rdram, recomp::CpuContext* ctx) {
+        for (uint32_t i = 0; i < 32; i++) store_u32(rdram, pak_screen::kMessageTexts + 4 * i, zrv::test::kEntryTexts);
+        mc_call(rdram, ctx, menu_ctl_load_assets, {kMc});
+        // A car screen's team and car, as the info panel's car page reads them.
+        store_u32(rdram, mw::kCurrentTeam, ca::career_team_addr(kCareerState, 0));
+        store_u32(rdram, mw::kCurrentCar, ca::career_car_addr(kCareerState, 0));
+        body(rdram, ctx);
     });
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_FALSE(r.timed_out);
 }
 
 void mc_set_entries(uint8_t* rdram, int32_t screen, int32_t first, int32_t count) { zrv::test::set_screen_entries(rdram, screen, first, count); }
@@ -334,39 +314,39 @@ TEST(MenuRows, BuildersDisableTheRowsWhoseChoiceIsLocked) {
 TEST(MenuNavigation, TheCursorSkipsDisabledRows) {
     MenuMemory mem;
     uint8_t* rdram = mem.rdram();
-    mem.screen(20);  // the selection sets the shown team's current car
+    // The save screen: each move also steps the save manager's slot, a screen update that loads no
+    // pictures for the views beside the rows.
+    mem.screen(16);
     store_s32(rdram, kMcPreviewState, kPreviewSettled);
-    mc_seed_team(rdram, 0, {3, 4, 5});
-    store_u32(rdram, mw::kCurrentTeam, ca::career_team_addr(kCareerState, 0));
-    const uint32_t current_car = ca::career_team_addr(kCareerState, 0) + career_team::kCurrentCar;
+    const uint32_t slot = kMc + mc::kPakManager + pak_manager::kSelectedSlot;
     const auto move = [&](uint32_t down) { mem.run(menu_ctl_move_cursor, {down}); };
 
-    // One row: no sound, the cursor stays, the selection still follows it.
+    // One row: no sound, the cursor stays, the screen's update still runs.
     mem.rows(1);
     mem.set(mc::kCursor, 0);
-    store_s32(rdram, current_car, 5);
+    store_s32(rdram, slot, 0);
     move(1);
     EXPECT_EQ(mem.sound(), kMcNoSound);
     EXPECT_EQ(mem.field(mc::kCursor), 0);
-    EXPECT_EQ(load_s32(rdram, current_car), 0);
+    EXPECT_EQ(load_s32(rdram, slot), 1);
 
     mem.rows(4, {1, 2});
     move(1);
     EXPECT_EQ(mem.sound(), menu_sound::kMove);
     EXPECT_EQ(mem.field(mc::kCursor), 3);
-    EXPECT_EQ(load_s32(rdram, current_car), 3);
+    EXPECT_EQ(load_s32(rdram, slot), 2);
     move(1);
     EXPECT_EQ(mem.field(mc::kCursor), 0);
     move(0);
     EXPECT_EQ(mem.field(mc::kCursor), 3);
 
-    // Every row disabled: the cursor stays and nothing follows it.
+    // Every row disabled: the cursor stays and no update runs.
     mem.rows(3, {0, 1, 2});
     mem.set(mc::kCursor, 1);
-    store_s32(rdram, current_car, 7);
+    store_s32(rdram, slot, 0);
     move(1);
     EXPECT_EQ(mem.field(mc::kCursor), 1);
-    EXPECT_EQ(load_s32(rdram, current_car), 7);
+    EXPECT_EQ(load_s32(rdram, slot), 0);
     move(0);
     EXPECT_EQ(mem.field(mc::kCursor), 1);
 
@@ -383,51 +363,56 @@ TEST(MenuNavigation, TheCursorSkipsDisabledRows) {
     EXPECT_EQ(mem.field(mc::kCursor), 1);
 }
 
+// Stepping the car builds the info panel's car page, which loads the team's pictures from the
+// cartridge: a game thread.
 TEST(MenuNavigation, CarScreensWaitForTheSettledPreview) {
-    MenuMemory mem;
-    uint8_t* rdram = mem.rdram();
-    mem.screen(7);
-    mc_seed_team(rdram, 0, {3, 4});
-    const uint32_t team = ca::career_team_addr(kCareerState, 0);
-    const uint32_t car3 = ca::career_car_addr(kCareerState, 3);
-    const uint32_t car4 = ca::career_car_addr(kCareerState, 4);
-    store_u32(rdram, mw::kCurrentTeam, team);
-    store_u32(rdram, mw::kCurrentCar, car3);
-    store_u8(rdram, kMc + mc::kTeamSet, 1);
-    mem.rows(7);
+    run_menu_case([](uint8_t* rdram, recomp::CpuContext* ctx) {
+        const auto run = [&](recomp::recomp_func_t* fn) { mc_call(rdram, ctx, fn, {kMc}); };
+        const auto sound = [&] { return mc_take_sound(rdram); };
+        store_s32(rdram, frontend_words::kCurrentScreenId, 7);
+        mc_seed_team(rdram, 0, {3, 4});
+        const uint32_t team = ca::career_team_addr(kCareerState, 0);
+        const uint32_t car3 = ca::career_car_addr(kCareerState, 3);
+        const uint32_t car4 = ca::career_car_addr(kCareerState, 4);
+        store_u32(rdram, mw::kCurrentTeam, team);
+        store_u32(rdram, mw::kCurrentCar, car3);
+        store_u8(rdram, kMc + mc::kTeamSet, 1);
+        store_s32(rdram, kMc + mc::kRowCount, 7);
+        for (int32_t r = 0; r < mc::kMaxRows; r++) store_u8(rdram, kMc + mc::row_enabled(r), 1);
 
-    // Left and right: nothing until the preview has settled.
-    for (int32_t state : {kPreviewZoomIn, kPreviewSlide, kPreviewZoomOut, kPreviewParked}) {
-        store_s32(rdram, kMcPreviewState, state);
-        mem.run(menu_ctl_step_left);
-        mem.run(menu_ctl_step_right);
-        EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), car3) << "preview state " << state;
-        EXPECT_EQ(mem.sound(), kMcNoSound);
-    }
-    store_s32(rdram, kMcPreviewState, kPreviewSettled);
-    mem.run(menu_ctl_step_left);
-    EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), car4);
-    EXPECT_EQ(mem.sound(), menu_sound::kMove);
-    mem.run(menu_ctl_step_right);
-    EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), car3);
+        // Left and right: nothing until the preview has settled.
+        for (int32_t state : {kPreviewZoomIn, kPreviewSlide, kPreviewZoomOut, kPreviewParked}) {
+            store_s32(rdram, kMcPreviewState, state);
+            run(menu_ctl_step_left);
+            run(menu_ctl_step_right);
+            EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), car3) << "preview state " << state;
+            EXPECT_EQ(sound(), kMcNoSound);
+        }
+        store_s32(rdram, kMcPreviewState, kPreviewSettled);
+        run(menu_ctl_step_left);
+        EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), car4);
+        EXPECT_EQ(sound(), menu_sound::kMove);
+        run(menu_ctl_step_right);
+        EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), car3);
 
-    // Z cycles the shown car's option, again only on a settled preview.
-    const uint32_t option = car3 + career_car::kOption;
-    store_s32(rdram, kMcPreviewState, kPreviewSlide);
-    mem.run(menu_ctl_alternate);
-    EXPECT_EQ(load_s32(rdram, option), 0);
-    store_s32(rdram, kMcPreviewState, kPreviewSettled);
-    std::vector<int32_t> seen;
-    for (int i = 0; i < 3; i++) {
-        mem.run(menu_ctl_alternate);
-        seen.push_back(load_s32(rdram, option));
-    }
-    EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 0}));
+        // Z cycles the shown car's option, again only on a settled preview.
+        const uint32_t option = car3 + career_car::kOption;
+        store_s32(rdram, kMcPreviewState, kPreviewSlide);
+        run(menu_ctl_alternate);
+        EXPECT_EQ(load_s32(rdram, option), 0);
+        store_s32(rdram, kMcPreviewState, kPreviewSettled);
+        std::vector<int32_t> seen;
+        for (int i = 0; i < 3; i++) {
+            run(menu_ctl_alternate);
+            seen.push_back(load_s32(rdram, option));
+        }
+        EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 0}));
 
-    // R shows the other team set, starting with its first team.
-    mc_seed_team(rdram, 7, {20});
-    mem.run(menu_ctl_toggle_set);
-    EXPECT_EQ(load_u8(rdram, kMc + mc::kTeamSet), 0);
-    EXPECT_EQ(load_u32(rdram, mw::kCurrentTeam), ca::career_team_addr(kCareerState, 7));
-    EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), ca::career_car_addr(kCareerState, 20));
+        // R shows the other team set, starting with its first team.
+        mc_seed_team(rdram, 7, {20});
+        run(menu_ctl_toggle_set);
+        EXPECT_EQ(load_u8(rdram, kMc + mc::kTeamSet), 0);
+        EXPECT_EQ(load_u32(rdram, mw::kCurrentTeam), ca::career_team_addr(kCareerState, 7));
+        EXPECT_EQ(load_u32(rdram, mw::kCurrentCar), ca::career_car_addr(kCareerState, 20));
+    });
 }

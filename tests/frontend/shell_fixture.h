@@ -19,6 +19,7 @@ constexpr uint32_t kEntryTable = 0x80098FB8u;
 constexpr uint32_t kEntryTexts = 0x80220000u;  // text of menu entry e at + 8 e
 constexpr uint32_t kTeamTexts = 0x80224000u;   // name of team i at + 8 i
 constexpr uint32_t kSeriesText = 0x80225000u;
+constexpr uint32_t kCarText = 0x80225010u;
 
 inline std::string entry_name(int32_t e) { return "E" + std::to_string(e); }
 inline std::string team_name(int32_t i) { return "T" + std::to_string(i); }
@@ -34,7 +35,7 @@ inline void install_shell_fonts(uint8_t* rdram) {
     }
 }
 
-// Menu entries 0-179, teams 0-14 (team i with id i) and the series names.
+// Menu entries 0-179, teams 0-14 (team i with id i), the series names and the cars' texts.
 inline void install_menu_texts(uint8_t* rdram) {
     for (int32_t e = 0; e < 180; e++) {
         const uint32_t text = kEntryTexts + 8 * static_cast<uint32_t>(e);
@@ -47,6 +48,14 @@ inline void install_menu_texts(uint8_t* rdram) {
         recomp::store_u32(rdram, game::game_tables::kTeamNameTexts + 4 * static_cast<uint32_t>(i), text);
         recomp::store_s32(rdram, game::career_access::career_team_addr(game::kCareerState, i) + game::career_team::kId, i);
     }
+    // Every car's name and specification lines, and a chosen car, for the info panel's pages.
+    poke_string(rdram, kCarText, "C");
+    for (uint32_t id = 0; id < 35; id++) {
+        const uint32_t spec = game::game_tables::kCarSpecs + game::car_spec::kBytes * id;
+        recomp::store_u32(rdram, spec + game::car_spec::kName, kCarText);
+        for (uint32_t k = 0; k < 9; k++) recomp::store_u32(rdram, spec + game::car_spec::kStats + 4 * k, kCarText);
+    }
+    recomp::store_u32(rdram, game::kCareerState + game::career::kChosenCar, game::career_access::career_car_addr(game::kCareerState, 0));
     poke_string(rdram, kSeriesText, "S");
     for (uint32_t i = 0; i < 20; i++) recomp::store_u32(rdram, game::game_tables::kSeriesNameTexts + 4 * i, kSeriesText);
 }

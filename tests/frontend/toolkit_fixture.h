@@ -97,6 +97,26 @@ inline void install_test_fonts(uint8_t* rdram) {
     poke_string(rdram, fonts::kKind3Chars, "ABab");
 }
 
+// A texture rectangle of the main list's blocks, in screen pixels.
+struct DrawnRect {
+    int32_t x0, y0, x1, y1;
+};
+// The texture rectangles that the blocks run from kMainList draw, in order.
+inline std::vector<DrawnRect> drawn_rects(const uint8_t* rdram) {
+    std::vector<DrawnRect> out;
+    const uint32_t head = recomp::load_u32(rdram, game::display_list_words::kMainListHead);
+    for (uint32_t entry = kMainList; entry < head; entry += 8) {
+        const uint32_t block = 0x80000000u | recomp::load_u32(rdram, entry + 4);
+        for (uint32_t at = block; recomp::load_u32(rdram, at) != 0xDF000000u; at += 8) {
+            const uint32_t w0 = recomp::load_u32(rdram, at), w1 = recomp::load_u32(rdram, at + 4);
+            if ((w0 >> 24) != 0xE4) continue;
+            const auto field = [](uint32_t w, int shift) { return static_cast<int32_t>((w >> shift) & 0xFFF) / 4; };
+            out.push_back({field(w1, 12), field(w1, 0), field(w0, 12), field(w0, 0)});
+        }
+    }
+    return out;
+}
+
 struct ToolkitMemory {
     GameMemory mem;
     uint8_t* rdram() { return mem.rdram(); }

@@ -332,6 +332,17 @@ TEST(RaceHud, CompactModeOutlinesTheMapAtFullResolution) {
     }
 }
 
+// The map's conversion saturates for a car far off the track; the marker's place then wraps as the
+// console's adds do, rather than overflowing.
+TEST(RaceHud, ACarFarOffTheMapStillGetsItsMarker) {
+    HudView k;
+    k.set_mode(320, 240, 320, 480);
+    k.set_f(kHudCar + car_record::kPosition, 3.0e38f);
+    k.set_f(kHudCar + car_record::kPosition + 4, -3.0e38f);
+    k.draw();
+    EXPECT_EQ(k.drawn_with(ht::kTrackMap).size(), 1u);
+}
+
 TEST(RaceHud, PanelLayoutsByViewCount) {
     struct Case {
         const char* name;

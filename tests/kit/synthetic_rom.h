@@ -64,6 +64,9 @@ public:
     static size_t image_offset_of(uint32_t game_addr) { return game_addr - kCodeRamStart + kCodeRomStart; }
     void put_game_bytes(uint32_t game_addr, const std::vector<uint8_t>& data) { put_bytes(image_offset_of(game_addr), data); }
     const std::vector<uint8_t>& big_endian() const { return bytes_; }
+    // The game's initialised data that follows the code: the boot copies it to these game addresses.
+    static constexpr uint32_t kDataStart = 0x8007D6E0;
+    static constexpr uint32_t kDataEnd = 0x800A2BE0;
     std::vector<uint8_t> in_order(RomByteOrder order) const {
         std::vector<uint8_t> out = bytes_;
         for (size_t i = 0; i + 3 < out.size(); i += 4) {
@@ -81,8 +84,6 @@ public:
 private:
     static constexpr size_t kCodeRomStart = 0x1000;      // the code section's place in the image
     static constexpr size_t kCodeRamStart = 0x80000400;  // and in game memory
-    static constexpr size_t kDataStart = 0x8007D6E0;
-    static constexpr size_t kDataEnd = 0x800A2BE0;
     static constexpr size_t kVolumeFaderTargets = 0x8009298C;
     static constexpr uint32_t kUcodeData = 0x800A1CD0;
     static constexpr uint32_t kFullSyncBlockWord = 0xE9000000;  // the RDP's Sync Full with the block bits

@@ -224,7 +224,15 @@ BuiltTrack build(const TrackDesign& d) {
     const uint32_t shots = m.alloc(56 * static_cast<uint32_t>(d.shots) + 4);
     m.w(td::kShotList + 0, shots);
     m.w(td::kShotList + 4, static_cast<uint32_t>(d.shots));
-    for (uint32_t k = 0; k < 2 * td::kStartGridBytes; k += 4) m.f(td::kStartGrid + k, 0.5f * static_cast<float>(k));
+    if (d.start_grid.empty()) {
+        for (uint32_t k = 0; k < 2 * td::kStartGridBytes; k += 4) m.f(td::kStartGrid + k, 0.5f * static_cast<float>(k));
+    }
+    for (uint32_t grid : {td::kStartGrid, td::kStartGridB}) {
+        for (size_t s = 0; s < d.start_grid.size(); s++) {
+            m.point(grid + static_cast<uint32_t>(24 * s), d.start_grid[s][0]);
+            m.point(grid + static_cast<uint32_t>(24 * s) + 12, d.start_grid[s][1]);
+        }
+    }
     // The block relocated with the model (its slot's offset 0 would name the model's own header).
     m.w(td::kBlockSlot, m.alloc(0x28));
     const uint32_t light = m.alloc(28);

@@ -63,6 +63,9 @@ struct TrackDesign {
     std::vector<MarkerSpec> markers;
     int32_t shots = 2;
     TrackPoint light{0.0f, 0.6f, 0.8f};
+    // Points A and B of the start grid's slots (both grids alike); none: both grids filled with a
+    // running count of halves, slot by slot.
+    std::vector<std::array<TrackPoint, 2>> start_grid;
 };
 
 // Three layouts (the third as the first) over three sections of lengths 10, 20 and 30 (a ring), two mesh sections, one racing

@@ -34,6 +34,7 @@
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/synthetic_car.h"
 #include "tests/kit/synthetic_track.h"
+#include "tests/race/race_cartridge.h"
 
 namespace race_setup_cases {
 
@@ -64,16 +65,9 @@ uint32_t frame_done(uint8_t*, uint32_t) {
 
 constexpr int32_t kCarId = 4;
 constexpr uint32_t kCarRom = 0x200000u;
-constexpr uint32_t kHudImageRoms[] = {0x998610u, 0x998650u, 0x998690u, 0x998710u, 0x998790u,
-                                      0x998820u, 0x998990u, 0x998F30u, 0x999450u, 0x999A00u};
-constexpr uint32_t kHudBlocks = 0x80600000u;  // the HUD records' image blocks, above the console's 4 MB
 constexpr uint32_t kSeriesName = 0x80700000u;
 constexpr uint32_t kRecordingRom = 0x99A2A0u;
 constexpr uint32_t kRecordingBytes = 64;
-
-void put_game_word(zrv::test::SyntheticRom& rom, uint32_t addr, uint32_t v) {
-    rom.put_u32(zrv::test::SyntheticRom::image_offset_of(addr), v);
-}
 
 std::vector<uint8_t> recording() {
     std::vector<uint8_t> r(kRecordingBytes, 0);
@@ -83,25 +77,8 @@ std::vector<uint8_t> recording() {
 }
 
 void build_rom(zrv::test::SyntheticRom& rom) {
-    rom.put_game_bytes(inflate_arena::kZlibVersionText, {'1', '.', '1', '.', '4', 0, 0, 0});
-    // Every HUD picture is the same small image; every record gets its own image block.
-    for (uint32_t at : kHudImageRoms) {
-        rom.put_bytes(at, zrv::test::make_compressed_resource({std::vector<uint8_t>(32, 0x5A)}, at).bytes);
-    }
-    for (uint32_t n = 0; n <= hud_texture::kCount; n++) {
-        const uint32_t texture = n < hud_texture::kCount ? hud_texture::at(n) : hud_texture::kCountdownRecord;
-        put_game_word(rom, texture + hud_texture::kImageStart, kHudImageRoms[0]);
-        put_game_word(rom, texture + hud_texture::kImageEnd, kHudImageRoms[1]);
-        put_game_word(rom, texture + hud_texture::kWidth, 8);
-        put_game_word(rom, texture + hud_texture::kHeight, 8);
-        put_game_word(rom, texture + hud_texture::kImageBlock, kHudBlocks + 16 * n);
-    }
+    zrv::test::put_race_screens(rom);
     rom.put_bytes(kRecordingRom, zrv::test::make_compressed_resource({recording()}, kRecordingRom).bytes);
-    // The pause menu's fonts, box and line.
-    for (uint32_t at : {0x9B1F90u, 0x9B2140u, 0x9B24A0u, 0xA0E240u}) {
-        rom.put_bytes(at, zrv::test::make_compressed_resource({std::vector<uint8_t>(32, 0x33)}, at).bytes);
-    }
-    rom.put_bytes(0x9B2870u, std::vector<uint8_t>(160, 0x44));
 
     static zrv::test::SyntheticCar car = zrv::test::build_synthetic_car(zrv::test::default_car_design());
     const uint32_t end = zrv::test::place_synthetic_car(rom, car, kCarRom, kCarId);

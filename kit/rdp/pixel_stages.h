@@ -1,0 +1,169 @@
+#pragma once
+// The stages every drawn pixel runs, inline so that a span's loop holds them whole: the combiner's
+// equation, the blender, and the colour image's addresses, dither and writes. Their planning and
+// the rarer paths stay in combiner.cpp and color_image.cpp. Included by pipeline.h.
+#include <algorithm>
+#include <cstdint>
+
+#include "kit/rdp/pipeline.h"
+
+namespace rdp {
+
+// combiner: (A - B) x C + D per channel, C a fraction of 256. The sum keeps 9 bits: 0x100 to 0x17F
+// overflowed (255), 0x180 to 0x1FF went negative (0).
+// Selects rather than branches: across a textured span the cases come at random.
+inline int32_t combiner_clamp(int32_t value) {
+    const int32_t v = value & 0x1FF;
+    const int32_t saturated = (v & 0x80) ? 0 : 255;
+    return (v & 0x100) ? saturated : v;
+}
+
+inline int32_t combine_channel(int32_t a, int32_t b, int32_t c, int32_t d) {
+    return combiner_clamp(((a - b) * c + d * 256 + 0x80) >> 8);
+}
+
+inline Color run_combiner(const CombinerPlan& p) {
+    return Color{combine_channel(*p.rgb[0][0], *p.rgb[1][0], *p.rgb[2][0], *p.rgb[3][0]),
+                 combine_channel(*p.rgb[0][1], *p.rgb[1][1], *p.rgb[2][1], *p.rgb[3][1]),
+                 combine_channel(*p.rgb[0][2], *p.rgb[1][2], *p.rgb[2][2], *p.rgb[3][2]),
+                 combine_channel(*p.alpha[0], *p.alpha[1], *p.alpha[2], *p.alpha[3])};
+}
+
+// blender: (P x A + M x B) / (A + B). A cycle the pixel pipeline does not blend (no force-blend,
+// and no partly covered pixel to anti-alias) passes P through unblended. The first cycle of
+// two-cycle mode always blends; its result is the second cycle's pixel input. One-cycle mode runs
+// the first cycle. Alphas keep 8 bits here, finer than the console's 5, so the result is the exact
+// equation's.
+inline const Color& blender_color_input(const RenderState& st, int cycle, uint8_t sel, const BlenderInputs& in,
+                                        const Color& previous) {
+    switch (sel) {
+    case 0: return cycle == 1 ? previous : in.pixel;
+    case 1: return in.memory;
+    case 2: return st.blend;
+    default: return st.fog;
+    }
+}
+
+// One blender cycle; `previous` is the first cycle's result in two-cycle mode.
+inline Color run_blender_cycle(const RenderState& st, int cycle, bool blend, const BlenderInputs& in,
+                               const Color& previous) {
+    const OtherModes& m = st.modes;
+    const Color& p = blender_color_input(st, cycle, m.blend_m1a[cycle], in, previous);
+    if (!blend) return p;
+    int32_t a = 0;
+    switch (m.blend_m1b[cycle]) {
+    case 0: a = in.pixel.a; break;
+    case 1: a = st.fog.a; break;
+    case 2: a = in.shade_alpha; break;
+    default: a = 0; break;
+    }
+    const Color& mem = blender_color_input(st, cycle, m.blend_m2a[cycle], in, previous);
+    int32_t b = 0;
+    switch (m.blend_m2b[cycle]) {
+    case 0: b = 255 - a; break;
+    case 1: b = in.memory.a; break;
+    case 2: b = 255; break;
+    default: b = 0; break;
+    }
+    int32_t sum = a + b;
+    if (sum == 0) return Color{0, 0, 0, in.pixel.a};
+    // A + (1 - A), the usual case, divides by a constant the compiler turns into a multiply.
+    if (sum == 255)
+        return Color{(p.r * a + mem.r * b) / 255, (p.g * a + mem.g * b) / 255, (p.b * a + mem.b * b) / 255, in.pixel.a};
+    return Color{(p.r * a + mem.r * b) / sum, (p.g * a + mem.g * b) / sum, (p.b * a + mem.b * b) / sum, in.pixel.a};
+}
+
+// colour image: a 16-bit pixel keeps coverage in its low bit and its two hidden bits; a 32-bit
+// pixel keeps it in the top three bits of its alpha byte.
+inline uint32_t pixel_address(const ImageState& img, int32_t x, int32_t y) {
+    uint64_t index = static_cast<uint64_t>(y) * img.width + static_cast<uint64_t>(x);
+    uint64_t a;
+    switch (img.size) {
+    case kSize32: a = (img.addr & ~3u) + index * 4; break;
+    case kSize16: a = (img.addr & ~1u) + index * 2; break;
+    case kSize8: a = img.addr + index; break;
+    default: a = img.addr + index / 2; break;
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(a, 0xFFFFFFFFu));
+}
+
+// The stored coverage, 0 .. 7 (7 full): a 16-bit pixel's low bit over its two hidden bits, the top
+// three bits of a 32-bit pixel's alpha byte.
+inline uint32_t read_coverage(const RdramView& mem, const ImageState& img, uint32_t addr) {
+    if (img.size == kSize32) return (mem.load32(addr) & 0xFF) >> 5;
+    return ((mem.load16(addr) & 1u) << 2) | mem.load_hidden(addr);
+}
+
+inline uint32_t pixel_noise(int32_t x, int32_t y) {
+    // A hash of the position, so the noise does not depend on which thread draws the pixel.
+    uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h;
+}
+
+namespace dither {
+// 4 x 4 dither matrices, indexed [y & 3][x & 3].
+inline constexpr uint8_t kMagicSquare[4][4] = {{0, 6, 1, 7}, {4, 2, 5, 3}, {1, 7, 0, 6}, {5, 3, 4, 2}};
+inline constexpr uint8_t kBayer[4][4] = {{0, 4, 1, 5}, {6, 2, 7, 3}, {1, 5, 0, 4}, {7, 3, 6, 2}};
+
+// An 8-bit channel to 5 bits: rounded up when its three dropped bits exceed the dither value
+// (`threshold`: the dither value, or 7, which none exceed, for no dither).
+inline uint32_t channel5(int32_t v, int32_t threshold) {
+    const uint32_t c = static_cast<uint32_t>(std::clamp(v, 0, 255));
+    return std::min<uint32_t>((c >> 3) + (static_cast<int32_t>(c & 7) > threshold), 31);
+}
+}  // namespace dither
+
+inline int32_t dither_value(uint8_t sel, int32_t x, int32_t y) {
+    switch (sel) {
+    case 0: return dither::kMagicSquare[y & 3][x & 3];
+    case 1: return dither::kBayer[y & 3][x & 3];
+    case 2: return static_cast<int32_t>(pixel_noise(x, y) >> 29);
+    default: return -1;
+    }
+}
+
+// r5 g5 b5 of a 16-bit pixel (alpha bit clear); dither -1 truncates.
+inline uint16_t pack_rgb555(const Color& c, int32_t dither) {
+    const int32_t threshold = dither < 0 ? 7 : dither;
+    return static_cast<uint16_t>((dither::channel5(c.r, threshold) << 11) | (dither::channel5(c.g, threshold) << 6) |
+                                 (dither::channel5(c.b, threshold) << 1));
+}
+
+inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t fill) {
+    switch (img.size) {
+    case kSize32:
+        mem.store32(addr, fill);
+        mem.store_hidden(addr, (fill >> 16) & 1 ? 3 : 0);
+        mem.store_hidden(addr + 2, fill & 1 ? 3 : 0);
+        break;
+    case kSize16: {
+        // The fill word covers two pixels: the high half goes to the first of each pair.
+        uint16_t half = static_cast<uint16_t>((addr & 2) ? fill : fill >> 16);
+        mem.store16(addr, half);
+        mem.store_hidden(addr, half & 1 ? 3 : 0);
+        break;
+    }
+    case kSize8: mem.store8(addr, static_cast<uint8_t>(fill >> (24 - 8 * (addr & 3)))); break;
+    default: break;
+    }
+}
+
+// A pixel's colour with its stored coverage (0 .. 7).
+inline void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t y,
+                        const Color& c, uint32_t cvg) {
+    if (st.color.size == kSize32) {
+        uint32_t w = (static_cast<uint32_t>(std::clamp(c.r, 0, 255)) << 24) |
+                     (static_cast<uint32_t>(std::clamp(c.g, 0, 255)) << 16) |
+                     (static_cast<uint32_t>(std::clamp(c.b, 0, 255)) << 8) | (cvg << 5);
+        mem.store32(addr, w);
+        return;
+    }
+    int32_t dither = dither_value(st.modes.rgb_dither_sel, x, y);
+    mem.store16(addr, static_cast<uint16_t>(pack_rgb555(c, dither) | (cvg >> 2)));
+    mem.store_hidden(addr, static_cast<uint8_t>(cvg & 3));
+}
+
+}  // namespace rdp

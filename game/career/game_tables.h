@@ -43,6 +43,7 @@ constexpr uint32_t kGearboxSetting = 0x08;       // s32: kGearboxChoose, kGearbo
 constexpr uint32_t kCameraOption = 0x0C;         // s32
 constexpr uint32_t kUnitsOption = 0x10;          // u8: 77 (M) picks the first set of speed units
 constexpr uint32_t kLayoutOption = 0x11;         // u8: 76 keeps the 2D layout doubled in a race
+constexpr uint32_t kSwitchOption = 0x12;         // u8 on/off, the last row of the options screen
 constexpr uint32_t kLapChoice = 0x13;            // u8 index into lap_choices
 constexpr uint32_t kVersusComputerCars = 0x14;   // u8
 constexpr uint32_t kVersusOption = 0x15;         // u8, copied into the race set-up

@@ -8,6 +8,8 @@
 
 #include "game/career/career_layout.h"
 #include "game/frontend/front_end_context.h"
+#include "game/frontend/menu_controller.h"
+#include "game/frontend/menu_views.h"
 #include "game/frontend/picture_box.h"
 #include "game/kernel/input_records.h"
 #include "game/kernel/pad_input.h"
@@ -160,10 +162,15 @@ TEST(ScreenDraw, LayoutsAndTheTickersVisibleSpans) {
     s.draw(10);
     EXPECT_EQ(s.scissors(), (Rects{{312, 50, 312, 120}, {320, 0, 320, 480}, {0, 0, 320, 480}}));
 
-    // Screen 45: the pictures and strips alone, as the plain layout draws them without the menu.
+    // Screen 45: the pictures and strips alone, as the plain layout draws them without the menu, whose
+    // page view draws on screen 3.
     const size_t race = s.draw(45);
+    s.reset_list();
+    s.screen(3);
+    s.call(page_view_draw, {menu_controller::kAddress + menu_controller::kPageView});
+    const size_t page = s.run_blocks().size();
     const size_t plain = s.draw(3);
-    EXPECT_EQ(race, plain);
+    EXPECT_EQ(race, plain - page);
     EXPECT_GT(race, 0u);
     EXPECT_EQ(s.draw(46), 0u);
     zrv::test::poke_string(s.rdram(), 0x8009E0E8u, "tela %d sem desenho");

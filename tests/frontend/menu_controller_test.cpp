@@ -319,37 +319,39 @@ TEST(MenuRows, BuildersDisableTheRowsWhoseChoiceIsLocked) {
 TEST(MenuNavigation, TheCursorSkipsDisabledRows) {
     MenuMemory mem;
     uint8_t* rdram = mem.rdram();
-    mem.screen(21);  // the selection sets the career's current series
+    // The save screen: each move also steps the save manager's slot, a screen update that loads no
+    // pictures for the views beside the rows.
+    mem.screen(16);
     store_s32(rdram, kMcPreviewState, kPreviewSettled);
-    const uint32_t series_index = kCareerState + career::kCurrentSeries;
+    const uint32_t slot = kMc + mc::kPakManager + pak_manager::kSelectedSlot;
     const auto move = [&](uint32_t down) { mem.run(menu_ctl_move_cursor, {down}); };
 
-    // One row: no sound, the cursor stays, the selection still follows it.
+    // One row: no sound, the cursor stays, the screen's update still runs.
     mem.rows(1);
     mem.set(mc::kCursor, 0);
-    store_s32(rdram, series_index, 5);
+    store_s32(rdram, slot, 0);
     move(1);
     EXPECT_EQ(mem.sound(), kMcNoSound);
     EXPECT_EQ(mem.field(mc::kCursor), 0);
-    EXPECT_EQ(load_s32(rdram, series_index), 0);
+    EXPECT_EQ(load_s32(rdram, slot), 1);
 
     mem.rows(4, {1, 2});
     move(1);
     EXPECT_EQ(mem.sound(), menu_sound::kMove);
     EXPECT_EQ(mem.field(mc::kCursor), 3);
-    EXPECT_EQ(load_s32(rdram, series_index), 3);
+    EXPECT_EQ(load_s32(rdram, slot), 2);
     move(1);
     EXPECT_EQ(mem.field(mc::kCursor), 0);
     move(0);
     EXPECT_EQ(mem.field(mc::kCursor), 3);
 
-    // Every row disabled: the cursor stays and nothing follows it.
+    // Every row disabled: the cursor stays and no update runs.
     mem.rows(3, {0, 1, 2});
     mem.set(mc::kCursor, 1);
-    store_s32(rdram, series_index, 7);
+    store_s32(rdram, slot, 0);
     move(1);
     EXPECT_EQ(mem.field(mc::kCursor), 1);
-    EXPECT_EQ(load_s32(rdram, series_index), 7);
+    EXPECT_EQ(load_s32(rdram, slot), 0);
     move(0);
     EXPECT_EQ(mem.field(mc::kCursor), 1);
 

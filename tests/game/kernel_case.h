@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "game/kernel/compressed_loader.h"
@@ -40,14 +41,14 @@ inline void prepare_compressed_loader(uint8_t* rdram, recomp::CpuContext* ctx, u
 }
 
 // Runs `body` on a game thread with the relay started and the cartridge image in place; returns what
-// the child printed with its exit.
-inline ProcessResult run_kernel_case(const std::vector<uint8_t>& rom, const GameBody& body) {
+// the child printed with its exit. `extra` enters functions that the body's code calls by address.
+inline ProcessResult run_kernel_case(const std::vector<uint8_t>& rom, const GameBody& body, std::span<const TestFunction> extra = {}) {
     auto r = run_in_child([&] {
         recomp::set_rom_contents(std::vector<uint8_t>(rom));
         uint8_t* rdram = run_game_body([&](uint8_t* rdram, recomp::CpuContext* ctx) {
             start_dma_relay(rdram, ctx);
             body(rdram, ctx);
-        });
+        }, 30.0, extra);
         if (rdram == nullptr) {
             ADD_FAILURE() << "the game thread did not finish";
             return 2;

@@ -1,6 +1,7 @@
 #pragma once
 // The RDP's inner map: the state the commands set, the primitives they queue, and one group of
 // functions per pipeline stage (grouped under the file that defines them).
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -154,6 +155,20 @@ struct Band {
     unsigned index = 0;
     unsigned count = 1;
     bool owns(int32_t line) const { return count == 1 || (static_cast<uint32_t>(line) >> 3) % count == index; }
+    // The first line from `line` on that the band owns, so that a primitive's walk skips the other
+    // bands' lines whole rather than testing each: at 4x a band owns one line in 32.
+    int32_t first_owned(int32_t line) const {
+        if (count == 1 || line < 0) return line;  // above the image: tested line by line
+        const uint32_t chunk = static_cast<uint32_t>(line) >> 3, r = chunk % count;
+        if (r == index) return line;
+        return static_cast<int32_t>(std::min<int64_t>((int64_t{chunk} + (index + count - r) % count) * 8, INT32_MAX));
+    }
+    // The band's next line after one it owns.
+    int32_t next_owned(int32_t line) const {
+        if (line == INT32_MAX) return line;  // the caller's loop ends there
+        ++line;
+        return (line & 7) != 0 && line > 0 ? line : first_owned(line);
+    }
 };
 
 // Per-pixel values that interpolate across a span: shade r, g, b, a and z, in s15.16.

@@ -242,7 +242,9 @@ void Upscaler::draw_jobs(size_t first, size_t end) {
         draw_band(0, 1);
     } else {
         // More bands than threads, so that a thread the system holds up leaves its share to the others.
-        const unsigned count = pool_->size() * 4;
+        // A frame's whole upscaled pass is one run: eight bands a thread keep the last band taken short
+        // enough that the threads finish together, now that a band skips the lines it does not own.
+        const unsigned count = pool_->size() * 8;
         pool_->run([&](unsigned band) { draw_band(band, count); }, count);
     }
 }

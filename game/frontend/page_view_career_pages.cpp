@@ -6,6 +6,7 @@
 #include "game/career/career_records.h"
 #include "game/career/career_state_accessors.h"
 #include "game/career/course_series.h"
+#include "game/career/game_tables.h"
 #include "game/frontend/menu_controller.h"
 #include "game/frontend/page_view.h"
 #include "game/frontend/record_fields.h"
@@ -30,7 +31,6 @@ constexpr int32_t kCpIntroRows[3] = {104, 114, 124};
 constexpr int32_t kCpIntroColumn = 76;
 
 constexpr uint32_t kCpTeamPictures = 0x800957BC;  // per team id the resource of its picture
-constexpr uint32_t kCpTeamTopTexts = 0x800956CC;
 constexpr uint32_t kCpTeamBottomTexts = 0x80095708;
 constexpr uint32_t kCpFirstSetTeamPaletteRom = 0xA189E0;
 constexpr uint32_t kCpSecondSetTeamPaletteRom = 0xA1A0B0;
@@ -127,7 +127,7 @@ void page_build_team(uint8_t* rdram, CpuContext* ctx) {
     page_kit::load_picture(rdram, ctx, v, hidden, load_u32(rdram, kCpTeamPictures + 4 * id));
     const uint32_t palette = static_cast<int32_t>(id) > kCpLastFirstSetTeam ? kCpSecondSetTeamPaletteRom : kCpFirstSetTeamPaletteRom;
     page_kit::load_palette(rdram, ctx, v, hidden, palette, palette + kCpPaletteBytes);
-    page_kit::text_kind0(rdram, ctx, v, 0, 20, load_u32(rdram, kCpTeamTopTexts + 4 * id));
+    page_kit::text_kind0(rdram, ctx, v, 0, 20, load_u32(rdram, game_tables::kTeamSubtitleTexts + 4 * id));
     page_kit::text_kind0(rdram, ctx, v, 1, 21, load_u32(rdram, kCpTeamBottomTexts + 4 * id));
     page_kit::color(rdram, ctx, v, 0, page_kit::kBlueGrey);
     page_kit::color(rdram, ctx, v, 1, page_kit::kBlueGrey);

@@ -4,6 +4,7 @@
 #include "game/career/career_records.h"
 #include "game/career/career_state_accessors.h"
 #include "game/career/course_series.h"
+#include "game/frontend/menu_controller.h"
 #include "game/frontend/screen_build_parts.h"
 #include "game/module_lists.h"
 
@@ -19,7 +20,6 @@ constexpr uint32_t kScreen8Label = 0x8009E250;
 constexpr uint32_t kFirstTeamSetLabel = 0x8009E1C0;
 constexpr uint32_t kSecondTeamSetLabel = 0x8009E1CC;
 constexpr uint32_t kOrphanLabel = 0x8009E1B8;
-constexpr uint32_t kMenuCurrentTeam = 0x800DF92C;  // u32: the CareerTeam that team screens show
 constexpr int32_t kLabelFont = 2;
 constexpr int32_t kSeriesLowerClip = 161;
 constexpr int32_t kTeamSong = 17;
@@ -111,7 +111,7 @@ void screen_build_18_20(uint8_t* rdram, CpuContext* ctx) {
     sb::want_song(rdram, c, kTeamSong);
     if (!sb::quick_change(rdram, c)) {
         team_screen_look(rdram, ctx, c, 48, 49);
-        const uint32_t team = recomp::load_u32(rdram, kMenuCurrentTeam);
+        const uint32_t team = recomp::load_u32(rdram, menu_words::kCurrentTeam);
         sb::label(rdram, ctx, c + fc::kTicker1, label_team_name(rdram, ctx, team), kLabelFont);
     }
     sb::item_flags(rdram, ctx, c, 0, 0);

@@ -24,13 +24,11 @@
 #include "game/module_lists.h"
 #include "game/sound/race_sound_layout.h"
 #include "game/sound/sound_layout.h"
-#include "runtime/src/rom.h"
 #include "shell/host_counters.h"
 #include "shell/settings.h"
 #include "tests/frontend/toolkit_fixture.h"
 #include "tests/game/game_data_seeds.h"
-#include "tests/game/kernel_game_thread.h"
-#include "tests/kit/child_process.h"
+#include "tests/game/kernel_case.h"
 #include "tests/kit/synthetic_rom.h"
 
 namespace race_music_cases {
@@ -76,38 +74,23 @@ zrv::test::SyntheticRom text_table_rom() {
 }
 
 void run_case(const Body& body) {
-    const std::vector<uint8_t> rom_bytes = text_table_rom().big_endian();
-    auto r = zrv::test::run_in_child([&] {
-        recomp::set_rom_contents(std::vector<uint8_t>(rom_bytes));
-        // The printf engine's output routine, which formatted panel texts reach by address.
-        std::vector<zrv::test::TestFunction> extra;
-        for (const GameFunction& f : format_engine_functions()) extra.push_back({f.addr, f.func});
-        uint8_t* done = zrv::test::run_game_body([&](uint8_t* rdram, recomp::CpuContext* ctx) {
-            zrv::test::set_game_float_mode();
-            zrv::test::start_dma_relay(rdram, ctx);
-            os_create_queue(rdram, ctx, sound_layout::kLoaderRequestQueue, kQueueBuffers, 8);
-            os_create_queue(rdram, ctx, sound_layout::kLoaderReplyQueue, kQueueBuffers + 0x40, 8);
-            zrv::test::install_test_fonts(rdram);
-            for (uint32_t slot = 0; slot < 14; slot++) {
-                store_u32(rdram, fonts::kKind[4].pool_table + 4 * slot, 0x80800000u + slot * 0x800);
-            }
-            store_u32(rdram, fonts::kKind[4].pool_size_word, 14);
-            store_u32(rdram, display_list_words::kMainListHead, zrv::test::kMainList);
-            store_u32(rdram, frame_pool::kDlBlockTop, zrv::test::kBlockTop);
-            body(rdram, ctx);
-        }, 30.0, extra);
-        if (done == nullptr) {
-            ADD_FAILURE() << "the game thread did not finish";
-            return 2;
+    zrv::test::run_kernel_case(text_table_rom().big_endian(), [&](uint8_t* rdram, recomp::CpuContext* ctx) {
+        zrv::test::set_game_float_mode();
+        os_create_queue(rdram, ctx, sound_layout::kLoaderRequestQueue, kQueueBuffers, 8);
+        os_create_queue(rdram, ctx, sound_layout::kLoaderReplyQueue, kQueueBuffers + 0x40, 8);
+        zrv::test::install_test_fonts(rdram);
+        for (uint32_t slot = 0; slot < 14; slot++) {
+            store_u32(rdram, fonts::kKind[4].pool_table + 4 * slot, 0x80800000u + slot * 0x800);
         }
-        return ::testing::Test::HasFailure() ? 1 : 0;
-    });
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_FALSE(r.timed_out);
+        store_u32(rdram, fonts::kKind[4].pool_size_word, 14);
+        store_u32(rdram, display_list_words::kMainListHead, zrv::test::kMainList);
+        store_u32(rdram, frame_pool::kDlBlockTop, zrv::test::kBlockTop);
+        body(rdram, ctx);
+    }, zrv::test::format_engine_entries());
 }
 
 uint32_t call(uint8_t* rdram, recomp::CpuContext* ctx, recomp::recomp_func_t* fn, std::initializer_list<uint32_t> args = {}) {
-    Call c(rdram, static_cast<uint32_t>(ctx->r29) - 0x400u);
+    Call c = zrv::test::game_call(rdram, ctx);
     for (uint32_t a : args) c.arg(a);
     return c.run(fn).v0();
 }

@@ -10,12 +10,9 @@
 #include "game/kernel/compressed_loader.h"
 #include "game/kernel/inflate_arena.h"
 #include "game/kernel/main_heap.h"
-#include "game/sdk/format_engine.h"
-#include "runtime/src/rom.h"
 #include "tests/frontend/shell_fixture.h"
 #include "tests/game/game_data_seeds.h"
-#include "tests/game/kernel_game_thread.h"
-#include "tests/kit/child_process.h"
+#include "tests/game/kernel_case.h"
 #include "tests/kit/synthetic_rom.h"
 
 namespace zrv::test {
@@ -26,7 +23,7 @@ constexpr size_t kFrontEndTestRomSize = 0xA80000;
 // A call from the game thread's body, on a stack below the body's own.
 inline uint32_t front_end_thread_call(uint8_t* rdram, recomp::CpuContext* ctx, recomp::recomp_func_t* fn,
                                       std::initializer_list<uint32_t> args = {}) {
-    Call c(rdram, static_cast<uint32_t>(ctx->r29) - 0x400u);
+    Call c = game_call(rdram, ctx);
     for (uint32_t a : args) c.arg(a);
     return c.run(fn).v0();
 }
@@ -35,34 +32,18 @@ inline void run_front_end_case(const GameBody& body) {
     SyntheticRom rom(kFrontEndTestRomSize);
     rom.put_bytes(kFrontEndEmptyResources, std::vector<uint8_t>(kFrontEndTestRomSize - kFrontEndEmptyResources, 0));
     rom.put_bytes(game::frontend_words::kMessageArea, std::vector<uint8_t>(game::frontend_words::kMessageAreaEnd - game::frontend_words::kMessageArea, 0));
-    const std::vector<uint8_t> rom_bytes = rom.big_endian();
-    // The formatter hands its pieces to its output routine by the routine's game address.
-    static const TestFunction kFormatOutput[] = {{0x80074250, game::format_out_to_buffer}};
-    auto r = run_in_child([&] {
-        recomp::set_rom_contents(std::vector<uint8_t>(rom_bytes));
-        uint8_t* done = run_game_body(
-            [&](uint8_t* rdram, recomp::CpuContext* ctx) {
-                start_dma_relay(rdram, ctx);
-                install_shell_fonts(rdram);
-                install_menu_texts(rdram);
-                recomp::store_s32(rdram, game::frontend_words::kSeriesSetSelector, 1);
-                poke_string(rdram, game::inflate_arena::kZlibVersionText, "1.1.4");
-                seed_format_data(rdram);
-                for (uint32_t w = 0; w < 4 * 15; w++) recomp::store_u32(rdram, game::frontend_words::kTeamBadgeImages + 4 * w, kFrontEndEmptyResources);
-                front_end_thread_call(rdram, ctx, game::heap_init);
-                front_end_thread_call(rdram, ctx, game::heap_reset);
-                front_end_thread_call(rdram, ctx, game::set_inflate_arena, {0x80600000u, 0x20000u});
-                body(rdram, ctx);
-            },
-            30.0, kFormatOutput);
-        if (done == nullptr) {
-            ADD_FAILURE() << "the game thread did not finish";
-            return 2;
-        }
-        return 0;
-    });
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_FALSE(r.timed_out);
+    run_kernel_case(rom.big_endian(), [&](uint8_t* rdram, recomp::CpuContext* ctx) {
+        install_shell_fonts(rdram);
+        install_menu_texts(rdram);
+        recomp::store_s32(rdram, game::frontend_words::kSeriesSetSelector, 1);
+        poke_string(rdram, game::inflate_arena::kZlibVersionText, "1.1.4");
+        seed_format_data(rdram);
+        for (uint32_t w = 0; w < 4 * 15; w++) recomp::store_u32(rdram, game::frontend_words::kTeamBadgeImages + 4 * w, kFrontEndEmptyResources);
+        front_end_thread_call(rdram, ctx, game::heap_init);
+        front_end_thread_call(rdram, ctx, game::heap_reset);
+        front_end_thread_call(rdram, ctx, game::set_inflate_arena, {0x80600000u, 0x20000u});
+        body(rdram, ctx);
+    }, format_engine_entries());
 }
 
 }  // namespace zrv::test

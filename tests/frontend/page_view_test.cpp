@@ -72,9 +72,6 @@ zrv::test::SyntheticRom page_rom() {
     return rom;
 }
 
-// The formatted texts reach their buffer through the formatter's output routine, called by address.
-const zrv::test::TestFunction kPvFormatOutput[] = {{0x80074250, format_out_to_buffer}};
-
 using PvBody = std::function<void(uint8_t*, recomp::CpuContext*)>;
 
 // The page view's graphics allocated and loaded as the front end does on entry, over the shell's
@@ -100,7 +97,7 @@ std::string run_page_case(const PvBody& body) {
         zrv::test::game_call(rdram, ctx).arg(kPv).run(page_view_load_assets);
         zrv::test::game_call(rdram, ctx).arg(kPv).run(page_view_enter);
         body(rdram, ctx);
-    }, kPvFormatOutput).output;
+    }, zrv::test::format_engine_entries()).output;
 }
 
 // What a draw asked of the RDP, in order: scissors, texture images and rectangles.

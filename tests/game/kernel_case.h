@@ -10,6 +10,7 @@
 #include "game/kernel/compressed_loader.h"
 #include "game/kernel/inflate_arena.h"
 #include "game/kernel/main_heap.h"
+#include "game/module_lists.h"
 #include "game/render/display_list_words.h"
 #include "runtime/src/game_memory.h"
 #include "runtime/src/rom.h"
@@ -38,6 +39,14 @@ inline void prepare_compressed_loader(uint8_t* rdram, recomp::CpuContext* ctx, u
     game_call(rdram, ctx).run(game::heap_reset);
     game_call(rdram, ctx).run(game::alloc_stream_buffer);
     recomp::store_u32(rdram, game::display_list_words::kTransformListBuffer, transform_list);
+}
+
+// The printf engine's routines as code-table entries: formatted texts reach their buffer through its
+// output routine, which the formatter calls by address.
+inline std::vector<TestFunction> format_engine_entries() {
+    std::vector<TestFunction> out;
+    for (const game::GameFunction& f : game::format_engine_functions()) out.push_back({f.addr, f.func});
+    return out;
 }
 
 // Runs `body` on a game thread with the relay started and the cartridge image in place; returns what

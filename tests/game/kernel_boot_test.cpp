@@ -67,8 +67,10 @@ TEST(KernelBoot, ZeroesItsMemoryAndStartsTheKernelThreadsBlockedInTheirReceives)
             {kDmaDoneThread, kDmaReplyQueue.record},       {kViRetraceThread, kViEventQueue.record},
             {kPrenmiThread, kPrenmiQueue.record},
         };
+        // The menus' frames keep the relays busy, so a relay may be passing an event on at any one
+        // look: each is watched until it is seen back in its receive.
         for (const auto& relay : relays) {
-            if (!waits_on(rdram, relay.thread, relay.queue)) {
+            if (!zrv::test::wait_for([&] { return waits_on(rdram, relay.thread, relay.queue); }, 5.0)) {
                 std::printf("relay %d is not in its receive\n", relay.thread.id);
                 failures++;
             }

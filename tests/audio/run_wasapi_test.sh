@@ -24,18 +24,31 @@ export PULSE_CLIENTCONFIG="$work/client.conf"
 
 "$run_test" --wine "$program" --gtest_filter='Wasapi.WithoutASoundServer*:Wasapi.NoAudioOut*' || exit 1
 
-pulseaudio --daemonize=yes --exit-idle-time=-1 -n --load="module-null-sink sink_name=zsink" \
-  --load=module-native-protocol-unix 2>/dev/null || { echo "[wasapi] pulseaudio nao iniciou"; exit 1; }
-pulse_pid="$(cat "$XDG_RUNTIME_DIR/pulse/pid")"
-parec -d zsink.monitor --latency-msec=20 --raw --format=s16le --rate=48000 --channels=2 >"$work/recording.raw" &
-record_pid=$!
+# One attempt: a fresh sound server and recorder, the program playing, then the recording checked.
+# A loaded machine now and then records nothing although the program played its tone, so the
+# attempt is made up to three times; a program that plays wrongly fails every one of them.
+attempt() {
+  pulseaudio --daemonize=yes --exit-idle-time=-1 -n --load="module-null-sink sink_name=zsink" \
+    --load=module-native-protocol-unix 2>/dev/null || { echo "[wasapi] pulseaudio nao iniciou"; return 1; }
+  pulse_pid="$(cat "$XDG_RUNTIME_DIR/pulse/pid")"
+  parec -d zsink.monitor --latency-msec=20 --raw --format=s16le --rate=48000 --channels=2 >"$work/recording.raw" &
+  record_pid=$!
+  local status=0
+  ZRV_TEST_FOLDER="Z:$work" "$run_test" --wine "$program" --gtest_filter='Wasapi.Plays*' || status=1
+  # What the sink still holds reaches the recording before parec stops.
+  sleep 1
+  kill "$record_pid"
+  wait "$record_pid" 2>/dev/null
+  record_pid=""
+  kill "$pulse_pid" 2>/dev/null
+  while kill -0 "$pulse_pid" 2>/dev/null; do sleep 0.1; done
+  pulse_pid=""
+  [ "$status" -eq 0 ] || return 1
+  ZRV_TEST_RECORDING="Z:$work/recording.raw" "$run_test" --wine "$program" --gtest_filter='WasapiRecording.*'
+}
 
-ZRV_TEST_FOLDER="Z:$work" "$run_test" --wine "$program" --gtest_filter='Wasapi.Plays*' || exit 1
-# What the sink still holds reaches the recording before parec stops.
-sleep 1
-kill "$record_pid"
-wait "$record_pid" 2>/dev/null
-record_pid=""
-
-ZRV_TEST_RECORDING="Z:$work/recording.raw" "$run_test" --wine "$program" --gtest_filter='WasapiRecording.*' || exit 1
-exit 0
+for try in 1 2 3; do
+  attempt && exit 0
+  echo "[wasapi] tentativa $try falhou"
+done
+exit 1

@@ -28,6 +28,9 @@ export PULSE_CLIENTCONFIG="$work/client.conf"
 # A loaded machine now and then records nothing although the program played its tone, so the
 # attempt is made up to three times; a program that plays wrongly fails every one of them.
 attempt() {
+  # A playing run that joined a Wine server started without this sound server in its environment
+  # played into silence: the running server is let go first, so the playing run starts its own.
+  wineserver -w 2>/dev/null
   pulseaudio --daemonize=yes --exit-idle-time=-1 -n --load="module-null-sink sink_name=zsink" \
     --load=module-native-protocol-unix 2>/dev/null || { echo "[wasapi] pulseaudio nao iniciou"; return 1; }
   pulse_pid="$(cat "$XDG_RUNTIME_DIR/pulse/pid")"

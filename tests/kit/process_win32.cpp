@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <string>
-#include <thread>
 
 #include "n64os/src/host/utf8_win32.h"
 #include "tests/kit/child_process.h"
@@ -27,7 +26,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     ProcessResult result;
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE rd = nullptr, wr = nullptr;
-    if (!CreatePipe(&rd, &wr, &sa, 0)) {
+    if (!CreatePipe(&rd, &wr, &sa, 1 << 20)) {
         result.output = "[kit] CreatePipe falhou: " + std::to_string(GetLastError()) + "\n";
         return result;
     }
@@ -69,20 +68,33 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         result.output = "[kit] CreateProcess falhou: " + std::to_string(start_error) + "\n";
         return result;
     }
-    std::thread reader([&] {
+    // The output is read on this thread, between short waits for the child's end, and drained once
+    // it has ended. A reader thread would have to end, and under a loaded Wine a thread's end now and
+    // then stalls for good in the window system's detach, which left the test waiting on its reader.
+    auto drain = [&] {
         char buf[4096];
-        DWORD n = 0;
-        while (ReadFile(rd, buf, sizeof buf, &n, nullptr) && n > 0) result.output.append(buf, n);
-    });
-    if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(timeout_s) * 1000) == WAIT_TIMEOUT) {
-        result.timed_out = true;
-        TerminateProcess(pi.hProcess, 124);
-        WaitForSingleObject(pi.hProcess, INFINITE);
+        DWORD avail = 0;
+        while (PeekNamedPipe(rd, nullptr, 0, nullptr, &avail, nullptr) && avail > 0) {
+            DWORD n = 0;
+            if (!ReadFile(rd, buf, avail < sizeof buf ? avail : sizeof buf, &n, nullptr) || n == 0) return;
+            result.output.append(buf, n);
+        }
+    };
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout_s) * 1000;
+    for (;;) {
+        drain();
+        if (WaitForSingleObject(pi.hProcess, 2) == WAIT_OBJECT_0) break;
+        if (GetTickCount64() > deadline) {
+            result.timed_out = true;
+            TerminateProcess(pi.hProcess, 124);
+            WaitForSingleObject(pi.hProcess, INFINITE);
+            break;
+        }
     }
+    drain();
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     result.exit_code = static_cast<int>(code);
-    reader.join();
     CloseHandle(rd);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);

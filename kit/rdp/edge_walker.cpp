@@ -66,7 +66,6 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     }
 
     for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
-        if (line < 0 && !band.owns(line)) continue;
         if (outside_field(sc, line, st.scale)) continue;
 
         // Per sub-scanline: its edges, and the pixels one of its two samples lights.

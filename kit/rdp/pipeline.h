@@ -158,7 +158,9 @@ struct Band {
     // The first line from `line` on that the band owns, so that a primitive's walk skips the other
     // bands' lines whole rather than testing each: at 4x a band owns one line in 32.
     int32_t first_owned(int32_t line) const {
-        if (count == 1 || line < 0) return line;  // above the image: tested line by line
+        if (count == 1) return line;
+        for (; line < 0; ++line)  // above the image: tested line by line
+            if (owns(line)) return line;
         const uint32_t chunk = static_cast<uint32_t>(line) >> 3, r = chunk % count;
         if (r == index) return line;
         return static_cast<int32_t>(std::min<int64_t>((int64_t{chunk} + (index + count - r) % count) * 8, INT32_MAX));

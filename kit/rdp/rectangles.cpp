@@ -91,7 +91,6 @@ void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle
 
     SpanAttributes attrs;  // no shade; depth, when tested, comes from the primitive depth
     for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
-        if (line < 0 && !band.owns(line)) continue;
         if (outside_field(sc, line, st.scale)) continue;
         draw_span(mem, st, line, x0, x1, attrs);
     }
@@ -115,7 +114,6 @@ void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectan
     const int64_t ds = (int64_t{r.dsdx} << 11) / n, dt = (int64_t{r.dtdy} << 11) / n;
     for (int32_t line = band.first_owned(span.s_first >> 2); line <= (span.s_end - 1) >> 2;
          line = band.next_owned(line)) {
-        if (line < 0 && !band.owns(line)) continue;
         if (outside_field(sc, line, n)) continue;
         if (copy) {
             copy_line(mem, st, r, line, span.x0, span.x1);

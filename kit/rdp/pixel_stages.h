@@ -29,11 +29,11 @@ inline Color run_combiner(const CombinerPlan& p) {
                  combine_channel(*p.alpha[0], *p.alpha[1], *p.alpha[2], *p.alpha[3])};
 }
 
-// blender: (P x A + M x B) / (A + B). A cycle the pixel pipeline does not blend (no force-blend,
-// and no partly covered pixel to anti-alias) passes P through unblended. The first cycle of
-// two-cycle mode always blends; its result is the second cycle's pixel input. One-cycle mode runs
-// the first cycle. Alphas keep 8 bits here, finer than the console's 5, so the result is the exact
-// equation's.
+// blender: P x A + M x (B + 1) in 32nds, with A and B of 5 bits (an alpha's top five; 1 - A is
+// their complement, one is 31), so that A + (1 - A) weighs exactly one. A cycle the pixel pipeline
+// does not blend (no force-blend, and no partly covered pixel to anti-alias) passes P through
+// unblended. The first cycle of two-cycle mode always blends; its result is the second cycle's
+// pixel input. One-cycle mode runs the first cycle.
 inline const Color& blender_color_input(const RenderState& st, int cycle, uint8_t sel, const BlenderInputs& in,
                                         const Color& previous) {
     switch (sel) {
@@ -57,20 +57,17 @@ inline Color run_blender_cycle(const RenderState& st, int cycle, bool blend, con
     case 2: a = in.shade_alpha; break;
     default: a = 0; break;
     }
+    a = std::clamp(a, 0, 255) >> 3;
     const Color& mem = blender_color_input(st, cycle, m.blend_m2a[cycle], in, previous);
     int32_t b = 0;
     switch (m.blend_m2b[cycle]) {
-    case 0: b = 255 - a; break;
-    case 1: b = in.memory.a; break;
-    case 2: b = 255; break;
+    case 0: b = 31 - a; break;
+    case 1: b = in.memory.a >> 3; break;
+    case 2: b = 31; break;
     default: b = 0; break;
     }
-    int32_t sum = a + b;
-    if (sum == 0) return Color{0, 0, 0, in.pixel.a};
-    // A + (1 - A), the usual case, divides by a constant the compiler turns into a multiply.
-    if (sum == 255)
-        return Color{(p.r * a + mem.r * b) / 255, (p.g * a + mem.g * b) / 255, (p.b * a + mem.b * b) / 255, in.pixel.a};
-    return Color{(p.r * a + mem.r * b) / sum, (p.g * a + mem.g * b) / sum, (p.b * a + mem.b * b) / sum, in.pixel.a};
+    ++b;
+    return Color{(p.r * a + mem.r * b) >> 5, (p.g * a + mem.g * b) >> 5, (p.b * a + mem.b * b) >> 5, in.pixel.a};
 }
 
 // colour image: a 16-bit pixel keeps coverage in its low bit and its two hidden bits; a 32-bit
@@ -105,14 +102,20 @@ inline uint32_t pixel_noise(int32_t x, int32_t y) {
 
 namespace dither {
 // 4 x 4 dither matrices, indexed [y & 3][x & 3].
-inline constexpr uint8_t kMagicSquare[4][4] = {{0, 6, 1, 7}, {4, 2, 5, 3}, {1, 7, 0, 6}, {5, 3, 4, 2}};
-inline constexpr uint8_t kBayer[4][4] = {{0, 4, 1, 5}, {6, 2, 7, 3}, {1, 5, 0, 4}, {7, 3, 6, 2}};
+inline constexpr uint8_t kMagicSquare[4][4] = {{0, 6, 1, 7}, {4, 2, 5, 3}, {3, 5, 2, 4}, {7, 1, 6, 0}};
+inline constexpr uint8_t kBayer[4][4] = {{0, 4, 1, 5}, {4, 0, 5, 1}, {3, 7, 2, 6}, {7, 3, 6, 2}};
 
 // An 8-bit channel to 5 bits: rounded up when its three dropped bits exceed the dither value
 // (`threshold`: the dither value, or 7, which none exceed, for no dither).
 inline uint32_t channel5(int32_t v, int32_t threshold) {
     const uint32_t c = static_cast<uint32_t>(std::clamp(v, 0, 255));
     return std::min<uint32_t>((c >> 3) + (static_cast<int32_t>(c & 7) > threshold), 31);
+}
+// A 32-bit image's channel is dithered the same way: where a 16-bit one would be rounded up, its
+// low three bits are carried into the top five (at most 255); elsewhere it is kept whole.
+inline uint32_t channel8(int32_t v, int32_t threshold) {
+    const uint32_t c = static_cast<uint32_t>(std::clamp(v, 0, 255));
+    return static_cast<int32_t>(c & 7) > threshold ? std::min<uint32_t>((c | 7) + 1, 255) : c;
 }
 }  // namespace dither
 
@@ -154,14 +157,14 @@ inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t add
 // A pixel's colour with its stored coverage (0 .. 7).
 inline void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t y,
                         const Color& c, uint32_t cvg) {
+    const int32_t dither = dither_value(st.modes.rgb_dither_sel, x, y);
     if (st.color.size == kSize32) {
-        uint32_t w = (static_cast<uint32_t>(std::clamp(c.r, 0, 255)) << 24) |
-                     (static_cast<uint32_t>(std::clamp(c.g, 0, 255)) << 16) |
-                     (static_cast<uint32_t>(std::clamp(c.b, 0, 255)) << 8) | (cvg << 5);
+        const int32_t threshold = dither < 0 ? 7 : dither;
+        uint32_t w = (dither::channel8(c.r, threshold) << 24) | (dither::channel8(c.g, threshold) << 16) |
+                     (dither::channel8(c.b, threshold) << 8) | (cvg << 5);
         mem.store32(addr, w);
         return;
     }
-    int32_t dither = dither_value(st.modes.rgb_dither_sel, x, y);
     mem.store16(addr, static_cast<uint16_t>(pack_rgb555(c, dither) | (cvg >> 2)));
     mem.store_hidden(addr, static_cast<uint8_t>(cvg & 3));
 }

@@ -23,8 +23,13 @@ struct RectSpan {
 RectSpan clip_native(const Scissor& sc, const Rectangle& r, bool inclusive) {
     const int32_t s_first = std::max(r.yh, sc.yh);
     const int32_t s_end = std::min(inclusive ? (r.yl | 3) + 1 : r.yl, sc.yl);
+    if (inclusive) {
+        // Fill and copy modes take whole pixels: a fractional left edge, the rectangle's or the
+        // scissor's, is truncated, and the right edges are inclusive, the scissor's too.
+        return RectSpan{s_first, s_end, std::max(r.xh >> 2, sc.xh >> 2), std::min(r.xl >> 2, sc.xl >> 2) + 1};
+    }
     const int32_t x0 = std::max((r.xh + 3) >> 2, (sc.xh + 3) >> 2);
-    const int32_t x1 = std::min(inclusive ? (r.xl >> 2) + 1 : (r.xl + 3) >> 2, (sc.xl + 3) >> 2);
+    const int32_t x1 = std::min((r.xl + 3) >> 2, (sc.xl + 3) >> 2);
     return RectSpan{s_first, s_end, x0, x1};
 }
 

@@ -192,6 +192,8 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             const bool blend = m.force_blend || (m.antialias_en && samples < kFullCoverage && !memory_hidden);
             BlenderInputs b;
             b.pixel = c;
+            if (m.alpha_dither_sel != 3)
+                b.pixel.a = std::min(c.a + alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, y), 255);
             if (reads_memory) b.memory = read_memory_color(mem, img, addr, m.image_read_en);
             b.shade_alpha = in.shade.a;
             Color out;

@@ -29,11 +29,12 @@ inline Color run_combiner(const CombinerPlan& p) {
                  combine_channel(*p.alpha[0], *p.alpha[1], *p.alpha[2], *p.alpha[3])};
 }
 
-// blender: P x A + M x (B + 1) in 32nds, with A and B of 5 bits (an alpha's top five; 1 - A is
-// their complement, one is 31), so that A + (1 - A) weighs exactly one. A cycle the pixel pipeline
-// does not blend (no force-blend, and no partly covered pixel to anti-alias) passes P through
-// unblended. The first cycle of two-cycle mode always blends; its result is the second cycle's
-// pixel input. One-cycle mode runs the first cycle.
+// blender: P x A + M x B in 32nds, kept to 8 bits (a sum past 255 wraps), with A the top five bits
+// of its alpha. B is 1 - A as 32 - A, one as 32, memory's coverage plus one, or zero; a pixel alpha
+// of 255 weighs P alone against 1 - A. A cycle the pixel pipeline does not blend (no force-blend,
+// and no partly covered pixel to anti-alias) passes P through unblended. The first cycle of
+// two-cycle mode always blends; its result is the second cycle's pixel input. One-cycle mode runs
+// the first cycle.
 inline const Color& blender_color_input(const RenderState& st, int cycle, uint8_t sel, const BlenderInputs& in,
                                         const Color& previous) {
     switch (sel) {
@@ -57,17 +58,20 @@ inline Color run_blender_cycle(const RenderState& st, int cycle, bool blend, con
     case 2: a = in.shade_alpha; break;
     default: a = 0; break;
     }
-    a = std::clamp(a, 0, 255) >> 3;
+    a = std::clamp(a, 0, 255);
     const Color& mem = blender_color_input(st, cycle, m.blend_m2a[cycle], in, previous);
     int32_t b = 0;
     switch (m.blend_m2b[cycle]) {
-    case 0: b = 31 - a; break;
-    case 1: b = in.memory.a >> 3; break;
-    case 2: b = 31; break;
-    default: b = 0; break;
+    case 0:
+        a = a == 255 ? 32 : a >> 3;
+        b = 32 - a;
+        break;
+    case 1: a >>= 3, b = (in.memory.a >> 3) + 1; break;
+    case 2: a >>= 3, b = 32; break;
+    default: a >>= 3, b = 1; break;
     }
-    ++b;
-    return Color{(p.r * a + mem.r * b) >> 5, (p.g * a + mem.g * b) >> 5, (p.b * a + mem.b * b) >> 5, in.pixel.a};
+    return Color{((p.r * a + mem.r * b) >> 5) & 0xFF, ((p.g * a + mem.g * b) >> 5) & 0xFF,
+                 ((p.b * a + mem.b * b) >> 5) & 0xFF, in.pixel.a};
 }
 
 // colour image: a 16-bit pixel keeps coverage in its low bit and its two hidden bits; a 32-bit
@@ -119,6 +123,14 @@ inline uint32_t channel8(int32_t v, int32_t threshold) {
 }
 }  // namespace dither
 
+// The alpha dither, added to the pixel's alpha before the blender: the colour dither's matrix
+// (Bayer unless the colour dither is the magic square), or its complement to 7.
+inline int32_t alpha_dither_value(uint8_t alpha_sel, uint8_t rgb_sel, int32_t x, int32_t y) {
+    if (alpha_sel >= 2) return alpha_sel == 2 ? static_cast<int32_t>(pixel_noise(x, y) >> 29) : 0;
+    const int32_t v = rgb_sel == 0 ? dither::kMagicSquare[y & 3][x & 3] : dither::kBayer[y & 3][x & 3];
+    return alpha_sel == 0 ? v : 7 - v;
+}
+
 inline int32_t dither_value(uint8_t sel, int32_t x, int32_t y) {
     switch (sel) {
     case 0: return dither::kMagicSquare[y & 3][x & 3];
@@ -135,13 +147,16 @@ inline uint16_t pack_rgb555(const Color& c, int32_t dither) {
                                  (dither::channel5(c.b, threshold) << 1));
 }
 
+// A 32-bit pixel's two halfwords each take their own bit 0 as both hidden bits.
+inline void store32_with_hidden(const RdramView& mem, uint32_t addr, uint32_t value) {
+    mem.store32(addr, value);
+    mem.store_hidden(addr, (value >> 16) & 1 ? 3 : 0);
+    mem.store_hidden(addr + 2, value & 1 ? 3 : 0);
+}
+
 inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t fill) {
     switch (img.size) {
-    case kSize32:
-        mem.store32(addr, fill);
-        mem.store_hidden(addr, (fill >> 16) & 1 ? 3 : 0);
-        mem.store_hidden(addr + 2, fill & 1 ? 3 : 0);
-        break;
+    case kSize32: store32_with_hidden(mem, addr, fill); break;
     case kSize16: {
         // The fill word covers two pixels: the high half goes to the first of each pair.
         uint16_t half = static_cast<uint16_t>((addr & 2) ? fill : fill >> 16);
@@ -162,7 +177,7 @@ inline void write_color(const RdramView& mem, const RenderState& st, uint32_t ad
         const int32_t threshold = dither < 0 ? 7 : dither;
         uint32_t w = (dither::channel8(c.r, threshold) << 24) | (dither::channel8(c.g, threshold) << 16) |
                      (dither::channel8(c.b, threshold) << 8) | (cvg << 5);
-        mem.store32(addr, w);
+        store32_with_hidden(mem, addr, w);
         return;
     }
     mem.store16(addr, static_cast<uint16_t>(pack_rgb555(c, dither) | (cvg >> 2)));

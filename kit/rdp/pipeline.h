@@ -324,12 +324,14 @@ void write_depth(const RdramView& mem, uint32_t addr, uint32_t z18, uint32_t dz)
 // color_image.cpp (pixel_address, read_coverage, write_fill, write_color, dither_value, pack_rgb555
 // and pixel_noise in pixel_stages.h)
 Color read_memory_color(const RdramView& mem, const ImageState& img, uint32_t addr, bool image_read);
-// The coverage to store for a pixel of `samples` (1 .. 8) over `memory` (0 .. 7), as the coverage
-// destination mode says: clamp adds the two and stops at full (7), wrap adds them modulo eight, zap
-// stores full, save keeps `stored`, the coverage in memory now.
-inline uint32_t coverage_to_store(uint8_t cvg_dest, uint32_t samples, uint32_t memory, uint32_t stored) {
+// The coverage to store for a pixel of `samples` (1 .. 8) over `memory` (0 .. 7, the stored value,
+// one sample fewer than it stands for), as the coverage destination mode says: clamp adds the two
+// and stops at full (7) when the pixel blends with memory, and otherwise stores the pixel's own
+// (its samples less one); wrap adds them modulo eight, zap stores full, save keeps `stored`, the
+// coverage in memory now.
+inline uint32_t coverage_to_store(uint8_t cvg_dest, uint32_t samples, uint32_t memory, uint32_t stored, bool blend) {
     switch (cvg_dest) {
-    case kCvgClamp: return memory + samples < 7 ? memory + samples : 7;
+    case kCvgClamp: return !blend ? samples - 1 : memory + samples < 7 ? memory + samples : 7;
     case kCvgWrap: return (memory + samples) & 7;
     case kCvgZap: return 7;
     default: return stored;

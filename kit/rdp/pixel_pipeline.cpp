@@ -185,11 +185,14 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         const uint32_t addr = pixel_address(img, x, y);
         const uint32_t stored = setup.reads_coverage ? read_coverage(mem, img, addr) : 7;
         const uint32_t memory_cvg = memory_hidden ? 0 : m.image_read_en ? stored : 7;
-        const uint32_t new_cvg = coverage_to_store(m.cvg_dest, samples, memory_cvg, stored);
-        if (m.color_on_cvg && samples + memory_cvg < kFullCoverage) {
+        // The pixel's samples and memory's (its stored value plus one) overflow a whole pixel: the
+        // pixel then lies over another surface rather than completing memory's.
+        const bool overflow = memory_cvg + samples > 7;
+        const bool blend = m.force_blend || (m.antialias_en && !overflow && !memory_hidden);
+        const uint32_t new_cvg = coverage_to_store(m.cvg_dest, samples, memory_cvg, stored, blend);
+        if (m.color_on_cvg && !overflow) {
             write_coverage(mem, img, addr, new_cvg);
         } else {
-            const bool blend = m.force_blend || (m.antialias_en && samples < kFullCoverage && !memory_hidden);
             BlenderInputs b;
             b.pixel = c;
             if (m.alpha_dither_sel != 3)

@@ -72,9 +72,9 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     for (int cy = 0; cy <= (two_cycle ? 1 : 0); ++cy)
         setup.reads_memory |= m.blend_m1a[cy] == 1 || m.blend_m2a[cy] == 1 || m.blend_m2b[cy] == 1;
     setup.reads_coverage = m.image_read_en || m.cvg_dest == kCvgSave;
-    // Otherwise every pixel drawn may count as whole: clamp over full memory and zap store full.
-    setup.counts_samples = m.image_read_en || m.cvg_dest == kCvgWrap || m.antialias_en || m.cvg_times_alpha ||
-                           m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
+    // Otherwise every pixel drawn may count as whole: zap stores full and save keeps memory's.
+    setup.counts_samples = m.cvg_dest == kCvgClamp || m.cvg_dest == kCvgWrap || m.antialias_en ||
+                           m.cvg_times_alpha || m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
     setup.reads_texture = combiner_reads_texture(st, two_cycle);
     setup.reads_texel1 = two_cycle && combiner_reads_texel1(st);
     if (setup.reads_texture)

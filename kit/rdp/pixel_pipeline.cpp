@@ -188,8 +188,10 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         // The pixel's samples and memory's (its stored value plus one) overflow a whole pixel: the
         // pixel then lies over another surface rather than completing memory's.
         const bool overflow = memory_cvg + samples > 7;
-        const bool blend = m.force_blend || (m.antialias_en && !overflow && !memory_hidden);
-        const uint32_t new_cvg = coverage_to_store(m.cvg_dest, samples, memory_cvg, stored, blend);
+        const Blend blend = m.force_blend                                     ? Blend::kForced
+                            : m.antialias_en && !overflow && !memory_hidden ? Blend::kAntialias
+                                                                            : Blend::kNone;
+        const uint32_t new_cvg = coverage_to_store(m.cvg_dest, samples, memory_cvg, stored, blend != Blend::kNone);
         if (m.color_on_cvg && !overflow) {
             write_coverage(mem, img, addr, new_cvg);
         } else {
@@ -201,7 +203,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             b.shade_alpha = in.shade.a;
             Color out;
             if (two_cycle) {
-                Color first = run_blender_cycle(st, 0, true, b, Color{});
+                Color first = run_blender_cycle(st, 0, Blend::kForced, b, Color{});
                 out = run_blender_cycle(st, 1, blend, b, first);
             } else {
                 out = run_blender_cycle(st, 0, blend, b, Color{});

@@ -29,12 +29,15 @@ inline Color run_combiner(const CombinerPlan& p) {
                  combine_channel(*p.alpha[0], *p.alpha[1], *p.alpha[2], *p.alpha[3])};
 }
 
-// blender: P x A + M x B in 32nds, kept to 8 bits (a sum past 255 wraps), with A the top five bits
-// of its alpha. B is 1 - A as 32 - A, one as 32, memory's coverage plus one, or zero; a pixel alpha
-// of 255 weighs P alone against 1 - A. A cycle the pixel pipeline does not blend (no force-blend,
-// and no partly covered pixel to anti-alias) passes P through unblended. The first cycle of
-// two-cycle mode always blends; its result is the second cycle's pixel input. One-cycle mode runs
-// the first cycle.
+// blender: P x A + M x B, with A the top five bits of its alpha. Forced blending weighs in 32nds and
+// keeps 8 bits (a sum past 255 wraps): B is then 1 - A as 32 - A, one as 32, memory's coverage plus
+// one, or zero plus one, and a pixel alpha of 255 weighs P alone against 1 - A. A blend the
+// anti-aliasing asks for (a partly covered pixel completing memory's coverage) divides by A + B
+// instead, B being 31 - A, 31, memory's coverage or 0. A cycle the pixel pipeline does not blend
+// passes P through. The first cycle of two-cycle mode always blends, forced; its result is the
+// second cycle's pixel input. One-cycle mode runs the first cycle.
+enum class Blend : uint8_t { kNone, kForced, kAntialias };
+
 inline const Color& blender_color_input(const RenderState& st, int cycle, uint8_t sel, const BlenderInputs& in,
                                         const Color& previous) {
     switch (sel) {
@@ -46,30 +49,36 @@ inline const Color& blender_color_input(const RenderState& st, int cycle, uint8_
 }
 
 // One blender cycle; `previous` is the first cycle's result in two-cycle mode.
-inline Color run_blender_cycle(const RenderState& st, int cycle, bool blend, const BlenderInputs& in,
+inline Color run_blender_cycle(const RenderState& st, int cycle, Blend blend, const BlenderInputs& in,
                                const Color& previous) {
     const OtherModes& m = st.modes;
     const Color& p = blender_color_input(st, cycle, m.blend_m1a[cycle], in, previous);
-    if (!blend) return p;
-    int32_t a = 0;
+    if (blend == Blend::kNone) return p;
+    int32_t alpha = 0;
     switch (m.blend_m1b[cycle]) {
-    case 0: a = in.pixel.a; break;
-    case 1: a = st.fog.a; break;
-    case 2: a = in.shade_alpha; break;
-    default: a = 0; break;
+    case 0: alpha = in.pixel.a; break;
+    case 1: alpha = st.fog.a; break;
+    case 2: alpha = in.shade_alpha; break;
+    default: alpha = 0; break;
     }
-    a = std::clamp(a, 0, 255);
+    alpha = std::clamp(alpha, 0, 255);
+    int32_t a = alpha >> 3;
     const Color& mem = blender_color_input(st, cycle, m.blend_m2a[cycle], in, previous);
     int32_t b = 0;
     switch (m.blend_m2b[cycle]) {
-    case 0:
-        a = a == 255 ? 32 : a >> 3;
-        b = 32 - a;
-        break;
-    case 1: a >>= 3, b = (in.memory.a >> 3) + 1; break;
-    case 2: a >>= 3, b = 32; break;
-    default: a >>= 3, b = 1; break;
+    case 0: b = 31 - a; break;
+    case 1: b = in.memory.a >> 3; break;
+    case 2: b = 31; break;
+    default: b = 0; break;
     }
+    if (blend == Blend::kAntialias) {
+        const int32_t sum = a + b;
+        if (sum == 0) return p;
+        return Color{(p.r * a + mem.r * b) / sum, (p.g * a + mem.g * b) / sum, (p.b * a + mem.b * b) / sum,
+                     in.pixel.a};
+    }
+    if (m.blend_m2b[cycle] == 0 && alpha == 255) return p;
+    ++b;
     return Color{((p.r * a + mem.r * b) >> 5) & 0xFF, ((p.g * a + mem.g * b) >> 5) & 0xFF,
                  ((p.b * a + mem.b * b) >> 5) & 0xFF, in.pixel.a};
 }

@@ -154,16 +154,18 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         // Keying replaces the last cycle's alpha: the alpha compare then drops the keyed pixels.
         if (m.key_en) c.a = chroma_key_alpha(plan1);
 
-        if (m.alpha_compare_en) {
-            int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;
-            if (c.a < threshold) continue;
-        }
-
         uint32_t samples = coverage && setup.counts_samples ? coverage->count(x) : kFullCoverage;
         if (samples == 0) continue;
         if (m.cvg_times_alpha) {
             samples = (samples * static_cast<uint32_t>(std::clamp(c.a, 0, 255)) + 127) / 255;
             if (samples == 0) continue;
+        }
+        // Alpha from coverage replaces the combined alpha before the alpha compare sees it.
+        if (m.alpha_cvg_select) c.a = static_cast<int32_t>(std::min<uint32_t>(samples * 32, 255));
+
+        if (m.alpha_compare_en) {
+            int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;
+            if (c.a < threshold) continue;
         }
 
         uint32_t z_addr = 0, z_new = 0;
@@ -181,7 +183,6 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             }
         }
 
-        if (m.alpha_cvg_select) c.a = static_cast<int32_t>(std::min<uint32_t>(samples * 32, 255));
         const uint32_t addr = pixel_address(img, x, y);
         const uint32_t stored = setup.reads_coverage ? read_coverage(mem, img, addr) : 7;
         const uint32_t memory_cvg = memory_hidden ? 0 : m.image_read_en ? stored : 7;

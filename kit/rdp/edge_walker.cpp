@@ -28,6 +28,60 @@ int64_t clamp_offset(int64_t v) { return std::clamp<int64_t>(v, -(int64_t{1} << 
 
 }  // namespace
 
+bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov, int64_t& x0, int64_t& x1) {
+    int64_t span_left = INT64_MAX, span_right = INT64_MIN;
+    for (int k = 0; k < 4; ++k) {
+        if (!valid[k]) {
+            cov.left[k] = cov.right[k] = 0;
+            continue;
+        }
+        span_left = std::min(span_left, cov.left[k]);
+        span_right = std::max(span_right, cov.right[k]);
+    }
+    if (span_left == INT64_MAX) return false;
+    if (st.modes.cycle_type == kFill) {
+        // Fill mode takes whole pixels, from the one holding the leftmost edge to the one holding
+        // the rightmost, both included.
+        x0 = span_left >> 16;
+        x1 = (span_right >> 16) + 1;
+    } else if (st.modes.antialias_en) {
+        // A pixel with any of its eight samples inside.
+        x0 = INT64_MAX;
+        x1 = INT64_MIN;
+        for (int k = 0; k < 4; ++k) {
+            if (!valid[k]) continue;
+            for (int i = 0; i < 2; ++i) {
+                const int64_t a = first_pixel_at_or_after(cov.left[k] - sample_offset(k, i));
+                const int64_t b = first_pixel_at_or_after(cov.right[k] - sample_offset(k, i));
+                if (a < b) {
+                    x0 = std::min(x0, a);
+                    x1 = std::max(x1, b);
+                }
+            }
+        }
+    } else {
+        // Without anti-aliasing a pixel is drawn when its one sample point, its left edge on the
+        // line's first sub-scanline, is inside.
+        if (!valid[0]) return false;
+        x0 = first_pixel_at_or_after(cov.left[0]);
+        x1 = first_pixel_at_or_after(cov.right[0]);
+    }
+    if (x0 >= x1) return false;
+    // The pixels whose eight samples all lie inside: the count needs no test there.
+    int64_t full0 = INT64_MIN, full1 = INT64_MAX;
+    for (int k = 0; k < 4; ++k) {
+        if (!valid[k]) {
+            full1 = full0;
+            break;
+        }
+        full0 = std::max(full0, first_pixel_at_or_after(cov.left[k] - sample_offset(k, 0)));
+        full1 = std::min(full1, first_pixel_at_or_after(cov.right[k] - sample_offset(k, 1)));
+    }
+    cov.full_x0 = static_cast<int32_t>(std::clamp<int64_t>(full0, INT32_MIN, INT32_MAX));
+    cov.full_x1 = static_cast<int32_t>(std::clamp<int64_t>(std::max(full0, full1), INT32_MIN, INT32_MAX));
+    return true;
+}
+
 void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& t, Band band) {
     const Scissor& sc = st.scissor;
     const int32_t y0 = t.yh & ~3;
@@ -65,7 +119,6 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     // The console steps an edge by a quarter of its slope per sub-scanline with the slope's lowest
     // three bits dropped.
     const int64_t dxh = t.dxhdy & ~7, dxm = t.dxmdy & ~7, dxl = t.dxldy & ~7;
-    const bool fill = st.modes.cycle_type == kFill;
     for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
         if (outside_field(sc, line, st.scale)) continue;
 
@@ -73,7 +126,6 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         // lies above or below the triangle or the scissor, or wholly left or right of the scissor.
         LineCoverage cov;
         bool valid[4] = {};
-        int64_t span_left = INT64_MAX, span_right = INT64_MIN;
         for (int k = 0; k < 4; ++k) {
             const int32_t s = line * 4 + k;
             cov.left[k] = cov.right[k] = 0;
@@ -87,52 +139,9 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             valid[k] = true;
             cov.left[k] = left;
             cov.right[k] = right;
-            span_left = std::min(span_left, left);
-            span_right = std::max(span_right, right);
         }
-        if (span_left == INT64_MAX) continue;
-
         int64_t x0, x1;
-        if (fill) {
-            // Fill mode takes whole pixels, from the one holding the leftmost edge to the one holding
-            // the rightmost, both included.
-            x0 = span_left >> 16;
-            x1 = (span_right >> 16) + 1;
-        } else if (st.modes.antialias_en) {
-            // A pixel with any of its eight samples inside.
-            x0 = INT64_MAX;
-            x1 = INT64_MIN;
-            for (int k = 0; k < 4; ++k) {
-                if (!valid[k]) continue;
-                for (int i = 0; i < 2; ++i) {
-                    const int64_t a = first_pixel_at_or_after(cov.left[k] - sample_offset(k, i));
-                    const int64_t b = first_pixel_at_or_after(cov.right[k] - sample_offset(k, i));
-                    if (a < b) {
-                        x0 = std::min(x0, a);
-                        x1 = std::max(x1, b);
-                    }
-                }
-            }
-        } else {
-            // Without anti-aliasing a pixel is drawn when its one sample point, its left edge on the
-            // line's first sub-scanline, is inside.
-            if (!valid[0]) continue;
-            x0 = first_pixel_at_or_after(cov.left[0]);
-            x1 = first_pixel_at_or_after(cov.right[0]);
-        }
-        if (x0 >= x1) continue;
-        // The pixels whose eight samples all lie inside: the count needs no test there.
-        int64_t full0 = INT64_MIN, full1 = INT64_MAX;
-        for (int k = 0; k < 4; ++k) {
-            if (!valid[k]) {
-                full1 = full0;
-                break;
-            }
-            full0 = std::max(full0, first_pixel_at_or_after(cov.left[k] - sample_offset(k, 0)));
-            full1 = std::min(full1, first_pixel_at_or_after(cov.right[k] - sample_offset(k, 1)));
-        }
-        cov.full_x0 = static_cast<int32_t>(std::clamp<int64_t>(full0, INT32_MIN, INT32_MAX));
-        cov.full_x1 = static_cast<int32_t>(std::clamp<int64_t>(std::max(full0, full1), INT32_MIN, INT32_MAX));
+        if (!line_span(st, valid, cov, x0, x1)) continue;
 
         int64_t major_x = 0;
         if (cycles) {

@@ -132,7 +132,7 @@ void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectan
         }
         return;
     }
-    const int32_t base_x = (r.xh >> 2) * n, base_y = (r.yh >> 2) * n;
+    const int32_t base_y = (r.yh >> 2) * n;
     // s5.10 steps as s15.16 attributes whose integer part is s10.5; upscaled pixels step a part.
     const int64_t ds = (int64_t{r.dsdx} << 11) / n, dt = (int64_t{r.dtdy} << 11) / n;
     walk_rect(st, r, band, [&](int32_t line, int32_t x0, int32_t x1, const LineCoverage& cov) {
@@ -140,15 +140,16 @@ void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectan
         a.texture = true;
         a.tile = r.tile;
         a.levels = 7;
-        const int64_t dx = x0 - base_x, dy = line - base_y;
+        // Across a line the coordinate starts at the left edge itself, in quarter pixels.
+        const int64_t dx = int64_t{x0} * 4 - int64_t{r.xh} * n, dy = line - base_y;
         if (!r.flip) {
-            a.tex[0] = (int64_t{r.s} << 16) + ds * dx;
+            a.tex[0] = (int64_t{r.s} << 16) + ((ds * dx) >> 2);
             a.tex[1] = (int64_t{r.t} << 16) + dt * dy;
             a.tex_dx[0] = ds;
             a.tex_dy[1] = dt;
         } else {
             a.tex[0] = (int64_t{r.s} << 16) + ds * dy;
-            a.tex[1] = (int64_t{r.t} << 16) + dt * dx;
+            a.tex[1] = (int64_t{r.t} << 16) + ((dt * dx) >> 2);
             a.tex_dy[0] = ds;
             a.tex_dx[1] = dt;
         }

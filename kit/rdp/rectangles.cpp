@@ -118,8 +118,8 @@ void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle
     }
 }
 
-// In one- and two-cycle modes the rectangle's s and t interpolate as a triangle's do, from the
-// pixel holding its top-left corner.
+// In one- and two-cycle modes the rectangle's s and t interpolate as a triangle's attributes do:
+// given at its left edge on the line holding its top.
 void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectangle& r, Band band) {
     const int32_t n = st.scale;
     if (st.modes.cycle_type == kFill) return;

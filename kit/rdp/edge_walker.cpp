@@ -146,7 +146,11 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         int64_t major_x = 0;
         if (cycles) {
             int64_t lines = line - (y0 >> 2);
-            major_x = t.xh + int64_t{t.dxhdy} * lines;
+            // Attributes start on the major edge at the line's first sub-scanline and step across
+            // from there, but the edge's position across the line is the one its last sub-scanline
+            // holds, kept to 1/256 pixel: the fraction it loses moves the start.
+            const int64_t last = t.xh + ((dxh * (line * 4 + 3 - y0)) >> 2);
+            major_x = t.xh + int64_t{t.dxhdy} * lines - (last & 0xFF);
             for (int c = 0; c < 4 && t.shade; ++c) attrs.start[c] = int64_t{t.rgba[c]} + int64_t{t.drgba_de[c]} * lines;
             if (t.depth) attrs.start[4] = int64_t{t.z} + int64_t{t.dzde} * lines;
             for (int c = 0; c < 3 && t.texture; ++c) attrs.tex[c] = int64_t{t.stw[c]} + int64_t{t.dstw_de[c]} * lines;

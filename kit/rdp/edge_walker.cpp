@@ -98,9 +98,13 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     if (cycles) {
         attrs.shade = t.shade;
         attrs.depth = t.depth;
-        for (int c = 0; c < 4 && t.shade; ++c) attrs.step[c] = t.drgba_dx[c];
+        for (int c = 0; c < 4 && t.shade; ++c) {
+            attrs.step[c] = t.drgba_dx[c];
+            attrs.step_y[c] = t.drgba_dy[c];
+        }
         if (t.depth) {
             attrs.step[4] = t.dzdx;
+            attrs.step_y[4] = t.dzdy;
             int64_t slope = (std::llabs(int64_t{t.dzdx}) + std::llabs(int64_t{t.dzdy})) >> 16;
             attrs.depth_slope = static_cast<uint32_t>(std::min<int64_t>(slope, 0xFFFF));
         }

@@ -177,6 +177,7 @@ struct Band {
 struct SpanAttributes {
     int64_t start[5] = {};
     int64_t step[5] = {};
+    int64_t step_y[5] = {};  // per line down, at a fixed x: to move to a sample's sub-scanline
     bool shade = false;
     bool depth = false;
     uint32_t depth_slope = 0;  // |DzDx| + |DzDy| in whole depth units
@@ -254,14 +255,24 @@ struct LineCoverage {
     int64_t left[4] = {}, right[4] = {};
     int32_t full_x0 = 0, full_x1 = 0;
 
+    bool whole(int32_t x) const { return x >= full_x0 && x < full_x1; }
     uint32_t count(int32_t x) const {
-        if (x >= full_x0 && x < full_x1) return kFullCoverage;
+        int qx, qy;
+        return whole(x) ? kFullCoverage : count(x, qx, qy);
+    }
+    // Also gives the first sample inside, in scan order, as quarter pixels right and quarter lines
+    // down from the pixel's top-left corner.
+    uint32_t count(int32_t x, int& qx, int& qy) const {
         const int64_t px = int64_t{x} << 16;
         uint32_t n = 0;
+        qx = qy = 0;
         for (int k = 0; k < 4; ++k)
             for (int i = 0; i < 2; ++i) {
-                int64_t sx = px + sample_offset(k, i);
-                n += sx >= left[k] && sx < right[k];
+                const int64_t sx = px + sample_offset(k, i);
+                if (sx >= left[k] && sx < right[k] && n++ == 0) {
+                    qx = static_cast<int>(sample_offset(k, i) >> 14);
+                    qy = k;
+                }
             }
         return n;
     }

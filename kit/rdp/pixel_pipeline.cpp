@@ -144,7 +144,22 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             for (int c = 0; c < 5; ++c) v[c] += attrs.step[c];
             for (int c = 0; c < 3; ++c) tex[c] += attrs.tex_dx[c];
         }
-        if (attrs.shade) in.shade = Color{shade_channel(v[0]), shade_channel(v[1]), shade_channel(v[2]), shade_channel(v[3])};
+        uint32_t samples = kFullCoverage;
+        // A partly covered pixel takes its shade and depth at its first covered sample; its
+        // texture coordinates stay the pixel's.
+        int64_t vs[5];
+        const int64_t* pv = v;
+        if (coverage && setup.counts_samples && !coverage->whole(x)) {
+            int qx = 0, qy = 0;
+            samples = coverage->count(x, qx, qy);
+            if (samples == 0) continue;
+            if (qx | qy) {
+                for (int c = 0; c < 5; ++c) vs[c] = v[c] + ((attrs.step[c] * qx + attrs.step_y[c] * qy) >> 2);
+                pv = vs;
+            }
+        }
+        if (attrs.shade)
+            in.shade = Color{shade_channel(pv[0]), shade_channel(pv[1]), shade_channel(pv[2]), shade_channel(pv[3])};
         if (textured) sample_pixel(st, setup.samplers, attrs, tex, texel1, in);
         const uint32_t noise = setup.needs_noise ? pixel_noise(x, y) : 0;
         in.noise = static_cast<int32_t>(noise & 0xFF);
@@ -154,8 +169,6 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         // Keying replaces the last cycle's alpha: the alpha compare then drops the keyed pixels.
         if (m.key_en) c.a = chroma_key_alpha(plan1);
 
-        uint32_t samples = coverage && setup.counts_samples ? coverage->count(x) : kFullCoverage;
-        if (samples == 0) continue;
         if (m.cvg_times_alpha) {
             samples = (samples * static_cast<uint32_t>(std::clamp(c.a, 0, 255)) + 127) / 255;
             if (samples == 0) continue;
@@ -172,7 +185,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         bool memory_hidden = false;
         if (use_depth) {
             z_addr = (st.z_addr & ~1u) + static_cast<uint32_t>((static_cast<uint64_t>(y) * img.width + x) * 2);
-            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & 0x7FFF) << 3 : depth_from_attribute(v[4]);
+            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & 0x7FFF) << 3 : depth_from_attribute(pv[4]);
             if (m.z_compare_en) {
                 uint32_t dz_mem = 0;
                 uint32_t z_mem = read_depth(zmem, z_addr, dz_mem);

@@ -151,10 +151,17 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         if (cycles) {
             int64_t lines = line - (y0 >> 2);
             // Attributes start on the major edge at the line's first sub-scanline and step across
-            // from there, but the edge's position across the line is the one its last sub-scanline
-            // holds, kept to 1/256 pixel: the fraction it loses moves the start.
-            const int64_t last = t.xh + ((dxh * (line * 4 + 3 - y0)) >> 2);
-            major_x = t.xh + int64_t{t.dxhdy} * lines - (last & 0xFF);
+            // from there, but the edge's position across the line is taken where the span starts,
+            // at its outermost sub-scanline inside the triangle, kept to 1/256 pixel: the fraction
+            // it loses moves the start.
+            int64_t outer = INT64_MIN;
+            for (int k = 0; k < 4; ++k) {
+                const int32_t s = line * 4 + k;
+                if (s < t.yh || s >= t.yl) continue;
+                const int64_t x = t.xh + ((dxh * (s - y0)) >> 2);
+                if (outer == INT64_MIN || (t.left_major ? x < outer : x > outer)) outer = x;
+            }
+            major_x = t.xh + ((dxh * (line * 4 - y0)) >> 2) - (outer & 0xFF);
             for (int c = 0; c < 4 && t.shade; ++c) attrs.start[c] = int64_t{t.rgba[c]} + int64_t{t.drgba_de[c]} * lines;
             if (t.depth) attrs.start[4] = int64_t{t.z} + int64_t{t.dzde} * lines;
             for (int c = 0; c < 3 && t.texture; ++c) attrs.tex[c] = int64_t{t.stw[c]} + int64_t{t.dstw_de[c]} * lines;

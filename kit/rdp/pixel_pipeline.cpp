@@ -173,8 +173,11 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             samples = (samples * static_cast<uint32_t>(std::clamp(c.a, 0, 255)) + 127) / 255;
             if (samples == 0) continue;
         }
-        // Alpha from coverage replaces the combined alpha before the alpha compare sees it.
+        // Alpha from coverage replaces the combined alpha, and the alpha dither is added to it,
+        // before the alpha compare sees it.
         if (m.alpha_cvg_select) c.a = static_cast<int32_t>(std::min<uint32_t>(samples * 32, 255));
+        if (m.alpha_dither_sel != 3)
+            c.a = std::min(c.a + alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, y), 255);
 
         if (m.alpha_compare_en) {
             int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;
@@ -211,8 +214,6 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         } else {
             BlenderInputs b;
             b.pixel = c;
-            if (m.alpha_dither_sel != 3)
-                b.pixel.a = std::min(c.a + alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, y), 255);
             if (reads_memory) b.memory = read_memory_color(mem, img, addr, m.image_read_en);
             b.shade_alpha = in.shade.a;
             Color out;

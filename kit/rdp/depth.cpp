@@ -38,6 +38,14 @@ uint32_t round_depth_slope(uint32_t dz) {
     return p;
 }
 
+uint32_t primitive_depth_slope(uint32_t dz) {
+    // The primitive's slope is not rounded up as a triangle's is, and it is never taken below 128:
+    // 0x25, 0x62 and 0xEA all store code 7.
+    uint32_t p = 0x80;
+    while (p < 0x8000 && p * 2 <= dz) p <<= 1;
+    return p;
+}
+
 uint32_t depth_slope_code(uint32_t dz) {
     uint32_t code = 0;
     while (code < 15 && (1u << (code + 1)) <= dz) ++code;

@@ -79,7 +79,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     setup.reads_texel1 = two_cycle && combiner_reads_texel1(st);
     if (setup.reads_texture)
         for (unsigned i = 0; i < 8; ++i) setup.samplers[i] = plan_tile_sampler(st, i);
-    setup.prim_dz = round_depth_slope(st.prim_dz);
+    setup.prim_dz = primitive_depth_slope(st.prim_dz);
     // Noise feeds the combiner's noise input and the dithered alpha compare only.
     setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;
     for (const CombinerPlan& p : setup.plan)

@@ -333,9 +333,10 @@ struct DepthResult {
     bool memory_hidden = false;  // the stored surface lies behind: its coverage no longer counts
     uint32_t coverage = 0;       // the pixel's samples after the test (interpenetration scales them)
 };
-// `coverage` is the pixel's number of samples, 1 .. 8.
+// `coverage` is the pixel's number of samples, 1 .. 8; `overflow` whether they and memory's coverage
+// together overflow a whole pixel.
 DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem,
-                          uint32_t coverage);
+                          uint32_t coverage, bool overflow);
 uint32_t read_depth(const RdramView& mem, uint32_t addr, uint32_t& dz);
 void write_depth(const RdramView& mem, uint32_t addr, uint32_t z18, uint32_t dz);
 

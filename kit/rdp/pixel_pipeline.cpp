@@ -184,6 +184,13 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             if (c.a < threshold) continue;
         }
 
+        const uint32_t addr = pixel_address(img, x, y);
+        const uint32_t stored = setup.reads_coverage ? read_coverage(mem, img, addr) : 7;
+        uint32_t memory_cvg = m.image_read_en ? stored : 7;
+        // The pixel's samples and memory's (its stored value plus one) overflow a whole pixel: the
+        // pixel then lies over another surface rather than completing memory's.
+        const bool overflow = memory_cvg + samples > 7;
+
         uint32_t z_addr = 0, z_new = 0;
         bool memory_hidden = false;
         if (use_depth) {
@@ -192,19 +199,13 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             if (m.z_compare_en) {
                 uint32_t dz_mem = 0;
                 uint32_t z_mem = read_depth(zmem, z_addr, dz_mem);
-                DepthResult d = depth_compare(m.z_mode, z_new, dz_new, z_mem, dz_mem, samples);
+                DepthResult d = depth_compare(m.z_mode, z_new, dz_new, z_mem, dz_mem, samples, overflow);
                 if (!d.pass) continue;
                 memory_hidden = d.memory_hidden;
                 samples = d.coverage;
             }
         }
-
-        const uint32_t addr = pixel_address(img, x, y);
-        const uint32_t stored = setup.reads_coverage ? read_coverage(mem, img, addr) : 7;
-        const uint32_t memory_cvg = memory_hidden ? 0 : m.image_read_en ? stored : 7;
-        // The pixel's samples and memory's (its stored value plus one) overflow a whole pixel: the
-        // pixel then lies over another surface rather than completing memory's.
-        const bool overflow = memory_cvg + samples > 7;
+        if (memory_hidden) memory_cvg = 0;
         const Blend blend = m.force_blend                                     ? Blend::kForced
                             : m.antialias_en && !overflow && !memory_hidden ? Blend::kAntialias
                                                                             : Blend::kNone;

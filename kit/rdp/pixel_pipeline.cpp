@@ -174,10 +174,11 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             if (samples == 0) continue;
         }
         // Alpha from coverage replaces the combined alpha, and the alpha dither is added to it,
-        // before the alpha compare sees it.
+        // before the alpha compare and the blender see it.
         if (m.alpha_cvg_select) c.a = static_cast<int32_t>(std::min<uint32_t>(samples * 32, 255));
-        if (m.alpha_dither_sel != 3)
-            c.a = std::min(c.a + alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, y), 255);
+        const int32_t alpha_dither =
+            m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, y) : 0;
+        c.a = std::min(c.a + alpha_dither, 255);
 
         if (m.alpha_compare_en) {
             int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;
@@ -216,7 +217,8 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             BlenderInputs b;
             b.pixel = c;
             if (reads_memory) b.memory = read_memory_color(mem, img, addr, m.image_read_en);
-            b.shade_alpha = in.shade.a;
+            // The blender's shade alpha is dithered as the pixel's is.
+            b.shade_alpha = std::min(in.shade.a + alpha_dither, 255);
             Color out;
             if (two_cycle) {
                 Color first = run_blender_cycle(st, 0, Blend::kForced, b, Color{});

@@ -33,7 +33,7 @@ inline Color run_combiner(const CombinerPlan& p) {
 // keeps 8 bits (a sum past 255 wraps): B is then 1 - A as 32 - A, one as 32, memory's coverage plus
 // one, or zero plus one, and a pixel alpha of 255 weighs P alone against 1 - A. A blend the
 // anti-aliasing asks for (a partly covered pixel completing memory's coverage) divides by A + B
-// instead, B being 31 - A, 31, memory's coverage or 0. A cycle the pixel pipeline does not blend
+// instead, B being 31 - A, 31, one sample's weight for memory's coverage, or 0. A cycle the pixel pipeline does not blend
 // passes P through. The first cycle of two-cycle mode always blends, forced; its result is the
 // second cycle's pixel input. One-cycle mode runs the first cycle.
 enum class Blend : uint8_t { kNone, kForced, kAntialias };
@@ -67,7 +67,8 @@ inline Color run_blender_cycle(const RenderState& st, int cycle, Blend blend, co
     int32_t b = 0;
     switch (m.blend_m2b[cycle]) {
     case 0: b = 31 - a; break;
-    case 1: b = in.memory.a >> 3; break;
+    // Anti-aliasing weighs memory as one sample (4 in 32nds), whatever its stored coverage.
+    case 1: b = blend == Blend::kAntialias ? 4 : in.memory.a >> 3; break;
     case 2: b = 31; break;
     default: b = 0; break;
     }

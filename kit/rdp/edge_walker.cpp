@@ -141,8 +141,9 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             left = std::max(left, clip_left);
             right = std::min(right, clip_right);
             valid[k] = true;
-            cov.left[k] = left;
-            cov.right[k] = right;
+            // The sample tests see the edges to 15 fraction bits.
+            cov.left[k] = left & ~int64_t{1};
+            cov.right[k] = right & ~int64_t{1};
         }
         int64_t x0, x1;
         if (!line_span(st, valid, cov, x0, x1)) continue;

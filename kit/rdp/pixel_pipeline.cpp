@@ -169,10 +169,10 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         // Keying replaces the last cycle's alpha: the alpha compare then drops the keyed pixels.
         if (m.key_en) c.a = chroma_key_alpha(plan1);
 
-        if (m.cvg_times_alpha) {
-            samples = (samples * static_cast<uint32_t>(std::clamp(c.a, 0, 255)) + 127) / 255;
-            if (samples == 0) continue;
-        }
+        // Coverage times alpha scales the samples by the combined alpha; a covered pixel keeps at
+        // least one, so that it is still drawn.
+        if (m.cvg_times_alpha)
+            samples = std::max<uint32_t>((samples * static_cast<uint32_t>(std::clamp(c.a, 0, 255)) + 127) / 255, 1);
         // Alpha from coverage replaces the combined alpha, and the alpha dither is added to it,
         // before the alpha compare and the blender see it.
         if (m.alpha_cvg_select) c.a = static_cast<int32_t>(std::min<uint32_t>(samples * 32, 255));

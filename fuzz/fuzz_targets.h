@@ -15,6 +15,11 @@ int command_line_input(const uint8_t* data, size_t size);
 int pak_image_input(const uint8_t* data, size_t size);
 int save_image_input(const uint8_t* data, size_t size);
 int demo_recording_input(const uint8_t* data, size_t size);
+int zip_archive_input(const uint8_t* data, size_t size);
+int mod_manifest_input(const uint8_t* data, size_t size);
+int mod_state_files_input(const uint8_t* data, size_t size);
+int bps_patch_input(const uint8_t* data, size_t size);
+int mod_code_input(const uint8_t* data, size_t size);
 
 // Top of the stack the harnesses run translated game code on.
 constexpr uint32_t kStackTop = 0x80380000u;

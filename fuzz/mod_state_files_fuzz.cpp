@@ -1,6 +1,7 @@
 // The mod system's stored files, read at every start: one mod's stored configuration (for a schema with
 // an option of each type and options that others disable or hide) and "mods.json". The same bytes
-// serve as both. What is written from what was read reads back the same.
+// serve as both. What is written from what was read is read again: the configuration as a document of
+// this mod, "mods.json" with the same state.
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -51,8 +52,9 @@ void stored_configuration(const uint8_t* data, size_t size) {
     write_whole_file(n64os::host::path_utf8(file), data, size);
     Config config = schema_config();
     if (!recomp::config::parse_mod_config_storage(kModId, config)) return;
-    const nlohmann::json document = config.to_json();
-    require(recomp::config::save_mod_config(config, document), "the stored configuration could not be written");
+    // The text the save thread writes (save_mod_config), without its durable file replacement.
+    const std::string text = config.to_json().dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
+    write_whole_file(n64os::host::path_utf8(file), reinterpret_cast<const uint8_t*>(text.data()), text.size());
     Config again = schema_config();
     require(recomp::config::parse_mod_config_storage(kModId, again), "a written configuration was refused");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -125,12 +126,21 @@ bool parse_dependency_entry(const json& entry, const ConfigSchema& schema, size_
     const ConfigOption& t = schema.options[target];
     if (t.type == ConfigOptionType::Enum) {
         if (!values->is_array()) return false;
-        const auto choices = choice_index(std::get<ConfigOptionEnum>(t.details));
+        // A few texts are looked up one by one; a long list through an index of the choices, so that
+        // no entry costs choices times texts.
+        const auto& choices = std::get<ConfigOptionEnum>(t.details);
+        const auto index = values->size() > 8 ? choice_index(choices) : std::unordered_map<std::string, uint32_t>{};
         for (const json& v : *values) {
             if (!v.is_string()) return false;
-            const auto found_choice = choices.find(case_folded_key(v.get_ref<const std::string&>()));
-            if (found_choice == choices.end()) break;
-            matches.emplace_back(found_choice->second);
+            const std::string& text = v.get_ref<const std::string&>();
+            std::optional<uint32_t> value;
+            if (index.empty()) {
+                if (const EnumOption* choice = find_enum_choice(choices, text)) value = choice->value;
+            } else if (const auto found = index.find(case_folded_key(text)); found != index.end()) {
+                value = found->second;
+            }
+            if (!value) break;
+            matches.emplace_back(*value);
         }
     } else if (t.type == ConfigOptionType::Bool) {
         if (!values->is_boolean()) return false;

@@ -26,7 +26,7 @@ constexpr uint32_t kStackTop = 0x80380000u;
 
 // Game memory as the runtime lays it out (4 GB reserved, the first 512 MB usable), made once.
 uint8_t* fuzz_game_memory();
-// A folder of this process's own for the files an input is written to, made once.
+// A folder of this process's own for the files an input is written to, made once and removed at exit.
 const std::string& fuzz_folder();
 void write_whole_file(const std::string& path, const uint8_t* data, size_t size);
 // Stops a harness on a broken promise of the code under test, so the fuzzer keeps the input.

@@ -148,9 +148,17 @@ void commit_block_top(uint8_t* rdram) {
     store_u32(rdram, frame_pool::kDlBlockTop, load_u32(rdram, me::kContext + me::kAllocation) & ~15u);
 }
 
+void empty_ground_chain(uint8_t* rdram, uint32_t car) {
+    store_u32(rdram, car + cdw::kGroundChain, dl::kEmptyChain);
+    store_u32(rdram, car + cdw::kGroundChainTail, car + cdw::kGroundChain);
+}
+
+// Without room in the block area for its lead or tail block the ground model is left out: the car
+// keeps an empty ground chain.
 void draw_ground_model(uint8_t* rdram, CpuContext* ctx, uint32_t car, uint32_t ground, uint32_t shading, int32_t opacity) {
     call_game(rdram, ctx, dl_alloc_words, kGroundLeadWords);
     const uint32_t w2 = result_u32(ctx);
+    if (w2 == 0) return empty_ground_chain(rdram, car);
     const uint32_t c = me::kContext;
     const uint32_t mesh = load_u32(rdram, load_u32(rdram, ground + model_instance::kMeshWord));
     const uint32_t faces = load_u32(rdram, mesh + mesh_record::kFaces);
@@ -168,10 +176,12 @@ void draw_ground_model(uint8_t* rdram, CpuContext* ctx, uint32_t car, uint32_t g
     commit_block_top(rdram);
     close_chain(rdram, car, cdw::kGroundChainTail);
     call_game(rdram, ctx, ot_insert_state, car + cdw::kGroundChain, kGroundLeadBlock, 0u, w2);
+    if (result_u32(ctx) == 0) return empty_ground_chain(rdram, car);
     CommandWriter w{rdram, w2};
     put_car_colours(rdram, w, shading, opacity);
     w.put(dl::kEndBlock, 0);
     call_game(rdram, ctx, ot_append_state, car + cdw::kGroundChainTail, kCarTailBlock, 0u, 0u);
+    if (result_u32(ctx) == 0) empty_ground_chain(rdram, car);
 }
 
 // What a part is drawn with; kinds 1 and 5 and up take some or all of it from the part before.
@@ -420,9 +430,13 @@ void draw_car_model(uint8_t* rdram, CpuContext* ctx) {
     if (load_u32(rdram, car + cdw::kBodyChain) == dl::kEmptyChain) return;
 
     close_chain(rdram, car, cdw::kBodyChainTail);
+    // A body that fits may still leave no room for its lead and tail blocks: the car is then
+    // dropped as one that does not fit, not deferred and without lamp markers.
     call_game(rdram, ctx, dl_alloc_words, kLeadWords);
     const uint32_t lead = result_u32(ctx);
+    if (lead == 0) return;
     call_game(rdram, ctx, ot_insert_state, car + cdw::kBodyChain, kCarLeadBlock, 0u, lead);
+    if (result_u32(ctx) == 0) return;
     CommandWriter w{rdram, lead};
     const uint32_t surface = load_u32(rdram, car + cdw::kSurfaceEntry);
     if (reflection_coords != 0) {
@@ -451,14 +465,14 @@ void draw_car_model(uint8_t* rdram, CpuContext* ctx) {
     w.put(kTile7, kTile7Word);
     w.put(dl::kEndBlock, 0);
     call_game(rdram, ctx, ot_append_state, car + cdw::kBodyChainTail, kCarTailBlock, 0u, 0u);
+    if (result_u32(ctx) == 0) return;
     call_game(rdram, ctx, draw_car_lamp_markers, car);
 
     const uint32_t ground = load_u32(rdram, payload + cmd::kGround);
     if (ground != 0) {
         draw_ground_model(rdram, ctx, car, ground, shading, opacity);
     } else {
-        store_u32(rdram, car + cdw::kGroundChain, dl::kEmptyChain);
-        store_u32(rdram, car + cdw::kGroundChainTail, car + cdw::kGroundChain);
+        empty_ground_chain(rdram, car);
     }
     call_game(rdram, ctx, deferred_car_add, car);
     store_u32(rdram, car + cdw::kDrawnThisFrame, 1);

@@ -129,9 +129,14 @@ void draw_lamp_marker(uint8_t* rdram, CpuContext* ctx) {
     }
     call_game(rdram, ctx, dl_alloc_words, 2u);
     const uint32_t commands = result_u32(ctx);
+    if (commands != 0) call_game(rdram, ctx, ot_append_state, chain_tail, glow_data::kMarkerStateBlock, commands, 0u);
+    if (commands == 0 || result_u32(ctx) == 0) {
+        // The block area is full: the marker is not drawn this frame.
+        store_u32(rdram, glow + gr::kMarkerDrawn, 0);
+        return;
+    }
     store_u32(rdram, glow + gr::kMarkerDrawn, commands);
     store_u32(rdram, glow + gr::kMarkerPending, commands);
-    call_game(rdram, ctx, ot_append_state, chain_tail, glow_data::kMarkerStateBlock, commands, 0u);
     const int32_t x = load_s32(rdram, glow + gr::kMarker) >> 2, y = load_s32(rdram, glow + gr::kMarker + 4) >> 2;
     store_u32(rdram, commands, dl::kFillRect | marker_corner(x + 2, y + 2));
     store_u32(rdram, commands + 4, marker_corner(x - 2, y - 2));

@@ -96,6 +96,7 @@ void fill_background(uint8_t* rdram, CpuContext* ctx, uint32_t v, const Rect& r)
 void place_fog_colour(uint8_t* rdram, CpuContext* ctx, uint32_t v) {
     call_game(rdram, ctx, dl_alloc_words, 2u);
     const uint32_t block = result_u32(ctx);
+    if (block == 0) return;  // the block area is full: no fog entry
     call_game(rdram, ctx, ot_append_state_bucket, 0u, vp::kFogStateBlock, block, 0u);
     const uint32_t colour = static_cast<uint32_t>(load_u8(rdram, v + view_fog::kColour)) << 24 |
                             static_cast<uint32_t>(load_u8(rdram, v + view_fog::kColour + 1)) << 16 |

@@ -387,6 +387,39 @@ TEST(CarModelRenderer, FullBlockAreaSaysSoOnce) {
     EXPECT_EQ(r.output.find(text, first + 1), std::string::npos) << r.output;
 }
 
+TEST(CarModelRenderer, ABodyThatFitsWithoutRoomForItsLeadOrTailIsDroppedAndWritesNothingBelowTheMainList) {
+    // The body: one state block and one triangle, 128 bytes. Then the lead (160 bytes) and its
+    // 16-byte entry at the chain's front, and the 16-byte tail entry.
+    struct Case {
+        const char* what;
+        uint32_t room;
+        bool deferred;
+    };
+    const Case cases[] = {
+        {"no room for the lead", 128 + 100, false},
+        {"no room for the lead's entry", 128 + 160 + 8, false},
+        {"no room for the tail", 128 + 160 + 16 + 8, false},
+        {"room for all, to the byte", 128 + 160 + 16 + 16, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelScene t;
+        const uint32_t top = t.word(frame_pool::kDlBlockTop);
+        const uint32_t head = top - c.room;
+        t.set_word(dlw::kMainListHead, head);
+        for (uint32_t a = head - 64; a < head; a += 4) t.set_word(a, 0x5A5A5A5Au);
+        t.call(draw_car_model_node, {ModelScene::kPayload});
+        EXPECT_EQ(t.s32(deferred_cars::kCount), c.deferred ? 1 : 0);
+        EXPECT_EQ(t.word(kCar + cd::kDrawnThisFrame), c.deferred ? 1u : 0u);
+        EXPECT_EQ(t.s32(dlw::kRspSignalsPending), 0);
+        EXPECT_GE(t.word(frame_pool::kDlBlockTop), head);
+        for (uint32_t a = head - 64; a < head; a += 4) ASSERT_EQ(t.word(a), 0x5A5A5A5Au) << std::hex << a;
+        if (c.deferred) {
+            EXPECT_EQ(t.body_chain().size(), 3u) << "lead, triangle, tail";
+        }
+    }
+}
+
 TEST(CarModelRenderer, ReflectionMarkerDrawsTheEntriesBeforeIt) {
     struct Case {
         const char* what;

@@ -25,6 +25,7 @@
 #include "game/render/view_passes.h"
 #include "game/render/view_records.h"
 #include "game/render/view_words.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -54,8 +55,9 @@ constexpr uint32_t kModeCommandsB[2] = {0x8007F838, 0x8007F878};
 constexpr uint32_t kSlotLoadBlocks = 0x8007F8B8, kSlotLoadBlockBytes = 32;
 constexpr uint32_t kCarLeadBlock = 0x8007F9A0;
 constexpr uint32_t kGroundLeadBlock = 0x8007FA08;
-constexpr uint32_t kWheelSpeedTable = 0x8007FA30;
+constexpr uint32_t kWheelSpeedTable = 0x8007FA30, kWheelSpeedEntryBytes = 8;
 constexpr uint32_t kCarTailBlock = 0x8007FA58;
+constexpr uint32_t kWheelSpeedEntries = (kCarTailBlock - kWheelSpeedTable) / kWheelSpeedEntryBytes;
 
 // Car model and record words.
 constexpr uint32_t kTextureSet = 0x9C, kWheelTextureSet = 0xC4, kTextureBlocks = 0x04;
@@ -92,6 +94,8 @@ constexpr uint32_t kLoadPalette = 0xF0000000, kPalette16 = 0x0603C000, kPalette1
 constexpr uint32_t kTile7 = 0xF5100000, kTile7Word = 0x07000000;
 constexpr uint32_t kStateBlockBytes = 64, kReflectionBlockBytes = 32;
 constexpr uint32_t kLeadWords = 20, kGroundLeadWords = 12;
+
+recomp::CappedWarning warn_wheel_speed(2);
 
 uint32_t car_byte_field(uint32_t mode, unsigned shift) { return mode >> shift & 0xFF; }
 
@@ -295,7 +299,12 @@ void draw_car_model(uint8_t* rdram, CpuContext* ctx) {
     if (level == 0 && (flags & car_draw_flags::kNoPlacedParts) == 0) {
         const float s = std::fabs(load_f32(rdram, car + kRoadSpeed));
         uint32_t e = kWheelSpeedTable;
-        while (load_f32(rdram, e) < s) e += 8;
+        uint32_t k = 0;
+        while (load_f32(rdram, e) < s && k + 1 < kWheelSpeedEntries) e += kWheelSpeedEntryBytes, k++;
+        if (load_f32(rdram, e) < s) {
+            // The table ends with a threshold above every speed; a speed past it keeps the last entry.
+            warn_wheel_speed("[desenho] velocidade %g alem da tabela de rodas; ultima entrada usada\n", static_cast<double>(s));
+        }
         wheel_set = model + (load_u16(rdram, e + 4) != 0 ? kWheelTextureSet : kTextureSet);
         wheel_texture = load_u16(rdram, e + 6);
     }

@@ -695,8 +695,11 @@ TEST(CacheHints, CodeWithoutItsReturnOrPlaceholdersIsWalkedNoFurtherThanItsCodeW
         EXPECT_EQ(k.words(c.routine, static_cast<uint32_t>(c.after.size())), c.after) << c.what;
         EXPECT_EQ(k.words(c.bound, 4), Words(4, kPlaceholder)) << c.what;
         // One line for the whole run, the first time.
-        if (first) EXPECT_NE(log.find("[desenho] "), std::string::npos) << c.what;
-        else EXPECT_EQ(log, "") << c.what;
+        if (first) {
+            EXPECT_NE(log.find("[desenho] "), std::string::npos) << c.what;
+        } else {
+            EXPECT_EQ(log, "") << c.what;
+        }
         first = false;
     }
 

@@ -107,6 +107,11 @@ void rdp_vk_print_stats() {
                     s.max_scanout_sync_ms, report_average(s.total_scanout_ms, scanouts), s.max_scanout_ms,
                     report_llu(scan_repeat().repeat_candidates));
     }
+    if (const uint64_t merged = merged_scanouts.load()) {
+        std::printf("[rdp-vk] scanouts atrasados: %llu retracos mostraram o quadro anterior (fundidos no retraco "
+                    "seguinte)\n",
+                    report_llu(merged));
+    }
     print_repeat_and_governor_line();
     if (run_switches.display_order) {
         std::printf("[rdp-vk] ordem de exibicao: %llu quadros repetidos para nao voltar no tempo (de %llu quadros "

@@ -108,6 +108,7 @@ void rdp_vk_set_no_frame_callback(NoFrameCallback callback) { no_frame_callback 
 void rdp_vk_set_capture(const std::string& utf8_file, double at) {
     capture_settings.name = utf8_file;
     capture_settings.time = at;
+    empty_pictures_while_due = 0;
     capture_armed.store(true);
 }
 

@@ -167,7 +167,7 @@ void real_scanout(const RdpWorkItem& item, bool capture_due, double log_now) {
         o.prev_height = h;
     }
     remember_scanout(pixels, w, h);
-    if (capture_due && w != 0) take_screenshot(pixels, w, h, log_now);
+    if (capture_due) take_screenshot(pixels, w, h, log_now);
     deglitch_frame(std::move(pixels), w, h, item.vi_time_us);
     ScanRepeat& repeat = scan_repeat();
     repeat.verify_pending = false;

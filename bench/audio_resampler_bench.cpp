@@ -67,7 +67,7 @@ double one_second_ns(Path path, const OutputSettings& settings) {
     ai.output_open = true;
     ai.ai_rate.store(kAiRate);
     const double step = static_cast<double>(kAiRate) / kDeviceRate;
-    const MixFormat format{kDeviceRate, 2, true};
+    const MixFormat format{kDeviceRate, 2, SampleFormat::Float32};
     ProducerState producer;
     std::vector<float> out(kBatch * 2);
     const auto start = Clock::now();

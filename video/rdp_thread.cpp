@@ -351,6 +351,7 @@ void reset_rdp_thread_state() {
     std::fill(std::begin(c.rdp_cost_hist), std::end(c.rdp_cost_hist), 0);
     std::fill(std::begin(c.frame_interval_hist), std::end(c.frame_interval_hist), 0);
     c.hitch_logs = 0;
+    merged_scanouts.store(0);
     reset_display_order();
     reset_scan_repeat();
     reset_frame_governor();

@@ -2,7 +2,7 @@
 // The fixed tables of the image's data segment that the career reads, with their record layouts.
 #include <cstdint>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace zrv::game {
 

@@ -2,10 +2,10 @@
 
 #include <limits>
 
+#include "common/game_memory.h"
 #include "game/career/game_tables.h"
 #include "game/career/race_setup.h"
 #include "game/kernel/angle_functions.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 
 namespace zrv::test {

@@ -167,7 +167,7 @@ void real_scanout(const RdpWorkItem& item, bool capture_due, double log_now) {
         o.prev_height = h;
     }
     remember_scanout(pixels, w, h);
-    if (capture_due && w != 0) take_screenshot(pixels, w, h, log_now);
+    if (capture_due) take_screenshot(pixels, w, h, log_now);
     deglitch_frame(std::move(pixels), w, h, item.vi_time_us);
     ScanRepeat& repeat = scan_repeat();
     repeat.verify_pending = false;
@@ -195,6 +195,10 @@ bool shown_without_scanout(const RdpWorkItem& item) {
 }  // namespace
 
 void vi_scanout(const RdpWorkItem& item) {
+    // The retraces this one was merged with show the last picture again, in their order.
+    if (no_frame_callback) {
+        for (uint64_t t : item.merged_vi_times_us) no_frame_callback(t);
+    }
     const double log_now = rdp_log_seconds();
     log_vi_change(item.vi_regs, log_now);
     current_vi_regs = item.vi_regs;

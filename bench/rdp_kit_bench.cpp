@@ -7,8 +7,13 @@
 // time on one thread and on the pool, and their ratio, then its split by stage on one thread.
 // Third, at 4x upscaling (each primitive drawn natively, then again at four times the resolution):
 // shaded and textured pixels per second (upscaled pixels) on one thread and on the pool, and the
-// race-like frame's time at 1x and 4x both ways with the ratios (aim: the 4x frame under 12 ms on
-// the pool).
+// race-like frame's time at 1x and 4x both ways with the ratios. Fourth, a menu frame (16-bit
+// 640 x 480, a clear and 480 textured 32 x 20 rectangles, each with its own SET_TEX_IMAGE,
+// SET_TILE and LOAD_TILE) the same four ways. Last, the VI's scan-out at 1x and 4x on one thread,
+// and the summary: both frames one thread and pool at 1x and 4x, the 4x scan-outs, and the 4x
+// race-like frame plus its scan-out on the pool.
+// Aims, natively on 8 cores: the menu frame under 4 ms on the pool and never slower than on one
+// thread; the race-like frame at 1x under 3 ms on one thread; at 4x, frame plus scan-out under 14 ms.
 // Usage: bench_rdp_kit [repeats]
 #include <algorithm>
 #include <chrono>
@@ -146,6 +151,19 @@ int main(int argc, char** argv) {
                 t1 * 1000 / repeats, tp * 1000 / repeats, cores, t41 * 1000 / repeats, t4p * 1000 / repeats, cores,
                 t41 / t1, t4p / tp, cores, t41 / t4p);
 
+    // The menu frame: its 480 loads each come between two rectangles.
+    const uint32_t kMenuImage = 0x100000, kMenuTextures = 0x200000;
+    const CommandList menu = rdp_test::menu_list(kMenuImage, kMenuTextures);
+    for (rdp_test::Rig* rig : {&single, &pooled, &single4, &pooled4}) rdp_test::store_menu_textures(*rig, kMenuTextures, 9);
+    const double m1 = time_list(single, menu, repeats), mp = time_list(pooled, menu, repeats);
+    const double m41 = time_list(single4, menu, repeats), m4p = time_list(pooled4, menu, repeats);
+    std::printf("[bench] menu frame (640 x 480, a clear and 480 textured 32 x 20 rectangles, each with its own loads): "
+                "1x %.2f ms on 1 thread, %.2f ms on %u (aim under 4, never above 1 thread); 4x %.2f ms on 1 thread, "
+                "%.2f ms on %u\n",
+                m1 * 1000 / repeats, mp * 1000 / repeats, cores, m41 * 1000 / repeats, m4p * 1000 / repeats, cores);
+    // The race-like frame stays the last one drawn at 0x100000, for the scan-outs below.
+    for (rdp_test::Rig* rig : {&single, &pooled, &single4, &pooled4}) time_list(*rig, race, 1);
+
     // The split on one thread: the same frame drawn with fewer stages, each stage the difference.
     using rdp_test::RaceStages;
     const RaceStages levels[] = {RaceStages::kSetup, RaceStages::kRaster, RaceStages::kTexture};
@@ -196,5 +214,42 @@ int main(int argc, char** argv) {
                         mode.name, scale, w, h, on, bare, on / bare);
         }
     }
+
+    // The 4x scan-outs on the pool: the race-like frame (320 x 240) and the menu frame (640 x 480).
+    auto scan_4x = [&](rdp_test::Rig& rig, const CommandList& list, const Mode& mode) {
+        time_list(rig, list, 1);
+        rig.cp.set_vi_register(rdp::kViStatus, mode.status);
+        rig.cp.set_vi_register(rdp::kViOrigin, 0x100000);
+        rig.cp.set_vi_register(rdp::kViWidth, mode.width);
+        rig.cp.set_vi_register(rdp::kViHStart, 0x006C02EC);
+        rig.cp.set_vi_register(rdp::kViVStart, mode.v_start);
+        rig.cp.set_vi_register(rdp::kViXScale, mode.x_scale);
+        rig.cp.set_vi_register(rdp::kViYScale, mode.y_scale);
+        std::vector<rdp::RGBA> pixels;
+        unsigned w = 0, h = 0;
+        rig.cp.scanout_sync(pixels, w, h);  // warm-up
+        double best = 1e9;
+        for (int i = 0; i < repeats; ++i) {
+            auto t0 = Clock::now();
+            rig.cp.scanout_sync(pixels, w, h);
+            best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+        return best;
+    };
+    const double race_scan1 = scan_4x(single4, race, modes[0]), race_scanp = scan_4x(pooled4, race, modes[0]);
+    // The menu's picture: 16-bit, progressive, 480 lines fetched.
+    const Mode menu_mode{"640 x 480", 0x1001E, 640, 0x400, 0x800, 0x00230203};
+    const double menu_scan1 = scan_4x(single4, menu, menu_mode), menu_scanp = scan_4x(pooled4, menu, menu_mode);
+    auto ms_of = [&](double total) { return total * 1000 / repeats; };
+    std::printf("[bench] summary, 1 thread / pool of %u:\n", cores);
+    std::printf("[bench]   menu frame       1x %6.2f / %6.2f ms   4x %6.2f / %6.2f ms   (aim: pool under 4 at 1x, "
+                "never above 1 thread)\n",
+                ms_of(m1), ms_of(mp), ms_of(m41), ms_of(m4p));
+    std::printf("[bench]   race-like frame  1x %6.2f / %6.2f ms   4x %6.2f / %6.2f ms   (aim: 1 thread under 3 at 1x)\n",
+                ms_of(t1), ms_of(tp), ms_of(t41), ms_of(t4p));
+    std::printf("[bench]   4x scan-out      race-like (1280 x 960) %6.2f / %6.2f ms   menu (2560 x 1920) %6.2f / %6.2f ms\n",
+                race_scan1, race_scanp, menu_scan1, menu_scanp);
+    std::printf("[bench]   4x race-like frame plus its scan-out on the pool: %.2f ms (aim under 14)\n",
+                ms_of(t4p) + race_scanp);
     return 0;
 }

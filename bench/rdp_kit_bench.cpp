@@ -251,5 +251,7 @@ int main(int argc, char** argv) {
                 race_scan1, race_scanp, menu_scan1, menu_scanp);
     std::printf("[bench]   4x race-like frame plus its scan-out on the pool: %.2f ms (aim under 14)\n",
                 ms_of(t4p) + race_scanp);
+    std::printf("[bench]   the automatic scale's probe (frame plus scan-out): 1x %.2f ms, 2x %.2f ms, 4x %.2f ms\n",
+                rdp::measure_frame_cost_ms(1), rdp::measure_frame_cost_ms(2), rdp::measure_frame_cost_ms(4));
     return 0;
 }

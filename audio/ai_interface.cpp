@@ -6,9 +6,9 @@
 
 #include "audio/ai_state.h"
 #include "audio/audio_output.h"
+#include "common/game_memory.h"
 #include "n64os/src/log_clock.h"
 #include "n64os/src/os_call.h"
-#include "runtime/src/game_memory.h"
 
 namespace zrv::audio {
 

@@ -14,8 +14,8 @@
 #include "audio/ai_state.h"
 #include "audio/frame_producer.h"
 #include "audio/resampler.h"
-#include "runtime/src/cpu_context.h"
-#include "runtime/src/game_memory.h"
+#include "common/cpu_context.h"
+#include "common/game_memory.h"
 
 namespace {
 

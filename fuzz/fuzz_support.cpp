@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "common/game_memory.h"
 #include "fuzz/fuzz_targets.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/host/paths.h"
-#include "runtime/src/game_memory.h"
 
 namespace zrv::fuzz {
 

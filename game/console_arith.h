@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "runtime/src/console_division.h"
+#include "common/console_division.h"
 
 namespace zrv::game {
 

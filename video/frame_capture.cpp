@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/game_memory.h"
 #include "n64os/src/host/host_os.h"
-#include "runtime/src/game_memory.h"
 #include "video/png_writer.h"
 #include "video/rdp_thread.h"
 #include "video/rdp_work_queue.h"

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/log_clock.h"
-#include "runtime/src/game_memory.h"
 #include "shell/os_overrides.h"
 #include "shell/system_report.h"
 #include "video/buffer_gate.h"

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "common/game_memory.h"
 #include "game/kernel/compressed_loader.h"
 #include "game/kernel/demo_buffers.h"
 #include "game/kernel/frame_allocators.h"
 #include "game/kernel/main_heap.h"
 #include "game/render/display_list_words.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/kernel_memory.h"
 
 using namespace zrv::game;

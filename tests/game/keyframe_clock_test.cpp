@@ -3,11 +3,11 @@
 #include <cstring>
 #include <limits>
 
+#include "common/game_memory.h"
 #include "game/kernel/frame_clock.h"
 #include "game/kernel/input_records.h"
 #include "game/kernel/keyframe_tracks.h"
 #include "game/kernel/rom_dma.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/kernel_memory.h"
 
 using namespace zrv::game;

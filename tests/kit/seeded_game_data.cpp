@@ -1,6 +1,6 @@
 #include "tests/kit/seeded_game_data.h"
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 
 namespace zrv::test {

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "common/game_memory.h"
 #include "game/career/game_tables.h"
 #include "game/race/track_data.h"
 #include "game/race/track_loading.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/compressed_resource.h"
 
 namespace zrv::test {

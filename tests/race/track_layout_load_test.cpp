@@ -8,12 +8,12 @@
 #include <functional>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "game/kernel/geometry/path_records.h"
 #include "game/race/race_progress.h"
 #include "game/race/track_data.h"
 #include "game/race/track_loading.h"
 #include "game/race/track_state.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/kernel_case.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"

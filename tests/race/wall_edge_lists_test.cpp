@@ -7,13 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "common/game_memory.h"
 #include "game/kernel/fault_report.h"
 #include "game/kernel/geometry/path_records.h"
 #include "game/race/surface_mesh.h"
 #include "game/race/track_data.h"
 #include "game/race/track_loading.h"
 #include "game/race/track_state.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/game_string.h"
 #include "tests/kit/game_memory_fixture.h"
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "recomp/rsp/RecompiledUcode/triangle_setup.h"
 #include "recomp/rsp/RecompiledUcode/zrv_ucode.h"
 #include "recomp/rsp/rsp_host.h"
 #include "recomp/rsp/rsp_state.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/rsp.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/rsp/ucode_fixture.h"

@@ -4,12 +4,12 @@
 #include <regex>
 #include <thread>
 
+#include "common/game_memory.h"
 #include "recomp/rsp/RecompiledUcode/zrv_ucode.h"
 #include "recomp/rsp/rsp_host.h"
 #include "recomp/rsp/rsp_io.h"
 #include "recomp/rsp/rsp_state.h"
 #include "recomp/rsp/rsp_stats.h"
-#include "runtime/src/game_memory.h"
 #include "shell/run_monitor.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/rsp/ucode_fixture.h"

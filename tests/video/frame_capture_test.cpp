@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/host/paths.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/temp_folder.h"
 #include "tests/video/png_decode.h"
 #include "video/frame_capture.h"

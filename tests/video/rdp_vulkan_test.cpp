@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "n64os/src/host/host_os.h"
 #include "recomp/rsp/rsp_io.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/rsp/ucode_fixture.h"
 #include "kit/rdp/vulkan_device.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/video/command_lists.h"
 #include "tests/video/scan_kit.h"

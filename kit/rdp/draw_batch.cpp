@@ -17,7 +17,9 @@ uint64_t bytes_per_pixel(uint8_t size) { return size == kSize32 ? 4 : size == kS
 // colour image.
 bool Renderer::band_safe(const RenderState& st) const {
     uint64_t width = st.color.width;
-    uint64_t right = static_cast<uint64_t>(std::max(st.scissor.xl, 0) + 3) >> 2;
+    // Fill and copy modes draw the pixel holding the scissor's right edge too.
+    const int32_t xl = std::max(st.scissor.xl, 0);
+    uint64_t right = st.modes.cycle_type >= kCopy ? (xl >> 2) + 1 : static_cast<uint64_t>(xl + 3) >> 2;
     if (right > width) return false;
     bool depth = st.modes.cycle_type < kCopy && (st.modes.z_compare_en || st.modes.z_update_en);
     if (!depth) return true;

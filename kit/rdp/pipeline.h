@@ -177,6 +177,7 @@ struct Band {
 struct SpanAttributes {
     int64_t start[5] = {};
     int64_t step[5] = {};
+    int64_t step_y[5] = {};  // per line down, at a fixed x: to move to a sample's sub-scanline
     bool shade = false;
     bool depth = false;
     uint32_t depth_slope = 0;  // |DzDx| + |DzDy| in whole depth units
@@ -254,18 +255,34 @@ struct LineCoverage {
     int64_t left[4] = {}, right[4] = {};
     int32_t full_x0 = 0, full_x1 = 0;
 
+    bool whole(int32_t x) const { return x >= full_x0 && x < full_x1; }
     uint32_t count(int32_t x) const {
-        if (x >= full_x0 && x < full_x1) return kFullCoverage;
+        int qx, qy;
+        return whole(x) ? kFullCoverage : count(x, qx, qy);
+    }
+    // Also gives the first sample inside, in scan order, as quarter pixels right and quarter lines
+    // down from the pixel's top-left corner.
+    uint32_t count(int32_t x, int& qx, int& qy) const {
         const int64_t px = int64_t{x} << 16;
         uint32_t n = 0;
+        qx = qy = 0;
         for (int k = 0; k < 4; ++k)
             for (int i = 0; i < 2; ++i) {
-                int64_t sx = px + sample_offset(k, i);
-                n += sx >= left[k] && sx < right[k];
+                const int64_t sx = px + sample_offset(k, i);
+                if (sx >= left[k] && sx < right[k] && n++ == 0) {
+                    qx = static_cast<int>(sample_offset(k, i) >> 14);
+                    qy = k;
+                }
             }
         return n;
     }
 };
+
+// The pixels [x0, x1) a line draws from its sub-scanlines' edges (`cov`, already clipped by the
+// scissor; `valid` marks the sub-scanlines inside the primitive and the scissor), by the state's
+// mode: fill mode whole pixels, anti-aliasing any sample inside, otherwise the one sample point.
+// Also sets the coverage's whole pixels. False when the line draws nothing.
+bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov, int64_t& x0, int64_t& x1);
 
 // rectangles.cpp
 void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
@@ -310,26 +327,30 @@ uint16_t compress_depth(uint32_t z18);      // 14-bit floating form: exponent 3,
 uint32_t decompress_depth(uint16_t z14);
 uint32_t depth_slope_code(uint32_t dz);      // 4-bit log2 of a power-of-two slope
 uint32_t round_depth_slope(uint32_t dz);     // to the power of two at or above, 1 .. 0x8000
+uint32_t primitive_depth_slope(uint32_t dz); // SET_PRIM_DEPTH's slope as a power of two, 0x80 .. 0x8000
 struct DepthResult {
     bool pass = false;
     bool memory_hidden = false;  // the stored surface lies behind: its coverage no longer counts
     uint32_t coverage = 0;       // the pixel's samples after the test (interpenetration scales them)
 };
-// `coverage` is the pixel's number of samples, 1 .. 8.
+// `coverage` is the pixel's number of samples, 1 .. 8; `overflow` whether they and memory's coverage
+// together overflow a whole pixel.
 DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem,
-                          uint32_t coverage);
+                          uint32_t coverage, bool overflow);
 uint32_t read_depth(const RdramView& mem, uint32_t addr, uint32_t& dz);
 void write_depth(const RdramView& mem, uint32_t addr, uint32_t z18, uint32_t dz);
 
 // color_image.cpp (pixel_address, read_coverage, write_fill, write_color, dither_value, pack_rgb555
 // and pixel_noise in pixel_stages.h)
 Color read_memory_color(const RdramView& mem, const ImageState& img, uint32_t addr, bool image_read);
-// The coverage to store for a pixel of `samples` (1 .. 8) over `memory` (0 .. 7), as the coverage
-// destination mode says: clamp adds the two and stops at full (7), wrap adds them modulo eight, zap
-// stores full, save keeps `stored`, the coverage in memory now.
-inline uint32_t coverage_to_store(uint8_t cvg_dest, uint32_t samples, uint32_t memory, uint32_t stored) {
+// The coverage to store for a pixel of `samples` (1 .. 8) over `memory` (0 .. 7, the stored value,
+// one sample fewer than it stands for), as the coverage destination mode says: clamp adds the two
+// and stops at full (7) when the pixel blends with memory, and otherwise stores the pixel's own
+// (its samples less one); wrap adds them modulo eight, zap stores full, save keeps `stored`, the
+// coverage in memory now.
+inline uint32_t coverage_to_store(uint8_t cvg_dest, uint32_t samples, uint32_t memory, uint32_t stored, bool blend) {
     switch (cvg_dest) {
-    case kCvgClamp: return memory + samples < 7 ? memory + samples : 7;
+    case kCvgClamp: return !blend ? samples - 1 : memory + samples < 7 ? memory + samples : 7;
     case kCvgWrap: return (memory + samples) & 7;
     case kCvgZap: return 7;
     default: return stored;

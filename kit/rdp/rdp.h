@@ -142,6 +142,8 @@ public:
 
     // The ninth bits, two per 16-bit pixel, for the VI filters and tests.
     const std::vector<uint8_t>& hidden_rdram() const { return hidden_; }
+    // Written only while nothing is queued: a caller that set game memory by hand sets them too.
+    std::vector<uint8_t>& hidden_rdram() { return hidden_; }
 
 private:
     void worker_loop();

@@ -64,11 +64,12 @@ void load_block(const RdramView& mem, const TextureImage& img, uint8_t* tmem, co
     const uint32_t count = std::min<uint32_t>(sh - sl + 1, 2048);
     const uint64_t first = uint64_t{tl} * img.width + sl;
     if (img.size == kSize32) {
-        // Four texels per TMEM word: 64 bits in each half.
+        // Four texels per TMEM word, 64 bits in each half; the line counter steps per 64-bit word of
+        // the source, two texels, and the odd lines' swap follows it.
         for (uint32_t i = 0; i < count; ++i) {
-            uint32_t word = i / 4;
+            uint32_t word = i / 2;
             bool odd = ((word * dxt) >> 11) & 1;
-            put_texel32(tmem, (tile.tmem + word) * 4u + (i & 3), odd, read32(mem, source_byte(img, (first + i) * 4)));
+            put_texel32(tmem, tile.tmem * 4u + i, odd, read32(mem, source_byte(img, (first + i) * 4)));
         }
         return;
     }

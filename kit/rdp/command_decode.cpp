@@ -354,7 +354,7 @@ void Renderer::queue(Primitive prim) {
         state_changed_ = false;
     }
     prim.state = static_cast<uint32_t>(states_.size() - 1);
-    if (!band_safe(states_.back())) batch_band_safe_ = false;
+    if (batch_band_safe_ && !band_safe(states_.back(), prim)) batch_band_safe_ = false;
     batch_.push_back(prim);
     if (batch_.size() >= kMaxBatchPrimitives) flush();
 }

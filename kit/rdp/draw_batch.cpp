@@ -13,13 +13,15 @@ uint64_t bytes_per_pixel(uint8_t size) { return size == kSize32 ? 4 : size == kS
 }  // namespace
 
 // Rows may be split between threads only when no pixel of one row shares memory with a pixel of
-// another: the scissor stays inside the image's width and the depth image does not overlap the
-// colour image.
-bool Renderer::band_safe(const RenderState& st) const {
+// another: the primitive stays inside the image's width (its scissor does, or a rectangle ends
+// inside it) and the depth image does not overlap the colour image.
+bool Renderer::band_safe(const RenderState& st, const Primitive& p) const {
     uint64_t width = st.color.width;
     // Fill and copy modes draw the pixel holding the scissor's right edge too.
     const int32_t xl = std::max(st.scissor.xl, 0);
     uint64_t right = st.modes.cycle_type >= kCopy ? (xl >> 2) + 1 : static_cast<uint64_t>(xl + 3) >> 2;
+    // A rectangle draws no pixel right of the one holding its own right edge.
+    if (p.kind != Primitive::kTriangle) right = std::min<uint64_t>(right, (static_cast<uint64_t>(std::max(p.rect.xl, 0)) >> 2) + 1);
     if (right > width) return false;
     bool depth = st.modes.cycle_type < kCopy && (st.modes.z_compare_en || st.modes.z_update_en);
     if (!depth) return true;

@@ -396,7 +396,7 @@ private:
     void queue(Primitive prim);
     void decode_triangle(const uint32_t* w, unsigned n);
     void texture_command(uint32_t op, const uint32_t* w, unsigned n);
-    bool band_safe(const RenderState& st) const;
+    bool band_safe(const RenderState& st, const Primitive& p) const;
     void before_load(LoadSpan span);
     bool batch_draws_into(uint64_t first, uint64_t end) const;
 

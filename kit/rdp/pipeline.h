@@ -419,6 +419,7 @@ private:
 
 // tile_pool.cpp: runs job(0) .. job(count - 1) on the pool's threads, the caller's included; each
 // thread takes the next job not yet taken, so a thread held up by the system slows no band but its own.
+// One run at a time: a caller on another thread (a scan-out beside the worker) waits its turn.
 class TilePool {
 public:
     explicit TilePool(unsigned threads);
@@ -526,9 +527,11 @@ Triangle scaled_triangle(const Triangle& t, unsigned scale);
 
 // vi_scanout.cpp: the VI's filtered picture; false, with a 0 x 0 picture, when the VI shows none.
 // `previous` is the last picture given, for weaving interlaced fields. With an upscaler the picture
-// is its scale times larger, from its surfaces where game memory still holds the kit's pixels.
+// is its scale times larger, from its surfaces where game memory still holds the kit's pixels. With
+// a pool a large picture is made in bands of lines, the same bytes.
 bool scan_out(const RdramView& mem, const uint32_t* vi_regs, const ScanoutOptions& options, std::vector<RGBA>& pixels,
-              unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler = nullptr);
+              unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler = nullptr,
+              TilePool* pool = nullptr);
 
 }  // namespace rdp
 

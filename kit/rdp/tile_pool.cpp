@@ -40,6 +40,7 @@ bool spin_until(Ready ready) {
 }  // namespace
 
 struct TilePool::Shared {
+    std::mutex run_mutex;  // one run at a time: the worker's batches and a scan-out may both ask
     std::mutex mutex;
     std::condition_variable start_cv, done_cv;
     const std::function<void(unsigned)>* job = nullptr;
@@ -113,6 +114,7 @@ void TilePool::run(const std::function<void(unsigned)>& job, unsigned count) {
         return;
     }
     if (count == 0) return;
+    std::lock_guard run_lock(s.run_mutex);
     uint32_t gen;
     bool wake;
     {

@@ -2,7 +2,8 @@
 //
 // First: shaded, depth-tested triangles of several sizes at 1x (32-bit 320 x 240): pixels per
 // second on one thread and on the pool, their ratio, and the core count (aim: a speed-up of
-// 0.7 x the cores). Second: a seeded race-like frame (16-bit 320 x 240, a clear, 1,500 small shaded,
+// 0.7 x the cores). Then batches of one rectangle each, by size: a batch's time on one thread and
+// on the pool, for the size from which the pool pays. Second: a seeded race-like frame (16-bit 320 x 240, a clear, 1,500 small shaded,
 // textured triangles loaded per state block, fog in two cycles, HUD texture rectangles): frame
 // time on one thread and on the pool, and their ratio, then its split by stage on one thread.
 // Third, at 4x upscaling (each primitive drawn natively, then again at four times the resolution):
@@ -120,6 +121,27 @@ int main(int argc, char** argv) {
         std::printf("[bench] shaded depth-tested triangles, side %3.0f px: %.3g px/s on 1 thread, %.3g px/s on %u; "
                     "speed-up %.2f (aim %.2f)\n",
                     side, pixels / t1, pixels / tp, cores, t1 / tp, 0.7 * cores);
+    }
+
+    // Batches of one rectangle each (a SET_COLOR_IMAGE between them draws each alone), 1-cycle in the
+    // primitive colour: the time a batch takes on one thread and on the pool, by its size.
+    {
+        using namespace rdp_test;
+        std::printf("[bench] one-rectangle batches, microseconds a batch on 1 thread / on %u:", cores);
+        for (uint32_t side : {8u, 16u, 24u, 32u, 48u, 64u, 96u, 128u}) {
+            CommandList list = {set_scissor(0, 0, 320 << 2, 240 << 2), set_other_modes(Modes{}),
+                                set_combine(Cycle{15, 15, 31, 3, 7, 7, 7, 3}, Cycle{15, 15, 31, 3, 7, 7, 7, 3})};
+            constexpr int kBatches = 200;
+            for (int k = 0; k < kBatches; ++k) {
+                list.push_back(set_color_image(kSize16, 320, 0x100000));
+                list.push_back(set_prim_color(0x10203000u + static_cast<uint32_t>(k)));
+                const uint32_t x = (k * 37) % (320 - side), y = (k * 53) % (240 - side);
+                list.push_back(fill_rect(x << 2, y << 2, (x + side) << 2, (y + side) << 2));
+            }
+            const double b1 = time_list(single, list, repeats), bp = time_list(pooled, list, repeats);
+            std::printf("  %ux%u %.1f / %.1f", side, side, b1 * 1e6 / repeats / kBatches, bp * 1e6 / repeats / kBatches);
+        }
+        std::printf("\n");
     }
 
     rdp_test::store_race_textures(single, 0x300000, 5);

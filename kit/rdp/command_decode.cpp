@@ -355,6 +355,7 @@ void Renderer::queue(Primitive prim) {
     }
     prim.state = static_cast<uint32_t>(states_.size() - 1);
     if (batch_band_safe_ && !band_safe(states_.back(), prim)) batch_band_safe_ = false;
+    if (batch_pixels_ < kPooledBatchPixels) batch_pixels_ += estimated_pixels(prim, states_.back());
     batch_.push_back(prim);
     if (batch_.size() >= kMaxBatchPrimitives) flush();
 }

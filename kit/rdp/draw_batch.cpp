@@ -12,6 +12,31 @@ uint64_t bytes_per_pixel(uint8_t size) { return size == kSize32 ? 4 : size == kS
 
 }  // namespace
 
+// The pixels a primitive may draw, roughly: its box inside the scissor, half of it for a triangle.
+// The box of a triangle spans its corners' x (s15.16) on the lines it starts, turns and ends.
+uint64_t estimated_pixels(const Primitive& p, const RenderState& st) {
+    const Scissor& sc = st.scissor;
+    int64_t top, bottom, left, right;  // 10.2
+    if (p.kind == Primitive::kTriangle) {
+        const Triangle& t = p.tri;
+        top = t.yh;
+        bottom = t.yl;
+        const int64_t end = int64_t{t.xh} + int64_t{t.dxhdy} * ((int64_t{t.yl} - t.yh) >> 2);
+        left = std::min({int64_t{t.xh}, int64_t{t.xm}, int64_t{t.xl}, end}) >> 14;
+        right = std::max({int64_t{t.xh}, int64_t{t.xm}, int64_t{t.xl}, end}) >> 14;
+    } else {
+        top = p.rect.yh;
+        bottom = p.rect.yl + 4;
+        left = p.rect.xh;
+        right = p.rect.xl + 4;
+    }
+    const int64_t rows = (std::min<int64_t>(bottom, sc.yl) - std::max<int64_t>(top, sc.yh)) >> 2;
+    const int64_t columns = (std::min<int64_t>(right, sc.xl) - std::max<int64_t>(left, sc.xh)) >> 2;
+    if (rows <= 0 || columns <= 0) return 0;
+    const uint64_t box = static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns);
+    return p.kind == Primitive::kTriangle ? box / 2 + 1 : box;
+}
+
 // Rows may be split between threads only when no pixel of one row shares memory with a pixel of
 // another: the primitive stays inside the image's width (its scissor does, or a rectangle ends
 // inside it) and the depth image does not overlap the colour image.
@@ -46,7 +71,7 @@ void Renderer::flush() {
                 draw_texture_rect(mem_, st, p.rect, band);
         }
     };
-    if (!pool_ || pool_->size() == 1 || !batch_band_safe_) {
+    if (!pool_ || pool_->size() == 1 || !batch_band_safe_ || batch_pixels_ < kPooledBatchPixels) {
         draw_band(0, 1);
     } else {
         // More bands than threads, so that a thread the system holds up leaves its share to the others.
@@ -59,6 +84,7 @@ void Renderer::flush() {
     states_.clear();
     tmem_copies_used_ = 0;
     batch_band_safe_ = true;
+    batch_pixels_ = 0;
 }
 
 // Whether a primitive of the batch may write game memory in [first, end): the rows of its colour

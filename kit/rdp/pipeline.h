@@ -376,6 +376,12 @@ uint64_t next_state_serial();
 class TilePool;
 // A batch longer than this is drawn before more is queued, to bound its memory.
 constexpr size_t kMaxBatchPrimitives = 4096;
+// A batch that draws fewer pixels than this (as estimated_pixels counts them) is drawn on the
+// caller's thread: handing it to the pool costs about 6 us natively (bench_rdp_kit's one-rectangle
+// batches: the pool starts to pay between 256 and 576 pixels), several times that under Wine or on
+// a busy machine.
+constexpr uint64_t kPooledBatchPixels = 1024;
+uint64_t estimated_pixels(const Primitive& p, const RenderState& st);
 // A batch keeps at most this many copies of TMEM (4 KB each) before a load draws it.
 constexpr size_t kMaxTmemCopies = 1024;
 using TmemCopy = std::array<uint8_t, kTmemSize>;
@@ -408,6 +414,7 @@ private:
     uint8_t tmem_[kTmemSize] = {};
     bool state_changed_ = true;
     bool batch_band_safe_ = true;
+    uint64_t batch_pixels_ = 0;  // estimated, counted up to kPooledBatchPixels
     std::atomic<bool> point_textures_{false};
     std::vector<RenderState> states_;
     std::vector<Primitive> batch_;

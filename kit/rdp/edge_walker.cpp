@@ -98,8 +98,9 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     if (cycles) {
         attrs.shade = t.shade;
         attrs.depth = t.depth;
+        // The shade steps across a line without the lowest five bits of its slope.
         for (int c = 0; c < 4 && t.shade; ++c) {
-            attrs.step[c] = t.drgba_dx[c];
+            attrs.step[c] = t.drgba_dx[c] & ~0x1F;
             attrs.step_y[c] = t.drgba_dy[c];
         }
         if (t.depth) {
@@ -163,9 +164,13 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
                 if (outer == INT64_MIN || (t.left_major ? x < outer : x > outer)) outer = x;
             }
             major_x = t.xh + ((dxh * (line * 4 - y0)) >> 2) - (outer & 0xFF);
-            for (int c = 0; c < 4 && t.shade; ++c) attrs.start[c] = int64_t{t.rgba[c]} + int64_t{t.drgba_de[c]} * lines;
-            if (t.depth) attrs.start[4] = int64_t{t.z} + int64_t{t.dzde} * lines;
-            for (int c = 0; c < 3 && t.texture; ++c) attrs.tex[c] = int64_t{t.stw[c]} + int64_t{t.dstw_de[c]} * lines;
+            // The line's start on the major edge keeps shade, s, t and w to 1/128 of a unit and
+            // the depth to 1/64 of one.
+            for (int c = 0; c < 4 && t.shade; ++c)
+                attrs.start[c] = (int64_t{t.rgba[c]} + int64_t{t.drgba_de[c]} * lines) & ~int64_t{0x1FF};
+            if (t.depth) attrs.start[4] = (int64_t{t.z} + int64_t{t.dzde} * lines) & ~int64_t{0x3FF};
+            for (int c = 0; c < 3 && t.texture; ++c)
+                attrs.tex[c] = (int64_t{t.stw[c]} + int64_t{t.dstw_de[c]} * lines) & ~int64_t{0x1FF};
         }
         const int64_t dx = cycles ? clamp_offset(x0 * 65536 - major_x) : 0;
         draw_span(mem, st, line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), attrs, dx, &cov);

@@ -19,8 +19,13 @@ namespace {
 
 int32_t shade_channel(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v >> 16, 0, 255)); }
 
-// The 18-bit depth the compare sees: 15 integer bits and 3 fraction bits of the s15.16 value.
-uint32_t depth_from_attribute(int64_t v) { return static_cast<uint32_t>(std::clamp<int64_t>(v >> 13, 0, 0x3FFFF)); }
+// The 18-bit depth the compare sees: 15 integer bits and 3 fraction bits of the s15.16 value,
+// taken with one bit more: past 0x3FFFF (that bit set alone) it is the farthest depth; with the
+// top bit set as well it went below zero, 0. A depth far outside either way wraps into the other.
+uint32_t depth_from_attribute(int64_t v) {
+    const uint32_t z = static_cast<uint32_t>(v >> 13) & 0x7FFFF;
+    return z < 0x40000 ? z : z < 0x60000 ? 0x3FFFF : 0;
+}
 
 // Texel 0 and texel 1 of a pixel at s, t and w (s15.16), and the LOD fraction from the
 // coordinates one pixel right and one line down. One-cycle mode runs the texture unit once: its

@@ -5,15 +5,8 @@
 #include <algorithm>
 
 #include "kit/rdp/pipeline.h"
-#include "kit/rdp/texel_decode.h"
 
 namespace rdp {
-namespace {
-
-using texel::expand5;
-
-}  // namespace
-
 Color read_memory_color(const RdramView& mem, const ImageState& img, uint32_t addr, bool image_read) {
     Color c;
     if (img.size == kSize32) {
@@ -22,7 +15,8 @@ Color read_memory_color(const RdramView& mem, const ImageState& img, uint32_t ad
                   static_cast<int32_t>((w >> 8) & 0xFF), 0};
     } else {
         uint16_t p = mem.load16(addr);
-        c = Color{expand5(p >> 11), expand5((p >> 6) & 31), expand5((p >> 1) & 31), 0};
+        // The blender reads a 16-bit pixel's channels as their five bits at the top, the rest zero.
+        c = Color{(p >> 11) << 3, ((p >> 6) & 31) << 3, ((p >> 1) & 31) << 3, 0};
     }
     // Memory alpha is the stored coverage; with image reads off it reads as full.
     c.a = static_cast<int32_t>((image_read ? read_coverage(mem, img, addr) : 7) << 5);
@@ -31,7 +25,7 @@ Color read_memory_color(const RdramView& mem, const ImageState& img, uint32_t ad
 
 void write_coverage(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t cvg) {
     if (img.size == kSize32) {
-        mem.store32(addr, (mem.load32(addr) & ~0xFFu) | (cvg << 5));
+        store32_with_hidden(mem, addr, (mem.load32(addr) & ~0xFFu) | (cvg << 5));
         return;
     }
     mem.store16(addr, static_cast<uint16_t>((mem.load16(addr) & ~1u) | (cvg >> 2)));

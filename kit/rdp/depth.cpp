@@ -38,42 +38,56 @@ uint32_t round_depth_slope(uint32_t dz) {
     return p;
 }
 
+uint32_t primitive_depth_slope(uint32_t dz) {
+    // The primitive's slope is not rounded up as a triangle's is, and it is never taken below 128:
+    // 0x25, 0x62 and 0xEA all store code 7.
+    uint32_t p = 0x80;
+    while (p < 0x8000 && p * 2 <= dz) p <<= 1;
+    return p;
+}
+
 uint32_t depth_slope_code(uint32_t dz) {
     uint32_t code = 0;
     while (code < 15 && (1u << (code + 1)) <= dz) ++code;
     return code;
 }
 
-// The compare reads the pixel's coverage. Two depths are coplanar when they differ by at most the
-// larger of the two slopes (whole units, eight 18-bit steps each); memory's surface is hidden when the
-// new one lies in front of it by more than that, or nothing was drawn there (the largest depth).
-// - Opaque and transparent: a whole pixel passes when nearer. A partly covered pixel also passes
-//   when coplanar: it is the edge of a surface that meets the stored one (a mesh's shared edge).
-// - Interpenetrating: coplanar pixels pass too, their coverage scaled by the share of the slope
-//   window in which the new surface lies in front, so intersecting surfaces blend along the line
-//   where they cross. A pixel left with no sample fails.
-// - Decal: passes when coplanar, whatever the coverage.
+// The compare. Two depths are coplanar when they differ by at most the larger of the two slopes
+// (whole units, eight 18-bit steps each). `overflow` says the pixel's samples and memory's
+// coverage together overflow a whole pixel: the pixel then lies over a finished surface rather
+// than completing the one in memory.
+// - Opaque and interpenetrating: over a finished surface a pixel passes only when strictly nearer;
+//   completing one it also passes when coplanar. Interpenetrating scales a coplanar pixel's
+//   coverage by the share of the slope window in which it lies in front, so intersecting surfaces
+//   blend along the line where they cross.
+// - Transparent: passes when strictly nearer.
+// - Decal: passes when coplanar.
+// Memory's surface is hidden (its coverage no longer counts) when the new one lies in front of it
+// by more than the slope, or nothing was drawn there (the largest depth).
 DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem,
-                          uint32_t coverage) {
+                          uint32_t coverage, bool overflow) {
     const uint32_t dz_max = std::max(dz_new, dz_mem) << 3;
-    const uint32_t diff = z_new > z_mem ? z_new - z_mem : z_mem - z_new;
+    const bool max_z = z_mem >= 0x3FFFF;
     const bool front = z_new < z_mem;
-    const bool coplanar = diff <= dz_max;
+    const bool nearer = z_new <= uint64_t{z_mem} + dz_max;
+    const bool farther = uint64_t{z_new} + dz_max >= z_mem;
     DepthResult r;
     r.coverage = coverage;
-    r.memory_hidden = z_mem >= 0x3FFFF || (front && !coplanar);
+    r.memory_hidden = max_z || !farther;
     switch (z_mode) {
-    case kZDecal: r.pass = coplanar; break;
+    case kZDecal: r.pass = !max_z && nearer && farther; break;
+    case kZTransparent: r.pass = max_z || front; break;
     case kZInterpenetrating:
-        r.pass = front || coplanar;
-        if (coplanar) {
+        r.pass = max_z || (overflow ? front : nearer);
+        if (!max_z && nearer && farther) {
+            const uint32_t diff = z_new > z_mem ? z_new - z_mem : z_mem - z_new;
             // Where the new surface is in front: from none at dz_max behind to all at dz_max in front.
             uint64_t ahead = front ? dz_max + diff : dz_max - diff;
             r.coverage = static_cast<uint32_t>((coverage * ahead + dz_max) / (2 * uint64_t{dz_max}));
-            r.pass = r.coverage > 0;
+            r.pass = r.pass && r.coverage > 0;
         }
         break;
-    default: r.pass = front || (coverage < kFullCoverage && coplanar); break;
+    default: r.pass = max_z || (overflow ? front : nearer); break;
     }
     return r;
 }

@@ -22,14 +22,65 @@
 namespace rdp {
 namespace {
 
-struct PixelRange {
-    int64_t x0, x1;
-};
 
 // Keeps absurd slopes from hostile commands inside 64-bit arithmetic.
 int64_t clamp_offset(int64_t v) { return std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30); }
 
 }  // namespace
+
+bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov, int64_t& x0, int64_t& x1) {
+    int64_t span_left = INT64_MAX, span_right = INT64_MIN;
+    for (int k = 0; k < 4; ++k) {
+        if (!valid[k]) {
+            cov.left[k] = cov.right[k] = 0;
+            continue;
+        }
+        span_left = std::min(span_left, cov.left[k]);
+        span_right = std::max(span_right, cov.right[k]);
+    }
+    if (span_left == INT64_MAX) return false;
+    if (st.modes.cycle_type == kFill) {
+        // Fill mode takes whole pixels, from the one holding the leftmost edge to the one holding
+        // the rightmost, both included.
+        x0 = span_left >> 16;
+        x1 = (span_right >> 16) + 1;
+    } else if (st.modes.antialias_en) {
+        // A pixel with any of its eight samples inside.
+        x0 = INT64_MAX;
+        x1 = INT64_MIN;
+        for (int k = 0; k < 4; ++k) {
+            if (!valid[k]) continue;
+            for (int i = 0; i < 2; ++i) {
+                const int64_t a = first_pixel_at_or_after(cov.left[k] - sample_offset(k, i));
+                const int64_t b = first_pixel_at_or_after(cov.right[k] - sample_offset(k, i));
+                if (a < b) {
+                    x0 = std::min(x0, a);
+                    x1 = std::max(x1, b);
+                }
+            }
+        }
+    } else {
+        // Without anti-aliasing a pixel is drawn when its one sample point, its left edge on the
+        // line's first sub-scanline, is inside.
+        if (!valid[0]) return false;
+        x0 = first_pixel_at_or_after(cov.left[0]);
+        x1 = first_pixel_at_or_after(cov.right[0]);
+    }
+    if (x0 >= x1) return false;
+    // The pixels whose eight samples all lie inside: the count needs no test there.
+    int64_t full0 = INT64_MIN, full1 = INT64_MAX;
+    for (int k = 0; k < 4; ++k) {
+        if (!valid[k]) {
+            full1 = full0;
+            break;
+        }
+        full0 = std::max(full0, first_pixel_at_or_after(cov.left[k] - sample_offset(k, 0)));
+        full1 = std::min(full1, first_pixel_at_or_after(cov.right[k] - sample_offset(k, 1)));
+    }
+    cov.full_x0 = static_cast<int32_t>(std::clamp<int64_t>(full0, INT32_MIN, INT32_MAX));
+    cov.full_x1 = static_cast<int32_t>(std::clamp<int64_t>(std::max(full0, full1), INT32_MIN, INT32_MAX));
+    return true;
+}
 
 void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& t, Band band) {
     const Scissor& sc = st.scissor;
@@ -47,9 +98,14 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     if (cycles) {
         attrs.shade = t.shade;
         attrs.depth = t.depth;
-        for (int c = 0; c < 4 && t.shade; ++c) attrs.step[c] = t.drgba_dx[c];
+        // The shade steps across a line without the lowest five bits of its slope.
+        for (int c = 0; c < 4 && t.shade; ++c) {
+            attrs.step[c] = t.drgba_dx[c] & ~0x1F;
+            attrs.step_y[c] = t.drgba_dy[c];
+        }
         if (t.depth) {
             attrs.step[4] = t.dzdx;
+            attrs.step_y[4] = t.dzdy;
             int64_t slope = (std::llabs(int64_t{t.dzdx}) + std::llabs(int64_t{t.dzdy})) >> 16;
             attrs.depth_slope = static_cast<uint32_t>(std::min<int64_t>(slope, 0xFFFF));
         }
@@ -65,67 +121,59 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         }
     }
 
+    // The console steps an edge by a quarter of its slope per sub-scanline with the slope's lowest
+    // three bits dropped.
+    const int64_t dxh = t.dxhdy & ~7, dxm = t.dxmdy & ~7, dxl = t.dxldy & ~7;
     for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
         if (outside_field(sc, line, st.scale)) continue;
 
-        // Per sub-scanline: its edges, and the pixels one of its two samples lights.
+        // Per sub-scanline: its edges, clipped by the scissor. A sub-scanline is left out when it
+        // lies above or below the triangle or the scissor, or wholly left or right of the scissor.
         LineCoverage cov;
-        cov.full_x0 = INT32_MIN;
-        cov.full_x1 = INT32_MAX;
-        PixelRange ranges[4];
-        int n = 0;
+        bool valid[4] = {};
         for (int k = 0; k < 4; ++k) {
             const int32_t s = line * 4 + k;
-            if (s < s_first || s >= s_end) {
-                cov.full_x1 = cov.full_x0;  // a sub-scanline outside: no pixel is whole on this line
-                continue;
-            }
-            int64_t major = t.xh + ((int64_t{t.dxhdy} * (s - y0)) >> 2);
-            int64_t minor = s < t.ym ? t.xm + ((int64_t{t.dxmdy} * (s - y0)) >> 2)
-                                     : t.xl + ((int64_t{t.dxldy} * (s - t.ym)) >> 2);
-            const int64_t left = std::max(t.left_major ? major : minor, clip_left);
-            const int64_t right = std::min(t.left_major ? minor : major, clip_right);
-            cov.left[k] = left;
-            cov.right[k] = right;
-            // Pixel x holds a sample inside when left <= x + offset < right: [a0, a1) for the first
-            // sample, [b0, b1) for the second, which lies right of it (b0 <= a0, b1 <= a1).
-            const int64_t a0 = first_pixel_at_or_after(left - sample_offset(k, 0));
-            const int64_t a1 = first_pixel_at_or_after(right - sample_offset(k, 0));
-            const int64_t b0 = first_pixel_at_or_after(left - sample_offset(k, 1));
-            const int64_t b1 = first_pixel_at_or_after(right - sample_offset(k, 1));
-            cov.full_x0 = static_cast<int32_t>(std::clamp<int64_t>(std::max<int64_t>(cov.full_x0, a0), INT32_MIN, INT32_MAX));
-            cov.full_x1 = static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(cov.full_x1, b1), INT32_MIN, INT32_MAX));
-            const bool first_in = a0 < a1, second_in = b0 < b1;
-            if (!first_in && !second_in) continue;
-            // Where both are inside somewhere, their ranges overlap or touch.
-            ranges[n++] = {second_in ? b0 : a0, first_in ? a1 : b1};
+            cov.left[k] = cov.right[k] = 0;
+            if (s < s_first || s >= s_end) continue;
+            const int64_t major = t.xh + ((dxh * (s - y0)) >> 2);
+            const int64_t minor = s < t.ym ? t.xm + ((dxm * (s - y0)) >> 2) : t.xl + ((dxl * (s - t.ym)) >> 2);
+            int64_t left = t.left_major ? major : minor, right = t.left_major ? minor : major;
+            if (right < clip_left || left > clip_right) continue;
+            left = std::max(left, clip_left);
+            right = std::min(right, clip_right);
+            valid[k] = true;
+            // The sample tests see the edges to 15 fraction bits.
+            cov.left[k] = left & ~int64_t{1};
+            cov.right[k] = right & ~int64_t{1};
         }
-        if (n == 0) continue;
-        for (int i = 1; i < n; ++i)  // at most four ranges: insertion sort by start
-            for (int j = i; j > 0 && ranges[j].x0 < ranges[j - 1].x0; --j) std::swap(ranges[j], ranges[j - 1]);
+        int64_t x0, x1;
+        if (!line_span(st, valid, cov, x0, x1)) continue;
 
         int64_t major_x = 0;
         if (cycles) {
             int64_t lines = line - (y0 >> 2);
-            major_x = t.xh + int64_t{t.dxhdy} * lines;
-            for (int c = 0; c < 4 && t.shade; ++c) attrs.start[c] = int64_t{t.rgba[c]} + int64_t{t.drgba_de[c]} * lines;
-            if (t.depth) attrs.start[4] = int64_t{t.z} + int64_t{t.dzde} * lines;
-            for (int c = 0; c < 3 && t.texture; ++c) attrs.tex[c] = int64_t{t.stw[c]} + int64_t{t.dstw_de[c]} * lines;
-        }
-
-        int64_t cur0 = ranges[0].x0, cur1 = ranges[0].x1;
-        for (int i = 1; i <= n; ++i) {
-            if (i < n && ranges[i].x0 <= cur1) {
-                cur1 = std::max(cur1, ranges[i].x1);
-                continue;
+            // Attributes start on the major edge at the line's first sub-scanline and step across
+            // from there, but the edge's position across the line is taken where the span starts,
+            // at its outermost sub-scanline inside the triangle, kept to 1/256 pixel: the fraction
+            // it loses moves the start.
+            int64_t outer = INT64_MIN;
+            for (int k = 0; k < 4; ++k) {
+                const int32_t s = line * 4 + k;
+                if (s < t.yh || s >= t.yl) continue;
+                const int64_t x = t.xh + ((dxh * (s - y0)) >> 2);
+                if (outer == INT64_MIN || (t.left_major ? x < outer : x > outer)) outer = x;
             }
-            const int64_t dx = cycles ? clamp_offset(cur0 * 65536 - major_x) : 0;
-            draw_span(mem, st, line, static_cast<int32_t>(cur0), static_cast<int32_t>(cur1), attrs, dx, &cov);
-            if (i < n) {
-                cur0 = ranges[i].x0;
-                cur1 = ranges[i].x1;
-            }
+            major_x = t.xh + ((dxh * (line * 4 - y0)) >> 2) - (outer & 0xFF);
+            // The line's start on the major edge keeps shade, s, t and w to 1/128 of a unit and
+            // the depth to 1/64 of one.
+            for (int c = 0; c < 4 && t.shade; ++c)
+                attrs.start[c] = (int64_t{t.rgba[c]} + int64_t{t.drgba_de[c]} * lines) & ~int64_t{0x1FF};
+            if (t.depth) attrs.start[4] = (int64_t{t.z} + int64_t{t.dzde} * lines) & ~int64_t{0x3FF};
+            for (int c = 0; c < 3 && t.texture; ++c)
+                attrs.tex[c] = (int64_t{t.stw[c]} + int64_t{t.dstw_de[c]} * lines) & ~int64_t{0x1FF};
         }
+        const int64_t dx = cycles ? clamp_offset(x0 * 65536 - major_x) : 0;
+        draw_span(mem, st, line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), attrs, dx, &cov);
     }
 }
 

@@ -2,6 +2,7 @@
 // The RDP's inner map: the state the commands set, the primitives they queue, and one group of
 // functions per pipeline stage (grouped under the file that defines them).
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -103,7 +104,9 @@ struct RenderState {
     Color key_width;  // 4.8 fixed point: 0x100 is the whole range of a channel
     int32_t k0 = 0, k1 = 0, k2 = 0, k3 = 0;
     TileDesc tiles[8];
-    const uint8_t* tmem = nullptr;  // the renderer's TMEM; loads draw the batch before changing it
+    // The TMEM the state's primitives read: the renderer's, or the copy a load left them when it
+    // changed TMEM under a batch not yet drawn.
+    const uint8_t* tmem = nullptr;
     ImageState color;
     uint32_t z_addr = 0;
     Scissor scissor;
@@ -177,6 +180,7 @@ struct Band {
 struct SpanAttributes {
     int64_t start[5] = {};
     int64_t step[5] = {};
+    int64_t step_y[5] = {};  // per line down, at a fixed x: to move to a sample's sub-scanline
     bool shade = false;
     bool depth = false;
     uint32_t depth_slope = 0;  // |DzDx| + |DzDy| in whole depth units
@@ -236,6 +240,15 @@ void load_tile(const RdramView& mem, const TextureImage& img, uint8_t* tmem, con
 void load_block(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile,
                 uint32_t sl, uint32_t tl, uint32_t sh, uint32_t dxt);
 void load_tlut(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile);
+// The bytes of game memory a load reads, as offsets [first, end) from the texture image's address
+// (a few more at most, never fewer); first == end when it reads none. The tile holds the load's
+// corners as the command sets them.
+struct LoadSpan {
+    uint64_t first = 0, end = 0;
+};
+LoadSpan tile_load_span(const TextureImage& img, const TileDesc& tile);
+LoadSpan block_load_span(const TextureImage& img, uint32_t sl, uint32_t tl, uint32_t sh);
+LoadSpan tlut_load_span(const TextureImage& img, const TileDesc& tile);
 
 // edge_walker.cpp (a triangle of the upscaled pass is first given in its own pixels: see upscaled_pass.cpp)
 void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& tri, Band band);
@@ -254,18 +267,34 @@ struct LineCoverage {
     int64_t left[4] = {}, right[4] = {};
     int32_t full_x0 = 0, full_x1 = 0;
 
+    bool whole(int32_t x) const { return x >= full_x0 && x < full_x1; }
     uint32_t count(int32_t x) const {
-        if (x >= full_x0 && x < full_x1) return kFullCoverage;
+        int qx, qy;
+        return whole(x) ? kFullCoverage : count(x, qx, qy);
+    }
+    // Also gives the first sample inside, in scan order, as quarter pixels right and quarter lines
+    // down from the pixel's top-left corner.
+    uint32_t count(int32_t x, int& qx, int& qy) const {
         const int64_t px = int64_t{x} << 16;
         uint32_t n = 0;
+        qx = qy = 0;
         for (int k = 0; k < 4; ++k)
             for (int i = 0; i < 2; ++i) {
-                int64_t sx = px + sample_offset(k, i);
-                n += sx >= left[k] && sx < right[k];
+                const int64_t sx = px + sample_offset(k, i);
+                if (sx >= left[k] && sx < right[k] && n++ == 0) {
+                    qx = static_cast<int>(sample_offset(k, i) >> 14);
+                    qy = k;
+                }
             }
         return n;
     }
 };
+
+// The pixels [x0, x1) a line draws from its sub-scanlines' edges (`cov`, already clipped by the
+// scissor; `valid` marks the sub-scanlines inside the primitive and the scissor), by the state's
+// mode: fill mode whole pixels, anti-aliasing any sample inside, otherwise the one sample point.
+// Also sets the coverage's whole pixels. False when the line draws nothing.
+bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov, int64_t& x0, int64_t& x1);
 
 // rectangles.cpp
 void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
@@ -310,26 +339,30 @@ uint16_t compress_depth(uint32_t z18);      // 14-bit floating form: exponent 3,
 uint32_t decompress_depth(uint16_t z14);
 uint32_t depth_slope_code(uint32_t dz);      // 4-bit log2 of a power-of-two slope
 uint32_t round_depth_slope(uint32_t dz);     // to the power of two at or above, 1 .. 0x8000
+uint32_t primitive_depth_slope(uint32_t dz); // SET_PRIM_DEPTH's slope as a power of two, 0x80 .. 0x8000
 struct DepthResult {
     bool pass = false;
     bool memory_hidden = false;  // the stored surface lies behind: its coverage no longer counts
     uint32_t coverage = 0;       // the pixel's samples after the test (interpenetration scales them)
 };
-// `coverage` is the pixel's number of samples, 1 .. 8.
+// `coverage` is the pixel's number of samples, 1 .. 8; `overflow` whether they and memory's coverage
+// together overflow a whole pixel.
 DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem,
-                          uint32_t coverage);
+                          uint32_t coverage, bool overflow);
 uint32_t read_depth(const RdramView& mem, uint32_t addr, uint32_t& dz);
 void write_depth(const RdramView& mem, uint32_t addr, uint32_t z18, uint32_t dz);
 
 // color_image.cpp (pixel_address, read_coverage, write_fill, write_color, dither_value, pack_rgb555
 // and pixel_noise in pixel_stages.h)
 Color read_memory_color(const RdramView& mem, const ImageState& img, uint32_t addr, bool image_read);
-// The coverage to store for a pixel of `samples` (1 .. 8) over `memory` (0 .. 7), as the coverage
-// destination mode says: clamp adds the two and stops at full (7), wrap adds them modulo eight, zap
-// stores full, save keeps `stored`, the coverage in memory now.
-inline uint32_t coverage_to_store(uint8_t cvg_dest, uint32_t samples, uint32_t memory, uint32_t stored) {
+// The coverage to store for a pixel of `samples` (1 .. 8) over `memory` (0 .. 7, the stored value,
+// one sample fewer than it stands for), as the coverage destination mode says: clamp adds the two
+// and stops at full (7) when the pixel blends with memory, and otherwise stores the pixel's own
+// (its samples less one); wrap adds them modulo eight, zap stores full, save keeps `stored`, the
+// coverage in memory now.
+inline uint32_t coverage_to_store(uint8_t cvg_dest, uint32_t samples, uint32_t memory, uint32_t stored, bool blend) {
     switch (cvg_dest) {
-    case kCvgClamp: return memory + samples < 7 ? memory + samples : 7;
+    case kCvgClamp: return !blend ? samples - 1 : memory + samples < 7 ? memory + samples : 7;
     case kCvgWrap: return (memory + samples) & 7;
     case kCvgZap: return 7;
     default: return stored;
@@ -343,6 +376,15 @@ uint64_t next_state_serial();
 class TilePool;
 // A batch longer than this is drawn before more is queued, to bound its memory.
 constexpr size_t kMaxBatchPrimitives = 4096;
+// A batch that draws fewer pixels than this (as estimated_pixels counts them) is drawn on the
+// caller's thread: handing it to the pool costs about 6 us natively (bench_rdp_kit's one-rectangle
+// batches: the pool starts to pay between 256 and 576 pixels), several times that under Wine or on
+// a busy machine.
+constexpr uint64_t kPooledBatchPixels = 1024;
+uint64_t estimated_pixels(const Primitive& p, const RenderState& st);
+// A batch keeps at most this many copies of TMEM (4 KB each) before a load draws it.
+constexpr size_t kMaxTmemCopies = 1024;
+using TmemCopy = std::array<uint8_t, kTmemSize>;
 class Upscaler;
 class Renderer {
 public:
@@ -360,7 +402,9 @@ private:
     void queue(Primitive prim);
     void decode_triangle(const uint32_t* w, unsigned n);
     void texture_command(uint32_t op, const uint32_t* w, unsigned n);
-    bool band_safe(const RenderState& st) const;
+    bool band_safe(const RenderState& st, const Primitive& p) const;
+    void before_load(LoadSpan span);
+    bool batch_draws_into(uint64_t first, uint64_t end) const;
 
     RdramView mem_;
     TilePool* pool_;
@@ -370,13 +414,19 @@ private:
     uint8_t tmem_[kTmemSize] = {};
     bool state_changed_ = true;
     bool batch_band_safe_ = true;
+    uint64_t batch_pixels_ = 0;  // estimated, counted up to kPooledBatchPixels
     std::atomic<bool> point_textures_{false};
     std::vector<RenderState> states_;
     std::vector<Primitive> batch_;
+    // TMEM as it was for the batch's earlier primitives, the first tmem_copies_used_ in use; kept
+    // between batches so that their room is not made anew.
+    std::vector<std::unique_ptr<TmemCopy>> tmem_copies_;
+    size_t tmem_copies_used_ = 0;
 };
 
 // tile_pool.cpp: runs job(0) .. job(count - 1) on the pool's threads, the caller's included; each
 // thread takes the next job not yet taken, so a thread held up by the system slows no band but its own.
+// One run at a time: a caller on another thread (a scan-out beside the worker) waits its turn.
 class TilePool {
 public:
     explicit TilePool(unsigned threads);
@@ -437,7 +487,7 @@ public:
     // Worker thread. Around each batch's native pass: before it, the surfaces the batch draws are
     // found or made and the pixels game code changed are noted; after it, the batch waits for the
     // upscaled pass, which run_pending draws, in order.
-    void before_native(const std::vector<RenderState>& states, const std::vector<Primitive>& batch, const uint8_t* tmem);
+    void before_native(const std::vector<RenderState>& states, const std::vector<Primitive>& batch);
     void after_native(std::vector<RenderState>& states, std::vector<Primitive>& batch, bool band_safe);
     void run_pending();
     // Frame end: with super-sampled read-back, each colour image drawn since the last frame end is
@@ -484,9 +534,11 @@ Triangle scaled_triangle(const Triangle& t, unsigned scale);
 
 // vi_scanout.cpp: the VI's filtered picture; false, with a 0 x 0 picture, when the VI shows none.
 // `previous` is the last picture given, for weaving interlaced fields. With an upscaler the picture
-// is its scale times larger, from its surfaces where game memory still holds the kit's pixels.
+// is its scale times larger, from its surfaces where game memory still holds the kit's pixels. With
+// a pool a large picture is made in bands of lines, the same bytes.
 bool scan_out(const RdramView& mem, const uint32_t* vi_regs, const ScanoutOptions& options, std::vector<RGBA>& pixels,
-              unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler = nullptr);
+              unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler = nullptr,
+              TilePool* pool = nullptr);
 
 }  // namespace rdp
 

@@ -19,8 +19,13 @@ namespace {
 
 int32_t shade_channel(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v >> 16, 0, 255)); }
 
-// The 18-bit depth the compare sees: 15 integer bits and 3 fraction bits of the s15.16 value.
-uint32_t depth_from_attribute(int64_t v) { return static_cast<uint32_t>(std::clamp<int64_t>(v >> 13, 0, 0x3FFFF)); }
+// The 18-bit depth the compare sees: 15 integer bits and 3 fraction bits of the s15.16 value,
+// taken with one bit more: past 0x3FFFF (that bit set alone) it is the farthest depth; with the
+// top bit set as well it went below zero, 0. A depth far outside either way wraps into the other.
+uint32_t depth_from_attribute(int64_t v) {
+    const uint32_t z = static_cast<uint32_t>(v >> 13) & 0x7FFFF;
+    return z < 0x40000 ? z : z < 0x60000 ? 0x3FFFF : 0;
+}
 
 // Texel 0 and texel 1 of a pixel at s, t and w (s15.16), and the LOD fraction from the
 // coordinates one pixel right and one line down. One-cycle mode runs the texture unit once: its
@@ -72,14 +77,14 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     for (int cy = 0; cy <= (two_cycle ? 1 : 0); ++cy)
         setup.reads_memory |= m.blend_m1a[cy] == 1 || m.blend_m2a[cy] == 1 || m.blend_m2b[cy] == 1;
     setup.reads_coverage = m.image_read_en || m.cvg_dest == kCvgSave;
-    // Otherwise every pixel drawn may count as whole: clamp over full memory and zap store full.
-    setup.counts_samples = m.image_read_en || m.cvg_dest == kCvgWrap || m.antialias_en || m.cvg_times_alpha ||
-                           m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
+    // Otherwise every pixel drawn may count as whole: zap stores full and save keeps memory's.
+    setup.counts_samples = m.cvg_dest == kCvgClamp || m.cvg_dest == kCvgWrap || m.antialias_en ||
+                           m.cvg_times_alpha || m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
     setup.reads_texture = combiner_reads_texture(st, two_cycle);
     setup.reads_texel1 = two_cycle && combiner_reads_texel1(st);
     if (setup.reads_texture)
         for (unsigned i = 0; i < 8; ++i) setup.samplers[i] = plan_tile_sampler(st, i);
-    setup.prim_dz = round_depth_slope(st.prim_dz);
+    setup.prim_dz = primitive_depth_slope(st.prim_dz);
     // Noise feeds the combiner's noise input and the dithered alpha compare only.
     setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;
     for (const CombinerPlan& p : setup.plan)
@@ -144,7 +149,22 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             for (int c = 0; c < 5; ++c) v[c] += attrs.step[c];
             for (int c = 0; c < 3; ++c) tex[c] += attrs.tex_dx[c];
         }
-        if (attrs.shade) in.shade = Color{shade_channel(v[0]), shade_channel(v[1]), shade_channel(v[2]), shade_channel(v[3])};
+        uint32_t samples = kFullCoverage;
+        // A partly covered pixel takes its shade and depth at its first covered sample; its
+        // texture coordinates stay the pixel's.
+        int64_t vs[5];
+        const int64_t* pv = v;
+        if (coverage && setup.counts_samples && !coverage->whole(x)) {
+            int qx = 0, qy = 0;
+            samples = coverage->count(x, qx, qy);
+            if (samples == 0) continue;
+            if (qx | qy) {
+                for (int c = 0; c < 5; ++c) vs[c] = v[c] + ((attrs.step[c] * qx + attrs.step_y[c] * qy) >> 2);
+                pv = vs;
+            }
+        }
+        if (attrs.shade)
+            in.shade = Color{shade_channel(pv[0]), shade_channel(pv[1]), shade_channel(pv[2]), shade_channel(pv[3])};
         if (textured) sample_pixel(st, setup.samplers, attrs, tex, texel1, in);
         const uint32_t noise = setup.needs_noise ? pixel_noise(x, y) : 0;
         in.noise = static_cast<int32_t>(noise & 0xFF);
@@ -154,49 +174,59 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         // Keying replaces the last cycle's alpha: the alpha compare then drops the keyed pixels.
         if (m.key_en) c.a = chroma_key_alpha(plan1);
 
+        // Coverage times alpha scales the samples by the combined alpha; a covered pixel keeps at
+        // least one, so that it is still drawn.
+        if (m.cvg_times_alpha)
+            samples = std::max<uint32_t>((samples * static_cast<uint32_t>(std::clamp(c.a, 0, 255)) + 127) / 255, 1);
+        // Alpha from coverage replaces the combined alpha, and the alpha dither is added to it,
+        // before the alpha compare and the blender see it.
+        if (m.alpha_cvg_select) c.a = static_cast<int32_t>(std::min<uint32_t>(samples * 32, 255));
+        const int32_t alpha_dither =
+            m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, y) : 0;
+        c.a = std::min(c.a + alpha_dither, 255);
+
         if (m.alpha_compare_en) {
             int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;
             if (c.a < threshold) continue;
         }
 
-        uint32_t samples = coverage && setup.counts_samples ? coverage->count(x) : kFullCoverage;
-        if (samples == 0) continue;
-        if (m.cvg_times_alpha) {
-            samples = (samples * static_cast<uint32_t>(std::clamp(c.a, 0, 255)) + 127) / 255;
-            if (samples == 0) continue;
-        }
+        const uint32_t addr = pixel_address(img, x, y);
+        const uint32_t stored = setup.reads_coverage ? read_coverage(mem, img, addr) : 7;
+        uint32_t memory_cvg = m.image_read_en ? stored : 7;
+        // The pixel's samples and memory's (its stored value plus one) overflow a whole pixel: the
+        // pixel then lies over another surface rather than completing memory's.
+        const bool overflow = memory_cvg + samples > 7;
 
         uint32_t z_addr = 0, z_new = 0;
         bool memory_hidden = false;
         if (use_depth) {
             z_addr = (st.z_addr & ~1u) + static_cast<uint32_t>((static_cast<uint64_t>(y) * img.width + x) * 2);
-            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & 0x7FFF) << 3 : depth_from_attribute(v[4]);
+            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & 0x7FFF) << 3 : depth_from_attribute(pv[4]);
             if (m.z_compare_en) {
                 uint32_t dz_mem = 0;
                 uint32_t z_mem = read_depth(zmem, z_addr, dz_mem);
-                DepthResult d = depth_compare(m.z_mode, z_new, dz_new, z_mem, dz_mem, samples);
+                DepthResult d = depth_compare(m.z_mode, z_new, dz_new, z_mem, dz_mem, samples, overflow);
                 if (!d.pass) continue;
                 memory_hidden = d.memory_hidden;
                 samples = d.coverage;
             }
         }
-
-        if (m.alpha_cvg_select) c.a = static_cast<int32_t>(std::min<uint32_t>(samples * 32, 255));
-        const uint32_t addr = pixel_address(img, x, y);
-        const uint32_t stored = setup.reads_coverage ? read_coverage(mem, img, addr) : 7;
-        const uint32_t memory_cvg = memory_hidden ? 0 : m.image_read_en ? stored : 7;
-        const uint32_t new_cvg = coverage_to_store(m.cvg_dest, samples, memory_cvg, stored);
-        if (m.color_on_cvg && samples + memory_cvg < kFullCoverage) {
+        if (memory_hidden) memory_cvg = 0;
+        const Blend blend = m.force_blend                                     ? Blend::kForced
+                            : m.antialias_en && !overflow && !memory_hidden ? Blend::kAntialias
+                                                                            : Blend::kNone;
+        const uint32_t new_cvg = coverage_to_store(m.cvg_dest, samples, memory_cvg, stored, blend != Blend::kNone);
+        if (m.color_on_cvg && !overflow) {
             write_coverage(mem, img, addr, new_cvg);
         } else {
-            const bool blend = m.force_blend || (m.antialias_en && samples < kFullCoverage && !memory_hidden);
             BlenderInputs b;
             b.pixel = c;
             if (reads_memory) b.memory = read_memory_color(mem, img, addr, m.image_read_en);
-            b.shade_alpha = in.shade.a;
+            // The blender's shade alpha is dithered as the pixel's is.
+            b.shade_alpha = std::min(in.shade.a + alpha_dither, 255);
             Color out;
             if (two_cycle) {
-                Color first = run_blender_cycle(st, 0, true, b, Color{});
+                Color first = run_blender_cycle(st, 0, Blend::kForced, b, Color{});
                 out = run_blender_cycle(st, 1, blend, b, first);
             } else {
                 out = run_blender_cycle(st, 0, blend, b, Color{});

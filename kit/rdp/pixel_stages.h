@@ -29,11 +29,15 @@ inline Color run_combiner(const CombinerPlan& p) {
                  combine_channel(*p.alpha[0], *p.alpha[1], *p.alpha[2], *p.alpha[3])};
 }
 
-// blender: (P x A + M x B) / (A + B). A cycle the pixel pipeline does not blend (no force-blend,
-// and no partly covered pixel to anti-alias) passes P through unblended. The first cycle of
-// two-cycle mode always blends; its result is the second cycle's pixel input. One-cycle mode runs
-// the first cycle. Alphas keep 8 bits here, finer than the console's 5, so the result is the exact
-// equation's.
+// blender: P x A + M x B, with A the top five bits of its alpha. Forced blending weighs in 32nds and
+// keeps 8 bits (a sum past 255 wraps): B is then 1 - A as 32 - A, one as 32, memory's coverage plus
+// one, or zero plus one, and a pixel alpha of 255 weighs P alone against 1 - A. A blend the
+// anti-aliasing asks for (a partly covered pixel completing memory's coverage) divides by A + B
+// instead, B being 31 - A, 31, one sample's weight for memory's coverage, or 0. A cycle the pixel pipeline does not blend
+// passes P through. The first cycle of two-cycle mode always blends, forced; its result is the
+// second cycle's pixel input. One-cycle mode runs the first cycle.
+enum class Blend : uint8_t { kNone, kForced, kAntialias };
+
 inline const Color& blender_color_input(const RenderState& st, int cycle, uint8_t sel, const BlenderInputs& in,
                                         const Color& previous) {
     switch (sel) {
@@ -45,32 +49,39 @@ inline const Color& blender_color_input(const RenderState& st, int cycle, uint8_
 }
 
 // One blender cycle; `previous` is the first cycle's result in two-cycle mode.
-inline Color run_blender_cycle(const RenderState& st, int cycle, bool blend, const BlenderInputs& in,
+inline Color run_blender_cycle(const RenderState& st, int cycle, Blend blend, const BlenderInputs& in,
                                const Color& previous) {
     const OtherModes& m = st.modes;
     const Color& p = blender_color_input(st, cycle, m.blend_m1a[cycle], in, previous);
-    if (!blend) return p;
-    int32_t a = 0;
+    if (blend == Blend::kNone) return p;
+    int32_t alpha = 0;
     switch (m.blend_m1b[cycle]) {
-    case 0: a = in.pixel.a; break;
-    case 1: a = st.fog.a; break;
-    case 2: a = in.shade_alpha; break;
-    default: a = 0; break;
+    case 0: alpha = in.pixel.a; break;
+    case 1: alpha = st.fog.a; break;
+    case 2: alpha = in.shade_alpha; break;
+    default: alpha = 0; break;
     }
+    alpha = std::clamp(alpha, 0, 255);
+    int32_t a = alpha >> 3;
     const Color& mem = blender_color_input(st, cycle, m.blend_m2a[cycle], in, previous);
     int32_t b = 0;
     switch (m.blend_m2b[cycle]) {
-    case 0: b = 255 - a; break;
-    case 1: b = in.memory.a; break;
-    case 2: b = 255; break;
+    case 0: b = 31 - a; break;
+    // Anti-aliasing weighs memory as one sample (4 in 32nds), whatever its stored coverage.
+    case 1: b = blend == Blend::kAntialias ? 4 : in.memory.a >> 3; break;
+    case 2: b = 31; break;
     default: b = 0; break;
     }
-    int32_t sum = a + b;
-    if (sum == 0) return Color{0, 0, 0, in.pixel.a};
-    // A + (1 - A), the usual case, divides by a constant the compiler turns into a multiply.
-    if (sum == 255)
-        return Color{(p.r * a + mem.r * b) / 255, (p.g * a + mem.g * b) / 255, (p.b * a + mem.b * b) / 255, in.pixel.a};
-    return Color{(p.r * a + mem.r * b) / sum, (p.g * a + mem.g * b) / sum, (p.b * a + mem.b * b) / sum, in.pixel.a};
+    if (blend == Blend::kAntialias) {
+        const int32_t sum = a + b;
+        if (sum == 0) return p;
+        return Color{(p.r * a + mem.r * b) / sum, (p.g * a + mem.g * b) / sum, (p.b * a + mem.b * b) / sum,
+                     in.pixel.a};
+    }
+    if (m.blend_m2b[cycle] == 0 && alpha == 255) return p;
+    ++b;
+    return Color{((p.r * a + mem.r * b) >> 5) & 0xFF, ((p.g * a + mem.g * b) >> 5) & 0xFF,
+                 ((p.b * a + mem.b * b) >> 5) & 0xFF, in.pixel.a};
 }
 
 // colour image: a 16-bit pixel keeps coverage in its low bit and its two hidden bits; a 32-bit
@@ -105,8 +116,8 @@ inline uint32_t pixel_noise(int32_t x, int32_t y) {
 
 namespace dither {
 // 4 x 4 dither matrices, indexed [y & 3][x & 3].
-inline constexpr uint8_t kMagicSquare[4][4] = {{0, 6, 1, 7}, {4, 2, 5, 3}, {1, 7, 0, 6}, {5, 3, 4, 2}};
-inline constexpr uint8_t kBayer[4][4] = {{0, 4, 1, 5}, {6, 2, 7, 3}, {1, 5, 0, 4}, {7, 3, 6, 2}};
+inline constexpr uint8_t kMagicSquare[4][4] = {{0, 6, 1, 7}, {4, 2, 5, 3}, {3, 5, 2, 4}, {7, 1, 6, 0}};
+inline constexpr uint8_t kBayer[4][4] = {{0, 4, 1, 5}, {4, 0, 5, 1}, {3, 7, 2, 6}, {7, 3, 6, 2}};
 
 // An 8-bit channel to 5 bits: rounded up when its three dropped bits exceed the dither value
 // (`threshold`: the dither value, or 7, which none exceed, for no dither).
@@ -114,7 +125,21 @@ inline uint32_t channel5(int32_t v, int32_t threshold) {
     const uint32_t c = static_cast<uint32_t>(std::clamp(v, 0, 255));
     return std::min<uint32_t>((c >> 3) + (static_cast<int32_t>(c & 7) > threshold), 31);
 }
+// A 32-bit image's channel is dithered the same way: where a 16-bit one would be rounded up, its
+// low three bits are carried into the top five (at most 255); elsewhere it is kept whole.
+inline uint32_t channel8(int32_t v, int32_t threshold) {
+    const uint32_t c = static_cast<uint32_t>(std::clamp(v, 0, 255));
+    return static_cast<int32_t>(c & 7) > threshold ? std::min<uint32_t>((c | 7) + 1, 255) : c;
+}
 }  // namespace dither
+
+// The alpha dither, added to the pixel's alpha before the blender: the colour dither's matrix
+// (Bayer unless the colour dither is the magic square), or its complement to 7.
+inline int32_t alpha_dither_value(uint8_t alpha_sel, uint8_t rgb_sel, int32_t x, int32_t y) {
+    if (alpha_sel >= 2) return alpha_sel == 2 ? static_cast<int32_t>(pixel_noise(x, y) >> 29) : 0;
+    const int32_t v = rgb_sel == 0 ? dither::kMagicSquare[y & 3][x & 3] : dither::kBayer[y & 3][x & 3];
+    return alpha_sel == 0 ? v : 7 - v;
+}
 
 inline int32_t dither_value(uint8_t sel, int32_t x, int32_t y) {
     switch (sel) {
@@ -132,13 +157,16 @@ inline uint16_t pack_rgb555(const Color& c, int32_t dither) {
                                  (dither::channel5(c.b, threshold) << 1));
 }
 
+// A 32-bit pixel's two halfwords each take their own bit 0 as both hidden bits.
+inline void store32_with_hidden(const RdramView& mem, uint32_t addr, uint32_t value) {
+    mem.store32(addr, value);
+    mem.store_hidden(addr, (value >> 16) & 1 ? 3 : 0);
+    mem.store_hidden(addr + 2, value & 1 ? 3 : 0);
+}
+
 inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t fill) {
     switch (img.size) {
-    case kSize32:
-        mem.store32(addr, fill);
-        mem.store_hidden(addr, (fill >> 16) & 1 ? 3 : 0);
-        mem.store_hidden(addr + 2, fill & 1 ? 3 : 0);
-        break;
+    case kSize32: store32_with_hidden(mem, addr, fill); break;
     case kSize16: {
         // The fill word covers two pixels: the high half goes to the first of each pair.
         uint16_t half = static_cast<uint16_t>((addr & 2) ? fill : fill >> 16);
@@ -154,14 +182,14 @@ inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t add
 // A pixel's colour with its stored coverage (0 .. 7).
 inline void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t y,
                         const Color& c, uint32_t cvg) {
+    const int32_t dither = dither_value(st.modes.rgb_dither_sel, x, y);
     if (st.color.size == kSize32) {
-        uint32_t w = (static_cast<uint32_t>(std::clamp(c.r, 0, 255)) << 24) |
-                     (static_cast<uint32_t>(std::clamp(c.g, 0, 255)) << 16) |
-                     (static_cast<uint32_t>(std::clamp(c.b, 0, 255)) << 8) | (cvg << 5);
-        mem.store32(addr, w);
+        const int32_t threshold = dither < 0 ? 7 : dither;
+        uint32_t w = (dither::channel8(c.r, threshold) << 24) | (dither::channel8(c.g, threshold) << 16) |
+                     (dither::channel8(c.b, threshold) << 8) | (cvg << 5);
+        store32_with_hidden(mem, addr, w);
         return;
     }
-    int32_t dither = dither_value(st.modes.rgb_dither_sel, x, y);
     mem.store16(addr, static_cast<uint16_t>(pack_rgb555(c, dither) | (cvg >> 2)));
     mem.store_hidden(addr, static_cast<uint8_t>(cvg & 3));
 }

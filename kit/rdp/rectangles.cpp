@@ -1,8 +1,8 @@
-// FILL_RECT and TEXTURE_RECT. In fill and copy modes the console draws the bottom and right edges too: the last
-// line is the one holding YL and the last pixel the one holding XL. In one- and two-cycle modes the
-// rectangle ends before XL and YL, as a triangle's edges do. A line is drawn when one of its
-// sub-scanlines lies inside both the rectangle and the scissor; x is taken at the pixel's left
-// edge, as the edge walker takes it.
+// FILL_RECT and TEXTURE_RECT. In fill and copy modes the console draws whole pixels: the left
+// edges (the rectangle's and the scissor's) are truncated, the bottom and right edges are drawn
+// too (the last line is the one holding YL, the last pixel the one holding XL, and the scissor's
+// right edge is inclusive). In one- and two-cycle modes a rectangle is walked like a triangle with
+// upright edges at XH and XL: its lines, samples and coverage follow the same rules.
 //
 // In the upscaled pass (the state's scale above 1, its scissor already scaled) fill and copy modes
 // draw the scale x scale blocks of the console pixels they would draw, so that a fill scans out as
@@ -20,27 +20,45 @@ struct RectSpan {
     bool empty() const { return s_first >= s_end || x0 >= x1; }
 };
 
-RectSpan clip_native(const Scissor& sc, const Rectangle& r, bool inclusive) {
+// Fill and copy modes.
+RectSpan clip_native(const Scissor& sc, const Rectangle& r) {
     const int32_t s_first = std::max(r.yh, sc.yh);
-    const int32_t s_end = std::min(inclusive ? (r.yl | 3) + 1 : r.yl, sc.yl);
-    const int32_t x0 = std::max((r.xh + 3) >> 2, (sc.xh + 3) >> 2);
-    const int32_t x1 = std::min(inclusive ? (r.xl >> 2) + 1 : (r.xl + 3) >> 2, (sc.xl + 3) >> 2);
-    return RectSpan{s_first, s_end, x0, x1};
+    const int32_t s_end = std::min((r.yl | 3) + 1, sc.yl);
+    return RectSpan{s_first, s_end, std::max(r.xh >> 2, sc.xh >> 2), std::min(r.xl >> 2, sc.xl >> 2) + 1};
 }
 
 RectSpan clip_rect(const RenderState& st, const Rectangle& r) {
-    const bool inclusive = st.modes.cycle_type >= kCopy;
     const int32_t n = st.scale;
-    if (n == 1) return clip_native(st.scissor, r, inclusive);
-    if (!inclusive) {
-        const Rectangle scaled{r.xh * n, r.yh * n, r.xl * n, r.yl * n};
-        return clip_native(st.scissor, scaled, false);
-    }
+    if (n == 1) return clip_native(st.scissor, r);
     // The console's pixels, from its own scissor, each widened to a block.
     const Scissor native{st.scissor.xh / n, st.scissor.yh / n, st.scissor.xl / n, st.scissor.yl / n};
-    const RectSpan s = clip_native(native, r, true);
+    const RectSpan s = clip_native(native, r);
     if (s.empty()) return s;
     return RectSpan{(s.s_first >> 2) * 4 * n, (((s.s_end - 1) >> 2) + 1) * 4 * n, s.x0 * n, s.x1 * n};
+}
+
+// One- and two-cycle modes: calls draw(line, x0, x1, coverage) for each line the rectangle draws.
+template <typename Draw>
+void walk_rect(const RenderState& st, const Rectangle& r, Band band, Draw&& draw) {
+    const Scissor& sc = st.scissor;
+    const int32_t n = st.scale;
+    const int32_t s_first = std::max(r.yh * n, sc.yh), s_end = std::min(r.yl * n, sc.yl);
+    const int64_t clip_left = int64_t{sc.xh} << 14, clip_right = int64_t{sc.xl} << 14;
+    const int64_t left = int64_t{r.xh} * n << 14, right = int64_t{r.xl} * n << 14;
+    if (s_first >= s_end || right < clip_left || left > clip_right) return;
+    for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
+        if (outside_field(sc, line, n)) continue;
+        LineCoverage cov;
+        bool valid[4];
+        for (int k = 0; k < 4; ++k) {
+            const int32_t s = line * 4 + k;
+            valid[k] = s >= s_first && s < s_end;
+            cov.left[k] = std::max(left, clip_left);
+            cov.right[k] = std::min(right, clip_right);
+        }
+        int64_t x0, x1;
+        if (line_span(st, valid, cov, x0, x1)) draw(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), cov);
+    }
 }
 
 // Copy mode: each cycle moves four texels side by side from s, s + 1, ... to four pixels, s
@@ -84,59 +102,59 @@ void copy_line(const RdramView& mem, const RenderState& st, const Rectangle& r, 
 }  // namespace
 
 void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle& r, Band band) {
+    SpanAttributes attrs;  // no shade; depth, when tested, comes from the primitive depth
+    if (st.modes.cycle_type < kCopy) {
+        walk_rect(st, r, band, [&](int32_t line, int32_t x0, int32_t x1, const LineCoverage& cov) {
+            draw_span(mem, st, line, x0, x1, attrs, 0, &cov);
+        });
+        return;
+    }
     const RectSpan span = clip_rect(st, r);
     if (span.empty()) return;
-    const Scissor& sc = st.scissor;
-    const int32_t s_first = span.s_first, s_end = span.s_end, x0 = span.x0, x1 = span.x1;
-
-    SpanAttributes attrs;  // no shade; depth, when tested, comes from the primitive depth
-    for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
-        if (outside_field(sc, line, st.scale)) continue;
-        draw_span(mem, st, line, x0, x1, attrs);
+    for (int32_t line = band.first_owned(span.s_first >> 2); line <= (span.s_end - 1) >> 2;
+         line = band.next_owned(line)) {
+        if (outside_field(st.scissor, line, st.scale)) continue;
+        draw_span(mem, st, line, span.x0, span.x1, attrs);
     }
 }
 
-}  // namespace rdp
-
-namespace rdp {
-
-// In one- and two-cycle modes the rectangle's s and t interpolate as a triangle's do, from the
-// pixel holding its top-left corner.
+// In one- and two-cycle modes the rectangle's s and t interpolate as a triangle's attributes do:
+// given at its left edge on the line holding its top.
 void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectangle& r, Band band) {
-    const RectSpan span = clip_rect(st, r);
-    if (span.empty()) return;
-    const Scissor& sc = st.scissor;
     const int32_t n = st.scale;
-    const int32_t base_x = (r.xh >> 2) * n, base_y = (r.yh >> 2) * n;
-    const bool copy = st.modes.cycle_type == kCopy;
     if (st.modes.cycle_type == kFill) return;
+    if (st.modes.cycle_type == kCopy) {
+        const RectSpan span = clip_rect(st, r);
+        if (span.empty()) return;
+        for (int32_t line = band.first_owned(span.s_first >> 2); line <= (span.s_end - 1) >> 2;
+             line = band.next_owned(line)) {
+            if (!outside_field(st.scissor, line, n)) copy_line(mem, st, r, line, span.x0, span.x1);
+        }
+        return;
+    }
+    const int32_t base_y = (r.yh >> 2) * n;
     // s5.10 steps as s15.16 attributes whose integer part is s10.5; upscaled pixels step a part.
     const int64_t ds = (int64_t{r.dsdx} << 11) / n, dt = (int64_t{r.dtdy} << 11) / n;
-    for (int32_t line = band.first_owned(span.s_first >> 2); line <= (span.s_end - 1) >> 2;
-         line = band.next_owned(line)) {
-        if (outside_field(sc, line, n)) continue;
-        if (copy) {
-            copy_line(mem, st, r, line, span.x0, span.x1);
-            continue;
-        }
+    walk_rect(st, r, band, [&](int32_t line, int32_t x0, int32_t x1, const LineCoverage& cov) {
         SpanAttributes a;
         a.texture = true;
         a.tile = r.tile;
         a.levels = 7;
-        const int64_t dx = span.x0 - base_x, dy = line - base_y;
+        // Across a line the coordinate starts at the left edge itself, in quarter pixels.
+        const int64_t dx = int64_t{x0} * 4 - int64_t{r.xh} * n, dy = line - base_y;
         if (!r.flip) {
-            a.tex[0] = (int64_t{r.s} << 16) + ds * dx;
+            a.tex[0] = (int64_t{r.s} << 16) + ((ds * dx) >> 2);
             a.tex[1] = (int64_t{r.t} << 16) + dt * dy;
             a.tex_dx[0] = ds;
             a.tex_dy[1] = dt;
         } else {
             a.tex[0] = (int64_t{r.s} << 16) + ds * dy;
-            a.tex[1] = (int64_t{r.t} << 16) + dt * dx;
+            a.tex[1] = (int64_t{r.t} << 16) + ((dt * dx) >> 2);
             a.tex_dy[0] = ds;
             a.tex_dx[1] = dt;
         }
-        draw_span(mem, st, line, span.x0, span.x1, a);
-    }
+        draw_span(mem, st, line, x0, x1, a, 0, &cov);
+    });
 }
 
 }  // namespace rdp

@@ -1,6 +1,7 @@
 // Coverage: each pixel's samples inside the edges, stored with the pixel, and the modes that read
 // it (coverage destinations, anti-aliased blending, colour on coverage, coverage times alpha, the
-// alpha compare and the depth test), each against a reference evaluated here.
+// alpha compare and the depth test), each against a reference evaluated here. A stored coverage
+// stands for one sample more than its value (7: all eight).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,19 +49,20 @@ Tri left_of_edge() { return edges(true, 10, 81, 81, 2, 0, 7.1, 0.37, 0, 0); }
 Tri right_of_edge() { return edges(false, 10, 81, 81, 21, 0, 7.1, 0.37, 0, 0); }
 
 TEST(RdpCoverage, EdgePixelsCarryTheirSamplesInHiddenRdramAndAlphaBits) {
-    // A rectangle as a triangle: x 4.125 .. 7.375, lines 2.5 .. 6.25; no edge meets a sample. Over
-    // memory holding no coverage, clamp stores each pixel's samples, full as 7. Counted by hand:
-    // sub-scanlines 0 and 2 sample quarter pixels 0 and 2, sub-scanlines 1 and 3 quarters 1 and 3.
-    // Column 4 loses sample 4.0 (1 of 2 on even sub-scanlines, 2 of 2 on odd), column 7 keeps 7.0
-    // and 7.25 (1 of 2 on each); line 2 has sub-scanlines 2 and 3, line 6 only sub-scanline 0.
+    // A rectangle as a triangle: x 4.125 .. 7.375, lines 2.5 .. 6.25; no edge meets a sample.
+    // Without anti-aliasing a pixel is drawn when its sample point (its left edge on the line's
+    // first quarter line) is inside: not column 4, not line 2. Clamp without a blend stores the
+    // pixel's own samples less one. Counted by hand: sub-scanlines 0 and 2 sample quarter pixels 0
+    // and 2, sub-scanlines 1 and 3 quarters 1 and 3; column 7 keeps 7.0 and 7.25 (1 of 2 on each),
+    // line 6 has sub-scanline 0 alone. -1: not drawn.
     const int expect[7][4] = {
-        {0, 0, 0, 0},
-        {0, 0, 0, 0},
-        {3, 4, 4, 2},  // line 2: (1 + 2), 2 + 2, 2 + 2, (1 + 1)
-        {6, 7, 7, 4},  // whole lines: 1 + 2 + 1 + 2 = 6, eight (stored 7), 1 + 1 + 1 + 1 = 4
-        {6, 7, 7, 4},
-        {6, 7, 7, 4},
-        {1, 2, 2, 1},  // line 6: sub-scanline 0 alone
+        {-1, -1, -1, -1},
+        {-1, -1, -1, -1},
+        {-1, -1, -1, -1},  // line 2: its first quarter line lies above the triangle
+        {-1, 7, 7, 3},     // whole lines: eight samples (7), four in column 7
+        {-1, 7, 7, 3},
+        {-1, 7, 7, 3},
+        {-1, 1, 1, 0},  // line 6: sub-scanline 0 alone
     };
     for (uint32_t size : {uint32_t{kSize16}, uint32_t{kSize32}}) {
         SCOPED_TRACE(size == kSize16 ? "16-bit" : "32-bit");
@@ -71,11 +73,11 @@ TEST(RdpCoverage, EdgePixelsCarryTheirSamplesInHiddenRdramAndAlphaBits) {
         rig.run(list);
         for (int y = 0; y < 9; ++y)
             for (int x = 2; x < 10; ++x) {
-                const int want = y < 7 && x >= 4 && x < 8 ? expect[y][x - 4] : 0;
-                ASSERT_EQ(stored_coverage(rig, size, x, y), static_cast<uint32_t>(want)) << x << "," << y;
+                const int want = y < 7 && x >= 4 && x < 8 ? expect[y][x - 4] : -1;
+                ASSERT_EQ(stored_coverage(rig, size, x, y), static_cast<uint32_t>(std::max(want, 0))) << x << "," << y;
                 const uint32_t i = static_cast<uint32_t>(y * kSide + x);
                 const bool drawn = size == kSize16 ? (rig.u16(kImage + i * 2) & ~1u) != 0 : rig.u32(kImage + i * 4) >> 8 != 0;
-                ASSERT_EQ(drawn, want > 0) << x << "," << y;
+                ASSERT_EQ(drawn, want >= 0) << x << "," << y;
             }
     }
 }
@@ -101,16 +103,20 @@ std::vector<int> samples_of(const Tri& t) { return reference_samples(t, 0, 0, kS
 Command prim_color(const Pixel& c) {
     return set_prim_color((uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | 0xFF);
 }
-// A partly covered pixel of colour c and n samples over memory: (c x n x 32 + memory x its coverage
-// x 32) / the sum, stored with coverage cvg.
+// A partly covered pixel of colour c and n samples completing memory's coverage: anti-aliasing
+// weighs the pixel by its alpha from coverage (n x 32, top five bits) and memory as one sample (4
+// in 32nds), and divides by the sum; stored with coverage cvg.
 Pixel aa_blend(const Pixel& c, int n, const Pixel& mem, uint32_t cvg) {
-    const int a = std::min(n * 32, 255), b = static_cast<int>(mem.cvg) * 32;
+    const int a = std::min(n * 32, 255) >> 3, b = 4;
     return Pixel{(c.r * a + mem.r * b) / (a + b), (c.g * a + mem.g * b) / (a + b), (c.b * a + mem.b * b) / (a + b), cvg};
 }
+std::vector<bool> sample_points_of(const Tri& t) { return reference_coverage(t, 0, 0, kSide << 2, kSide << 2, kSide); }
 
 TEST(RdpCoverage, DestinationModesAtASharedEdge) {
     const std::vector<int> na = samples_of(left_of_edge());
     const std::vector<int> nb = samples_of(right_of_edge());
+    const std::vector<bool> da = sample_points_of(left_of_edge());
+    const std::vector<bool> db = sample_points_of(right_of_edge());
     const Pixel background{10, 20, 30, 3};
     const char* names[] = {"clamp", "wrap", "zap", "save"};
     int shared = 0;
@@ -127,32 +133,36 @@ TEST(RdpCoverage, DestinationModesAtASharedEdge) {
         shared = 0;
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x) {
-                const int a = na[static_cast<size_t>(y * kSide + x)], b = nb[static_cast<size_t>(y * kSide + x)];
-                shared += a > 0 && b > 0;
-                ASSERT_EQ(a + b > 8, false);
+                const size_t i = static_cast<size_t>(y * kSide + x);
+                shared += na[i] > 0 && nb[i] > 0;
+                ASSERT_EQ(na[i] + nb[i] > 8, false);
+                ASSERT_FALSE(da[i] && db[i]);  // the sample point lies on one side of the edge
                 uint32_t cvg = background.cvg;
-                for (int n : {a, b}) {
-                    if (n == 0) continue;
+                int r = background.r;
+                for (int t = 0; t < 2; ++t) {
+                    if (!(t == 0 ? da[i] : db[i])) continue;
+                    const int n = t == 0 ? na[i] : nb[i];
                     switch (dest) {
-                    case 0: cvg = std::min<uint32_t>(cvg + n, 7); break;
+                    case 0: cvg = static_cast<uint32_t>(n - 1); break;  // no blend: its own samples
                     case 1: cvg = (cvg + n) & 7; break;
                     case 2: cvg = 7; break;
                     default: break;
                     }
+                    r = t == 0 ? 255 : 0;  // without anti-aliasing the colour replaces memory's
                 }
                 Pixel p = pixel32(rig, x, y);
-                ASSERT_EQ(p.cvg, cvg) << x << "," << y << " samples " << a << "+" << b;
-                // Without anti-aliasing the later triangle's colour replaces the earlier one.
-                const int r = b > 0 ? 0 : a > 0 ? 255 : background.r;
+                ASSERT_EQ(p.cvg, cvg) << x << "," << y << " samples " << na[i] << "+" << nb[i];
                 ASSERT_EQ(p.r, r) << x << "," << y;
             }
     }
     EXPECT_GE(shared, 15);  // the edge splits a pixel on each line
 }
 
-// Anti-aliased opaque surfaces: a partly covered pixel blends with memory by the two coverages; a
-// whole one replaces memory. Over memory with no coverage the first edge keeps its own colour; the
-// second triangle's edge then mixes the two by their samples, and the pixel becomes whole.
+// Anti-aliased opaque surfaces: a partly covered pixel whose samples and memory's together make no
+// more than a whole pixel blends with memory and adds the coverages; one that overflows (a whole
+// pixel, or an edge over a finished surface) replaces memory and stores its own samples. Over
+// memory of one sample the first edge blends with it; the second triangle's edge then completes the
+// pixels the first one began.
 TEST(RdpCoverage, AntiAliasedBlendingAtASharedEdge) {
     const std::vector<int> na = samples_of(left_of_edge());
     const std::vector<int> nb = samples_of(right_of_edge());
@@ -180,19 +190,24 @@ TEST(RdpCoverage, AntiAliasedBlendingAtASharedEdge) {
                     const int n = t == 0 ? na[i] : nb[i];
                     if (n == 0) continue;
                     const Pixel& c = colors[t];
+                    const bool overflow = want.cvg + n > 7;
+                    if (overflow) {
+                        want = Pixel{c.r, c.g, c.b, static_cast<uint32_t>(n - 1)};
+                        continue;
+                    }
                     const uint32_t cvg = std::min<uint32_t>(want.cvg + n, 7);
-                    if (color_on_cvg && want.cvg + n < 8) {
+                    if (color_on_cvg) {
                         want.cvg = cvg;  // no overflow: the coverage alone
                         continue;
                     }
-                    want = n < 8 ? aa_blend(c, n, want, cvg) : Pixel{c.r, c.g, c.b, cvg};
+                    want = aa_blend(c, n, want, cvg);
                 }
                 const Pixel got = pixel32(rig, x, y);
                 ASSERT_EQ(got.r, want.r) << x << "," << y;
                 ASSERT_EQ(got.g, want.g) << x << "," << y;
                 ASSERT_EQ(got.b, want.b) << x << "," << y;
                 ASSERT_EQ(got.cvg, want.cvg) << x << "," << y;
-                mixed += na[i] > 0 && nb[i] > 0 && got.r > 0 && got.r < 200;
+                mixed += na[i] > 0 && nb[i] > 0 && got.b > 120;
             }
         if (!color_on_cvg) {
             EXPECT_GE(mixed, 15);
@@ -200,24 +215,26 @@ TEST(RdpCoverage, AntiAliasedBlendingAtASharedEdge) {
     }
 }
 
-// Coverage times alpha: the samples scaled by the combined alpha (none left: nothing drawn), and
-// alpha from coverage hands that count to the blender.
+// Coverage times alpha: the samples scaled by the combined alpha (a covered pixel keeps one), and
+// alpha from coverage hands that count to the blender, forced here: pixel x the alpha's top five
+// bits + memory (black) in 32nds.
 TEST(RdpCoverage, CoverageTimesAlpha) {
     for (uint32_t alpha : {0u, 20u, 100u, 160u, 255u}) {
         SCOPED_TRACE(alpha);
         Rig rig;
         Modes m = coverage_modes(0);
         m.cvg_x_alpha = m.alpha_cvg_sel = true;
-        m.force_blend = true;  // pixel x coverage + memory (black) x memory coverage (none)
+        m.force_blend = true;
         CommandList list = start(kSize32, m);
         list.push_back(set_prim_color(0xC8640000u | alpha));
         list.push_back(fill_rect(4 << 2, 4 << 2, 8 << 2, 8 << 2));
         rig.run(list);
-        const uint32_t samples = (8 * alpha + 127) / 255;
+        const uint32_t samples = std::max<uint32_t>((8 * alpha + 127) / 255, 1);
+        const int a = static_cast<int>(std::min<uint32_t>(samples * 32, 255) >> 3);
         const Pixel p = pixel32(rig, 5, 5);
         EXPECT_EQ(p.cvg, std::min<uint32_t>(samples, 7));
-        EXPECT_EQ(p.r, samples ? 200 : 0);
-        EXPECT_EQ(p.g, samples ? 100 : 0);
+        EXPECT_EQ(p.r, (200 * a) >> 5);
+        EXPECT_EQ(p.g, (100 * a) >> 5);
     }
 }
 
@@ -248,11 +265,12 @@ TEST(RdpCoverage, AlphaCompareThresholdAndDither) {
         }
 }
 
-// The depth test reads coverage. Over the cleared depth, memory's surface is hidden: an edge pixel
-// stores its own samples whatever coverage the colour image held. At the shared edge the second
-// triangle lies on the first (same depth): its partly covered pixels pass and blend by coverage. A
-// whole pixel at that depth does not pass in opaque mode; interpenetrating lets it through with its
-// samples scaled by how far in front it lies within the slopes (at equal depth: half of them).
+// The depth test reads coverage. Over the cleared depth memory's surface is hidden: an edge pixel
+// replaces it and stores its own samples whatever coverage the colour image held. At the shared edge
+// the second triangle lies on the first (same depth) and completes its pixels: coplanar, they pass
+// and blend by coverage; interpenetrating keeps of a coplanar pixel's samples the share that lies
+// in front within the slopes (at equal depth: half of them, rounded). A whole pixel at that depth
+// over a finished surface overflows it and is not nearer: it does not pass in either mode.
 TEST(RdpCoverage, DepthTestDependsOnCoverage) {
     const std::vector<int> na = samples_of(left_of_edge());
     const std::vector<int> nb = samples_of(right_of_edge());
@@ -293,17 +311,18 @@ TEST(RdpCoverage, DepthTestDependsOnCoverage) {
                 Pixel want = background;
                 bool hidden = true;  // the cleared depth
                 for (int t = 0; t < 3; ++t) {
-                    int n = t == 0 ? na[i] : t == 1 ? nb[i] : (x >= 3 && x < 5 && y >= 6 && y < 8 ? 8 : 0);
+                    const int n = t == 0 ? na[i] : t == 1 ? nb[i] : (x >= 3 && x < 5 && y >= 6 && y < 8 ? 8 : 0);
                     if (n == 0) continue;
-                    if (!hidden) {  // coplanar with what is stored
-                        if (z_mode == 0 && n == 8) continue;
-                        if (z_mode == 1) n = (n * 8 + 8) / 16;  // half the samples, rounded
-                    }
+                    const bool overflow = want.cvg + n > 7;
                     const Pixel& c = colors[t];
-                    const uint32_t memory = hidden ? 0 : want.cvg;
-                    const uint32_t cvg = std::min<uint32_t>(memory + n, 7);
-                    want = n < 8 && !hidden ? aa_blend(c, n, want, cvg) : Pixel{c.r, c.g, c.b, cvg};
-                    hidden = false;
+                    if (hidden) {
+                        want = Pixel{c.r, c.g, c.b, static_cast<uint32_t>(n - 1)};
+                        hidden = false;
+                        continue;
+                    }
+                    if (overflow) continue;  // coplanar, not nearer: fails over a finished surface
+                    const int kept = z_mode == 1 ? (n * 8 + 8) / 16 : n;
+                    want = aa_blend(c, n, want, std::min<uint32_t>(want.cvg + kept, 7));
                 }
                 const Pixel got = pixel32(rig, x, y);
                 ASSERT_EQ(got.r, want.r) << x << "," << y << " samples " << na[i] << "+" << nb[i] << " cvg " << got.cvg;
@@ -311,9 +330,9 @@ TEST(RdpCoverage, DepthTestDependsOnCoverage) {
                 ASSERT_EQ(got.cvg, want.cvg) << x << "," << y;
             }
         // The fixture shows each rule: an edge over the background keeps its own samples, and the
-        // rectangle lands on the left triangle's inside.
-        EXPECT_EQ(pixel32(rig, 3, 2).cvg, 4u);  // two sub-scanlines of line 2
-        EXPECT_EQ(pixel32(rig, 3, 7).r, z_mode == 0 ? 200 : (255 * 128 + 200 * 224) / 352);
+        // rectangle does not land on the left triangle's inside.
+        EXPECT_EQ(pixel32(rig, 3, 2).cvg, 3u);  // two sub-scanlines of line 2: four samples
+        EXPECT_EQ(pixel32(rig, 3, 7).r, 200);
     }
 }
 

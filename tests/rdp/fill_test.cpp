@@ -24,25 +24,27 @@ TEST(RdpFillRect, SixteenBitWritesTheFillWordHalvesToAlternatePixels) {
 
 TEST(RdpFillRect, ThirtyTwoBitClippedByAFractionalScissor) {
     Rig rig;
-    // Scissor 12.25 .. 17.5 across, 21.5 .. 25.75 down: x is taken at the pixel's left edge and a
-    // line counts when one of its quarter lines is inside.
+    // Scissor 12.25 .. 17.5 across, 21.5 .. 25.75 down: fill mode truncates the scissor's left edge
+    // and draws the pixel holding its right edge; a line counts when one of its quarter lines is
+    // inside.
     rig.run({set_color_image(kSize32, 64, kImage), set_scissor(49, 86, 70, 103), set_other_modes(fill_modes()),
              set_fill_color(0x11223344u), fill_rect(10 << 2, 20 << 2, 19 << 2, 29 << 2)});
     for (uint32_t y = 16; y < 34; ++y)
         for (uint32_t x = 6; x < 24; ++x) {
-            bool inside = x >= 13 && x <= 17 && y >= 21 && y <= 25;
+            bool inside = x >= 12 && x <= 17 && y >= 21 && y <= 25;
             ASSERT_EQ(rig.u32(kImage + (y * 64 + x) * 4), inside ? 0x11223344u : 0u) << x << "," << y;
         }
 }
 
 TEST(RdpFillRect, FractionalRectangleAndInterlacedScissor) {
     Rig rig;
-    // Rectangle 2.5 .. 5.75 by 1.25 .. 3.5; the scissor keeps odd lines only.
+    // Rectangle 2.5 .. 5.75 by 1.25 .. 3.5 (its left edge truncated to pixel 2); the scissor keeps
+    // odd lines only.
     rig.run({set_color_image(kSize32, 16, kImage), set_scissor(0, 0, 16 << 2, 16 << 2, true, true),
              set_other_modes(fill_modes()), set_fill_color(0xFFFFFFFFu), fill_rect(10, 5, 23, 14)});
     for (uint32_t y = 0; y < 8; ++y)
         for (uint32_t x = 0; x < 8; ++x) {
-            bool inside = x >= 3 && x <= 5 && (y == 1 || y == 3);
+            bool inside = x >= 2 && x <= 5 && (y == 1 || y == 3);
             ASSERT_EQ(rig.u32(kImage + (y * 16 + x) * 4), inside ? 0xFFFFFFFFu : 0u) << x << "," << y;
         }
 }
@@ -72,7 +74,7 @@ TEST(RdpFillTriangle, CoversTheReferenceEdgeWalk) {
         Rig rig;
         rig.run({set_color_image(kSize16, 64, kImage), set_scissor(c.sc_xh, c.sc_yh, c.sc_xl, c.sc_yl),
                  set_other_modes(fill_modes()), set_fill_color(0xFFFFFFFFu), triangle(c.tri)});
-        std::vector<bool> expect = reference_coverage(c.tri, c.sc_xh, c.sc_yh, c.sc_xl, c.sc_yl, 64);
+        std::vector<bool> expect = reference_fill(c.tri, c.sc_xh, c.sc_yh, c.sc_xl, c.sc_yl, 64);
         int count = 0;
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) {

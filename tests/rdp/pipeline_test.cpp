@@ -48,6 +48,7 @@ TEST(RdpShade, ShadedTriangleMatchesStartPlusGradients) {
     rig.run(list);
 
     std::vector<bool> lit = reference_coverage(t, 0, 0, kW << 2, kW << 2, kW);
+    std::vector<int> samples = reference_samples(t, 0, 0, kW << 2, kW << 2, kW);
     int drawn = 0;
     for (uint32_t y = 0; y < kW; ++y)
         for (uint32_t x = 0; x < kW; ++x) {
@@ -65,7 +66,8 @@ TEST(RdpShade, ShadedTriangleMatchesStartPlusGradients) {
                 int got = static_cast<int>((p >> (24 - 8 * c)) & 0xFF);
                 ASSERT_NEAR(got, expect, 1) << "channel " << c << " at " << x << "," << y;
             }
-            ASSERT_EQ(p & 0xFF, 0xE0u);  // full coverage in the alpha byte
+            // The pixel's own samples less one in the alpha byte (clamp without a blend).
+            ASSERT_EQ(p & 0xFF, static_cast<uint32_t>(samples[y * kW + x] - 1) << 5);
         }
     EXPECT_GT(drawn, 250);
 }
@@ -126,12 +128,14 @@ TEST(RdpDepth, ModesAndPrimitiveDepth) {
         uint32_t prim_z;
         bool drawn;
     };
-    // The stored surface is prim depth 0x3000 with slope 0x40 (in whole units; eight 18-bit steps).
+    // The stored surface is prim depth 0x3000 with slope 0x40, which a primitive depth takes as 0x80
+    // (never below; in whole units, eight 18-bit steps each). Whole pixels over it overflow its
+    // coverage: opaque needs strictly nearer.
     const Case cases[] = {
         {"opaque nearer", 0, 0x2FFF, true},     {"opaque equal", 0, 0x3000, false},
         {"opaque farther", 0, 0x3001, false},   {"transparent nearer", 2, 0x1000, true},
-        {"decal on the surface", 3, 0x3000, true}, {"decal within the slope", 3, 0x3040, true},
-        {"decal beyond the slope", 3, 0x3041, false}, {"decal in front", 3, 0x2F00, false},
+        {"decal on the surface", 3, 0x3000, true}, {"decal within the slope", 3, 0x3080, true},
+        {"decal beyond the slope", 3, 0x3081, false}, {"decal in front", 3, 0x2F00, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,13 +164,15 @@ TEST(RdpDepth, StoredFormatOfPrimitiveDepths) {
         uint16_t word;
         uint8_t hidden;
     };
-    // Word: 14-bit depth above the slope code's top two bits; the hidden bits hold its low two.
+    // Word: 14-bit depth above the slope code's top two bits; the hidden bits hold its low two. A
+    // primitive's slope is not rounded up, and is never below 128 (code 7).
     const Case cases[] = {
-        {0x1000, 1, 0x0800, 0},           // 0x08000: exponent 0, mantissa 0x200
+        {0x1000, 1, 0x0801, 3},           // 0x08000: exponent 0, mantissa 0x200; slope 1 taken as 128
         {0x6000, 0x4000, 0x4003, 2},      // 0x30000: exponent 2; slope 2^14, code 14
         {0x7F00, 0x8000, 0xE003, 3},      // 0x3F800: exponent 7; code 15
-        {0x7FFF, 3, 0xFFE0, 2},           // 0x3FFF8: exponent 7, mantissa 0x7F8; slope 3 rounds up to 4, code 2
+        {0x7FFF, 3, 0xFFE1, 3},           // 0x3FFF8: exponent 7, mantissa 0x7F8; code 7
         {0x5555, 0x100, 0x3556, 0},       // 0x2AAA8: exponent 1, mantissa 0x555; code 8
+        {0x5555, 0xEA, 0x3555, 3},        // slope 0xEA: code 7, not rounded up to 8
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prim_z);
@@ -261,16 +267,20 @@ TEST(RdpCombiner, OneAndTwoCyclesWithPrimitiveEnvironmentShadeAndConstants) {
     }
 }
 
+// The blender forced: P x A + M x B in 32nds, A the top five bits of its alpha and B 1 - A as 32 - A
+// or memory's coverage (its alpha byte's top five bits) plus one.
 TEST(RdpBlender, BlendsWithMemoryAndFog) {
     const int mem[3] = {40, 90, 160};
     const int prim[4] = {200, 100, 50, 100};
     const int fog[4] = {10, 220, 90, 0};
     const int shade_a = 170;
-    auto blend = [](int p, int a, int m, int b) { return (p * a + m * b) / (a + b); };
+    auto one_minus = [](int p, int alpha, int m) { return (p * (alpha >> 3) + m * (32 - (alpha >> 3))) >> 5; };
+    auto memory_weight = [](int p, int alpha, int m) { return (p * (alpha >> 3) + m * ((0xE0 >> 3) + 1)) >> 5; };
+    enum Expect { kMemory, kPixel, kFogged, kFoggedOverMemory, kFoggedOverMemoryAlpha };
     struct Case {
         const char* name;
         Modes modes;
-        int expect[3];
+        Expect expect;
     };
     Modes memory;  // pixel x its alpha + memory x (1 - alpha)
     memory.force_blend = memory.image_read = true;
@@ -287,11 +297,11 @@ TEST(RdpBlender, BlendsWithMemoryAndFog) {
     Modes memory_alpha = fog_then_memory;  // B = memory alpha (full coverage, 0xE0)
     memory_alpha.m2b[1] = 1;
     const Case cases[] = {
-        {"memory", memory, {blend(prim[0], 100, mem[0], 155), blend(prim[1], 100, mem[1], 155), blend(prim[2], 100, mem[2], 155)}},
-        {"no force-blend", unforced, {prim[0], prim[1], prim[2]}},
-        {"fog", fogged, {blend(fog[0], shade_a, prim[0], 85), blend(fog[1], shade_a, prim[1], 85), blend(fog[2], shade_a, prim[2], 85)}},
-        {"fog then memory", fog_then_memory, {}},
-        {"fog then memory alpha", memory_alpha, {}},
+        {"memory", memory, kMemory},
+        {"no force-blend", unforced, kPixel},
+        {"fog", fogged, kFogged},
+        {"fog then memory", fog_then_memory, kFoggedOverMemory},
+        {"fog then memory alpha", memory_alpha, kFoggedOverMemoryAlpha},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,23 +317,38 @@ TEST(RdpBlender, BlendsWithMemoryAndFog) {
         rig.run(list);
         uint32_t p = px32(rig, 12, 12);
         for (int ch = 0; ch < 3; ++ch) {
-            int expect = c.expect[ch];
-            if (c.modes.m2b[1] == 0 && c.modes.cycle == 1 && c.modes.force_blend) {
-                int fogged_ch = blend(fog[ch], shade_a, prim[ch], 85);
-                expect = blend(fogged_ch, 100, mem[ch], 155);
-            } else if (c.modes.m2b[1] == 1 && c.modes.force_blend) {
-                int fogged_ch = blend(fog[ch], shade_a, prim[ch], 85);
-                expect = blend(fogged_ch, 100, mem[ch], 0xE0);
-            }
-            EXPECT_NEAR(static_cast<int>((p >> (24 - 8 * ch)) & 0xFF), expect, 1) << "channel " << ch;
+            const int fogged_ch = one_minus(fog[ch], shade_a, prim[ch]);
+            const int expect[] = {one_minus(prim[ch], prim[3], mem[ch]), prim[ch], fogged_ch,
+                                  one_minus(fogged_ch, prim[3], mem[ch]), memory_weight(fogged_ch, prim[3], mem[ch])};
+            EXPECT_EQ(static_cast<int>((p >> (24 - 8 * ch)) & 0xFF), expect[c.expect]) << "channel " << ch;
         }
     }
 }
 
+// The sums of a forced blend keep 8 bits: pixel x 1 + memory x 1 past 255 wraps.
+TEST(RdpBlender, AdditiveSumsWrap) {
+    Rig rig;
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) rig.put32(kImage + (y * kW + x) * 4, 0xC0400FE0u);
+    Modes add;
+    add.force_blend = add.image_read = true;
+    add.m1a[0] = 0, add.m1b[0] = 0, add.m2a[0] = 1, add.m2b[0] = 2;  // pixel x alpha + memory x one
+    CommandList list = setup32();
+    list.push_back(set_other_modes(add));
+    list.push_back(set_combine({15, 15, 31, 3, 7, 7, 7, 3}, {15, 15, 31, 3, 7, 7, 7, 3}));
+    list.push_back(set_prim_color(0x804020A0u));
+    list.push_back(fill_rect(0, 0, 8 << 2, 8 << 2));
+    rig.run(list);
+    const int a = 0xA0 >> 3;  // 20 of 32
+    const int want[3] = {((0x80 * a) >> 5) + 0xC0 - 256, ((0x40 * a) >> 5) + 0x40, ((0x20 * a) >> 5) + 0x0F};
+    const uint32_t p = px32(rig, 3, 3);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(static_cast<int>((p >> (24 - 8 * ch)) & 0xFF), want[ch]) << ch;
+}
+
 TEST(RdpColorImage, SixteenBitOutputWithAndWithoutDither) {
     const int color[3] = {0x7B, 0x45, 0xC2};  // dropped bits 3, 5 and 2
-    const uint8_t magic[4][4] = {{0, 6, 1, 7}, {4, 2, 5, 3}, {1, 7, 0, 6}, {5, 3, 4, 2}};
-    const uint8_t bayer[4][4] = {{0, 4, 1, 5}, {6, 2, 7, 3}, {1, 5, 0, 4}, {7, 3, 6, 2}};
+    const uint8_t magic[4][4] = {{0, 6, 1, 7}, {4, 2, 5, 3}, {3, 5, 2, 4}, {7, 1, 6, 0}};
+    const uint8_t bayer[4][4] = {{0, 4, 1, 5}, {4, 0, 5, 1}, {3, 7, 2, 6}, {7, 3, 6, 2}};
     for (uint32_t sel : {0u, 1u, 3u}) {
         SCOPED_TRACE(sel);
         Rig rig;

@@ -34,7 +34,7 @@ TEST(RdpTilePool, DrawsReadAfterWriteInOrderWithinOneList) {
     // Each blend reads the pixel the previous one wrote: the result depends on every step.
     Modes add;
     add.force_blend = add.image_read = true;
-    add.m1a[0] = 0, add.m1b[0] = 0, add.m2a[0] = 1, add.m2b[0] = 2;  // (pixel x a + memory x 1) / (a + 1)
+    add.m1a[0] = 0, add.m1b[0] = 0, add.m2a[0] = 1, add.m2b[0] = 2;  // pixel x a + memory x 1, 8 bits
     CommandList list = {set_color_image(kSize32, 64, 0x100000), set_scissor(0, 0, 64 << 2, 64 << 2),
                         set_other_modes(add), set_combine({15, 15, 31, 3, 7, 7, 7, 3}, {15, 15, 31, 3, 7, 7, 7, 3})};
     for (uint32_t i = 0; i < 16; ++i) {
@@ -46,7 +46,7 @@ TEST(RdpTilePool, DrawsReadAfterWriteInOrderWithinOneList) {
     pooled.run(list);
     EXPECT_TRUE(pooled.words == single.words);
     uint32_t r = 0;
-    for (uint32_t i = 0; i < 16; ++i) r = (i * 16 * 0x80 + r * 255) / (0x80 + 255);
+    for (uint32_t i = 0; i < 16; ++i) r = ((i * 16 * (0x80 >> 3) + r * 32) >> 5) & 0xFF;
     EXPECT_EQ(single.u32(0x100000 + (40 * 64 + 40) * 4) >> 24, r);
 }
 

@@ -39,6 +39,7 @@ inline Command sync_full() { return {0x29000000u, 0}; }
 struct Modes {
     uint32_t cycle = 0;           // 0 one-cycle, 1 two-cycle, 2 copy, 3 fill
     uint32_t rgb_dither = 3;      // 3 = none
+    uint32_t alpha_dither = 3;    // 3 = none
     uint32_t m1a[2] = {}, m1b[2] = {}, m2a[2] = {}, m2b[2] = {};
     bool force_blend = false, image_read = false, z_update = false, z_compare = false, z_prim = false;
     uint32_t z_mode = 0;
@@ -52,7 +53,7 @@ struct Modes {
     bool key = false;
 };
 inline Command set_other_modes(const Modes& m) {
-    uint32_t w0 = 0x2F000000u | (m.cycle << 20) | (m.rgb_dither << 6) | (m.persp ? 1u << 19 : 0u) |
+    uint32_t w0 = 0x2F000000u | (m.cycle << 20) | (m.rgb_dither << 6) | (m.alpha_dither << 4) | (m.persp ? 1u << 19 : 0u) |
                   (m.detail ? 1u << 18 : 0u) | (m.sharpen ? 1u << 17 : 0u) | (m.lod ? 1u << 16 : 0u) |
                   (m.tlut ? 1u << 15 : 0u) | (m.tlut_ia ? 1u << 14 : 0u) | (m.bilinear ? 1u << 13 : 0u) |
                   (m.mid_texel ? 1u << 12 : 0u) | (m.key ? 1u << 8 : 0u);

@@ -1,5 +1,7 @@
 #pragma once
 // Reference arithmetic for the RDP tests, written from the command formats' equations.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -17,37 +19,83 @@ constexpr uint32_t kOrigin = 0x100000;
 // A 5-bit colour channel widened to 8 bits as the hardware does.
 inline int expand5(int v) { return (v << 3) | (v >> 2); }
 
-// The edge walk straight from the triangle command's equations, one sample at a time. A pixel has
-// eight samples, two on each of its quarter lines: at quarter pixels 0 and 2 on quarter lines 0 and
-// 2, at 1 and 3 on quarter lines 1 and 3. A sample on quarter line s inside the triangle and the
-// scissor counts when left <= its x < right there, with the major edge XH + DxHDy (s - y0) / 4 (y0 the
-// start of YH's line) and the minor edge XM + DxMDy (s - y0) / 4 above YM, XL + DxLDy (s - YM) / 4
-// below. Returns each pixel's count of samples inside.
+// The edges of a triangle on sub-scanline s (quarter lines), as the console steps them: the major
+// edge XH + DxHDy (s - y0) / 4 (y0 the start of YH's line), the minor edge XM + DxMDy (s - y0) / 4
+// above YM and XL + DxLDy (s - YM) / 4 from YM down, each slope without its lowest three bits and
+// the edges kept to 15 fraction bits. left and right are s15.16.
+inline void reference_edges(const Tri& t, int s, int64_t& left, int64_t& right) {
+    const int64_t y0 = t.yh & ~3;
+    const int64_t major = t.xh + (((int64_t{t.dxhdy} & ~7) * (s - y0)) >> 2);
+    const int64_t minor = s < t.ym ? t.xm + (((int64_t{t.dxmdy} & ~7) * (s - y0)) >> 2)
+                                   : t.xl + (((int64_t{t.dxldy} & ~7) * (s - t.ym)) >> 2);
+    left = (t.left_major ? major : minor) & ~int64_t{1};
+    right = (t.left_major ? minor : major) & ~int64_t{1};
+}
+
+// The sample test one sample at a time. A pixel has eight samples, two on each of its quarter
+// lines: at quarter pixels 0 and 2 on quarter lines 0 and 2, at 1 and 3 on quarter lines 1 and 3.
+// A sample on quarter line s inside the triangle and the scissor counts when left <= its x < right
+// there. Returns each pixel's count of samples inside.
 inline std::vector<int> reference_samples(const Tri& t, int sc_xh, int sc_yh, int sc_xl, int sc_yl, int size) {
     std::vector<int> count(static_cast<size_t>(size * size), 0);
-    const double y0 = std::floor(t.yh / 4.0) * 4.0;
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            for (int s = 4 * y; s < 4 * y + 4; ++s) {
-                if (s < t.yh || s >= t.yl || s < sc_yh || s >= sc_yl) continue;
-                double major = t.xh + std::floor(double(t.dxhdy) * (s - y0) / 4.0);
-                double minor = s < t.ym ? t.xm + std::floor(double(t.dxmdy) * (s - y0) / 4.0)
-                                        : t.xl + std::floor(double(t.dxldy) * (s - t.ym) / 4.0);
-                double left = t.left_major ? major : minor, right = t.left_major ? minor : major;
+        for (int s = 4 * y; s < 4 * y + 4; ++s) {
+            if (s < t.yh || s >= t.yl || s < sc_yh || s >= sc_yl) continue;
+            int64_t left, right;
+            reference_edges(t, s, left, right);
+            for (int x = 0; x < size; ++x)
                 for (int q = (s & 1); q < 4; q += 2) {
-                    double sx = x * 65536.0 + q * 16384.0;
+                    const int64_t sx = (int64_t{x} << 16) + q * 16384;
                     if (sx >= left && sx < right && 4 * x + q >= sc_xh && 4 * x + q < sc_xl)
                         ++count[static_cast<size_t>(y * size + x)];
                 }
-            }
+        }
     return count;
 }
 
-// The pixels drawn: those with a sample inside.
-inline std::vector<bool> reference_coverage(const Tri& t, int sc_xh, int sc_yh, int sc_xl, int sc_yl, int size) {
-    std::vector<int> n = reference_samples(t, sc_xh, sc_yh, sc_xl, sc_yl, size);
-    std::vector<bool> lit(n.size());
-    for (size_t i = 0; i < n.size(); ++i) lit[i] = n[i] > 0;
+// The pixels drawn: with anti-aliasing those with a sample inside, without it those whose one
+// sample point, the left edge on the line's first quarter line, is inside.
+inline std::vector<bool> reference_coverage(const Tri& t, int sc_xh, int sc_yh, int sc_xl, int sc_yl, int size,
+                                            bool antialias = false) {
+    std::vector<bool> lit(static_cast<size_t>(size * size), false);
+    if (antialias) {
+        std::vector<int> n = reference_samples(t, sc_xh, sc_yh, sc_xl, sc_yl, size);
+        for (size_t i = 0; i < n.size(); ++i) lit[i] = n[i] > 0;
+        return lit;
+    }
+    for (int y = 0; y < size; ++y) {
+        const int s = 4 * y;
+        if (s < t.yh || s >= t.yl || s < sc_yh || s >= sc_yl) continue;
+        int64_t left, right;
+        reference_edges(t, s, left, right);
+        for (int x = 0; x < size; ++x) {
+            const int64_t sx = int64_t{x} << 16;
+            lit[static_cast<size_t>(y * size + x)] = sx >= left && sx < right && 4 * x >= sc_xh && 4 * x < sc_xl;
+        }
+    }
+    return lit;
+}
+
+// Fill mode: on each line, whole pixels from the one holding the leftmost edge to the one holding
+// the rightmost, over the quarter lines inside the triangle and the scissor, the edges clipped to
+// the scissor (a quarter line wholly left or right of it draws nothing).
+inline std::vector<bool> reference_fill(const Tri& t, int sc_xh, int sc_yh, int sc_xl, int sc_yl, int size) {
+    std::vector<bool> lit(static_cast<size_t>(size * size), false);
+    const int64_t clip_left = int64_t{sc_xh} << 14, clip_right = int64_t{sc_xl} << 14;
+    for (int y = 0; y < size; ++y) {
+        int64_t lo = INT64_MAX, hi = INT64_MIN;
+        for (int s = 4 * y; s < 4 * y + 4; ++s) {
+            if (s < t.yh || s >= t.yl || s < sc_yh || s >= sc_yl) continue;
+            int64_t left, right;
+            reference_edges(t, s, left, right);
+            if (right < clip_left || left > clip_right) continue;
+            lo = std::min(lo, std::max(left, clip_left));
+            hi = std::max(hi, std::min(right, clip_right));
+        }
+        if (lo == INT64_MAX) continue;
+        for (int64_t x = lo >> 16; x <= hi >> 16; ++x)
+            if (x >= 0 && x < size) lit[static_cast<size_t>(y * size + x)] = true;
+    }
     return lit;
 }
 

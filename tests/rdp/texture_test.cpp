@@ -62,15 +62,18 @@ void store_texture(Rig& rig, const Texture4& tex, uint32_t addr) {
 }
 
 // Loads the texture at kTexture into TMEM word 0 through tile 7, by LOAD_TILE or by LOAD_BLOCK.
-void push_load(CommandList& list, uint32_t size, bool block, uint32_t dxt = 2048) {
+// LOAD_BLOCK's dxt counts 64-bit words of the source per row: one for a row of four halfwords, two
+// for a row of four 32-bit texels.
+void push_load(CommandList& list, uint32_t size, bool block, int32_t dxt = -1) {
     // 32-bit texels load as themselves; smaller ones as 16-bit, four halfwords a row.
     uint32_t load_size = size == kBits32 ? kBits32 : kBits16;
+    if (dxt < 0) dxt = size == kBits32 ? 1024 : 2048;
     list.push_back(set_texture_image(kTexRgba, load_size, 4, kTexture));
     TileSetup lt;
     lt.tile = 7;
     lt.size = load_size;
     list.push_back(set_tile(lt));
-    list.push_back(block ? load_block(7, 0, 0, 15, dxt) : load_tile(7, 0, 0, 3 << 2, 3 << 2));
+    list.push_back(block ? load_block(7, 0, 0, 15, static_cast<uint32_t>(dxt)) : load_tile(7, 0, 0, 3 << 2, 3 << 2));
 }
 
 // A palette of 256 RGBA16 (or IA16) entries at TMEM 0x800, loaded by LOAD_TLUT.
@@ -183,7 +186,7 @@ TEST(RdpTexture, LoadBlockDxtSwapsOddRows) {
         for (uint32_t i = 0; i < 16; ++i) tex.raw.push_back(0x1000u * i + 0x11);
         store_texture(rig, tex, kTexture);
         CommandList list = setup();
-        push_load(list, kBits16, true, dxt);
+        push_load(list, kBits16, true, static_cast<int32_t>(dxt));
         TileSetup t;
         t.fmt = kTexIa;
         t.size = kBits16;

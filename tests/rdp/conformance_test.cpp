@@ -1,0 +1,240 @@
+// The conformance set (tests/rdp/conformance, its README gives the formats): RDP command lists with
+// the memory the console's RDP leaves after them. Every case runs through the kit on one thread and
+// on the tile pool, and both runs must leave exactly the expected RDRAM and hidden bits.
+//
+// The expected results are kept xz-compressed; the build unpacks each into a gzip file beside the
+// test data, which is read here with zlib. With the environment variable ZRV_RDP_CONFORMANCE_OUT
+// set to a folder, the one-thread run of each case is written there as NAME.rdram and NAME.hidden,
+// the outputs conformance/check.py compares and shows.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kit/rdp/rdp.h"
+
+namespace rdp_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSetFolder = fs::u8path(ZRV_RDP_CONFORMANCE_SET);
+const fs::path kExpectFolder = fs::u8path(ZRV_RDP_CONFORMANCE_EXPECT);
+
+std::vector<uint8_t> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The cases the kit does not match yet (known_differences.txt beside the set: a case and what still
+// differs, one a line, '#' lines are comments), each with its reason. A listed case that matches
+// fails the test, so that the list only ever shrinks.
+std::map<std::string, std::string> known_differences() {
+    std::map<std::string, std::string> known;
+    std::ifstream in(kSetFolder / "known_differences.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t name_end = line.find_first_of(" \t");
+        const size_t reason = line.find_first_not_of(" \t", name_end);
+        known[line.substr(0, name_end)] = reason == std::string::npos ? "" : line.substr(reason);
+    }
+    return known;
+}
+
+const std::map<std::string, std::string> kKnownDifferences = known_differences();
+
+std::vector<uint8_t> gunzip(const std::vector<uint8_t>& packed) {
+    std::vector<uint8_t> out;
+    z_stream zs{};
+    if (packed.empty() || inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return out;
+    zs.next_in = const_cast<Bytef*>(packed.data());
+    zs.avail_in = static_cast<uInt>(packed.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        out.resize(out.size() + (1u << 20));
+        zs.next_out = out.data() + zs.total_out;
+        zs.avail_out = static_cast<uInt>(out.size() - zs.total_out);
+        status = inflate(&zs, Z_NO_FLUSH);
+    }
+    out.resize(status == Z_STREAM_END ? zs.total_out : 0);
+    inflateEnd(&zs);
+    return out;
+}
+
+uint32_t be32(const std::vector<uint8_t>& d, size_t at) {
+    return (uint32_t{d[at]} << 24) | (uint32_t{d[at + 1]} << 16) | (uint32_t{d[at + 2]} << 8) | d[at + 3];
+}
+
+// A case: its initial RDRAM in console byte order and its commands, 32-bit words in pairs.
+struct Case {
+    uint32_t rdram_size = 0;
+    std::vector<uint8_t> rdram;
+    std::vector<uint32_t> words;
+};
+
+// Every check throws on a damaged file: the test then reports it rather than reading past the end.
+void need(bool ok, const std::string& what) {
+    if (!ok) throw std::runtime_error(what);
+}
+
+// `count` pieces of memory from `at` on, each an address, a length and its bytes, copied into
+// `memory`; returns where they end.
+size_t copy_pieces(const std::vector<uint8_t>& d, size_t at, uint32_t count, std::vector<uint8_t>& memory,
+                   const std::string& what) {
+    for (uint32_t i = 0; i < count; ++i) {
+        need(at + 8 <= d.size(), what);
+        const uint32_t addr = be32(d, at), length = be32(d, at + 4);
+        at += 8;
+        need(length <= d.size() - at && addr <= memory.size() && length <= memory.size() - addr, what);
+        std::copy_n(d.begin() + static_cast<std::ptrdiff_t>(at), length, memory.begin() + addr);
+        at += length;
+    }
+    return at;
+}
+
+Case read_case(const std::string& name) {
+    const std::vector<uint8_t> d = read_file(kSetFolder / (name + ".zrdp"));
+    need(d.size() >= 84 && std::equal(d.begin(), d.begin() + 8, "ZRDPCASE") && be32(d, 8) == 1, name + ": not a case");
+    Case c;
+    c.rdram_size = be32(d, 16);
+    need(c.rdram_size % 8 == 0 && c.rdram_size <= (64u << 20), name + ": RDRAM size");
+    c.rdram.assign(c.rdram_size, 0);
+    const uint32_t commands = be32(d, 24);
+    size_t at = copy_pieces(d, 84, be32(d, 20), c.rdram, name + ": segment");
+    need(d.size() - at == uint64_t{commands} * 8, name + ": command list size");
+    for (; at < d.size(); at += 4) c.words.push_back(be32(d, at));
+    return c;
+}
+
+// The expected RDRAM (console byte order) and hidden bits (one byte per halfword).
+struct Memory {
+    std::vector<uint8_t> rdram, hidden;
+};
+
+Memory read_expected(const std::string& name, const Case& c) {
+    const std::vector<uint8_t> d = gunzip(read_file(kExpectFolder / (name + ".expect.gz")));
+    need(d.size() >= 88 && std::equal(d.begin(), d.begin() + 8, "ZRDPEXPT") && be32(d, 16) == c.rdram_size,
+         name + ": not an expect file (was the set unpacked?)");
+    Memory m{c.rdram, {}};
+    const size_t at = copy_pieces(d, 88, be32(d, 20), m.rdram, name + ": range");
+    need(d.size() - at >= c.rdram_size / 2, name + ": hidden bits");
+    m.hidden.assign(d.begin() + static_cast<std::ptrdiff_t>(at), d.begin() + static_cast<std::ptrdiff_t>(at + c.rdram_size / 2));
+    return m;
+}
+
+// The command's length in 64-bit words, from its id.
+size_t command_length(uint32_t first_word) {
+    const uint32_t id = (first_word >> 24) & 0x3F;
+    if (id >= 0x08 && id <= 0x0F) return 4 + (id & 4 ? 8 : 0) + (id & 2 ? 8 : 0) + (id & 1 ? 2 : 0);
+    return id == 0x24 || id == 0x25 ? 2 : 1;
+}
+
+// Runs the case through a command processor with `threads` tile threads. Game memory holds 32-bit
+// words in host order; before the first command each halfword's hidden bits are 3 when its bit 0
+// is set, else 0, as on the console.
+Memory run_kit(const Case& c, unsigned threads) {
+    std::vector<uint32_t> words(c.rdram_size / 4);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = be32(c.rdram, i * 4);
+    rdp::CommandProcessor cp(words.data(), 0, c.rdram_size, c.rdram_size / 8, 0, threads);
+    std::vector<uint8_t>& hidden = cp.hidden_rdram();
+    for (uint32_t h = 0; h < c.rdram_size / 2; ++h)
+        if (c.rdram[h * 2 + 1] & 1) hidden[h >> 2] |= static_cast<uint8_t>(3u << ((h & 3) * 2));
+    for (size_t i = 0; i < c.words.size();) {
+        const size_t n = std::min(command_length(c.words[i]) * 2, c.words.size() - i);
+        cp.enqueue_command(static_cast<unsigned>(n), &c.words[i]);
+        i += n;
+    }
+    cp.wait_for_timeline(cp.signal_timeline());
+    Memory m;
+    m.rdram.resize(c.rdram_size);
+    for (size_t i = 0; i < words.size(); ++i)
+        for (int b = 0; b < 4; ++b) m.rdram[i * 4 + b] = static_cast<uint8_t>(words[i] >> (24 - 8 * b));
+    m.hidden.resize(c.rdram_size / 2);
+    for (uint32_t h = 0; h < c.rdram_size / 2; ++h) m.hidden[h] = (cp.hidden_rdram()[h >> 2] >> ((h & 3) * 2)) & 3;
+    return m;
+}
+
+// How a run's memory differs from the expected: the count of bytes and halfwords, and the first.
+std::string differences(const Memory& got, const Memory& want) {
+    size_t bytes = 0, halfwords = 0, first_byte = 0, first_half = 0;
+    for (size_t i = 0; i < want.rdram.size(); ++i)
+        if (got.rdram[i] != want.rdram[i] && bytes++ == 0) first_byte = i;
+    for (size_t i = 0; i < want.hidden.size(); ++i)
+        if (got.hidden[i] != want.hidden[i] && halfwords++ == 0) first_half = i;
+    if (bytes == 0 && halfwords == 0) return "";
+    char text[160];
+    std::snprintf(text, sizeof text, "%zu RDRAM bytes differ (first at 0x%06zx), %zu halfwords' hidden bits (first at 0x%06zx)",
+                  bytes, first_byte, halfwords, first_half * 2);
+    return text;
+}
+
+void write_outputs(const std::string& name, const Memory& m) {
+    const char* folder = std::getenv("ZRV_RDP_CONFORMANCE_OUT");
+    if (!folder || !*folder) return;
+    const fs::path base = fs::u8path(folder);
+    fs::create_directories(base);
+    std::ofstream(base / (name + ".rdram"), std::ios::binary).write(reinterpret_cast<const char*>(m.rdram.data()),
+                                                                     static_cast<std::streamsize>(m.rdram.size()));
+    std::ofstream(base / (name + ".hidden"), std::ios::binary).write(reinterpret_cast<const char*>(m.hidden.data()),
+                                                                      static_cast<std::streamsize>(m.hidden.size()));
+}
+
+std::vector<std::string> case_names() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& e : fs::directory_iterator(kSetFolder, error))
+        if (e.path().extension() == ".zrdp") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class RdpConformance : public ::testing::TestWithParam<std::string> {};
+
+TEST(RdpConformanceSet, HoldsEveryCategory) {
+    const std::vector<std::string> names = case_names();
+    EXPECT_EQ(names.size(), 78u) << kSetFolder.string();
+    // Every known difference names a case of the set and says what differs.
+    for (const auto& [name, reason] : kKnownDifferences) {
+        EXPECT_TRUE(std::binary_search(names.begin(), names.end(), name)) << name;
+        EXPECT_NE(reason, "") << name;
+    }
+    for (const char* category : {"fills_", "flat_", "shaded_", "zbuf_", "textured_", "texrect_", "race_"})
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.rfind(category, 0) == 0; }))
+            << category;
+}
+
+TEST_P(RdpConformance, LeavesTheConsolesMemoryOnOneThreadAndOnThePool) {
+    const std::string name = GetParam();
+    Case c;
+    Memory want;
+    try {
+        c = read_case(name);
+        want = read_expected(name, c);
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    const Memory single = run_kit(c, 1);
+    write_outputs(name, single);
+    const Memory pooled = run_kit(c, 4);
+    // The pool draws the same bytes as one thread, whether or not they are the console's.
+    EXPECT_TRUE(pooled.rdram == single.rdram && pooled.hidden == single.hidden) << differences(pooled, single);
+    const std::string diff = differences(single, want);
+    if (const auto known = kKnownDifferences.find(name); known != kKnownDifferences.end()) {
+        EXPECT_NE(diff, "") << name << " now matches: take it off known_differences.txt";
+        if (!diff.empty()) std::printf("[ known    ] %s (%s): %s\n", name.c_str(), known->second.c_str(), diff.c_str());
+        return;
+    }
+    EXPECT_EQ(diff, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RdpConformance, ::testing::ValuesIn(case_names()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+}  // namespace rdp_test

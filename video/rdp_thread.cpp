@@ -384,8 +384,7 @@ void rdp_thread_func() {
         {
             std::unique_lock<std::mutex> lock(rdp_mutex);
             rdp_work_cv.wait(lock, [] { return !rdp_work_queue.empty(); });
-            item = std::move(rdp_work_queue.front());
-            rdp_work_queue.pop_front();
+            rdp_work_take_locked(item);
         }
         perform_work_item(item);
     }

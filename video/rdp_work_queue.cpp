@@ -86,11 +86,22 @@ void rdp_vk_set_capture_series(int32_t count, double interval) {
     capture_settings.interval = interval;
 }
 
+// A retrace's scan-out taken while a newer retrace's waits in the queue would show a picture that
+// the newer one replaces at once. When the RDP thread falls behind the retraces (a slow scan-out on a
+// busy machine) such retraces are passed over, so that the command lists between them do not wait
+// behind an ever longer row of scan-outs, and with them the game for its frames' ends.
+void rdp_work_take_locked(RdpWorkItem& out) {
+    out = std::move(rdp_work_queue.front());
+    rdp_work_queue.pop_front();
+    out.superseded = out.kind == kWorkScanout &&
+                     std::any_of(rdp_work_queue.begin(), rdp_work_queue.end(),
+                                 [](const RdpWorkItem& later) { return later.kind == kWorkScanout; });
+}
+
 bool rdp_work_take(RdpWorkItem& out) {
     std::lock_guard<std::mutex> lock(rdp_mutex);
     if (rdp_work_queue.empty()) return false;
-    out = std::move(rdp_work_queue.front());
-    rdp_work_queue.pop_front();
+    rdp_work_take_locked(out);
     return true;
 }
 

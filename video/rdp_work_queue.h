@@ -26,6 +26,7 @@ struct RdpWorkItem {
     std::vector<uint32_t> words;  // command list: records of a word count and its words
     n64os::ViRegisterSnapshot vi_regs{};  // scan-out
     uint64_t vi_time_us = 0;              // scan-out: host time of the retrace on clock_us
+    bool superseded = false;              // scan-out: a newer retrace's waited behind it when it was taken
 };
 
 // Never destroyed: the detached RDP thread may still wait on them while static destructors run.
@@ -52,5 +53,7 @@ extern std::atomic<bool> capture_armed;
 
 // The front item, without waiting; false when the queue is empty.
 bool rdp_work_take(RdpWorkItem& out);
+// The same with `rdp_mutex` held by the caller and the queue not empty.
+void rdp_work_take_locked(RdpWorkItem& out);
 
 }  // namespace zrv::video

@@ -181,9 +181,14 @@ void real_scanout(const RdpWorkItem& item, bool capture_due, double log_now) {
     ++c.scanout_cost_samples;
 }
 
-// The two ways a retrace costs no read-back: its buffer is stale (a skipped frame's), or it would
-// show exactly the last picture again.
+// The three ways a retrace costs no read-back: a newer retrace already waits (its picture would be
+// replaced at once), its buffer is stale (a skipped frame's), or it would show exactly the last
+// picture again.
 bool shown_without_scanout(const RdpWorkItem& item) {
+    if (item.superseded) {
+        no_frame_callback(item.vi_time_us);
+        return true;
+    }
     if (scanout_span(item.vi_regs, rdp_rdram_size) > 0 && shows_stale_buffer(item.vi_regs.origin)) {
         no_frame_callback(item.vi_time_us);
         ++frame_governor().stale_ticks;

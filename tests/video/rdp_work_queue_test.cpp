@@ -169,3 +169,23 @@ TEST_F(WorkQueue, ScanoutIsQueuedBeforeTheBarrierCountsIt) {
     EXPECT_EQ(first.kind, kWorkScanout);
     EXPECT_EQ(second.kind, kWorkCommandList);
 }
+
+TEST_F(WorkQueue, AScanOutIsSupersededOnlyByANewerScanOutQueuedBehindIt) {
+    n64os::ViRegisterSnapshot first{}, second{};
+    first.origin = 1;
+    second.origin = 2;
+    rdp_vk_queue_scanout(first);
+    rdp_vk_submit_commands(kList, 3);
+    rdp_vk_queue_capture("c.png", 0x100, 320, 240, 16);
+    rdp_vk_queue_scanout(second);
+    rdp_vk_submit_commands(kList, 3);
+    std::vector<std::pair<uint32_t, bool>> taken;
+    RdpWorkItem item;
+    while (rdp_work_take(item)) taken.emplace_back(item.kind, item.superseded);
+    const std::vector<std::pair<uint32_t, bool>> want = {{kWorkScanout, true},
+                                                          {kWorkCommandList, false},
+                                                          {kWorkCapture, false},
+                                                          {kWorkScanout, false},
+                                                          {kWorkCommandList, false}};
+    EXPECT_EQ(taken, want);
+}

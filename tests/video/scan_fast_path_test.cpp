@@ -124,6 +124,17 @@ TEST_F(FastPath, UnchangedRetraceIsRepeatedOnceThenScannedOutAgain) {
     EXPECT_EQ(scan_repeat().repeat_candidates, 2u);
 }
 
+TEST_F(FastPath, RetraceWithANewerOneWaitingIsPassedOverWithoutAScanOut) {
+    RdpWorkItem behind = retrace();
+    behind.superseded = true;
+    vi_scanout(behind);
+    perform(list({set_color_image(kBuffer), kFillRect}));
+    vi_scanout(behind);
+    vi_scanout(retrace());
+    EXPECT_EQ(shown, (Shown{"none", "none", "frame"}));
+    EXPECT_EQ(scanouts(), 1u);
+}
+
 TEST_F(FastPath, DrawingIntoTheShownBufferOrNewBytesPreventTheRepeat) {
     vi_scanout(retrace());
     perform(list({set_color_image(kBuffer), kFillRect}));  // the pixels it draws need not differ

@@ -109,7 +109,7 @@ TEST_F(PictureRun, AScriptedRunGoesFromTheTitleThroughTheMenusIntoARace) {
     // Start leaves the title for the main screen, Up takes the cursor round to its last row (the
     // one-car race), A starts the race; shots every 4 s of tasks from the title on.
     const ProcessResult r = play("run.png",
-                                 {"--shot-at", "3", "--shot-count", std::to_string(kShotCount), "--shot-interval", "4",
+                                 {"--shot-at", "4", "--shot-count", std::to_string(kShotCount), "--shot-interval", "4",
                                   "--script", kRaceScript, "--exit-after-script"},
                                  600);
     ASSERT_EQ(r.exit_code, 0) << r.output;

@@ -6,6 +6,7 @@
 
 #include "audio/ai_state.h"
 #include "audio/audio_output.h"
+#include "common/game_memory.h"
 #include "n64os/src/log_clock.h"
 #include "n64os/src/os_call.h"
 
@@ -21,6 +22,16 @@ constexpr uint64_t kLoggedStalls = 30;
 // The driver mixes at most this many frames per pump run; a larger advance is heard as a gap.
 constexpr uint64_t kMixLimitFrames = 2048;
 constexpr uint64_t kLoggedAdvances = 20;
+
+constexpr uint64_t kLoggedOutside = 10;
+
+// A buffer the game can hand over: a cached or uncached address (0x80000000 to 0xBFFFFFFF) whose
+// frames all lie in the game memory there is.
+bool in_game_memory(uint32_t address, uint32_t offset, uint32_t frames) {
+    constexpr uint32_t kSegmentMask = 0xC0000000u, kDirectSegments = 0x80000000u;
+    if ((address & kSegmentMask) != kDirectSegments) return false;
+    return uint64_t{offset} + uint64_t{frames} * 4 <= recomp::kGameMemoryCommit;
+}
 
 void advance_null_model_if_no_output(AiState& ai) {
     if (!ai.output_open) null_audio_model(ai);
@@ -50,7 +61,18 @@ void osAiSetNextBuffer(uint8_t* rdram, recomp::CpuContext* ctx) {
         return;
     }
     // The cached (0x80...) and uncached (0xA0...) views of an address are one buffer.
-    const AiBuffer buffer{rdram + (address & 0x1FFFFFFFu), frames};
+    const uint32_t offset = address & 0x1FFFFFFFu;
+    if (!in_game_memory(address, offset, frames)) {
+        // The output would read past game memory: the buffer is refused as one that finds the AI full is.
+        if (ai.counters.refused_outside++ < kLoggedOutside) {
+            std::printf("[audio %7.2fs] osAiSetNextBuffer recusado: 0x%08X + %u bytes fora da memoria do jogo\n", now,
+                        address, length);
+            std::fflush(stdout);
+        }
+        n64os::return_s32(ctx, -1);
+        return;
+    }
+    const AiBuffer buffer{rdram + offset, frames};
     ai.counters.frames_queued += frames;
     if (current_valid) {
         ai.next = buffer;

@@ -4,7 +4,7 @@
 // game address of their own.
 #include <cstdint>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 
 namespace zrv::audio {
 

@@ -23,7 +23,8 @@ struct AiBuffer {
 
 struct AiCounters {
     uint64_t set_next_calls = 0;
-    uint64_t refused = 0;
+    uint64_t refused = 0;           // the AI was full
+    uint64_t refused_outside = 0;   // the buffer did not lie in game memory
     uint64_t frames_queued = 0;
     uint64_t status_calls = 0;
     uint64_t stalls = 0;

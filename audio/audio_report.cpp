@@ -22,6 +22,10 @@ void print_audio_report(const AiState& ai, const OutputCounts& output) {
                 ull(c.set_next_calls), ull(c.refused), ull(c.frames_queued), ull(c.status_calls), ull(c.frames_consumed),
                 seconds, rate, c.peak, rms, ull(c.nonzero_frames), ai.output_open ? "sim" : "nao",
                 ull(output.silent_frames), ull(output.device_starved));
+    if (c.refused_outside > 0) {
+        std::printf("[audio] osAiSetNextBuffer: %llu buffers recusados por estarem fora da memoria do jogo\n",
+                    ull(c.refused_outside));
+    }
     if (c.set_next_calls > 0) {
         std::printf("[audio] primeira entrega em %.2fs, ultima em %.2fs\n", ai.first_delivery, ai.last_delivery);
     }

@@ -37,23 +37,86 @@ void read_ahead(const AiState& ai, int count, float* left, float* right) {
     }
 }
 
-template <typename Sample>
-void write_frame(uint8_t* out, uint32_t i, uint32_t channels, float left, float right) {
-    Sample samples[2];
-    if constexpr (sizeof(Sample) == 4) {
-        samples[0] = left;
-        samples[1] = right;
-    } else {
-        samples[0] = static_cast<Sample>(std::lrintf(left * 32767.0f));
-        samples[1] = static_cast<Sample>(std::lrintf(right * 32767.0f));
+int32_t scaled(float v, double full_scale) { return static_cast<int32_t>(std::lrint(v * full_scale)); }
+
+// One sample at `at` in the device's format; the soft clip keeps |v| below 1, so none overflows.
+void write_sample(uint8_t* at, SampleFormat format, float v) {
+    switch (format) {
+    case SampleFormat::Int16: {
+        const auto x = static_cast<int16_t>(std::lrintf(v * 32767.0f));
+        std::memcpy(at, &x, 2);
+        break;
     }
-    Sample* frame = reinterpret_cast<Sample*>(out) + static_cast<size_t>(i) * channels;
-    frame[0] = samples[0];
-    if (channels >= 2) frame[1] = samples[1];
-    for (uint32_t c = 2; c < channels; ++c) frame[c] = 0;
+    case SampleFormat::Int24: {
+        const uint32_t x = static_cast<uint32_t>(scaled(v, 8388607.0));
+        at[0] = static_cast<uint8_t>(x);
+        at[1] = static_cast<uint8_t>(x >> 8);
+        at[2] = static_cast<uint8_t>(x >> 16);
+        break;
+    }
+    case SampleFormat::Int24In32: {
+        const uint32_t x = static_cast<uint32_t>(scaled(v, 8388607.0)) << 8;
+        std::memcpy(at, &x, 4);
+        break;
+    }
+    case SampleFormat::Int32: {
+        const int32_t x = scaled(v, 2147483647.0);
+        std::memcpy(at, &x, 4);
+        break;
+    }
+    case SampleFormat::Float32:
+        std::memcpy(at, &v, 4);
+        break;
+    }
+}
+
+// Left in channel 0, right in channel 1 when there is one, silence in the others.
+void write_frame(uint8_t* out, uint32_t i, const MixFormat& format, float left, float right) {
+    const uint32_t bytes = sample_bytes(format.sample);
+    uint8_t* frame = out + static_cast<size_t>(i) * format.channels * bytes;
+    write_sample(frame, format.sample, left);
+    if (format.channels >= 2) write_sample(frame + bytes, format.sample, right);
+    if (format.channels > 2) std::memset(frame + 2 * bytes, 0, (format.channels - 2) * bytes);
 }
 
 }  // namespace
+
+bool sample_format_of(uint16_t tag, uint32_t sub_format, uint16_t bits, uint16_t valid_bits, SampleFormat& out) {
+    constexpr uint16_t kTagPcm = 1, kTagFloat = 3, kTagExtensible = 0xFFFE;
+    const uint32_t kind = tag == kTagExtensible ? sub_format : tag;
+    if (valid_bits == 0 || valid_bits > bits) valid_bits = bits;
+    if (kind == kTagFloat) {
+        if (bits != 32) return false;
+        out = SampleFormat::Float32;
+        return true;
+    }
+    if (kind != kTagPcm) return false;
+    switch (bits) {
+    case 16: out = SampleFormat::Int16; return true;
+    case 24: out = SampleFormat::Int24; return true;
+    case 32: out = valid_bits <= 24 ? SampleFormat::Int24In32 : SampleFormat::Int32; return true;
+    default: return false;
+    }
+}
+
+uint32_t sample_bytes(SampleFormat format) {
+    switch (format) {
+    case SampleFormat::Int16: return 2;
+    case SampleFormat::Int24: return 3;
+    default: return 4;
+    }
+}
+
+const char* sample_format_name(SampleFormat format) {
+    switch (format) {
+    case SampleFormat::Int16: return "int16";
+    case SampleFormat::Int24: return "int24";
+    case SampleFormat::Int24In32: return "int24 em 32 bits";
+    case SampleFormat::Int32: return "int32";
+    case SampleFormat::Float32: return "float32";
+    }
+    return "?";
+}
 
 uint32_t top_up_target(uint32_t device_rate, uint32_t buffer_frames) {
     const auto target = static_cast<uint32_t>(device_rate * kTopUpSeconds);
@@ -116,11 +179,7 @@ void produce_frames(AiState& ai, const OutputSettings& settings, const MixFormat
                 consume_ai_frame(ai);
             }
         }
-        if (format.is_float) {
-            write_frame<float>(out, i, format.channels, left, right);
-        } else {
-            write_frame<int16_t>(out, i, format.channels, left, right);
-        }
+        write_frame(out, i, format, left, right);
     }
 }
 

@@ -16,7 +16,6 @@ namespace {
 
 constexpr REFERENCE_TIME kRequestedBuffer = 1000000;  // 100 ms in 100 ns units
 constexpr DWORD kWaitMs = 100;
-constexpr WORD kFormatFloat = 3;  // WAVE_FORMAT_IEEE_FLOAT
 constexpr WORD kFormatExtensible = 0xFFFE;
 
 template <typename T>
@@ -25,11 +24,16 @@ void release(T*& p) {
     p = nullptr;
 }
 
-bool mix_is_float(const WAVEFORMATEX* wf) {
-    if (wf->wFormatTag == kFormatFloat) return true;
-    if (wf->wFormatTag != kFormatExtensible) return false;
-    const auto* ext = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(wf);
-    return ext->SubFormat.Data1 == kFormatFloat;
+// The sample format of the endpoint's mix format; an extensible one names its kind in its sub-format.
+bool mix_sample_format(const WAVEFORMATEX* wf, SampleFormat& out) {
+    uint32_t sub_format = 0;
+    uint16_t valid_bits = wf->wBitsPerSample;
+    if (wf->wFormatTag == kFormatExtensible && wf->cbSize >= 22) {
+        const auto* ext = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(wf);
+        sub_format = ext->SubFormat.Data1;
+        valid_bits = ext->Samples.wValidBitsPerSample;
+    }
+    return sample_format_of(wf->wFormatTag, sub_format, wf->wBitsPerSample, valid_bits, out);
 }
 
 class WasapiDevice final : public OutputDevice {
@@ -47,6 +51,14 @@ public:
         if (FAILED(hr)) return fail("Activate", hr);
         hr = client_->GetMixFormat(&mix_);
         if (FAILED(hr)) return fail("GetMixFormat", hr);
+        if (!mix_sample_format(mix_, format.sample)) {
+            std::printf("[audio] WASAPI: formato de mistura nao suportado (tag 0x%04X, %u bits); usando o modelo "
+                        "nulo\n",
+                        static_cast<unsigned>(mix_->wFormatTag), static_cast<unsigned>(mix_->wBitsPerSample));
+            std::fflush(stdout);
+            close();
+            return false;
+        }
         hr = client_->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, kRequestedBuffer, 0, mix_,
                                  nullptr);
         if (FAILED(hr)) {
@@ -65,10 +77,9 @@ public:
         client_->GetBufferSize(&frames);
         format.rate = mix_->nSamplesPerSec;
         format.channels = mix_->nChannels;
-        format.is_float = mix_is_float(mix_);
         buffer_frames = frames;
         std::printf("[audio] WASAPI ativo: %lu Hz, %u canais, %s, buffer %u quadros\n",
-                    static_cast<unsigned long>(format.rate), format.channels, format.is_float ? "float32" : "int16",
+                    static_cast<unsigned long>(format.rate), format.channels, sample_format_name(format.sample),
                     frames);
         std::fflush(stdout);
         return true;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "bench/car_bench_setup.h"
+#include "common/cpu_context.h"
 #include "game/call_args.h"
 #include "game/race/ai_driver.h"
 #include "game/race/car_dynamics.h"
@@ -13,7 +14,6 @@
 #include "game/race/race_loop.h"
 #include "game/race/race_services.h"
 #include "game/race/track_data.h"
-#include "runtime/src/cpu_context.h"
 #include "tests/race/ai_fixture.h"
 #include "tests/race/car_body_fixture.h"
 

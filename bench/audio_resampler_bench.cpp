@@ -14,8 +14,8 @@
 #include "audio/ai_state.h"
 #include "audio/frame_producer.h"
 #include "audio/resampler.h"
-#include "runtime/src/cpu_context.h"
-#include "runtime/src/game_memory.h"
+#include "common/cpu_context.h"
+#include "common/game_memory.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ double one_second_ns(Path path, const OutputSettings& settings) {
     ai.output_open = true;
     ai.ai_rate.store(kAiRate);
     const double step = static_cast<double>(kAiRate) / kDeviceRate;
-    const MixFormat format{kDeviceRate, 2, true};
+    const MixFormat format{kDeviceRate, 2, SampleFormat::Float32};
     ProducerState producer;
     std::vector<float> out(kBatch * 2);
     const auto start = Clock::now();

@@ -6,9 +6,9 @@
 
 #include <chrono>
 
+#include "common/cpu_context.h"
 #include "game/race/car_dynamics.h"
 #include "n64os/src/host/host_os.h"
-#include "runtime/src/cpu_context.h"
 #include "tests/kit/test_code_table.h"
 
 namespace zrv::bench {

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "bench/car_bench_setup.h"
+#include "common/cpu_context.h"
 #include "game/call_args.h"
 #include "game/race/car_dynamics.h"
 #include "game/race/race_loop.h"
-#include "runtime/src/cpu_context.h"
 #include "tests/race/car_body_fixture.h"
 
 namespace {

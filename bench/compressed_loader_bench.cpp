@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "game/kernel/compressed_loader.h"
 #include "game/kernel/dma_relay_thread.h"
 #include "game/kernel/inflate_arena.h"
@@ -17,7 +18,6 @@
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/message_queue.h"
 #include "n64os/src/threads.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/recomp.h"
 #include "runtime/src/rom.h"
 #include "tests/kit/compressed_resource.h"

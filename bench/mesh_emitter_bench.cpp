@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/cpu_context.h"
+#include "common/game_memory.h"
 #include "game/kernel/frame_allocators.h"
 #include "game/render/display_list_words.h"
 #include "game/render/mesh_emitters.h"
 #include "game/render/polygon_clipper.h"
 #include "n64os/src/host/host_os.h"
-#include "runtime/src/cpu_context.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/mesh_scene.h"
 #include "tests/kit/test_code_table.h"
 

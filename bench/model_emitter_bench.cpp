@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/cpu_context.h"
+#include "common/game_memory.h"
 #include "game/render/display_list_words.h"
 #include "game/render/mesh_layout.h"
 #include "game/render/model_emitters.h"
 #include "n64os/src/host/host_os.h"
-#include "runtime/src/cpu_context.h"
-#include "runtime/src/game_memory.h"
 
 namespace {
 

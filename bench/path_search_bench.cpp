@@ -7,11 +7,11 @@
 
 #include <cmath>
 
+#include "common/cpu_context.h"
 #include "game/kernel/geometry/geometry.h"
 #include "game/kernel/geometry/path_records.h"
 #include "game/kernel/math_types.h"
 #include "n64os/src/host/host_os.h"
-#include "runtime/src/cpu_context.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "common/cpu_context.h"
 #include "game/call_args.h"
 #include "game/kernel/math_types.h"
 #include "game/race/car_record.h"
@@ -13,7 +14,6 @@
 #include "game/race/surface_mesh.h"
 #include "game/race/surface_tracker.h"
 #include "n64os/src/host/host_os.h"
-#include "runtime/src/cpu_context.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "n64os/src/concurrent_queue.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/replacements/os_replacements.h"
 #include "n64os/src/threads.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/overlays.h"
 #include "runtime/src/recomp.h"
 

@@ -23,7 +23,20 @@ const Harness kHarnesses[] = {
     {"rom_image", zrv::fuzz::rom_image_input},       {"config_file", zrv::fuzz::config_file_input},
     {"command_line", zrv::fuzz::command_line_input}, {"pak_image", zrv::fuzz::pak_image_input},
     {"save_image", zrv::fuzz::save_image_input},     {"demo_recording", zrv::fuzz::demo_recording_input},
+    {"zip_archive", zrv::fuzz::zip_archive_input},   {"mod_manifest", zrv::fuzz::mod_manifest_input},
+    {"mod_state_files", zrv::fuzz::mod_state_files_input}, {"bps_patch", zrv::fuzz::bps_patch_input},
+    {"mod_code", zrv::fuzz::mod_code_input},
 };
+
+// Every seed folder belongs to a harness of the list above.
+TEST(FuzzSeeds, EverySeedFolderHasItsHarness) {
+    for (const auto& e : fs::directory_iterator(ZRV_FUZZ_CORPUS_DIR)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(std::any_of(std::begin(kHarnesses), std::end(kHarnesses),
+                                [&](const Harness& h) { return name == h.name; }))
+            << name;
+    }
+}
 
 TEST(FuzzSeeds, EveryHarnessTakesItsSeedsAndTheEmptyInput) {
     for (const Harness& h : kHarnesses) {

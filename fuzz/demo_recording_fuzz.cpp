@@ -2,11 +2,11 @@
 // for both pads until the decoder reports the end.
 #include <algorithm>
 
+#include "common/cpu_context.h"
+#include "common/game_memory.h"
 #include "fuzz/fuzz_targets.h"
 #include "game/kernel/demo_record.h"
 #include "game/kernel/input_records.h"
-#include "runtime/src/cpu_context.h"
-#include "runtime/src/game_memory.h"
 
 namespace zrv::fuzz {
 

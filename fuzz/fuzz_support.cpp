@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "common/game_memory.h"
 #include "fuzz/fuzz_targets.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/host/paths.h"
-#include "runtime/src/game_memory.h"
 
 namespace zrv::fuzz {
 
@@ -25,15 +25,23 @@ uint8_t* fuzz_game_memory() {
 }
 
 const std::string& fuzz_folder() {
-    static const std::string folder = [] {
+    // Removed with everything in it when the process ends normally.
+    struct Folder {
+        std::string path;
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(n64os::host::u8path(path), ec);
+        }
+    };
+    static const Folder folder{[] {
         const std::filesystem::path base = std::filesystem::temp_directory_path();
         for (unsigned i = 0;; i++) {
             const std::filesystem::path p = base / ("zrv_fuzz_" + std::to_string(::getpid()) + "_" + std::to_string(i));
             std::error_code ec;
             if (std::filesystem::create_directory(p, ec)) return n64os::host::path_utf8(p);
         }
-    }();
-    return folder;
+    }()};
+    return folder.path;
 }
 
 void write_whole_file(const std::string& path, const uint8_t* data, size_t size) {

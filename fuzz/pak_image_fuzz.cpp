@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <mutex>
 
+#include "common/cpu_context.h"
+#include "common/game_memory.h"
 #include "fuzz/fuzz_targets.h"
 #include "input/pak/pak_entries.h"
 #include "input/pak/pak_image.h"
-#include "runtime/src/cpu_context.h"
-#include "runtime/src/game_memory.h"
 
 namespace zrv::fuzz {
 

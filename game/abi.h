@@ -9,7 +9,7 @@
 //      n: a0..a3, then the caller's stack area at sp + 16, sp + 20 ...; a float after an integer comes as
 //      its bits in its word with `arg_float`; a leading float is `arg_f12`, a second one `arg_f14`;
 //      a 64-bit value is a pair of words, high word first, starting at an even word). Keep locals in C++
-//      variables; reach game memory only through runtime/src/game_memory.h and the record accessors.
+//      variables; reach game memory only through common/game_memory.h and the record accessors.
 //   3. Write the result with `return_*` (v0 sign-extended, v0:v1, f0). Leave sp, s0..s7, fp and ra as they came:
 //      a function that passes arguments in s registers (a few SDK routines do) keeps a `SavedRegisters`.
 //   4. To call another game function, put its arguments into ctx with `set_arg` / `set_arg_f12` ...,
@@ -31,9 +31,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/cpu_context.h"
+#include "common/game_memory.h"
 #include "n64os/src/os_call.h"
-#include "runtime/src/cpu_context.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/overlays.h"
 
 namespace zrv::game {

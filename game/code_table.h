@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 #include "runtime/src/overlays.h"
 
 namespace zrv::game {

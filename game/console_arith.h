@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "runtime/src/console_division.h"
+#include "common/console_division.h"
 
 namespace zrv::game {
 
@@ -31,6 +31,10 @@ using recomp::rem_u64;
 
 // The low word of a 32-bit product (MULT's LO), which wraps where C++ would overflow.
 inline int32_t mul_s32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+// Sum, difference and negation as ADDU and SUBU give them: they wrap where C++ would overflow.
+inline int32_t add_s32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t sub_s32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+inline int32_t neg_s32(int32_t a) { return sub_s32(0, a); }
 
 // ---- Float to integer ----
 namespace detail {

@@ -2,7 +2,7 @@
 // The game's entry function at 0x80000400: its boot code, which starts the game's threads.
 #include <cstdint>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 
 namespace zrv::game {
 

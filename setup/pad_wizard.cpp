@@ -32,7 +32,6 @@ constexpr int kRightTriggerStep = 7;
 constexpr int32_t kAxisPulled = 16000;  // a trigger axis counts as pulled this far from rest
 constexpr int32_t kAxisStill = 6000;    // and as resting while this close to its baseline
 constexpr unsigned kFirstTriggerAxis = 2;  // X and Y are the left stick, never a trigger
-constexpr uint32_t kHatCentred = 0xFFFFFFFFu;
 
 // The axis entry of a pulled trigger: how it rests decides the letter.
 std::string axis_entry(unsigned axis, int32_t baseline, int32_t value) {
@@ -158,7 +157,7 @@ void wizard_poll() {
     }
     // Waiting for the pad to be let go: the next step is armed once the hat is centred and every axis
     // has settled; an axis still moving becomes the new resting point.
-    if (raw.pov != kHatCentred) return;
+    if (!input::pov_centred(raw.pov)) return;
     bool moved = false;
     for (unsigned axis = 0; axis < kWizardAxisCount; axis++)
         if (std::abs(static_cast<int64_t>(raw.axes[axis]) - st.axis_baseline[axis]) > kAxisStill) moved = true;

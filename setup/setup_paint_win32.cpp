@@ -6,6 +6,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
 
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/host/utf8_win32.h"
@@ -15,6 +19,7 @@
 #include "setup/setup_paint.h"
 #include "setup/setup_painter.h"
 #include "setup/setup_state.h"
+#include "setup/setup_text_fit.h"
 
 namespace zrv::setup {
 
@@ -50,9 +55,84 @@ void add_rounded_rect(Gdiplus::GraphicsPath& path, const RectF& r, float radius)
     path.CloseFigure();
 }
 
+std::unique_ptr<Gdiplus::Font> named_font(const std::string& family, float em, int style) {
+    const std::wstring name = widen(family);
+    return std::make_unique<Gdiplus::Font>(name.c_str(), em, style, Gdiplus::UnitPixel);
+}
+
+// The font a text is drawn in: its family's choice at `factor` of its size.
+std::unique_ptr<Gdiplus::Font> make_font(const TextSpec& t, float factor) {
+    const FontChoice& choice = setup_fonts().resolve(t.family);
+    const int style = choice.bold ? Gdiplus::FontStyleBold : t.style;
+    const float em = t.size * factor;
+    if (choice.family.empty()) {
+        // GDI+ owns the generic family for as long as it runs. A system without the fonts it is
+        // made from has none, and an installed sans-serif family stands in.
+        const Gdiplus::FontFamily* generic = Gdiplus::FontFamily::GenericSansSerif();
+        if (generic != nullptr && generic->GetLastStatus() == Gdiplus::Ok && generic->IsAvailable())
+            return std::make_unique<Gdiplus::Font>(generic, em, style, Gdiplus::UnitPixel);
+        return named_font(setup_fonts().generic_stand_in(), em, style);
+    }
+    return named_font(choice.family, em, style);
+}
+
+// One line in the text's box: no wrapping, an ellipsis where it does not fit.
+std::unique_ptr<Gdiplus::StringFormat> text_format(int32_t align) {
+    auto format = std::make_unique<Gdiplus::StringFormat>();
+    format->SetAlignment(align == kAlignCentre  ? Gdiplus::StringAlignmentCenter
+                         : align == kAlignRight ? Gdiplus::StringAlignmentFar
+                                                : Gdiplus::StringAlignmentNear);
+    format->SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+    format->SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
+    return format;
+}
+
+// The width the text takes when drawn at `factor`, as the drawing lays it out.
+float measure_text(Gdiplus::Graphics& g, const TextSpec& t, float factor) {
+    const std::unique_ptr<Gdiplus::Font> font = make_font(t, factor);
+    const std::unique_ptr<Gdiplus::StringFormat> format = text_format(kAlignLeft);
+    const Gdiplus::RectF layout(0, 0, 4000.0f, t.size * 1.6f);
+    Gdiplus::RectF bounds;
+    const std::wstring text = widen(t.text);
+    if (g.MeasureString(text.c_str(), static_cast<INT>(text.size()), font.get(), layout, format.get(), &bounds) !=
+        Gdiplus::Ok)
+        return 0;
+    return bounds.Width;
+}
+
+// A graphics object set up as the paint pass sets its own, for measuring.
+struct MeasuringSurface {
+    Gdiplus::Bitmap bitmap{1, 1, PixelFormat32bppPARGB};
+    Gdiplus::Graphics g{&bitmap};
+    MeasuringSurface() { g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit); }
+};
+
+// The factor a text is drawn at: its family's, except that a text in a stand-in family that would
+// not fit its room is made just small enough (the face itself keeps its size and ends in an
+// ellipsis where a text does not fit). Each text's answer is kept, so repaints measure nothing new.
+float drawn_factor(Gdiplus::Graphics& g, const TextSpec& t, float room) {
+    const FontChoice& choice = setup_fonts().resolve(t.family);
+    if (choice.family == t.family) return choice.factor;
+    using Key = std::tuple<std::string, std::string, float, int32_t, float>;
+    static std::map<Key, float>& fitted = *new std::map<Key, float>;
+    static std::set<std::string>& told = *new std::set<std::string>;
+    const Key key{t.text, t.family, t.size, t.style, room};
+    if (auto it = fitted.find(key); it != fitted.end()) return it->second;
+    const float factor = fitted_factor(t, room, choice.factor, [&](const TextSpec& text, float f) {
+        return measure_text(g, text, f);
+    });
+    if (factor < choice.factor && told.insert(t.family).second) {
+        std::printf("[setup] fonte \"%s\": textos que nao cabem na substituta sao desenhados menores\n",
+                    t.family.c_str());
+        std::fflush(stdout);
+    }
+    return fitted.emplace(key, factor).first->second;
+}
+
 class GdiplusPainter final : public SetupPainter {
 public:
-    explicit GdiplusPainter(Gdiplus::Graphics& g) : g_(g) {}
+    // `placed`: the page's texts in drawing order with their rooms.
+    GdiplusPainter(Gdiplus::Graphics& g, std::vector<PlacedText> placed) : g_(g), placed_(std::move(placed)) {}
 
     void gradient_rect(const RectF& r, uint32_t from, uint32_t to, bool horizontal) override {
         if (r.width <= 0 || r.height <= 0) return;
@@ -102,39 +182,25 @@ public:
         g_.DrawLine(&pen, x1, y1, x2, y2);
     }
     void text(const TextSpec& t) override {
-        const FontChoice& choice = setup_fonts().resolve(t.family);
-        const int style = choice.bold ? Gdiplus::FontStyleBold : t.style;
-        const float em = t.size * choice.factor;
-        std::unique_ptr<Gdiplus::Font> font;
-        if (choice.family.empty()) {
-            // GDI+ owns the generic family for as long as it runs. A system without the fonts it is
-            // made from has none, and an installed sans-serif family stands in.
-            const Gdiplus::FontFamily* generic = Gdiplus::FontFamily::GenericSansSerif();
-            if (generic != nullptr && generic->GetLastStatus() == Gdiplus::Ok && generic->IsAvailable())
-                font = std::make_unique<Gdiplus::Font>(generic, em, style, Gdiplus::UnitPixel);
-            else
-                font = named_font(setup_fonts().generic_stand_in(), em, style);
-        } else {
-            font = named_font(choice.family, em, style);
-        }
+        const float family_factor = setup_fonts().resolve(t.family).factor;
+        float factor = family_factor;
+        if (next_ < placed_.size() && placed_[next_].spec.text == t.text)
+            factor = drawn_factor(g_, t, placed_[next_].room);
+        next_++;
+        const std::unique_ptr<Gdiplus::Font> font = make_font(t, factor);
         Gdiplus::SolidBrush brush(colour(t.colour));
-        Gdiplus::StringFormat format;
-        format.SetAlignment(t.align == 1   ? Gdiplus::StringAlignmentCenter
-                            : t.align == 2 ? Gdiplus::StringAlignmentFar
-                                           : Gdiplus::StringAlignmentNear);
-        format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
-        format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
-        const Gdiplus::RectF box(t.x, t.y, t.width > 0 ? t.width : 4000.0f, t.size * 1.6f);
+        const std::unique_ptr<Gdiplus::StringFormat> format = text_format(t.align);
+        // A text drawn smaller keeps the middle of its letters where the layout put it.
+        const float lower = (family_factor - factor) * t.size * 0.55f;
+        const Gdiplus::RectF box(t.x, t.y + lower, t.width > 0 ? t.width : 4000.0f, t.size * 1.6f);
         const std::wstring text = widen(t.text);
-        g_.DrawString(text.c_str(), static_cast<INT>(text.size()), font.get(), box, &format, &brush);
+        g_.DrawString(text.c_str(), static_cast<INT>(text.size()), font.get(), box, format.get(), &brush);
     }
 
 private:
-    static std::unique_ptr<Gdiplus::Font> named_font(const std::string& family, float em, int style) {
-        const std::wstring name = widen(family);
-        return std::make_unique<Gdiplus::Font>(name.c_str(), em, style, Gdiplus::UnitPixel);
-    }
     Gdiplus::Graphics& g_;
+    std::vector<PlacedText> placed_;
+    size_t next_ = 0;
 };
 
 // The whole pass into one device context: off screen first, then one copy.
@@ -143,13 +209,14 @@ void paint_into(HWND window, HDC dc) {
     GetClientRect(window, &client);
     const INT width = client.right - client.left, height = client.bottom - client.top;
     if (width <= 0 || height <= 0) return;
+    std::vector<PlacedText> placed = page_texts();
     Gdiplus::Bitmap buffer(width, height, PixelFormat32bppPARGB);
     {
         Gdiplus::Graphics g(&buffer);
         g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
         g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-        GdiplusPainter painter(g);
+        GdiplusPainter painter(g, std::move(placed));
         paint_setup_screen(painter, static_cast<float>(width), static_cast<float>(height));
     }
     Gdiplus::Graphics target(dc);
@@ -165,6 +232,11 @@ FontResolver& setup_fonts() {
                                      std::fflush(stdout);
                                  });
     return resolver;
+}
+
+float measure_setup_text(const TextSpec& t, float room) {
+    static MeasuringSurface& surface = *new MeasuringSurface;
+    return measure_text(surface.g, t, drawn_factor(surface.g, t, room));
 }
 
 void paint_setup_window(void* window) {

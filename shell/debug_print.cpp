@@ -5,8 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/game_memory.h"
 #include "n64os/src/os_call.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/game_string.h"
 
 namespace zrv::shell {

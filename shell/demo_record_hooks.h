@@ -4,7 +4,7 @@
 // frames while the race runs at 60 Hz. The skipped call returns the result of the one before it.
 #include <cstdint>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 
 namespace zrv::shell {
 

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
+#include "common/game_memory.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/log_clock.h"
 #include "n64os/src/thread_record.h"
-#include "runtime/src/game_memory.h"
 #include "shell/host_counters.h"
 #include "shell/options.h"
 #include "video/rdp_glue.h"

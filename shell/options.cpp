@@ -165,6 +165,12 @@ EarlyOption find_early_option(const std::vector<std::string>& args) {
     return found;
 }
 
+std::vector<std::string> command_line_option_names() {
+    std::vector<std::string> names;
+    for (const Option& o : option_table()) names.emplace_back(o.name);
+    return names;
+}
+
 void parse_watch_list(const std::string& text) {
     std::istringstream items(text);
     std::string item;

@@ -85,6 +85,9 @@ EarlyOption find_early_option(const std::vector<std::string>& args);
 // skipped alone.
 void parse_command_line(const std::vector<std::string>& args, StartOptions& start, std::string& data_folder);
 
+// The option names in the order the loop tests them (the README documents each of them).
+std::vector<std::string> command_line_option_names();
+
 // --watch: hexadecimal game addresses separated by ',' (an empty or unreadable item reads 0);
 // adds to watch_addresses. The --script and --poke grammars are in timed_input.h.
 void parse_watch_list(const std::string& text);

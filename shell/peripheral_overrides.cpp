@@ -1,6 +1,6 @@
 // Cartridge PIO reads and the Controller Pak presence come from the host.
+#include "common/game_memory.h"
 #include "input/pak/pak_image.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/rom.h"
 #include "shell/os_overrides.h"
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <thread>
 
+#include "common/game_memory.h"
 #include "input/pak/pak_image.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/log_clock.h"
-#include "runtime/src/game_memory.h"
 #include "shell/coverage.h"
 #include "shell/end_of_run.h"
 #include "shell/options.h"

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "common/game_memory.h"
 #include "recomp/rsp/rsp_host.h"
-#include "runtime/src/game_memory.h"
 #include "shell/options.h"
 #include "shell/os_overrides.h"
 

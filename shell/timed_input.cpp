@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 #include "shell/config_text.h"
 #include "shell/options.h"
 

@@ -22,8 +22,6 @@ void wait_on_queue(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds
 }
 GateWait gate_wait = wait_on_queue;
 
-// An origin that lies within the first 16 KB of a buffer shows that buffer.
-bool shows(uint32_t origin, uint32_t buffer) { return (origin & 0xFFFFFF) - buffer <= 0x3FFF; }
 
 std::vector<uint32_t> colour_image_targets(const std::vector<uint32_t>& words) {
     std::vector<uint32_t> targets;
@@ -67,7 +65,7 @@ void hold_at_buffer_gate(const std::vector<uint32_t>& words) {
         const uint32_t f = *pending;
         held = true;
         auto scanout = std::find_if(rdp_work_queue.begin(), rdp_work_queue.end(), [&](const RdpWorkItem& item) {
-            return item.kind == kWorkScanout && shows(item.vi_regs.origin, f);
+            return item.kind == kWorkScanout && origin_shows(item.vi_regs.origin, f);
         });
         if (scanout != rdp_work_queue.end()) {
             RdpWorkItem item = std::move(*scanout);
@@ -93,7 +91,7 @@ void hold_at_buffer_gate(const std::vector<uint32_t>& words) {
 void forget_scanned_origin(uint32_t origin) {
     std::lock_guard<std::mutex> lock(rdp_mutex);
     origin_history.erase(std::remove_if(origin_history.begin(), origin_history.end(),
-                                        [&](uint32_t h) { return shows(origin, h); }),
+                                        [&](uint32_t h) { return origin_shows(origin, h); }),
                          origin_history.end());
 }
 

@@ -23,6 +23,9 @@ void reset_gate_counters();
 using GateWait = void (*)(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds limit);
 void set_gate_wait(GateWait wait);
 
+// An origin that lies within the first 16 KB of a buffer shows that buffer.
+inline bool origin_shows(uint32_t origin, uint32_t buffer) { return (origin & 0xFFFFFF) - buffer <= 0x3FFF; }
+
 // Before the records of a command list, on the RDP thread, while the gate is on.
 void hold_at_buffer_gate(const std::vector<uint32_t>& words);
 // After a scan-out: the origins it showed are no longer pending.

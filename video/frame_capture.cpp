@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/game_memory.h"
 #include "n64os/src/host/host_os.h"
-#include "runtime/src/game_memory.h"
 #include "video/png_writer.h"
 #include "video/rdp_thread.h"
 #include "video/rdp_work_queue.h"
@@ -28,10 +28,24 @@ bool write_whole_file(const std::string& utf8_path, const std::vector<uint8_t>& 
 }  // namespace
 
 uint32_t capture_index = 0;
+uint64_t empty_pictures_while_due = 0;
+
+namespace {
+
+// The series' next file: the name itself, then "_01", "_02"... before its dot.
+std::string screenshot_path() {
+    char suffix[16] = "";
+    if (capture_index > 0) std::snprintf(suffix, sizeof suffix, "_%02u", capture_index);
+    return path_with_suffix(capture_settings.name, suffix);
+}
+
+}  // namespace
 
 std::string path_with_suffix(const std::string& path, const std::string& suffix) {
+    // Only the file name's own dot counts: a folder such as "out.v2" keeps its name.
+    const size_t name = path.find_last_of("/\\");
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos) return path + suffix;
+    if (dot == std::string::npos || (name != std::string::npos && dot < name)) return path + suffix;
     return path.substr(0, dot) + suffix + path.substr(dot);
 }
 
@@ -98,10 +112,11 @@ bool screenshot_due(double log_now, uint64_t sync_full_count) {
 }
 
 void take_screenshot(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height, double log_now) {
-    if (width == 0 || height == 0) return;
-    char suffix[16] = "";
-    if (capture_index > 0) std::snprintf(suffix, sizeof suffix, "_%02u", capture_index);
-    write_capture_png(path_with_suffix(capture_settings.name, suffix), rgba, width, height);
+    if (width == 0 || height == 0) {
+        ++empty_pictures_while_due;
+        return;
+    }
+    write_capture_png(screenshot_path(), rgba, width, height);
     ++capture_index;
     if (capture_settings.remaining < 1) {
         capture_armed.store(false);
@@ -109,6 +124,25 @@ void take_screenshot(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t 
         --capture_settings.remaining;
         capture_settings.time = log_now + capture_settings.interval;
     }
+}
+
+void report_unwritten_screenshot(double log_now, uint64_t sync_full_count) {
+    if (!capture_armed.load()) return;
+    const int32_t left = capture_settings.remaining + 1;
+    char text[160];
+    if (log_now < capture_settings.time) {
+        std::snprintf(text, sizeof text, "a execucao acabou em %.2fs, antes da hora da captura (%.2fs)", log_now,
+                      capture_settings.time);
+    } else if (sync_full_count == 0) {
+        std::snprintf(text, sizeof text, "o RDP nao completou nenhum quadro (SYNC_FULL)");
+    } else if (empty_pictures_while_due > 0) {
+        std::snprintf(text, sizeof text, "nenhuma imagem tinha tamanho (%llu scanouts vazios na hora da captura)",
+                      static_cast<unsigned long long>(empty_pictures_while_due));
+    } else {
+        std::snprintf(text, sizeof text, "nenhum retraco chegou depois da hora da captura (%.2fs)",
+                      capture_settings.time);
+    }
+    std::printf("[rdp-vk] captura %s nao gravada (%d por fazer): %s\n", screenshot_path().c_str(), left, text);
 }
 
 void perform_capture_item(const uint8_t* rdram, const std::string& utf8_path, int32_t address, int32_t width,

@@ -7,7 +7,8 @@
 
 namespace zrv::video {
 
-// `suffix` placed before the name's last "." (at the end when it has none).
+// `suffix` placed before the file name's last "." (at the end when it has none; dots of the folders
+// do not count).
 std::string path_with_suffix(const std::string& path, const std::string& suffix);
 
 // A colour image of `bits` per pixel (16: RGBA 5551; anything else: 32-bit words) at a game-memory
@@ -24,10 +25,14 @@ void write_capture_png(const std::string& utf8_path, const std::vector<uint8_t>&
 // finished at least one whole frame (earlier retraces show no picture of the game yet).
 bool screenshot_due(double log_now, uint64_t sync_full_count);
 // Writes the due screenshot of a scan-out's picture and moves the series on; a retrace without a
-// picture leaves it due for the next one.
+// picture (counted) leaves it due for the next one.
 void take_screenshot(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height, double log_now);
-// Screenshots taken so far.
+// Screenshots taken so far, and due retraces whose picture had no size.
 extern uint32_t capture_index;
+extern uint64_t empty_pictures_while_due;
+// At the end of the run: when the series still waits for a screenshot, one line saying which file
+// was never written and why.
+void report_unwritten_screenshot(double log_now, uint64_t sync_full_count);
 
 // The capture work item: reads the colour image at the moment the item is performed.
 void perform_capture_item(const uint8_t* rdram, const std::string& utf8_path, int32_t address, int32_t width,

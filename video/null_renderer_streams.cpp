@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
+#include "common/game_memory.h"
 #include "n64os/src/log_clock.h"
-#include "runtime/src/game_memory.h"
 #include "shell/options.h"
 #include "shell/os_overrides.h"
 #include "shell/run_monitor.h"

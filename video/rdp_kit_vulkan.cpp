@@ -27,8 +27,9 @@ public:
         processor_.reset();
         processor_ = std::make_unique<rdp::CommandProcessor>(rdram, 0, rdram_size, hidden_size, flags);
     }
-    // The processor draws on the CPU: any device that exists will do.
-    bool device_supported() override { return processor_ && device_.has_device() && processor_->device_is_supported(); }
+    // The processor draws on the CPU and answers for itself; a Vulkan device, when there is one, only
+    // keeps the pipeline cache.
+    bool device_supported() override { return processor_ && processor_->device_is_supported(); }
     void destroy_processor() override { processor_.reset(); }
 
     void enqueue_command(uint32_t num_words, const uint32_t* words) override { processor_->enqueue_command(num_words, words); }

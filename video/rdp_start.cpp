@@ -70,7 +70,11 @@ SwitchInputs current_switch_inputs() {
     return in;
 }
 
-bool start_back_end(RdpKit& kit, uint8_t* rdram, uint64_t rdram_size, int32_t gpu_index) {
+namespace {
+
+// The Vulkan half of the start: loader, instance, the GPU list and choice, the device and its
+// pipeline cache. Each failure prints its line; false when no device came of it.
+bool open_vulkan_device(RdpKit& kit, int32_t gpu_index) {
     if (!kit.load_loader()) {
         std::printf("[rdp-vk] sem loader Vulkan (vulkan-1.dll)\n");
         return false;
@@ -98,6 +102,17 @@ bool start_back_end(RdpKit& kit, uint8_t* rdram, uint64_t rdram_size, int32_t gp
     }
     set_pipeline_cache_gpu(gpus[chosen].vendor_id, gpus[chosen].device_id);
     load_pipeline_cache(kit);
+    return true;
+}
+
+}  // namespace
+
+bool start_back_end(RdpKit& kit, uint8_t* rdram, uint64_t rdram_size, int32_t gpu_index) {
+    // The processor draws on the CPU: without a Vulkan device only the pipeline cache is missing (an
+    // automatic internal scale keeps its start value).
+    if (!open_vulkan_device(kit, gpu_index)) {
+        std::printf("[rdp-vk] sem dispositivo Vulkan: o RDP desenha na CPU, sem cache de pipelines\n");
+    }
     const uint32_t flags =
         processor_flags(shell::global_settings.internal_scale, n64os::host::has_env("ZRV_RDP_SSREADBACK"));
     // The kit's ring worker draws every frame: it runs above normal priority like the RDP thread,

@@ -6,6 +6,7 @@
 #include "video/buffer_gate.h"
 #include "video/deglitch.h"
 #include "video/flicker_analysis.h"
+#include "video/frame_capture.h"
 #include "video/frame_governor.h"
 #include "video/glue_switches.h"
 #include "video/pipeline_cache_file.h"
@@ -83,6 +84,7 @@ void print_repeat_and_governor_line() {
 void rdp_vk_print_stats() {
     if (!rdp_vk_ready()) return;
     save_pipeline_cache();
+    report_unwritten_screenshot(rdp_log_seconds(), rdp_thread_counters().sync_full_count.load());
     std::printf("[rdp-vk] barreira de VI: %llu esperas, %llu estouros de 20 ms%s\n", report_llu(vi_barrier_waits.load()),
                 report_llu(vi_barrier_overruns.load()), glue_switches().no_vi_barrier ? " (DESLIGADA)" : "");
     if (run_switches.deglitch) {
@@ -106,6 +108,11 @@ void rdp_vk_print_stats() {
                     report_llu(scanouts), report_llu(s.vi_ticks), report_average(s.total_scanout_sync_ms, scanouts),
                     s.max_scanout_sync_ms, report_average(s.total_scanout_ms, scanouts), s.max_scanout_ms,
                     report_llu(scan_repeat().repeat_candidates));
+    }
+    if (const uint64_t merged = merged_scanouts.load()) {
+        std::printf("[rdp-vk] scanouts atrasados: %llu retracos mostraram o quadro anterior (fundidos no retraco "
+                    "seguinte)\n",
+                    report_llu(merged));
     }
     print_repeat_and_governor_line();
     if (run_switches.display_order) {

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/log_clock.h"
-#include "runtime/src/game_memory.h"
 #include "shell/os_overrides.h"
 #include "shell/system_report.h"
 #include "video/buffer_gate.h"
@@ -351,6 +351,7 @@ void reset_rdp_thread_state() {
     std::fill(std::begin(c.rdp_cost_hist), std::end(c.rdp_cost_hist), 0);
     std::fill(std::begin(c.frame_interval_hist), std::end(c.frame_interval_hist), 0);
     c.hitch_logs = 0;
+    merged_scanouts.store(0);
     reset_display_order();
     reset_scan_repeat();
     reset_frame_governor();
@@ -384,7 +385,8 @@ void rdp_thread_func() {
         {
             std::unique_lock<std::mutex> lock(rdp_mutex);
             rdp_work_cv.wait(lock, [] { return !rdp_work_queue.empty(); });
-            rdp_work_take_locked(item);
+            item = std::move(rdp_work_queue.front());
+            rdp_work_queue.pop_front();
         }
         perform_work_item(item);
     }

@@ -1,11 +1,14 @@
 // The producers' side of the RDP back end: every request becomes one work item at the back of the
-// queue, in the order the requests were made.
+// queue, in the order the requests were made; only a scan-out still waiting when the next retrace
+// comes gives its place up to the newer one.
 #include "video/rdp_work_queue.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "video/buffer_gate.h"
 #include "video/clock_us.h"
+#include "video/frame_capture.h"
 #include "video/rdp_glue.h"
 #include "video/vi_barrier.h"
 
@@ -16,6 +19,7 @@ std::condition_variable& rdp_work_cv = *new std::condition_variable;
 std::deque<RdpWorkItem>& rdp_work_queue = *new std::deque<RdpWorkItem>;
 std::deque<uint32_t>& origin_history = *new std::deque<uint32_t>;
 std::atomic<bool> rdp_ready{false};
+std::atomic<uint64_t> merged_scanouts{0};
 std::atomic<bool> buffer_gate_on{false};
 FrameCallback frame_callback = nullptr;
 NoFrameCallback no_frame_callback = nullptr;
@@ -23,9 +27,35 @@ CaptureSettings capture_settings;
 std::atomic<bool> capture_armed{false};
 
 namespace {
+// With the gate on, a swapped buffer must be scanned out before it is drawn into again: the
+// scan-out that shows it keeps its place.
+bool shows_pending_origin(const RdpWorkItem& item) {
+    if (!buffer_gate_on.load()) return false;
+    return std::any_of(origin_history.begin(), origin_history.end(),
+                       [&](uint32_t o) { return origin_shows(item.vi_regs.origin, o); });
+}
+
+// `rdp_mutex` held. A scan-out still waiting when the next retrace comes would only show a picture
+// that the newer one replaces, and a slow scan-out would pile retraces up in front of the command
+// lists (and so of the game's DP messages). The newer retrace takes over: the waiting item leaves
+// the queue, and its retrace, with those it already stood for, goes through the no-frame path when
+// the newer one is performed. The queue so holds at most one scan-out.
+void merge_waiting_scanout(RdpWorkItem& newer) {
+    const auto waiting = std::find_if(rdp_work_queue.rbegin(), rdp_work_queue.rend(),
+                                      [](const RdpWorkItem& item) { return item.kind == kWorkScanout; });
+    if (waiting == rdp_work_queue.rend() || shows_pending_origin(*waiting)) return;
+    std::vector<uint64_t>& times = newer.merged_vi_times_us;
+    times = std::move(waiting->merged_vi_times_us);
+    times.push_back(waiting->vi_time_us);
+    if (times.size() > kMaxMergedTimes) times.erase(times.begin(), times.end() - kMaxMergedTimes);
+    rdp_work_queue.erase(std::next(waiting).base());
+    merged_scanouts.fetch_add(1);
+}
+
 void push_work(RdpWorkItem&& item) {
     {
         std::lock_guard<std::mutex> lock(rdp_mutex);
+        if (item.kind == kWorkScanout) merge_waiting_scanout(item);
         rdp_work_queue.push_back(std::move(item));
     }
     rdp_work_cv.notify_one();
@@ -78,6 +108,7 @@ void rdp_vk_set_no_frame_callback(NoFrameCallback callback) { no_frame_callback 
 void rdp_vk_set_capture(const std::string& utf8_file, double at) {
     capture_settings.name = utf8_file;
     capture_settings.time = at;
+    empty_pictures_while_due = 0;
     capture_armed.store(true);
 }
 
@@ -86,22 +117,11 @@ void rdp_vk_set_capture_series(int32_t count, double interval) {
     capture_settings.interval = interval;
 }
 
-// A retrace's scan-out taken while a newer retrace's waits in the queue would show a picture that
-// the newer one replaces at once. When the RDP thread falls behind the retraces (a slow scan-out on a
-// busy machine) such retraces are passed over, so that the command lists between them do not wait
-// behind an ever longer row of scan-outs, and with them the game for its frames' ends.
-void rdp_work_take_locked(RdpWorkItem& out) {
-    out = std::move(rdp_work_queue.front());
-    rdp_work_queue.pop_front();
-    out.superseded = out.kind == kWorkScanout &&
-                     std::any_of(rdp_work_queue.begin(), rdp_work_queue.end(),
-                                 [](const RdpWorkItem& later) { return later.kind == kWorkScanout; });
-}
-
 bool rdp_work_take(RdpWorkItem& out) {
     std::lock_guard<std::mutex> lock(rdp_mutex);
     if (rdp_work_queue.empty()) return false;
-    rdp_work_take_locked(out);
+    out = std::move(rdp_work_queue.front());
+    rdp_work_queue.pop_front();
     return true;
 }
 

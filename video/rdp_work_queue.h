@@ -26,8 +26,12 @@ struct RdpWorkItem {
     std::vector<uint32_t> words;  // command list: records of a word count and its words
     n64os::ViRegisterSnapshot vi_regs{};  // scan-out
     uint64_t vi_time_us = 0;              // scan-out: host time of the retrace on clock_us
-    bool superseded = false;              // scan-out: a newer retrace's waited behind it when it was taken
+    // Scan-out: the earlier retraces whose scan-outs were still waiting when this one came, oldest
+    // first (the newest kMaxMergedTimes of them). Each goes through the no-frame path before this one
+    // is scanned out.
+    std::vector<uint64_t> merged_vi_times_us;
 };
+constexpr size_t kMaxMergedTimes = 4;
 
 // Never destroyed: the detached RDP thread may still wait on them while static destructors run.
 extern std::mutex& rdp_mutex;  // guards rdp_work_queue and origin_history
@@ -36,6 +40,8 @@ extern std::deque<RdpWorkItem>& rdp_work_queue;
 extern std::deque<uint32_t>& origin_history;  // up to 3 swapped origins not yet scanned out
 constexpr size_t kOriginHistorySize = 3;
 extern std::atomic<bool> rdp_ready;       // set just before the RDP thread starts
+// Retraces whose scan-out was still waiting when the next one came and was merged into it.
+extern std::atomic<uint64_t> merged_scanouts;
 extern std::atomic<bool> buffer_gate_on;  // the gate that pulls a swapped frame's scan-out forward
 
 // Written by the main thread before the RDP thread starts; read without a lock.
@@ -53,7 +59,5 @@ extern std::atomic<bool> capture_armed;
 
 // The front item, without waiting; false when the queue is empty.
 bool rdp_work_take(RdpWorkItem& out);
-// The same with `rdp_mutex` held by the caller and the queue not empty.
-void rdp_work_take_locked(RdpWorkItem& out);
 
 }  // namespace zrv::video

@@ -167,7 +167,7 @@ void real_scanout(const RdpWorkItem& item, bool capture_due, double log_now) {
         o.prev_height = h;
     }
     remember_scanout(pixels, w, h);
-    if (capture_due && w != 0) take_screenshot(pixels, w, h, log_now);
+    if (capture_due) take_screenshot(pixels, w, h, log_now);
     deglitch_frame(std::move(pixels), w, h, item.vi_time_us);
     ScanRepeat& repeat = scan_repeat();
     repeat.verify_pending = false;
@@ -181,14 +181,9 @@ void real_scanout(const RdpWorkItem& item, bool capture_due, double log_now) {
     ++c.scanout_cost_samples;
 }
 
-// The three ways a retrace costs no read-back: a newer retrace already waits (its picture would be
-// replaced at once), its buffer is stale (a skipped frame's), or it would show exactly the last
-// picture again.
+// The two ways a retrace costs no read-back: its buffer is stale (a skipped frame's), or it would
+// show exactly the last picture again.
 bool shown_without_scanout(const RdpWorkItem& item) {
-    if (item.superseded) {
-        no_frame_callback(item.vi_time_us);
-        return true;
-    }
     if (scanout_span(item.vi_regs, rdp_rdram_size) > 0 && shows_stale_buffer(item.vi_regs.origin)) {
         no_frame_callback(item.vi_time_us);
         ++frame_governor().stale_ticks;
@@ -200,6 +195,10 @@ bool shown_without_scanout(const RdpWorkItem& item) {
 }  // namespace
 
 void vi_scanout(const RdpWorkItem& item) {
+    // The retraces this one was merged with show the last picture again, in their order.
+    if (no_frame_callback) {
+        for (uint64_t t : item.merged_vi_times_us) no_frame_callback(t);
+    }
     const double log_now = rdp_log_seconds();
     log_vi_change(item.vi_regs, log_now);
     current_vi_regs = item.vi_regs;

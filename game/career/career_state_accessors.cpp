@@ -11,6 +11,7 @@
 #include "game/career/game_tables.h"
 #include "game/frontend/frontend_words.h"
 #include "game/module_lists.h"
+#include "runtime/src/capped_warning.h"
 #include "shell/debug_print.h"
 
 namespace zrv::game {
@@ -23,9 +24,10 @@ using recomp::store_u8;
 
 namespace {
 
-constexpr uint8_t kLastLapChoice = 11;
 constexpr int32_t kMessageKindTeam = 7;
 constexpr int32_t kSecondSetSeriesIds = 8;  // ids 10-17; 18 and 19 are not looked at
+
+recomp::CappedWarning warn_car_index(4);
 
 uint32_t nth(uint32_t base, uint32_t bytes, int32_t i) { return base + bytes * static_cast<uint32_t>(i); }
 uint32_t team_at(uint32_t c, int32_t i) { return nth(c + career::kTeams, career_team::kBytes, i); }
@@ -214,9 +216,12 @@ void career_get_car_result(uint8_t* rdram, CpuContext* ctx) {
 }
 
 void career_get_series_set_size(uint8_t*, CpuContext* ctx) { return_s32(ctx, career::kSeriesPerSet); }
+// Above the last car the first one stands in, as the game has it; so does a negative index, which a
+// damaged pak file can bring and which would point before the table.
 void career_get_car(uint8_t* rdram, CpuContext* ctx) {
     const int32_t i = arg_s32(rdram, ctx, 1);
-    return_addr(ctx, car_at(record(rdram, ctx), i > career::kCarCount - 1 ? 0 : i));
+    if (i < 0) warn_car_index("[carreira] carro %d fora da tabela: usado o carro 0\n", i);
+    return_addr(ctx, car_at(record(rdram, ctx), i < 0 || i > career::kCarCount - 1 ? 0 : i));
 }
 void career_get_course(uint8_t* rdram, CpuContext* ctx) { return_addr(ctx, course_at(record(rdram, ctx), arg_s32(rdram, ctx, 1))); }
 void career_store_series_set(uint8_t* rdram, CpuContext* ctx) {
@@ -268,7 +273,7 @@ void settings_step_choice(uint8_t* rdram, CpuContext* ctx) {
     const uint8_t choice = load_u8(rdram, at);
     if (arg_word(rdram, ctx, 1) != 0) {
         if (choice != 0) store_u8(rdram, at, static_cast<uint8_t>(choice - 1));
-    } else if (choice != kLastLapChoice) {
+    } else if (choice != game_options::kLastLapChoice) {
         store_u8(rdram, at, static_cast<uint8_t>(choice + 1));
     }
 }

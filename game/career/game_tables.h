@@ -2,7 +2,7 @@
 // The fixed tables of the image's data segment that the career reads, with their record layouts.
 #include <cstdint>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace zrv::game {
 
@@ -52,6 +52,8 @@ constexpr int32_t kGearboxManual = 1;
 constexpr int32_t kGearboxChoose = 2;   // chosen by each player during the start countdown
 constexpr uint8_t kSecondLayout = 76;
 constexpr uint8_t kFirstUnits = 77;
+constexpr int32_t kLastVolumeSetting = 9;  // music and effects settings run 0-9
+constexpr uint8_t kLastLapChoice = 11;     // lap_choices holds twelve entries
 }  // namespace game_options
 
 // CarSpec, 128 bytes, per car id.

@@ -16,6 +16,8 @@
 #include "game/kernel/controller_thread.h"
 #include "game/kernel/mem_string.h"
 #include "game/module_lists.h"
+#include "game/race/car_loader.h"
+#include "runtime/src/capped_warning.h"
 #include "shell/debug_print.h"
 
 namespace zrv::game {
@@ -35,6 +37,16 @@ namespace {
 constexpr int32_t kFirstSetCars = 17;   // cars 0-16 in one word, 17-34 in the other
 constexpr int32_t kFirstWordCourses = 30;
 constexpr float kHundredths = 100.0f;
+
+recomp::CappedWarning warn_option_range(4);
+
+// A value of the file held to first..last (the game multiplies the volume settings by 7 and indexes
+// tables with the others); a value outside is logged under `name`.
+int32_t held_to(int32_t v, int32_t first, int32_t last, const char* name) {
+    if (v >= first && v <= last) return v;
+    warn_option_range("[carreira] arquivo de carreira: %s %d fora de %d-%d, ajustado\n", name, v, first, last);
+    return v < first ? first : last;
+}
 
 uint32_t file_at(const uint8_t* rdram, uint32_t offset) { return pak_file_buffer(rdram) + offset; }
 void copy_bytes(uint8_t* rdram, CpuContext* ctx, uint32_t dst, uint32_t src, uint32_t n) { call_game(rdram, ctx, mem_copy, dst, src, n); }
@@ -127,8 +139,16 @@ void pakmgr_unpack_course_records(uint8_t* rdram, CpuContext* ctx) {
 void pakmgr_pack_options(uint8_t* rdram, CpuContext* ctx) {
     copy_bytes(rdram, ctx, file_at(rdram, cf::kOptions), game_options::kAddress, game_options::kBytes);
 }
+// The options come back as they were saved, each setting held to its range.
 void pakmgr_unpack_options(uint8_t* rdram, CpuContext* ctx) {
-    copy_bytes(rdram, ctx, game_options::kAddress, file_at(rdram, cf::kOptions), game_options::kBytes);
+    namespace go = game_options;
+    copy_bytes(rdram, ctx, go::kAddress, file_at(rdram, cf::kOptions), go::kBytes);
+    for (uint32_t field : {go::kMusicSetting, go::kEffectSetting}) {
+        const uint32_t at = go::kAddress + field;
+        put_word(rdram, at, held_to(word(rdram, at), 0, go::kLastVolumeSetting, "volume"));
+    }
+    const uint32_t laps = go::kAddress + go::kLapChoice;
+    store_u8(rdram, laps, static_cast<uint8_t>(held_to(load_u8(rdram, laps), 0, go::kLastLapChoice, "escolha de voltas")));
 }
 
 void pakmgr_pack_unlocks(uint8_t* rdram, CpuContext* ctx) {
@@ -210,7 +230,8 @@ void pakmgr_unpack_career(uint8_t* rdram, CpuContext* ctx) {
     set_finished(rdram, pmgr);
 }
 
-// A new career first, then the slot's values over it; car indices above 34 read as car 0.
+// A new career first, then the slot's values over it; car indices above 34 read as car 0, and the
+// chosen car's colour is one of its variants.
 void career_unpack(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t c = record(rdram, ctx);
     const uint32_t s = cf::kSlotStaging;
@@ -221,7 +242,9 @@ void career_unpack(uint8_t* rdram, CpuContext* ctx) {
     call_game(rdram, ctx, career_get_car, c, static_cast<uint32_t>(load_u8(rdram, s + cf::kChosenCar)));
     const uint32_t chosen = result_u32(ctx);
     call_game(rdram, ctx, career_choose_car, c, chosen);
-    call_game(rdram, ctx, career_car_set_option, chosen, static_cast<uint32_t>(load_u8(rdram, s + cf::kChosenOption)));
+    const int32_t option = load_u8(rdram, s + cf::kChosenOption);
+    call_game(rdram, ctx, career_car_set_option, chosen,
+              static_cast<uint32_t>(held_to(option, 0, static_cast<int32_t>(car_spec::kVariantCount) - 1, "cor do carro")));
     call_game(rdram, ctx, career_set_current_team_index, c, call_game_u32(rdram, ctx, car_spec_get_team, chosen));
     call_game(rdram, ctx, career_set_loaded, c, 1);
     call_game(rdram, ctx, career_set_series_count, c, static_cast<int32_t>(static_cast<int16_t>(load_u16(rdram, s + cf::kSeriesCount))));

@@ -226,5 +226,7 @@ void pakmgr_unpack_replay(uint8_t* rdram, CpuContext* ctx);
 uint32_t pak_file_buffer(const uint8_t* rdram);
 // The recorded-race file in the buffer has a length word that can be a recording.
 bool replay_length_accepted(const uint8_t* rdram);
+// Its set-up (the head that the screens read first) can start a race; a refusal is logged.
+bool replay_setup_accepted(const uint8_t* rdram);
 
 }  // namespace zrv::game

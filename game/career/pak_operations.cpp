@@ -10,6 +10,7 @@
 #include "game/kernel/kernel_os_calls.h"
 #include "game/module_lists.h"
 #include "game/sound/sound_api.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -30,6 +31,11 @@ constexpr uint32_t kRefusalVoice = 6;
 constexpr uint32_t kRefusalSound = 63;
 constexpr uint32_t kRefusalVolume = 0x4000;
 constexpr uint32_t kRefusalPitch = 0x20000;
+
+// Restarts after a failed head read since the screen's reset, as a failing file-state gets them.
+constexpr int32_t kHeadReadRestarts = 2;
+
+recomp::CappedWarning warn_head_read(4);
 
 // The pak manager's state as one view over the record.
 struct Pm {
@@ -88,6 +94,44 @@ void fail_transfer(const Pm& m, uint32_t started_flag) {
     m.go(0);
 }
 
+// The head read at step 6 answered 0, and a recorded race's head can start a race: the screen may
+// show it.
+bool head_readable(const Pm& m, int32_t file_kind) {
+    if (m.transfer_result() != 0) return false;
+    return file_kind != pm::kReplayFile || replay_setup_accepted(m.rdram);
+}
+
+// A head that could not be read, or a recorded race's head that no race could start from, is a
+// damaged file: the screen says so, sets nothing up and examines the paks again from the first step,
+// twice at most after a reset; then it waits with the message open.
+void head_read_failed(const Pm& m) {
+    warn_head_read("[carreira] cabecalho ilegivel no Controller Pak da porta %d\n", m.port() + 1);
+    m.set_flag(pm::kFinished, false);
+    m.set_flag(pm::kScreenReady, false);
+    m.message(pak_message::kDamaged);
+    const int32_t restarts = m.get(pm::kRetryCount);
+    if (restarts < kHeadReadRestarts) {
+        m.set(pm::kRetryCount, restarts + 1);
+        m.go(0);
+    } else {
+        m.go(pm::kIdleStep);
+    }
+}
+
+// Step 6 of every machine but the start-up load: reads the head, then shows it and idles (true), or
+// refuses it; false too while the read waits for its answer.
+bool head_shown(const Pm& m, int32_t file_kind) {
+    const bool sent = m.transfer_sent();
+    if (!m.run(pak_request_read_write, kFileRead, 0)) return false;
+    if (sent && !head_readable(m, file_kind)) {
+        head_read_failed(m);
+        return false;
+    }
+    m.draw();
+    m.go(pm::kIdleStep);
+    return true;
+}
+
 // Steps 0-7 and 11 of both saves; `file_kind` is the port_file value of the operation's file.
 void save_step(const Pm& m, int32_t file_kind) {
     switch (m.step()) {
@@ -119,19 +163,10 @@ void save_step(const Pm& m, int32_t file_kind) {
     case 4:
         if (m.run(pak_request_file_state)) m.go(6);
         return;
-    case 6: {
-        const bool sent = m.transfer_sent();
-        if (!m.run(pak_request_read_write, kFileRead, 0)) return;
+    case 6:
         // Slots that were not read are not shown: a save would write the empty ones over the others.
-        if (sent && m.transfer_result() != 0 && file_kind == pm::kCareerFile) {
-            m.set_flag(pm::kFinished, false);
-            m.go(pm::kIdleStep);
-            return;
-        }
-        m.draw();
-        m.go(pm::kIdleStep);
+        head_shown(m, file_kind);
         return;
-    }
     case 5:
         if (m.run(pak_request_allocate_file)) m.go(7);
         return;
@@ -244,14 +279,12 @@ void pakmgr_load_career_step(uint8_t* rdram, CpuContext* ctx) {
         m.go(pm::kIdleStep);
         m.set_flag(pm::kBootLoad, false);
     } else if (m.step() == 6) {
-        if (!m.run(pak_request_read_write, kFileRead, 0)) return;
-        m.draw();
+        if (!head_shown(m, pm::kCareerFile)) return;
         int32_t slot = 0;
         for (int32_t s = pm::kSaveSlots - 1; s >= 0; s--) {
             if (m.port_get(pm::kSlotEmpty, s) == 0) slot = s;
         }
         m.set(pm::kSelectedSlot, slot);
-        m.go(pm::kIdleStep);
     } else if (m.step() == 10) {
         if (!whole_read_done(m, good)) return;
         if (!good) {
@@ -272,14 +305,11 @@ void func_8006135C(uint8_t* rdram, CpuContext* ctx) {
     if (load_common_step(m, pm::kReplayFile)) return;
     bool good = false;
     if (m.step() == 6) {
-        if (!m.run(pak_request_read_write, kFileRead, 0)) return;
-        m.draw();
-        m.set(pm::kSelectedSlot, 0);
-        m.go(pm::kIdleStep);
+        if (head_shown(m, pm::kReplayFile)) m.set(pm::kSelectedSlot, 0);
     } else if (m.step() == 10) {
         if (!whole_read_done(m, good)) return;
-        // A length that cannot be a recording loads nothing either.
-        if (!good || !replay_length_accepted(rdram)) {
+        // A length that cannot be a recording, or a set-up no race starts from, loads nothing either.
+        if (!good || !replay_length_accepted(rdram) || !replay_setup_accepted(rdram)) {
             fail_transfer(m, pm::kLoadStarted);
             return;
         }

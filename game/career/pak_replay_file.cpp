@@ -10,6 +10,8 @@
 #include "game/kernel/demo_buffers.h"
 #include "game/kernel/mem_string.h"
 #include "game/module_lists.h"
+#include "game/race/car_loader.h"
+#include "runtime/src/capped_warning.h"
 #include "shell/debug_print.h"
 
 namespace zrv::game {
@@ -23,6 +25,30 @@ using recomp::store_u8;
 namespace {
 
 constexpr uint32_t kLengthWordBytes = 4;
+
+recomp::CappedWarning warn_damaged_setup(4);
+
+bool within(int32_t v, int32_t first, int32_t last) { return v >= first && v <= last; }
+
+// The first field of a set-up that no race could start from, or nullptr when every one fits: the
+// counts the race's tables hold, a human for each pad at most and a car for each human, and for every
+// car in the race an entry of the car table, a grid place and one of its colour variants; the track
+// and its layout as the screens name them.
+const char* race_setup_fault(const uint8_t* rdram, uint32_t setup) {
+    namespace rs = race_setup;
+    const auto at = [&](uint32_t field) { return static_cast<int32_t>(load_u32(rdram, setup + field)); };
+    const int32_t cars = at(rs::kCarsInRace);
+    if (!within(cars, 1, rs::kMaxCars)) return "carros";
+    if (!within(at(rs::kHumanCount), 0, cars < rs::kMaxHumans ? cars : rs::kMaxHumans)) return "jogadores";
+    for (uint32_t i = 0; i < static_cast<uint32_t>(cars); i++) {
+        if (!within(at(rs::kSlotCar + 4 * i), 0, career::kCarCount - 1)) return "carro";
+        if (!within(at(rs::kSlotGrid + 4 * i), 0, rs::kGridPlaces - 1)) return "posicao de largada";
+        if (!within(at(rs::kSlotOption + 4 * i), 0, static_cast<int32_t>(car_spec::kVariantCount) - 1)) return "cor";
+    }
+    if (!within(at(rs::kTrack), 0, rs::kTracks - 1)) return "pista";
+    if (!within(at(rs::kLayout), 0, rs::kLayouts - 1)) return "percurso";
+    return nullptr;
+}
 
 void replay_debug(const char* what, uint32_t bytes) {
     char line[64];
@@ -53,13 +79,22 @@ bool replay_length_accepted(const uint8_t* rdram) {
     return n >= kLengthWordBytes && n <= replay_file::kRecordingRoom;
 }
 
+bool replay_setup_accepted(const uint8_t* rdram) {
+    const uint32_t setup = pak_file_buffer(rdram) + replay_file::kSetup;
+    const char* fault = race_setup_fault(rdram, setup);
+    if (fault == nullptr) return true;
+    warn_damaged_setup("[carreira] corrida gravada danificada (%s fora do limite): recusada\n", fault);
+    return false;
+}
+
 // A file whose length cannot be a recording (shorter than its own length word, or more than the two
-// demo buffers hold) is refused whole: nothing is copied and no replay starts.
+// demo buffers hold), or whose set-up no race could start from, is refused whole: nothing is copied
+// and no replay starts.
 void pakmgr_unpack_replay(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t pmgr = record(rdram, ctx);
     const uint32_t file = pak_file_buffer(rdram);
     const uint32_t n = load_u32(rdram, file + replay_file::kRecording);
-    if (!replay_length_accepted(rdram)) {
+    if (!replay_length_accepted(rdram) || !replay_setup_accepted(rdram)) {
         replay_debug("corrida gravada recusada", n);
         store_u8(rdram, pmgr + pak_manager::kFinished, 1);
         return;

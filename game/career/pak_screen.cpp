@@ -226,7 +226,8 @@ void pakmgr_create_sprites(uint8_t* rdram, CpuContext* ctx) {
 }
 
 // Set up when a step has read what the screen needs, after a port change and when an overwrite
-// question is withdrawn. A Rumble Pak or an unexamined pak leaves the screen not ready.
+// question is withdrawn. A Rumble Pak, an unexamined pak or a damaged race head leaves the screen not
+// ready.
 void pakmgr_draw(uint8_t* rdram, CpuContext* ctx) {
     const Screen s = screen(rdram, ctx);
     const int32_t p = s.port();
@@ -237,7 +238,14 @@ void pakmgr_draw(uint8_t* rdram, CpuContext* ctx) {
     const int32_t op = s.get(pm::kOperation);
     switch (s.file(p)) {
     case pm::kCareerFile: career_file_panels(s); break;
-    case pm::kReplayFile: race_file_panels(s); break;
+    case pm::kReplayFile:
+        // A head no race could start from names no car or track: the pak is shown as damaged.
+        if (!replay_setup_accepted(rdram)) {
+            s.message(pak_message::kDamaged);
+            return;
+        }
+        race_file_panels(s);
+        break;
     case pm::kFileAbsent: absent_file_panels(s); break;
     case pm::kNoRoom:
         if (op == pm::kSaveReplay) s.message(pak_message::kNoRoomRace);

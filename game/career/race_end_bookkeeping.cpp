@@ -16,6 +16,7 @@
 #include "game/kernel/random.h"
 #include "game/module_lists.h"
 #include "n64os/src/replacements/event_replacements.h"
+#include "runtime/src/capped_warning.h"
 #include "shell/debug_print.h"
 
 namespace zrv::game {
@@ -37,6 +38,8 @@ constexpr int32_t kMaxVersusWins = 999;
 constexpr float kDefaultFieldStart = 10.0f;
 constexpr int32_t kNearGapPlaces = 4;  // places 1-3 use the first scale and offset, 4-7 the second
 constexpr float kRunTimeStep = 1.5f;
+
+recomp::CappedWarning warn_versus_wins(4);
 
 int32_t slot_points(const uint8_t* rdram, uint32_t c, int32_t slot) { return word(rdram, career_slot_addr(c, slot) + career::kSlotPoints); }
 int32_t standing(const uint8_t* rdram, uint32_t c, int32_t p) { return word(rdram, career_order_addr(c, career::kStandings, p)); }
@@ -177,10 +180,17 @@ void career_record_versus_result(uint8_t* rdram, CpuContext* ctx) {
     keep_player_word(rdram, 0);
     keep_player_word(rdram, 1);
     store_u8(rdram, c + career::kRaceEndCode, 1);
+    // Both counts stop at 999; only a damaged career holds one above it.
+    for (uint32_t player = 0; player < 2; player++) {
+        const uint32_t count = c + career::kVersusWins + 4 * player;
+        if (word(rdram, count) <= kMaxVersusWins) continue;
+        warn_versus_wins("[carreira] vitorias do jogador %u em %d: ficam %d\n", player + 1, word(rdram, count), kMaxVersusWins);
+        put_word(rdram, count, kMaxVersusWins);
+    }
     const uint32_t winner = finishing_position(rdram, 0) < finishing_position(rdram, 1) ? 0 : 1;
     const uint32_t wins = c + career::kVersusWins + 4 * winner;
-    const int32_t n = word(rdram, wins) + 1;
-    put_word(rdram, wins, n > kMaxVersusWins ? kMaxVersusWins : n);
+    const int32_t n = word(rdram, wins);
+    put_word(rdram, wins, n < kMaxVersusWins ? n + 1 : kMaxVersusWins);
 }
 
 // A won single race pays its car's reward for the lap count: a car (negative) or a course (positive).

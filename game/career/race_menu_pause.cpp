@@ -66,7 +66,7 @@ constexpr int32_t kModesWithQuitText = 10;
 
 constexpr int32_t kRowRestart = 1, kRowMusic = 2, kRowEffects = 3, kRowLayout = 4, kRowQuit = 5;
 constexpr int32_t kFullRows = 6;
-constexpr int32_t kMaxSetting = 9;
+constexpr int32_t kMaxSetting = game_options::kLastVolumeSetting;
 constexpr uint8_t kLayoutLetterL = game_options::kSecondLayout;  // 76
 constexpr uint8_t kLayoutLetterN = 78;
 

@@ -2,6 +2,7 @@
 // then follow by their timers or by A (the position, the summary, the standings, the points, the
 // series standings, the awards counted up, a rank-up notice) to the last page's choice between the
 // replay and carrying on, whose exit depends on the game mode.
+#include <iterator>
 #include <utility>
 
 #include "game/call_args.h"
@@ -21,6 +22,7 @@
 #include "game/module_lists.h"
 #include "game/race/race_loop.h"
 #include "game/sound/race_sound_layout.h"
+#include "runtime/src/capped_warning.h"
 #include "shell/debug_print.h"
 
 namespace zrv::game {
@@ -60,6 +62,8 @@ constexpr int32_t kRecordNameScreen = 15;
 constexpr int32_t kReplaySavedScreen = 35;
 constexpr int32_t kDemoEndScreen = 39;
 constexpr int32_t kLastRank = 7;
+
+recomp::CappedWarning warn_award_index(4);
 
 int32_t results_mode(const uint8_t* rdram) { return current_game_mode(rdram); }
 bool results_replay(const uint8_t* rdram) { return load_s32(rdram, rs::kCurrent + rs::kReplay) != 0; }
@@ -355,8 +359,15 @@ void racemenu_update_page_timer(uint8_t* rdram, CpuContext* ctx) {
     }
 }
 
+// The award index runs 0-2 over the three amounts and their panels; any other value in game memory
+// ends the count-up, as passing the last award does.
 void racemenu_count_award(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t k = load_u32(rdram, rres::kAwardIndex);
+    if (k >= std::size(kAwardPanels)) {
+        warn_award_index("[carreira] premio %d fora dos 3 da contagem: contagem encerrada\n", static_cast<int32_t>(k));
+        store_u8(rdram, rres::kAwardsPending, 0);
+        return;
+    }
     const uint32_t award = rres::kAwards + 4 * k;
     const int32_t v = load_s32(rdram, award);
     if (v < 1) {

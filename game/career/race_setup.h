@@ -29,6 +29,13 @@ constexpr uint32_t kRaceIndex = 0x98;    // s32
 constexpr uint32_t kVersusOption = 0x9C; // s32
 constexpr uint32_t kBytes = 160;
 
+// What a race can hold: the car records, the pads, the tracks, each track's layouts and the grid.
+constexpr int32_t kMaxCars = 8;
+constexpr int32_t kMaxHumans = 4;
+constexpr int32_t kTracks = 13;
+constexpr int32_t kLayouts = 4;
+constexpr int32_t kGridPlaces = 8;
+
 constexpr uint32_t slot_car(uint32_t setup, uint32_t slot) { return setup + kSlotCar + 4 * slot; }
 constexpr uint32_t slot_option(uint32_t setup, uint32_t slot) { return setup + kSlotOption + 4 * slot; }
 constexpr uint32_t slot_grid(uint32_t setup, uint32_t slot) { return setup + kSlotGrid + 4 * slot; }

@@ -3,6 +3,7 @@
 // kind) and moves the cursor on.
 #include "game/call_args.h"
 #include "game/career/career_cheats.h"
+#include "game/career/career_layout.h"
 #include "game/career/career_records.h"
 #include "game/career/career_state_accessors.h"
 #include "game/frontend/front_end_context.h"
@@ -16,6 +17,7 @@
 #include "game/kernel/rom_dma.h"
 #include "game/module_lists.h"
 #include "game/render/renderer_services.h"
+#include "runtime/src/capped_warning.h"
 #include "shell/debug_print.h"
 
 namespace zrv::game {
@@ -46,6 +48,16 @@ constexpr uint32_t kMessageKindText = 0x8009E200;
 constexpr uint32_t kMessageCountText = 0x8009E210;
 constexpr uint32_t kMessagePendingText = 0x8009E228;
 
+recomp::CappedWarning warn_message_team(4);
+
+// The message's team indexes the career's teams and the per-team picture tables; a value outside the
+// fifteen (a damaged career) shows team 0.
+int32_t message_team(int32_t value) {
+    if (value >= 0 && value < career::kTeamCount) return value;
+    warn_message_team("[menu] mensagem da carreira com a equipe %d: mostrada a equipe 0\n", value);
+    return 0;
+}
+
 int32_t message_query(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* query) {
     call_game(rdram, ctx, query, kCareerState);
     return result_s32(ctx);
@@ -72,7 +84,7 @@ void screen_build_career_message(uint8_t* rdram, CpuContext* ctx) {
     call_game(rdram, ctx, ticker_set_flag, c + fc::kTicker2, 0u);
     call_game(rdram, ctx, ticker_set_flag, c + fc::kTicker1, 0u);
 
-    const int32_t value = message_query(rdram, ctx, career_get_message_value);
+    const int32_t value = message_team(message_query(rdram, ctx, career_get_message_value));
     const int32_t kind = message_query(rdram, ctx, career_get_message_kind);
     call_game(rdram, ctx, shell::debug_print, kMessageTitleText);
     call_game(rdram, ctx, shell::debug_print, kMessageValueText, value);

@@ -25,6 +25,7 @@
 #include "game/kernel/video_mode_words.h"
 #include "game/kernel/video_modes.h"
 #include "game/module_lists.h"
+#include "game/race/car_loader.h"
 #include "game/race/race_globals.h"
 #include "game/render/display_list_words.h"
 #include "game/render/frame_lists.h"
@@ -256,6 +257,7 @@ void front_end_leave(uint8_t* rdram, CpuContext* ctx) {
         end_frame_and_submit(rdram, ctx);
     } while (load_u32(rdram, display_list_words::kFrameParity) == 0);
     finish_pending_frame(rdram, ctx);
+    car_load_abandon_staged(rdram);
     call_game(rdram, ctx, mem_set, race_globals::kAudioWorkArea, 0u, race_globals::kAudioWorkAreaBytes);
     stop_controller_thread(rdram, ctx);
     call_game(rdram, ctx, set_game_state, kRaceSetupState);

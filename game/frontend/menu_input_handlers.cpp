@@ -213,7 +213,9 @@ void menu_on_start(uint8_t* rdram, CpuContext* ctx) {
     }
     if (p.screen() == front_end_words::kTitleScreen) {
         call_game(rdram, ctx, menu_on_confirm, p.c);
-    } else if (p.name_screen()) {
+    } else if (p.name_screen() && !p.reaction_pending()) {
+        // While the key cursor slides the key position stays: a jump to the last key mid-move would
+        // leave the cursor drawn over another key than A types, and the confirm would wait anyway.
         field_set(rdram, p.c, fc::kKeyRow, kLastKey);
         field_set(rdram, p.c, fc::kKeyColumn, kLastKey);
         call_game(rdram, ctx, menu_on_confirm, p.c);

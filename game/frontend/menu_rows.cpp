@@ -21,6 +21,7 @@
 #include "game/kernel/rom_dma.h"
 #include "game/module_lists.h"
 #include "game/sdk/format_engine.h"
+#include "runtime/src/capped_warning.h"
 #include "shell/debug_print.h"
 
 namespace zrv::game {
@@ -66,6 +67,17 @@ struct RowsBarImages {
 constexpr RowsBarImages kRowsFirstSetBars{0xA0E9B0, 0xA0E9E0, 0xA0EB70, 0xA0EBA0, 0xA0EBC0, 0xA0EA00};
 constexpr RowsBarImages kRowsSecondSetBars{0xA0E800, 0xA0E830, 0xA0E8E0, 0xA0E910, 0xA0E930, 0xA0E850};
 constexpr uint32_t kRowsPaletteBytes = 32;
+
+recomp::CappedWarning warn_row_count(4);
+
+// The rows a screen's table entry asks for, held to the controller's ten: past them the row panels
+// would run into the enabled bytes and the rest of the controller.
+int32_t rows_within_controller(const uint8_t* rdram, int32_t count) {
+    if (count >= 0 && count <= mc::kMaxRows) return count;
+    const int32_t kept = count < 0 ? 0 : mc::kMaxRows;
+    warn_row_count("[menu] tela %d com %d linhas no menu: ficam %d\n", load_s32(rdram, frontend_words::kCurrentScreenId), count, kept);
+    return kept;
+}
 
 int32_t rows_screen(const uint8_t* rdram) { return load_s32(rdram, frontend_words::kCurrentScreenId); }
 bool rows_first_set(const uint8_t* rdram) { return load_s32(rdram, frontend_words::kSeriesSetSelector) != 0; }
@@ -204,7 +216,7 @@ void menu_ctl_build_entry_rows(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t m = arg_word(rdram, ctx, 0);
     const uint32_t e = front_end_words::kMenuScreenTable + 8 * static_cast<uint32_t>(rows_screen(rdram));
     const int32_t first = load_s32(rdram, e);
-    const int32_t count = load_s32(rdram, e + 4);
+    const int32_t count = rows_within_controller(rdram, load_s32(rdram, e + 4));
     if (count == 0) {
         field_set(rdram, m, mc::kRowCount, 0);
         return;

@@ -26,7 +26,7 @@ namespace {
 
 constexpr uint32_t kOpPaletteRom = 0xA4E190;
 constexpr uint32_t kOpPaletteBytes = 512;
-constexpr int32_t kOpMaxVolume = 9;
+constexpr int32_t kOpMaxVolume = game_options::kLastVolumeSetting;
 constexpr int32_t kOpThreeWay = 3;
 constexpr uint8_t kOpFirstUnits = 'M';
 constexpr uint8_t kOpSecondUnits = 'K';

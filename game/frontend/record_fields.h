@@ -2,7 +2,7 @@
 // The front end's records keep positions, sizes and counters as signed words at fixed offsets.
 #include <cstdint>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace zrv::game {
 

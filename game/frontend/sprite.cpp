@@ -7,6 +7,7 @@
 #include "game/kernel/main_heap.h"
 #include "game/kernel/rom_dma.h"
 #include "game/module_lists.h"
+#include "runtime/src/capped_warning.h"
 #include "shell/debug_print.h"
 
 namespace zrv::game {
@@ -18,6 +19,8 @@ using recomp::store_u8;
 
 namespace {
 constexpr uint32_t kSmallBufferText = 0x800A18B0;  // game text: the image is larger than its buffer
+
+recomp::CappedWarning warn_small_buffer(4);
 
 void store_byte_arg(uint8_t* rdram, CpuContext* ctx, uint32_t field) {
     store_u8(rdram, arg_word(rdram, ctx, 0) + field, static_cast<uint8_t>(arg_word(rdram, ctx, 1)));
@@ -40,7 +43,10 @@ void sprite_alloc_image(uint8_t* rdram, CpuContext* ctx) {
     store_u32(rdram, s + sprite::kImage, result_u32(ctx));
 }
 
-// The capacity only feeds the report: pictures are loaded into buffers sized for them elsewhere.
+// Pictures are loaded into buffers sized for them elsewhere, through sprites whose capacity word says
+// nothing of them; any other image larger than a capacity that sprite_alloc_image set is refused (the
+// sprite keeps the image it had), since it would unpack over the heap behind its buffer. A sprite
+// whose capacity was never set is trusted.
 void sprite_load_image(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t s = arg_word(rdram, ctx, 0);
     const uint32_t offset = arg_word(rdram, ctx, 1);
@@ -52,6 +58,11 @@ void sprite_load_image(uint8_t* rdram, CpuContext* ctx) {
         set_arg(rdram, ctx, 1, static_cast<uint32_t>(size));
         set_arg(rdram, ctx, 2, static_cast<uint32_t>(capacity));
         shell::debug_print(rdram, ctx);
+        if (capacity != 0) {
+            warn_small_buffer("[menu] imagem 0x%06X de %d bytes nao cabe nos %d do sprite %08X: nao carregada\n", offset, size,
+                              capacity, s);
+            return;
+        }
     }
     call_game(rdram, ctx, load_compressed, load_u32(rdram, s + sprite::kImage), offset, 0u);
 }

@@ -36,10 +36,12 @@ struct SpriteView {
 
 bool layout_doubled(const uint8_t* rdram) { return load_u32(rdram, sprite::kLayoutFlag) != 0; }
 
-void run(uint8_t* rdram, uint32_t block) { dl::append_run_block(rdram, block); }
+// A block is 0 when it has none: an unknown format, or no room left in the block area.
+void run(uint8_t* rdram, uint32_t block) {
+    if (block != 0) dl::append_run_block(rdram, block);
+}
 void run_state(uint8_t* rdram, CpuContext* ctx, const SpriteView& s, int32_t format, int32_t w, int32_t h, uint32_t mask) {
-    const uint32_t block = state(rdram, ctx, s.addr, format, w, h, mask);
-    if (block != 0) run(rdram, block);
+    run(rdram, state(rdram, ctx, s.addr, format, w, h, mask));
 }
 void run_whole_load(uint8_t* rdram, CpuContext* ctx, const SpriteView& s) {
     run(rdram, load(rdram, ctx, s.addr, s.width, s.height, 0, 0));

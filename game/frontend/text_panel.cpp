@@ -6,6 +6,7 @@
 #include "game/kernel/main_heap.h"
 #include "game/kernel/rom_dma.h"
 #include "game/module_lists.h"
+#include "runtime/src/capped_warning.h"
 #include "shell/debug_print.h"
 
 namespace zrv::game {
@@ -19,6 +20,8 @@ namespace {
 
 constexpr uint32_t kKind2BufferBytes = 2736;
 constexpr int32_t kScreenWidth = 320;
+
+recomp::CappedWarning warn_pool_slot(4);
 
 
 // A sheet's buffer of the resource's unpacked size; the decompression comes after the pools.
@@ -54,18 +57,26 @@ void load_kind(uint8_t* rdram, CpuContext* ctx, int32_t kind, int32_t pool_size)
     }
 }
 
-// A slot at or beyond the pool is reported and the create goes on with what the table holds there.
-void start_create(uint8_t* rdram, CpuContext* ctx, uint32_t p, int32_t slot, int32_t kind, uint32_t pool_table,
-                  uint32_t pool_size_word, uint32_t slot_text) {
+// A slot at or beyond the pool is reported, as the game does, and refused with it: the table holds no
+// buffer of this pool there (at best a stale one of an earlier screen's, or beyond the table's room
+// another table's words), and rendering into it would write over what the heap holds now. A refused
+// create leaves the panel as it was; false.
+bool start_create(uint8_t* rdram, CpuContext* ctx, uint32_t p, int32_t slot, int32_t kind, uint32_t pool_table,
+                  int32_t pool_slots, uint32_t pool_size_word, uint32_t slot_text) {
     const int32_t pool_size = static_cast<int32_t>(load_u32(rdram, pool_size_word));
     if (slot >= pool_size) {
         call_game(rdram, ctx, shell::debug_print, slot_text, slot, pool_size);
+    }
+    if (slot < 0 || slot >= pool_size || slot >= pool_slots) {
+        warn_pool_slot("[menu] painel %08X: espaco %d fora dos %d da fonte %d, nao criado\n", p, slot, pool_size, kind);
+        return false;
     }
     store_u32(rdram, p + panel::kKind, static_cast<uint32_t>(kind));
     store_u8(rdram, p + panel::kShadow, 0);
     store_u32(rdram, p + panel::kCount, 0);
     store_u32(rdram, p + panel::kSprite + sprite::kImage, load_u32(rdram, pool_table + 4 * static_cast<uint32_t>(slot)));
     store_u8(rdram, p + panel::kSprite + sprite::kFullRes, fonts::kKind[kind].full_res);
+    return true;
 }
 
 void create_text(uint8_t* rdram, CpuContext* ctx, int32_t kind, uint32_t cell) {
@@ -73,16 +84,17 @@ void create_text(uint8_t* rdram, CpuContext* ctx, int32_t kind, uint32_t cell) {
     const int32_t slot = arg_s32(rdram, ctx, 1);
     const uint32_t text = arg_word(rdram, ctx, 2);
     const FontKind& font = fonts::kKind[kind];
-    start_create(rdram, ctx, p, slot, kind, font.pool_table, font.pool_size_word, font.slot_text);
+    if (!start_create(rdram, ctx, p, slot, kind, font.pool_table, font.pool_slots, font.pool_size_word, font.slot_text)) return;
     call_game(rdram, ctx, panel_layout_text, p, text, cell);
 }
 
-void create_kind3(uint8_t* rdram, CpuContext* ctx, uint32_t row_bytes, uint32_t table, uint32_t size_word, uint32_t slot_text) {
+void create_kind3(uint8_t* rdram, CpuContext* ctx, uint32_t row_bytes, uint32_t table, int32_t slots, uint32_t size_word,
+                  uint32_t slot_text) {
     const uint32_t p = arg_word(rdram, ctx, 0);
     const int32_t slot = arg_s32(rdram, ctx, 1);
     const uint32_t text = arg_word(rdram, ctx, 2);
+    if (!start_create(rdram, ctx, p, slot, 3, table, slots, size_word, slot_text)) return;
     store_u32(rdram, p + panel::kRowBytes, row_bytes);
-    start_create(rdram, ctx, p, slot, 3, table, size_word, slot_text);
     call_game(rdram, ctx, panel_layout_kind3, p, text);
 }
 
@@ -123,10 +135,11 @@ void panel_create_kind5(uint8_t* rdram, CpuContext* ctx) { create_text(rdram, ct
 
 void panel_create_kind3(uint8_t* rdram, CpuContext* ctx) {
     const FontKind& font = fonts::kKind[3];
-    create_kind3(rdram, ctx, font.image_row_bytes, font.pool_table, font.pool_size_word, font.slot_text);
+    create_kind3(rdram, ctx, font.image_row_bytes, font.pool_table, font.pool_slots, font.pool_size_word, font.slot_text);
 }
 void panel_create_kind3b(uint8_t* rdram, CpuContext* ctx) {
-    create_kind3(rdram, ctx, fonts::kKind3WideRowBytes, fonts::kKind3WidePoolTable, fonts::kKind3WidePoolSize, fonts::kKind3WideSlotText);
+    create_kind3(rdram, ctx, fonts::kKind3WideRowBytes, fonts::kKind3WidePoolTable, fonts::kKind3WidePoolSlots, fonts::kKind3WidePoolSize,
+                 fonts::kKind3WideSlotText);
 }
 
 void panel_create_kind2(uint8_t* rdram, CpuContext* ctx) {

@@ -25,6 +25,7 @@ struct FontKind {
     int32_t height;
     uint32_t image_row_bytes;  // kind 3: per panel (+0x00)
     uint32_t pool_table;       // game addresses of the pool buffers; 0 for kind 2
+    int32_t pool_slots;        // room in the pool table; a pool size stays within it
     uint32_t pool_size_word;
     uint32_t sheet_resource;   // cartridge offset of the compressed sheet
     uint32_t sheet_row_bytes;
@@ -37,19 +38,19 @@ struct FontKind {
 namespace fonts {
 constexpr int32_t kKinds = 6;
 constexpr FontKind kKind[kKinds] = {
-    {11, 80, 0x800DF5F8, 0x800DF80C, 0x9B1990, 112, 0x800DF5F0, 0x80095160, 56, 1, 0x8009DF10},
-    {16, 112, 0x800DF690, 0x800DF808, 0x9B1BB0, 160, 0x800DF670, 0x80095240, 56, 1, 0x8009DF40},
-    {18, 152, 0, 0, 0x9B1250, 304, 0x800DF6E0, 0x80095320, 51, 0, 0},
-    {16, 16, 0x800DF710, 0x800DF810, 0x9B1F90, 88, 0x800DF6E8, 0x80095400, 14, 0, 0x8009DF74},
-    {10, 104, 0x800DF738, 0x800DF818, 0x9B2140, 256, 0x800DF730, 0x80095438, 60, 0, 0x8009DFB0},
-    {12, 104, 0x800DF7E0, 0x800DF81C, 0x9B24A0, 160, 0x800DF7D8, 0x80095528, 60, 1, 0x8009DFE0},
+    {11, 80, 0x800DF5F8, 30, 0x800DF80C, 0x9B1990, 112, 0x800DF5F0, 0x80095160, 56, 1, 0x8009DF10},
+    {16, 112, 0x800DF690, 20, 0x800DF808, 0x9B1BB0, 160, 0x800DF670, 0x80095240, 56, 1, 0x8009DF40},
+    {18, 152, 0, 0, 0, 0x9B1250, 304, 0x800DF6E0, 0x80095320, 51, 0, 0},
+    {16, 16, 0x800DF710, 8, 0x800DF810, 0x9B1F90, 88, 0x800DF6E8, 0x80095400, 14, 0, 0x8009DF74},
+    {10, 104, 0x800DF738, 40, 0x800DF818, 0x9B2140, 256, 0x800DF730, 0x80095438, 60, 0, 0x8009DFB0},
+    {12, 104, 0x800DF7E0, 10, 0x800DF81C, 0x9B24A0, 160, 0x800DF7D8, 0x80095528, 60, 1, 0x8009DFE0},
 };
 // Kind 3's second pool: 1,152-byte buffers of 72-byte rows.
 constexpr uint32_t kKind3WideRowBytes = 72;
 constexpr uint32_t kKind3WidePoolTable = 0x800DF6F0;
 constexpr uint32_t kKind3WidePoolSize = 0x800DF814;
 constexpr uint32_t kKind3WideSlotText = 0x8009DF94;
-constexpr uint32_t kKind3PoolSlots = 8;
+constexpr int32_t kKind3WidePoolSlots = 8;
 // Kind 2 renders into one shared buffer.
 constexpr uint32_t kKind2Buffer = 0x800DF6E4;
 // Kind 1's sheet is also drawn directly, glyph by glyph, through this sprite.

@@ -9,6 +9,7 @@
 #include "game/kernel/main_heap.h"
 #include "game/kernel/rom_dma.h"
 #include "game/module_lists.h"
+#include "runtime/src/capped_warning.h"
 #include "shell/debug_print.h"
 
 namespace zrv::game {
@@ -30,6 +31,15 @@ constexpr int32_t kSpan = 312;             // the copies cover the screen plus o
 constexpr int32_t kCopiesWhenEmpty = 10;
 constexpr int32_t kSlideDepth = 44;        // rows below rest y at which a slide-out stops
 constexpr uint32_t kItemChars = kItemBytes - 1;
+
+recomp::CappedWarning warn_item_index(4);
+
+// Item i's text, or 0 for an index beyond the ten the ticker holds (logged).
+uint32_t item_text(uint32_t t, uint32_t i, const char* what) {
+    if (i < kItemCount) return t + kItems + kItemBytes * i;
+    warn_item_index("[menu] letreiro %08X: item %d fora dos %u (%s)\n", t, static_cast<int32_t>(i), kItemCount, what);
+    return 0;
+}
 
 
 int32_t label_width(const uint8_t* rdram, uint32_t t) { return panel_width_of(rdram, t + kLabel); }
@@ -106,11 +116,12 @@ void ticker_set_flag(uint8_t* rdram, CpuContext* ctx) {
 void ticker_get_flag(uint8_t* rdram, CpuContext* ctx) { return_s32(ctx, load_u8(rdram, arg_word(rdram, ctx, 0) + kFlag)); }
 
 // Item slots hold 19 characters and a terminator; a longer text is cut there rather than running
-// into the next item.
+// into the next item. An item beyond the ten is not stored.
 void ticker_set_item(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t t = arg_word(rdram, ctx, 0);
     const uint32_t src = arg_word(rdram, ctx, 1);
-    const uint32_t dst = t + kItems + kItemBytes * arg_word(rdram, ctx, 2);
+    const uint32_t dst = item_text(t, arg_word(rdram, ctx, 2), "texto");
+    if (dst == 0) return return_s32(ctx, 0);
     uint32_t n = 0;
     for (; n < kItemChars; n++) {
         const uint8_t ch = load_u8(rdram, src + n);
@@ -172,8 +183,9 @@ void ticker_slide_step(uint8_t* rdram, CpuContext* ctx) {
             if (y < rest + kSlideDepth) {
                 field_set(rdram, t, ticker::kY, y + 7);
             } else {
-                const uint32_t item = t + kItems + kItemBytes * load_u32(rdram, t + kPendingItem);
-                call_game(rdram, ctx, ticker_set_text, t, item, field_get(rdram, t, kLabelKind));
+                // An item beyond the ten leaves the label as it was; it still slides back in.
+                const uint32_t item = item_text(t, load_u32(rdram, t + kPendingItem), "troca");
+                if (item != 0) call_game(rdram, ctx, ticker_set_text, t, item, field_get(rdram, t, kLabelKind));
                 field_set(rdram, t, kSlideState, kSlideIn);
             }
             break;

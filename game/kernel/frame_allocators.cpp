@@ -3,6 +3,7 @@
 #include "game/kernel/mtx_basic.h"
 #include "game/module_lists.h"
 #include "game/render/display_list_words.h"
+#include "runtime/src/capped_warning.h"
 #include "shell/debug_print.h"
 
 namespace zrv::game {
@@ -35,6 +36,23 @@ uint32_t take(uint8_t* rdram, CpuContext* ctx, Area area, uint32_t amount, Align
         shell::debug_print(rdram, ctx);
     }
     return top;
+}
+
+recomp::CappedWarning warn_block_area(4);
+
+// A block of the main list's block area. One that would reach below the main list's write pointer
+// would overwrite commands already written: it is refused (0, the top stays where it was) with the
+// game's overflow report and one line of ours, and the caller leaves out what it was for.
+uint32_t take_block(uint8_t* rdram, CpuContext* ctx, uint32_t amount, uint32_t message) {
+    const uint32_t top = load_u32(rdram, kBlocks.top), floor = load_u32(rdram, kBlocks.floor);
+    if (top < floor || amount > top - floor) {
+        warn_block_area("[desenho] area de blocos cheia: %u bytes recusados (topo 0x%08X, lista principal em 0x%08X)\n", amount,
+                        top, floor);
+        set_arg(rdram, ctx, 0, message);
+        shell::debug_print(rdram, ctx);
+        return 0;
+    }
+    return take(rdram, ctx, kBlocks, amount, Align::Keep, message);
 }
 
 constexpr uint32_t even_words_bytes(uint32_t n) { return ((n + 1) & 0xFFFEu) * 8; }
@@ -77,7 +95,7 @@ void frame_alloc_dl_words(uint8_t* rdram, CpuContext* ctx) {
     give(ctx, take(rdram, ctx, kPool, even_words_bytes(arg_word(rdram, ctx, 0)), Align::Keep, 0x8009AF04));
 }
 void dl_alloc_words(uint8_t* rdram, CpuContext* ctx) {
-    give(ctx, take(rdram, ctx, kBlocks, even_words_bytes(arg_word(rdram, ctx, 0)), Align::Keep, 0x8009AF30));
+    give(ctx, take_block(rdram, ctx, even_words_bytes(arg_word(rdram, ctx, 0)), 0x8009AF30));
 }
 
 void frame_alloc_ptr_list(uint8_t* rdram, CpuContext* ctx) {
@@ -108,12 +126,12 @@ void frame_alloc_draw_item(uint8_t* rdram, CpuContext* ctx) {
 }
 
 void dl_alloc_tri_blocks(uint8_t* rdram, CpuContext* ctx) {
-    give(ctx, take(rdram, ctx, kBlocks, arg_word(rdram, ctx, 0) * 64, Align::Keep, 0x8009B088));
+    give(ctx, take_block(rdram, ctx, arg_word(rdram, ctx, 0) * 64, 0x8009B088));
 }
 void dl_alloc_quad_blocks(uint8_t* rdram, CpuContext* ctx) {
-    give(ctx, take(rdram, ctx, kBlocks, arg_word(rdram, ctx, 0) * 80, Align::Keep, 0x8009B0B0));
+    give(ctx, take_block(rdram, ctx, arg_word(rdram, ctx, 0) * 80, 0x8009B0B0));
 }
-void dl_alloc_block16(uint8_t* rdram, CpuContext* ctx) { give(ctx, take(rdram, ctx, kBlocks, 16, Align::Keep, 0x8009B0D8)); }
+void dl_alloc_block16(uint8_t* rdram, CpuContext* ctx) { give(ctx, take_block(rdram, ctx, 16, 0x8009B0D8)); }
 void frame_alloc_vertices(uint8_t* rdram, CpuContext* ctx) {
     give(ctx, take(rdram, ctx, kPool, arg_word(rdram, ctx, 0) * 16, Align::Keep, 0x8009B0FC));
 }

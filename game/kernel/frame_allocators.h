@@ -2,7 +2,8 @@
 // The per-frame allocators: blocks taken downward from the ends of the frame's display-list buffers,
 // a pool at the end of the transform-list buffer and a block area at the end of the current main-list
 // buffer. The lists grow upward from the buffer starts; an allocator whose new top reaches the list's
-// write pointer reports an overflow through the debug print.
+// write pointer reports an overflow through the debug print. A block of the block area that would
+// reach below the main list's write pointer is refused: its allocator gives 0.
 #include "game/abi.h"
 
 namespace zrv::game {

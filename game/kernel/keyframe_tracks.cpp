@@ -1,8 +1,11 @@
 #include "game/kernel/keyframe_tracks.h"
 
+#include <vector>
+
 #include "game/frontend/frontend_services.h"
 #include "game/kernel/rom_dma.h"
 #include "game/module_lists.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -15,6 +18,8 @@ using recomp::store_f32;
 using recomp::store_s32;
 
 namespace {
+
+recomp::CappedWarning warn_cycle(2);
 
 // The game's float-to-int truncation routine.
 int32_t truncate(uint8_t* rdram, CpuContext* ctx, float v) {
@@ -127,21 +132,25 @@ void cycle_table_update(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t count = recomp::load_u16(rdram, record + cr::kCount);
     const uint32_t table = load_u32(rdram, record + cr::kTable) + 2 * first;
     const bool toward_start = recomp::load_u8(rdram, record + cr::kDirection) == 0;
-    // A period that is not positive would never run the time down: nothing rotates then.
+    // One rotation of the table per period run down. A period that is not positive would never run
+    // the time down, nor would one too small to change it (or an infinite time): nothing more rotates
+    // then. The rotations are counted and made at once.
+    uint32_t steps = 0;
     while (period > 0.0f && time > period) {
-        if (count > 0) {
-            auto at = [&](uint32_t i) { return table + 2 * i; };
-            if (toward_start) {
-                const uint16_t first_entry = recomp::load_u16(rdram, at(0));
-                for (uint32_t i = 0; i + 1 < count; i++) recomp::store_u16(rdram, at(i), recomp::load_u16(rdram, at(i + 1)));
-                recomp::store_u16(rdram, at(count - 1), first_entry);
-            } else {
-                const uint16_t last_entry = recomp::load_u16(rdram, at(count - 1));
-                for (uint32_t i = count - 1; i > 0; i--) recomp::store_u16(rdram, at(i), recomp::load_u16(rdram, at(i - 1)));
-                recomp::store_u16(rdram, at(0), last_entry);
-            }
+        const float next = time - period;
+        if (next == time) {
+            warn_cycle("[animacao] tabela ciclica 0x%08X: periodo %g nao reduz o tempo %g; rotacao interrompida\n", record,
+                       static_cast<double>(period), static_cast<double>(time));
+            break;
         }
-        time -= period;
+        time = next;
+        steps++;
+    }
+    if (count > 0 && steps % count != 0) {
+        const uint32_t shift = toward_start ? steps % count : count - steps % count;
+        std::vector<uint16_t> entries(count);
+        for (uint32_t i = 0; i < count; i++) entries[i] = recomp::load_u16(rdram, table + 2 * i);
+        for (uint32_t i = 0; i < count; i++) recomp::store_u16(rdram, table + 2 * i, entries[(i + shift) % count]);
     }
     store_f32(rdram, record + cr::kTime, time);
 }

@@ -9,7 +9,7 @@
 //   Fixed16Vec3 three s32 16.16 values
 #include <cstdint>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace zrv::game {
 

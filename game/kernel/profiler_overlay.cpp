@@ -123,6 +123,7 @@ void prof_draw_bars(uint8_t* rdram, CpuContext* ctx) {
     }
     set_arg(rdram, ctx, 0, reserved);
     dl_alloc_words(rdram, ctx);
+    if (result_u32(ctx) == 0) return;  // the block area is full: no bars this frame
     BlockWriter out(rdram, result_u32(ctx));
 
     out.word(kPipeSync, 0);

@@ -89,11 +89,14 @@ void ai_lamps(uint8_t* rdram, CpuContext* ctx, uint32_t car, uint32_t lights, ui
     call_game(rdram, ctx, car_set_display_flag, car, display);
 }
 
-// The point `back` places before (node, index), walking into earlier nodes.
+// The point `back` places before (node, index), walking into earlier nodes (those of no segment
+// stepped over); a line with nothing further back gives the node's first point.
 uint32_t ai_point_before(const uint8_t* rdram, uint32_t node, int32_t index, int32_t back) {
     index -= back;
     while (index < 0) {
-        node = load_u32(rdram, node + rl::kPrev);
+        const uint32_t prev = racing_line_usable_node(rdram, load_u32(rdram, node + rl::kPrev), rl::kPrev);
+        if (prev == 0) return ai_line_point(node, 0);
+        node = prev;
         index += load_s32(rdram, node + rl::kSegments);
     }
     return ai_line_point(node, index);
@@ -105,23 +108,27 @@ void ai_step_back(uint8_t* rdram, CpuContext* ctx, uint32_t car) {
     int32_t k = load_s32(rdram, car + ai::kSampleIndex) - 1;
     if (k == 0) {
         const uint32_t f = car + ai::kFollower;
-        store_vec2(rdram, f + lf::kP3, load_vec2(rdram, f + lf::kP2));
-        store_vec2(rdram, f + lf::kP2, load_vec2(rdram, f + lf::kP1));
-        store_vec2(rdram, f + lf::kP1, load_vec2(rdram, f + lf::kP0));
         uint32_t node = load_u32(rdram, f + lf::kNode);
         int32_t index = load_s32(rdram, f + lf::kIndex) - 1;
         const bool changed = index < 0;
-        if (changed) {
-            node = load_u32(rdram, node + rl::kPrev);
-            index = load_s32(rdram, node + rl::kSegments) - 1;
-            recomp::store_u32(rdram, f + lf::kNode, node);
-            store_f32(rdram, f + lf::kSpeed, ai_constant(rdram, ac::kBackNodeSpeedScale) * load_f32(rdram, node + rl::kSpeed));
+        if (node != 0 && changed) node = racing_line_usable_node(rdram, load_u32(rdram, node + rl::kPrev), rl::kPrev);
+        if (node == 0) {
+            k = 1;  // an inactive follower, or a line with no earlier point: nothing to step back to
+        } else {
+            store_vec2(rdram, f + lf::kP3, load_vec2(rdram, f + lf::kP2));
+            store_vec2(rdram, f + lf::kP2, load_vec2(rdram, f + lf::kP1));
+            store_vec2(rdram, f + lf::kP1, load_vec2(rdram, f + lf::kP0));
+            if (changed) {
+                index = load_s32(rdram, node + rl::kSegments) - 1;
+                recomp::store_u32(rdram, f + lf::kNode, node);
+                store_f32(rdram, f + lf::kSpeed, ai_constant(rdram, ac::kBackNodeSpeedScale) * load_f32(rdram, node + rl::kSpeed));
+            }
+            store_s32(rdram, f + lf::kIndex, index);
+            store_vec2(rdram, f + lf::kP0, load_vec2(rdram, ai_point_before(rdram, node, index, 3)));
+            call_game(rdram, ctx, follower_sample, f);
+            if (changed) ai_set_base_speed(rdram, car);
+            k = 4;
         }
-        store_s32(rdram, f + lf::kIndex, index);
-        store_vec2(rdram, f + lf::kP0, load_vec2(rdram, ai_point_before(rdram, node, index, 3)));
-        call_game(rdram, ctx, follower_sample, f);
-        if (changed) ai_set_base_speed(rdram, car);
-        k = 4;
     }
     store_s32(rdram, car + ai::kSampleIndex, k);
 }
@@ -264,21 +271,33 @@ void ai_car_init(uint8_t* rdram, CpuContext* ctx) {
     const int32_t lane = kAiLaneOfIndex[ai_index(rdram, car) & 7];
     store_s32(rdram, car + ai::kLane, lane);
 
+    // A line whose head (or every node) has no segment starts from the first node that has one, or
+    // leaves the follower inactive.
     const uint32_t track = load_u32(rdram, track_state::kAddress);
     uint32_t node = load_u32(rdram, track + track_data::kRacingLineParts + track_part::kRacingLineBytes * static_cast<uint32_t>(lane) +
                                         track_part::kChainHead);
+    node = racing_line_usable_node(rdram, node, rl::kNext);
     int32_t index = 0;
-    const Vec2 p = load_vec2(rdram, car + car_record::kPosition), q = load_vec2(rdram, ai_line_point(node, 0));
-    const float dx = p.x - q.x, dy = p.y - q.y;
-    if (dx * dx + dy * dy > kAiFirstPointDistanceSq) {
-        node = load_u32(rdram, node + rl::kPrev);
-        index = load_s32(rdram, node + rl::kSegments) - 1;
+    const Vec2 p = load_vec2(rdram, car + car_record::kPosition);
+    float offset = 0.0f;
+    if (node != 0) {
+        const Vec2 q = load_vec2(rdram, ai_line_point(node, 0));
+        const float dx = p.x - q.x, dy = p.y - q.y;
+        if (dx * dx + dy * dy > kAiFirstPointDistanceSq) {
+            const uint32_t prev = racing_line_usable_node(rdram, load_u32(rdram, node + rl::kPrev), rl::kPrev);
+            if (prev != 0) {
+                node = prev;
+                index = load_s32(rdram, node + rl::kSegments) - 1;
+            }
+        }
     }
     call_game(rdram, ctx, follower_init, car + ai::kFollower, car, node, index);
-    call_game(rdram, ctx, line_nearest_point, car, node);
-    const int32_t nearest = result_s32(ctx);
-    call_game(rdram, ctx, line_lateral_offset, car, node, nearest);
-    const float offset = result_float(ctx);
+    if (node != 0) {
+        call_game(rdram, ctx, line_nearest_point, car, node);
+        const int32_t nearest = result_s32(ctx);
+        call_game(rdram, ctx, line_lateral_offset, car, node, nearest);
+        offset = result_float(ctx);
+    }
     store_f32(rdram, car + ai::kOffset, offset);
     store_s32(rdram, car + ai::kSide, offset < 0.0f ? 1 : offset > 0.0f ? -1 : 0);
 

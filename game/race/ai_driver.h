@@ -168,4 +168,10 @@ ZRV_GAME_FN(ai_side_clear);        // a0 car -> v0 1 when the way back is free
 
 #undef ZRV_GAME_FN
 
+// A racing-line node of no segment (a patched image) holds no point to aim at: the first node from
+// `node` on along `link` (racing_line_node::kNext or kPrev) that has a segment, stepping over at most
+// kMaxEmptyLineNodes empty ones; 0 when there is none (or `node` is 0), with one line.
+constexpr int32_t kMaxEmptyLineNodes = 64;
+uint32_t racing_line_usable_node(const uint8_t* rdram, uint32_t node, uint32_t link);
+
 }  // namespace zrv::game

@@ -7,6 +7,7 @@
 #include "game/race/ai_driver.h"
 #include "game/race/race_services.h"
 #include "game/race/track_data.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -20,6 +21,7 @@ using recomp::load_u32;
 using recomp::store_f32;
 
 constexpr float kSplineSplineS = 0.5f;
+recomp::CappedWarning warn_empty_line_node(8);
 
 uint32_t spline_line_point(uint32_t node, int32_t index) {
     return node + rl::kPoints + rl::kPointBytes * static_cast<uint32_t>(index);
@@ -33,6 +35,17 @@ void spline_set_follower_speed(uint8_t* rdram, uint32_t follower, uint32_t node,
 }
 
 }  // namespace
+
+uint32_t racing_line_usable_node(const uint8_t* rdram, uint32_t node, uint32_t link) {
+    for (int32_t skipped = 0; node != 0; skipped++) {
+        if (spline_line_segments(rdram, node) >= 1) return node;
+        if (skipped == kMaxEmptyLineNodes) break;
+        warn_empty_line_node("[corrida] linha de corrida: no %08x sem segmentos, passado adiante\n", node);
+        node = load_u32(rdram, node + link);
+    }
+    warn_empty_line_node("[corrida] linha de corrida sem no com segmentos: o seguidor para\n");
+    return 0;
+}
 
 void init_spline_basis(uint8_t* rdram, CpuContext*) {
     const float s = kSplineSplineS;
@@ -65,21 +78,36 @@ void follower_sample(uint8_t* rdram, CpuContext* ctx) {
 }
 
 // The control points that remain beyond the node's last point come from the next node, and the
-// follower then holds that node and the index there.
+// follower then holds that node and the index there. Within the start node P3 is point i + 3, and
+// the follower keeps that index for advancing to count on. A start on a node of no segment starts at
+// the first point of the next node that has one; a start index beyond the node's last point takes
+// every control point from the next node.
 void follower_init(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t follower = arg_word(rdram, ctx, 0), car = arg_word(rdram, ctx, 1);
     uint32_t node = arg_word(rdram, ctx, 2);
-    const int32_t i = arg_s32(rdram, ctx, 3);
+    int32_t i = arg_s32(rdram, ctx, 3);
     recomp::store_u32(rdram, follower + lf::kNode, node);
     if (node == 0) return;
+    if (spline_line_segments(rdram, node) < 1) {
+        node = racing_line_usable_node(rdram, node, rl::kNext);
+        i = 0;
+        recomp::store_u32(rdram, follower + lf::kNode, node);
+        if (node == 0) return;
+    }
     spline_copy_point(rdram, follower + lf::kP0, car + car_record::kPosition);
     const int32_t n = spline_line_segments(rdram, node);
     const uint32_t controls[3] = {follower + lf::kP1, follower + lf::kP2, follower + lf::kP3};
-    const int32_t from_here = n - 1 - i < 3 ? n - 1 - i : 3;  // control points still in this node
+    int32_t from_here = n - 1 - i < 3 ? n - 1 - i : 3;  // control points still in this node
+    if (from_here < 0) from_here = 0;
     for (int32_t k = 0; k < from_here; k++) spline_copy_point(rdram, controls[k], spline_line_point(node, i + 1 + k));
     int32_t index = i + 3;
     if (from_here < 3) {
-        node = spline_line_next(rdram, node);
+        const uint32_t next = racing_line_usable_node(rdram, spline_line_next(rdram, node), rl::kNext);
+        if (next == 0) {
+            recomp::store_u32(rdram, follower + lf::kNode, 0);
+            return;
+        }
+        node = next;
         for (int32_t k = from_here; k < 3; k++) spline_copy_point(rdram, controls[k], spline_line_point(node, k - from_here));
         index = 2 - from_here;
     }
@@ -98,8 +126,13 @@ void follower_advance(uint8_t* rdram, CpuContext* ctx) {
     }
     int32_t index = load_s32(rdram, follower + lf::kIndex) + 1;
     int32_t entered = 0;
-    if (index == spline_line_segments(rdram, node)) {
-        node = spline_line_next(rdram, node);
+    if (index >= spline_line_segments(rdram, node)) {
+        node = racing_line_usable_node(rdram, spline_line_next(rdram, node), rl::kNext);
+        if (node == 0) {  // nowhere to go on: the follower stops where it is
+            recomp::store_u32(rdram, follower + lf::kNode, 0);
+            return_s32(ctx, 0);
+            return;
+        }
         index = 0;
         recomp::store_u32(rdram, follower + lf::kNode, node);
         spline_set_follower_speed(rdram, follower, node, ai_constants::kNodeSpeedScale);

@@ -43,9 +43,10 @@ uint8_t wheel_loaded(const uint8_t* rdram, uint32_t body, uint32_t wheel) {
     return recomp::load_u8(rdram, body + cb::kWheelLoaded + wheel);
 }
 
-// The surface table's entry for the kind of ground under a wheel.
+// The surface table's entry for the kind of ground under a wheel; 0 where it has no ground.
 float surface_value(const uint8_t* rdram, uint32_t body, uint32_t wheel, uint32_t table) {
-    const uint32_t triangle = load_u32(rdram, body + cb::kSlotTriangles + 4 * wheel);
+    const uint32_t triangle = ground_slot_triangle(rdram, body, wheel);
+    if (triangle == 0) return 0.0f;
     return fl(rdram, table + 4 * recomp::load_u8(rdram, triangle + cb::kSurfaceKind));
 }
 
@@ -150,6 +151,11 @@ void wheel_probe_ground(uint8_t* rdram, CpuContext* ctx) {
     const Vec3 origin = load_vec3(rdram, y);
     const float vx = local_velocity(rdram, 0), vy = local_velocity(rdram, 1);
     for (uint32_t i = 0; i < 4; i++) {
+        // A wheel without ground hangs free: no spring, damper or tyre pushes through it.
+        if (ground_slot_triangle(rdram, body, i) == 0) {
+            recomp::store_u8(rdram, body + cb::kWheelLoaded + i, 0);
+            continue;
+        }
         call_game(rdram, ctx, vec3_rotate_by_mtx, point, attachment(body, i), matrix);
         const Vec3 w = load_vec3(rdram, point);
         store_vec3(rdram, point, {w.x + origin.x, w.y + origin.y, w.z + origin.z});

@@ -12,6 +12,7 @@
 #include "game/race/car_functions.h"
 #include "game/race/debug_text.h"
 #include "game/race/ground_slots.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -32,7 +33,20 @@ constexpr uint32_t kSetupGroundRecordsEnd = 0x138;
 constexpr uint32_t kSetupWallEdgeWords = 0x28;     // the two words of a ring slot that mark it unused
 constexpr uint32_t kSetupWheelRowBytes = 12;
 
+recomp::CappedWarning warn_setup_no_ground(8);
+
 void setup_copy_word(uint8_t* rdram, uint32_t dst, uint32_t src) { store_u32(rdram, dst, load_u32(rdram, src)); }
+
+// A centre over no collision triangle leaves the centre slot empty (whatever an earlier race left
+// there included), so that the wheels copied from it have no ground rather than a stale triangle.
+void setup_clear_centre_slot(uint8_t* rdram, uint32_t body) {
+    for (uint32_t field : {cb::kSlotTriangles, cb::kSlotSections, cb::kSlotVertex0, cb::kSlotVertex1, cb::kSlotVertex2}) {
+        store_u32(rdram, body + field + 4 * kSetupCentreSlot, 0);
+    }
+    for (uint32_t k = 0; k < cb::kSlotPlaneBytes; k += 4) store_u32(rdram, body + cb::kSlotPlanes + cb::kSlotPlaneBytes * kSetupCentreSlot + k, 0);
+    warn_setup_no_ground("[corrida] carro %08x largou fora da malha de colisao: as rodas ficam sem chao\n", body - car_record::kBody);
+}
+
 float setup_reciprocal(const uint8_t* rdram, uint32_t addr) { return 1.0f / load_f32(rdram, addr); }
 
 // Spec 27 driven by the profile with the bonus name becomes spec 35; only car 0 asks.
@@ -132,6 +146,7 @@ void car_dynamics_init(uint8_t* rdram, CpuContext* ctx) {
 
     // Every wheel starts on the ground found under the centre.
     call_game(rdram, ctx, ground_find_triangle, body, kSetupCentreSlot);
+    if (result_u32(ctx) == 0) setup_clear_centre_slot(rdram, body);
     for (uint32_t slot = 0; slot < kSetupCentreSlot; slot++) {
         for (uint32_t field : {cb::kSlotTriangles, cb::kSlotSections, cb::kSlotVertex0, cb::kSlotVertex1, cb::kSlotVertex2}) {
             setup_copy_word(rdram, body + field + 4 * slot, body + field + 4 * kSetupCentreSlot);

@@ -29,12 +29,11 @@ constexpr float kRateLimit = 30.0f;
 constexpr float kUnstickStep = 0.1f;
 constexpr int32_t kMaxContactPasses = 10;
 // A car that cannot be freed would otherwise hang the race: the recovery gives up after this many
-// moves, a step after this many contact passes, and the state reached is kept.
+// moves, and the car goes back to where it started.
 constexpr int32_t kMaxUnstickMoves = 1000;
-constexpr int32_t kMaxStepPasses = 100;
 
-recomp::CappedWarning warn_stuck_step(16);
 recomp::CappedWarning warn_stuck_unstick(16);
+recomp::CappedWarning warn_wedged(16);
 
 float data(const uint8_t* rdram, uint32_t addr) { return load_f32(rdram, addr); }
 
@@ -63,9 +62,35 @@ void integrate(uint8_t* rdram, CpuContext* ctx, uint32_t y, uint32_t dydx, float
     call_game(rdram, ctx, ode_step, y, dydx, 0.0f, h, yout, dg::kDerivativesAddress);
 }
 
-void recover(uint8_t* rdram, CpuContext* ctx, uint32_t car, uint32_t body, uint32_t before, uint32_t after) {
+// Moves the body by whole recovery steps toward its path point until no wall touches it; false when
+// it gave up, the body then standing where the last step left it.
+bool unstick_toward_path(uint8_t* rdram, CpuContext* ctx, uint32_t car) {
+    const uint32_t body = car + car_record::kBody;
+    const uint32_t outgoing = outgoing_area_size(3);
+    GameStackFrame frame(ctx, outgoing + 16);
+    const uint32_t d = frame.at(outgoing);
+    call_game(rdram, ctx, body_attitude_trig, body);
+    call_game(rdram, ctx, vec3_sub, d, car + car_record::kPathPoint, body);
+    store_f32(rdram, d + 8, 0.0f);
+    call_game(rdram, ctx, vec3_normalize_in_place, d);
+    call_game(rdram, ctx, vec3_scale_in_place, d, kUnstickStep);
+    for (int32_t moves = 1; moves <= kMaxUnstickMoves; moves++) {
+        call_game(rdram, ctx, vec3_add_in_place, body, d);
+        call_game(rdram, ctx, body_matrix_from_state, body + car_body::kOrientation, body);
+        if (find_contact(rdram, ctx, body, body) == 0) return true;
+    }
+    return false;
+}
+
+// A recovery that cannot free the car puts it back where the recovery found it (`keep` holds that
+// state meanwhile), so that a wedged car is never carried off by it.
+void recover(uint8_t* rdram, CpuContext* ctx, uint32_t car, uint32_t body, uint32_t keep, uint32_t before, uint32_t after) {
     print_text(rdram, ctx, before);
-    call_game(rdram, ctx, car_unstick_toward_path, car);
+    copy_state(rdram, keep, body);
+    if (!unstick_toward_path(rdram, ctx, car)) {
+        copy_state(rdram, body, keep);
+        warn_wedged("[corrida] carro %08x preso no muro: a recuperacao nao o soltou; volta ao estado anterior e o passo termina\n", car);
+    }
     print_text(rdram, ctx, after);
     call_game(rdram, ctx, body_matrix_from_state, body + car_body::kOrientation, body);
 }
@@ -157,15 +182,15 @@ void car_dynamics_advance(uint8_t* rdram, CpuContext* ctx) {
                 copy_state(rdram, s, g);
                 passes++;
             }
+            // A car still in a wall after that many passes is moved toward its path once, and the
+            // step ends there, the car freed or back where the recovery found it: recovering again
+            // on every later pass could carry it through the walls, or up, by a hundred units a try.
             if (passes > kMaxContactPasses) {
-                recover(rdram, ctx, car, body, dd::kStuckText, dd::kUnstuckText);
+                recover(rdram, ctx, car, body, g, dd::kStuckText, dd::kUnstuckText);
                 copy_state(rdram, s, body);
-            }
-            remaining = remaining - advanced;
-            if (passes >= kMaxStepPasses && remaining > data(rdram, dd::kStepDoneThreshold)) {
-                warn_stuck_step("[corrida] carro %08x preso no muro: passo encerrado apos %d contatos\n", car, passes);
                 break;
             }
+            remaining = remaining - advanced;
         }
     }
 
@@ -182,7 +207,7 @@ void car_dynamics_advance(uint8_t* rdram, CpuContext* ctx) {
     for (uint32_t j = 0; j < 3; j++) clamp_magnitude(rdram, cs::at(s, cs::kVelocity + j), kVelocityLimit);
     for (uint32_t j = 0; j < 3; j++) clamp_magnitude(rdram, cs::at(s, cs::kRates + j), kRateLimit);
     if (limited && find_contact(rdram, ctx, body, body) != 0) {
-        recover(rdram, ctx, car, body, dd::kTiltStuckText, dd::kTiltUnstuckText);
+        recover(rdram, ctx, car, body, g, dd::kTiltStuckText, dd::kTiltUnstuckText);
     }
     copy_state(rdram, body, s);
     call_game(rdram, ctx, body_ground_contact, body);
@@ -226,27 +251,12 @@ void cos_small(uint8_t* rdram, CpuContext* ctx) {
 }
 
 // Pushes the body in small steps toward its nearest racing-path point until no wall touches it;
-// only the position moves.
+// only the position moves. v0 1 when the car came free, 0 when it gave up.
 void car_unstick_toward_path(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t car = arg_word(rdram, ctx, 0);
-    const uint32_t body = car + car_record::kBody;
-    const uint32_t outgoing = outgoing_area_size(3);
-    GameStackFrame frame(ctx, outgoing + 16);
-    const uint32_t d = frame.at(outgoing);
-    call_game(rdram, ctx, body_attitude_trig, body);
-    call_game(rdram, ctx, vec3_sub, d, car + car_record::kPathPoint, body);
-    store_f32(rdram, d + 8, 0.0f);
-    call_game(rdram, ctx, vec3_normalize_in_place, d);
-    call_game(rdram, ctx, vec3_scale_in_place, d, kUnstickStep);
-    for (int32_t moves = 1;; moves++) {
-        call_game(rdram, ctx, vec3_add_in_place, body, d);
-        call_game(rdram, ctx, body_matrix_from_state, body + car_body::kOrientation, body);
-        if (find_contact(rdram, ctx, body, body) == 0) return;
-        if (moves == kMaxUnstickMoves) {
-            warn_stuck_unstick("[corrida] carro %08x nao sai do muro apos %d passos de recuperacao\n", car, moves);
-            return;
-        }
-    }
+    const bool freed = unstick_toward_path(rdram, ctx, car);
+    if (!freed) warn_stuck_unstick("[corrida] carro %08x nao sai do muro apos %d passos de recuperacao\n", car, kMaxUnstickMoves);
+    return_u32_sign_extended(ctx, freed ? 1 : 0);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "game/race/race_services.h"
 #include "game/race/relocation.h"
 #include "game/render/display_list_words.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -22,6 +23,8 @@ using recomp::store_u32;
 namespace {
 
 enum CarLoadStage : int32_t { kReadHeader = 0, kModelStage = 1, kTextureStage = 2, kMeasureStage = 3 };
+
+recomp::CappedWarning warn_abandoned_load(4);
 
 uint32_t transform_list_start(const uint8_t* rdram) { return load_u32(rdram, display_list_words::kTransformListBuffer); }
 
@@ -53,6 +56,15 @@ bool car_load_may_start(uint8_t* rdram, CpuContext* ctx, uint32_t car, bool stag
 }
 
 }  // namespace
+
+void car_load_abandon_staged(uint8_t* rdram) {
+    const uint32_t car = load_u32(rdram, car_loader::kCurrent);
+    if (car == 0) return;
+    warn_abandoned_load("[corrida] carga em etapas do carro %08x abandonada no estagio %d\n", car, load_s32(rdram, car_loader::kStage));
+    store_s32(rdram, car + car_record::kLoading, 0);
+    store_s32(rdram, car_loader::kStage, car_loader::kStageDone);
+    store_u32(rdram, car_loader::kCurrent, 0);
+}
 
 void car_load(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t car = arg_word(rdram, ctx, 0);

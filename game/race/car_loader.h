@@ -21,6 +21,10 @@ ZRV_GAME_FN(cars_refresh_palettes);
 // car_refresh_palettes (a0 car) is declared with the race services the kernel calls.
 #undef ZRV_GAME_FN
 
+// Drops a staged load left unfinished (the front end left while its preview car was loading): its
+// model buffer went with the heap, and while it stands every later load is refused.
+void car_load_abandon_staged(uint8_t* rdram);
+
 // Stage 3 of a load (car_geometry.cpp): the wheel centre, the body box, the footprint, the shadow
 // points and the ground rectangle, from the loaded model's vertices.
 void measure_car_model(uint8_t* rdram, CpuContext* ctx, uint32_t car);
@@ -31,6 +35,7 @@ constexpr uint32_t kModelRom = 0x14;    // u32: compressed model
 constexpr uint32_t kTextureRom = 0x1C;  // u32: compressed texture block
 constexpr uint32_t kVariantRoms = 0x24;  // u32 per variant, 8 bytes apart: eight 32-byte palettes
 constexpr uint32_t kVariantStride = 8;
+constexpr uint32_t kVariantCount = 3;    // +0x24, +0x2C, +0x34: the car's kind follows at +0x3C
 }  // namespace car_spec
 
 // The loaded model beyond what the car steps read; every pointer is relocated by the load.

@@ -12,6 +12,7 @@
 #include "game/race/ground_slots.h"
 #include "game/race/race_loop.h"
 #include "game/race/surface_tracker.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -28,6 +29,10 @@ constexpr int32_t kPoseMaxSkidLevel = 255;
 constexpr uint32_t kPoseCentreSlot = 4;
 constexpr uint32_t kPoseMatrixTranslation = 48;
 constexpr uint32_t kPoseMatrixTranslationZ = 56;
+// A wheel turns far less than this many periods in one call; an angle that needs more (infinite, too
+// large for a period to change it) or a period that is not positive would never wrap.
+constexpr int32_t kPoseMaxWrapTurns = 64;
+recomp::CappedWarning warn_pose_wrap(8);
 
 float pose_constant(const uint8_t* rdram, uint32_t addr) { return load_f32(rdram, addr); }
 float pose_abs(float v) { return v < 0.0f ? -v : v; }
@@ -42,6 +47,24 @@ int32_t pose_axle_skid_level(const uint8_t* rdram, uint32_t body, uint32_t axle)
     if (!(h > 0.0f) || recomp::load_u8(rdram, body + cb::kWheelLoaded + 2 * axle) == 0) return 0;
     const int32_t level = trunc_to_s32(h * pose_constant(rdram, pzd::kSkidLevelScale));
     return level < kPoseMaxSkidLevel ? level : kPoseMaxSkidLevel;
+}
+
+// The angle brought into [0, P] by whole periods; one that cannot be turns from 0 again.
+float pose_wrap_angle(uint32_t car, uint32_t k, float a, float period) {
+    int32_t turns = 0;
+    while (a > period && turns < kPoseMaxWrapTurns) {
+        a = a - period;
+        turns++;
+    }
+    while (a < 0.0f && turns < kPoseMaxWrapTurns) {
+        a = a + period;
+        turns++;
+    }
+    if (a > period || a < 0.0f) {
+        warn_pose_wrap("[corrida] carro %08x: angulo da roda %u sem volta no periodo %g; recomeca de 0\n", car, k, static_cast<double>(period));
+        return 0.0f;
+    }
+    return a;
 }
 
 }  // namespace
@@ -85,8 +108,7 @@ void car_update_wheel_poses(uint8_t* rdram, CpuContext* ctx) {
         const uint32_t angle_at = body + cb::kWheelAngles + 4 * k;
         float a = load_f32(rdram, angle_at);
         a = spin < kPoseSpinThreshold ? a + pose_constant(rdram, pzd::kWheelRollFactor) * vx * anim_time : a + spin * anim_time;
-        while (a > period) a = a - period;
-        while (a < 0.0f) a = a + period;
+        a = pose_wrap_angle(car, k, a, period);
         store_f32(rdram, angle_at, a);
 
         call_game(rdram, ctx, mtx_from_euler, m, side_yaw, a, steer);

@@ -6,6 +6,7 @@
 #include "game/race/body_axes.h"
 #include "game/race/car_record.h"
 #include "game/race/debug_text.h"
+#include "game/race/ground_slots.h"
 
 namespace zrv::game {
 
@@ -23,8 +24,8 @@ void print_value(uint8_t* rdram, CpuContext* ctx, const char* format, float valu
 
 }  // namespace
 
-// Only wheels whose ground ray reached beyond the threshold touch the ground; a single wheel's
-// point and normal are used as they are.
+// Only wheels whose ground ray reached beyond the threshold touch the ground (a wheel without a
+// ground triangle never does); a single wheel's point and normal are used as they are.
 void body_ground_contact(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t body = arg_word(rdram, ctx, 0);
     GameStackFrame frame(ctx, 0x30);
@@ -33,6 +34,7 @@ void body_ground_contact(uint8_t* rdram, CpuContext* ctx) {
     store_vec3(rdram, normal, {0.0f, 0.0f, 0.0f});
     int32_t count = 0;
     for (uint32_t i = 0; i < kWheelCount; i++) {
+        if (ground_slot_triangle(rdram, body, i) == 0) continue;
         if (!(load_f32(rdram, body + cb::kWheelTravel + 4 * i) > load_f32(rdram, ground_data::kWheelContactThreshold))) continue;
         call_game(rdram, ctx, vec3_add_in_place, point, body + cb::kWheelAttachments + 12 * i);
         call_game(rdram, ctx, vec3_add_in_place, normal, body + cb::kWheelGroundNormals + 12 * i);

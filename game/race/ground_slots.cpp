@@ -127,7 +127,8 @@ void ground_find_triangle(uint8_t* rdram, CpuContext* ctx) {
     return_u32_sign_extended(ctx, 0);
 }
 
-// Walks from the slot's triangle across the edges the hit lies beyond until a triangle holds it.
+// Walks from the slot's triangle across the edges the hit lies beyond until a triangle holds it. A slot
+// without a triangle has no ground to cast at.
 // The walk ends without moving the slot's triangle when no violated edge has a neighbour, when it
 // would turn straight back, when the plane is parallel to the ray, or after 32 moves.
 void wheel_ground_raycast(uint8_t* rdram, CpuContext* ctx) {
@@ -135,6 +136,10 @@ void wheel_ground_raycast(uint8_t* rdram, CpuContext* ctx) {
     const Vec3 o = load_vec3(rdram, arg_word(rdram, ctx, 2));
     const Vec3 d = load_vec3(rdram, arg_word(rdram, ctx, 3));
     const uint32_t hit_out = arg_word(rdram, ctx, 4), t_out = arg_word(rdram, ctx, 5);
+    if (ground_slot_triangle(rdram, body, slot) == 0) {
+        return_u32_sign_extended(ctx, 0);
+        return;
+    }
     const uint32_t mesh = current_mesh(rdram);
     const float eps = load_f32(rdram, ground_data::kWalkTolerance);
     Triangle t = decode(rdram, load_u32(rdram, body + cb::kSlotSections + 4 * slot),

@@ -5,6 +5,7 @@
 #include "game/call_args.h"
 #include "game/kernel/math_types.h"
 #include "game/race/wall_contacts.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -12,6 +13,8 @@ namespace {
 
 namespace ccd = car_contact_data;
 using recomp::load_f32;
+
+recomp::CappedWarning warn_clip_overflow(8);
 
 // The fifteen axes, every one evaluated; equality counts as overlap.
 bool obb_axes_overlap(const float r[3][3], const float t[3], const float a[3], const float b[3]) {
@@ -102,7 +105,9 @@ void box_overlap_centroid(uint8_t* rdram, CpuContext* ctx) {
     return_s32(ctx, count);
 }
 
-// A polygon emptied by an earlier clip stays empty.
+// A polygon emptied by an earlier clip stays empty. A convex footprint clipped by a rectangle keeps
+// at most eight points; more (from corners of a patched image that make no convex footprint) would
+// run past the scratch's nine points, so such a polygon is dropped as empty, with one line.
 void polygon_clip_halfplane(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t in = arg_word(rdram, ctx, 0), plane = arg_word(rdram, ctx, 2), out = arg_word(rdram, ctx, 3);
     const int32_t count = static_cast<int32_t>(arg_word(rdram, ctx, 1));
@@ -113,8 +118,16 @@ void polygon_clip_halfplane(uint8_t* rdram, CpuContext* ctx) {
     const float min_den = load_f32(rdram, ccd::kClipMinDenominator);
     const auto point = [&](int32_t i) { return load_vec2(rdram, in + 8 * static_cast<uint32_t>(i)); };
     const auto inside = [&](Vec2 v) { return n.x * v.x + n.y * v.y - d < tolerance; };
+    constexpr uint32_t kMaxPoints = ccd::kClipPolyPoints - 1;  // and the closing copy
     uint32_t k = 0;
-    const auto emit = [&](Vec2 v) { store_vec2(rdram, out + 8 * k++, v); };
+    bool overflow = false;
+    const auto emit = [&](Vec2 v) {
+        if (k == kMaxPoints) {
+            overflow = true;
+            return;
+        }
+        store_vec2(rdram, out + 8 * k++, v);
+    };
     if (inside(point(0))) emit(point(0));
     for (int32_t i = 1; i <= count; i++) {
         const Vec2 p = point(i - 1), v = point(i);
@@ -127,6 +140,10 @@ void polygon_clip_halfplane(uint8_t* rdram, CpuContext* ctx) {
             emit({p.x + e.x * t, p.y + e.y * t});
         }
         if (in_now && i < count) emit(v);
+    }
+    if (overflow) {
+        warn_clip_overflow("[corrida] recorte do contato entre carros com mais de %u pontos; sem ponto de contato\n", kMaxPoints);
+        return return_s32(ctx, 0);
     }
     store_vec2(rdram, out + 8 * k, load_vec2(rdram, out));
     return_s32(ctx, static_cast<int32_t>(k));

@@ -4,11 +4,11 @@
 // race treats differently from a plain race.
 #include <cstdint>
 
+#include "common/game_memory.h"
 #include "game/career/game_tables.h"
 #include "game/career/race_setup.h"
 #include "game/frontend/frontend_words.h"
 #include "game/race/car_record.h"
-#include "runtime/src/game_memory.h"
 
 namespace zrv::game {
 

@@ -320,6 +320,7 @@ void race_setup_state(uint8_t* rdram, CpuContext* ctx) {
     store_s32(rdram, rg::kFrameCounter, -1);
     call_game(rdram, ctx, random_seed, kSetupRaceSeed);
     heap_reset(rdram, ctx);
+    car_load_abandon_staged(rdram);
     call_game(rdram, ctx, select_video_mode, 1);
     call_game(rdram, ctx, alloc_display_lists, mode == gm::kVersus ? kSetupTransformListBytesVersus : kSetupTransformListBytes,
               kSetupMainListBytes, kSetupOutputBytes);

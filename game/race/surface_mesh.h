@@ -3,7 +3,7 @@
 // sections, their packed 10-byte triangles, 20-byte vertices and 12-byte border links.
 #include <cstdint>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace zrv::game {
 

@@ -1,6 +1,8 @@
 #pragma once
 // Track loading: the layout's parts in the TrackData buffer, their chains and the reversal that turns
 // every direction-dependent structure of the loaded track around.
+#include <string>
+
 #include "game/abi.h"
 
 namespace zrv::game {
@@ -51,8 +53,10 @@ ZRV_GAME_FN(shot_list_reverse);             // a0 shot list (TrackData + 0xE8)
 #undef ZRV_GAME_FN
 
 // The wall edge lists of the loaded section chain, built from `cursor` on (wall_edge_lists.cpp);
-// returns the new cursor, or 0 when the lists would not fit in the TrackData buffer.
-uint32_t build_wall_edge_lists(uint8_t* rdram, CpuContext* ctx, uint32_t data, uint32_t cursor, int32_t layout);
+// returns the new cursor, or 0 when the layout can have none, with the reason in `fault`: the lists
+// would not fit in the TrackData buffer or a point's 16-bit word, or the mesh names a vertex, table
+// entry, section or segment that does not exist.
+uint32_t build_wall_edge_lists(uint8_t* rdram, CpuContext* ctx, uint32_t data, uint32_t cursor, int32_t layout, std::string* fault);
 
 // Whether [start, end) lies inside the TrackData buffer of track_state; a layout load stops at the
 // first write that would not (track_part_loaders.cpp).

@@ -12,6 +12,7 @@
 #include "game/career/race_setup.h"
 #include "game/race/track_data.h"
 #include "game/race/track_state.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -25,6 +26,15 @@ namespace {
 constexpr int32_t kFineCells = 128;
 constexpr int32_t kTexels = 64;
 constexpr int32_t kMapRowBytes = 32;
+// The lines are walked in steps of one unit along a float: from 2^24 on a step no longer moves it, so
+// a longer (or infinite, or NaN) segment from damaged data is cut there.
+constexpr float kLongestStep = 16777216.0f;
+
+recomp::CappedWarning warn_long_segment_line(4);
+void warn_long_segment(float len) {
+    warn_long_segment_line("[pista] mapa do percurso: segmento de comprimento %g cortado em %g\n", static_cast<double>(len),
+                           static_cast<double>(kLongestStep));
+}
 
 struct TrackMapTransform {
     Vec2 offset, scale;
@@ -109,7 +119,8 @@ void draw_course(const uint8_t* rdram, uint32_t head, const TrackMapTransform& m
             const Vec2 p = section_point(rdram, section, i);
             Vec2 dir;
             const float len = map_direction(p, section_point(rdram, section, i + 1), dir);
-            for (float t = 0.0f; t < len; t += 1.0f) {
+            if (!(len <= kLongestStep)) warn_long_segment(len);
+            for (float t = 0.0f; t < len && t < kLongestStep; t += 1.0f) {
                 const int32_t x = m.fine_x(p.x + dir.x * t), y = m.fine_y(p.y + dir.y * t);
                 for (int32_t dy = -1; dy <= 1; dy++) {
                     for (int32_t dx = -1; dx <= 1; dx++) tex.set_fine_cell(x + dx, y + dy);
@@ -149,10 +160,11 @@ void draw_marker_line(const uint8_t* rdram, uint32_t marker, const TrackMapTrans
     const Vec2 a = load_vec2(rdram, marker + track_marker::kP0);
     Vec2 dir;
     const float len = map_direction(a, load_vec2(rdram, marker + track_marker::kP1), dir);
+    if (!(len + 2.0f < kLongestStep)) warn_long_segment(len);
     for (float t = -2.0f;; t += 1.0f) {
         const int32_t x = m.fine_x(a.x + dir.x * t) >> 1, y = m.fine_y(a.y + dir.y * t) >> 1;
         if (x >= 0 && x < kTexels && y >= 0 && y < kTexels) tex.set_texel(x, y, 1);
-        if (t > len + 2.0f) break;
+        if (!(t <= len + 2.0f) || t >= kLongestStep) break;
     }
 }
 

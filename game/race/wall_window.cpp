@@ -9,6 +9,7 @@
 #include "game/race/debug_text.h"
 #include "game/race/surface_mesh.h"
 #include "game/race/wall_contacts.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -26,6 +27,7 @@ using recomp::store_u32;
 
 constexpr float kWallWindowDistance = 10.0f;
 constexpr int32_t kWallRingSlots = cb::kWallSlots;
+recomp::CappedWarning warn_window_unset(8);
 
 struct WallCursor {
     uint32_t node;
@@ -209,7 +211,8 @@ void wall_window_drop_back(uint8_t* rdram, CpuContext* ctx) {
 
 // The window starts as the previous, current and next points, however long they are; the body's
 // set-up has emptied the ring. A car placed off every track section (path node 0) has no point to
-// start from: its ring stays empty, as its update then leaves it.
+// start from: its ring stays empty, as its update then leaves it. So does a car whose previous point
+// alone carries more edges than the ring holds (a patched image): it races without walls.
 void wall_window_init(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t car = arg_word(rdram, ctx, 0);
     const uint32_t body = car + car_record::kBody;
@@ -221,6 +224,13 @@ void wall_window_init(uint8_t* rdram, CpuContext* ctx) {
         set_arg(rdram, ctx, 1, back.node);
         set_arg(rdram, ctx, 2, static_cast<uint32_t>(back.index));
     });
+    if (!wall_point_fits(rdram, ctx, body, back)) {
+        warn_window_unset("[corrida] carro %08x: o ponto %d da secao %08x tem arestas demais para a janela de muros; carro sem muros\n",
+                          car, back.index, back.node);
+        wall_store_cursor(rdram, body, cb::kWallBackNode, cb::kWallBackIndex, {0, 0});
+        wall_store_cursor(rdram, body, cb::kWallFrontNode, cb::kWallFrontIndex, {0, 0});
+        return;
+    }
     wall_call_point(rdram, ctx, wall_window_add_front, body, back);
     wall_store_cursor(rdram, body, cb::kWallBackNode, cb::kWallBackIndex, back);
     store_f32(rdram, body + cb::kWallBackDistance, x);

@@ -9,6 +9,7 @@
 #include "game/module_lists.h"
 #include "game/race/car_particles.h"
 #include "game/race/car_record.h"
+#include "game/race/ground_slots.h"
 #include "game/race/race_globals.h"
 #include "game/race/skid_marks.h"
 #include "game/race/surface_mesh.h"
@@ -50,8 +51,9 @@ constexpr float kFallbackHalfWidth = 0.11f;
 constexpr int32_t kQuadStretches = 5;
 
 uint32_t wheel_ground_triangle(const uint8_t* rdram, uint32_t car, uint32_t w) {
-    return load_u32(rdram, car + car_record::kBody + car_body::kSlotTriangles + 4 * w);
+    return ground_slot_triangle(rdram, car + car_record::kBody, w);
 }
+// Only for a wheel on the ground (a triangle in its slot).
 int32_t wheel_surface_kind(const uint8_t* rdram, uint32_t car, uint32_t w) {
     return load_u8(rdram, wheel_ground_triangle(rdram, car, w) + surface_triangle::kKind);
 }
@@ -81,6 +83,7 @@ void emit_wheel_smoke(uint8_t* rdram, CpuContext* ctx, uint32_t car, uint32_t se
     const Vec3 left = load_vec3(rdram, car + car_record::kLeft);
     const Vec3 velocity = load_vec3(rdram, car + car_record::kVelocity);
     for (uint32_t w = 0; w < wheel_rec::kCount; w++) {
+        if (wheel_ground_triangle(rdram, car, w) == 0) continue;
         const int32_t kind = wheel_surface_kind(rdram, car, w);
         const int32_t strength = load_s32(rdram, car_wheel(car, w) + wheel_rec::kSkidLevel) - allowance;
         if (kind == kSoftKind || strength <= kParticleThreshold) continue;
@@ -119,6 +122,7 @@ void wheel_lay_skid_mark(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t car = load_u32(rdram, wheel + wheel_rec::kOwner);
     if (load_u32(rdram, car + car_record::kTracker + surface_tracker::kTriangle) == 0) return;
     const uint32_t w = (wheel - car - car_record::kWheels) / wheel_rec::kBytes;
+    if (wheel_ground_triangle(rdram, car, w) == 0) return;
     const int32_t kind = wheel_surface_kind(rdram, car, w);
     const int32_t level = load_s32(rdram, wheel + wheel_rec::kSkidLevel);
     const int32_t previous = load_s32(rdram, wheel + wheel_rec::kMarkIntensity);

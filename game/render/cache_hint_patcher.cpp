@@ -6,6 +6,7 @@
 
 #include "game/module_lists.h"
 #include "game/render/renderer_services.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -26,11 +27,31 @@ constexpr uint32_t kStoreBits = 0xA0000000;  // bits 31 and 29: stores and cache
 constexpr uint32_t kFaceBlocksLoop = 0x80025410;
 constexpr uint32_t kSortedMeshLoop = 0x8002703C;
 constexpr uint32_t kClipEmitLoop = 0x80026208;
+
+recomp::CappedWarning warn_patch(1);
+
+// Where a walk stops when the routine's words lack their return or placeholders (an image whose code
+// is not the game's): the end of the code section for a routine in it, else the end of the console's
+// memory.
+uint32_t walk_end(uint32_t start) {
+    if (start >= kCodeRamAddr && start < kCodeRamAddr + kCodeSize) return kCodeRamAddr + kCodeSize;
+    if (start >= recomp::kGameMemoryBase) return recomp::kGameMemoryBase + recomp::kConsoleMemorySize;
+    return start;
+}
+
+bool fits(uint32_t at, uint32_t end) { return at < end && end - at >= 4; }
+
 }  // namespace
 
 void patch_cache_hints(uint8_t* rdram, CpuContext* ctx) {
-    uint32_t at = arg_word(rdram, ctx, 0);
+    const uint32_t start = arg_word(rdram, ctx, 0);
+    const uint32_t end = walk_end(start);
+    uint32_t at = start;
     for (;;) {
+        if (!fits(at, end)) {
+            warn_patch("[desenho] rotina 0x%08X sem jr ra ate 0x%08X; marcadores nao aplicados alem dali\n", start, end);
+            return;
+        }
         const uint32_t w = load_u32(rdram, at);
         if (w == kReturn) return;
         if ((w & kOpcodeMask) != kXori) {
@@ -42,11 +63,15 @@ void patch_cache_hints(uint8_t* rdram, CpuContext* ctx) {
         const uint32_t hint = kCreateDirtyHint | base;
         uint32_t p = at;
         for (uint32_t replaced = 0; replaced < n; p += 4) {
+            if (!fits(p, end)) {
+                warn_patch("[desenho] marcador em 0x%08X sem suas %u palavras de reserva ate 0x%08X\n", at, n, end);
+                return;
+            }
             if ((load_u32(rdram, p) & kPlaceholderMask) == kPlaceholder) store_u32(rdram, p, hint | (replaced++ << 4));
         }
         const uint32_t move = (base >> 10) | kOr;
         uint32_t found = 0;
-        for (uint32_t i = 0; i < kMoveWindow && found == 0; i++) {
+        for (uint32_t i = 0; i < kMoveWindow && found == 0 && fits(p + 4 * i, end); i++) {
             if ((load_u32(rdram, p + 4 * i) & kMoveMask) == move) found = p + 4 * i;
         }
         if (found == 0) {
@@ -54,7 +79,7 @@ void patch_cache_hints(uint8_t* rdram, CpuContext* ctx) {
             continue;
         }
         store_u32(rdram, found, 0);
-        for (uint32_t i = 0; i < kStoreWindow; i++) {
+        for (uint32_t i = 0; i < kStoreWindow && fits(p + 4 * i, end); i++) {
             const uint32_t s = load_u32(rdram, p + 4 * i);
             if ((s & kStoreBits) == kStoreBits) store_u32(rdram, p + 4 * i, (s & ~kBaseField) | base);
         }

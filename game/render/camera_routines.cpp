@@ -14,6 +14,7 @@
 #include "game/render/renderer_services.h"
 #include "game/render/view_records.h"
 #include "game/sdk/sdk_trig.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -27,6 +28,8 @@ using recomp::store_f32;
 using recomp::store_u32;
 
 namespace {
+
+recomp::CappedWarning warn_wall_ring(2);
 
 float f32_at(const uint8_t* rdram, uint32_t addr) { return load_f32(rdram, addr); }
 
@@ -261,7 +264,10 @@ void camera_look_at_target(uint8_t* rdram, CpuContext* ctx) {
 
 void camera_measure_target(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t c = arg_word(rdram, ctx, 0);
-    const Vec3 d = cm::sub(target_point(rdram, c), load_vec3(rdram, c + cam::kPosition));
+    // The height is added to the difference, not to the target: in single precision the order counts.
+    const uint32_t target = load_u32(rdram, c + cam::kTarget);
+    Vec3 d = cm::sub(load_vec3(rdram, target + cam::kPosition), load_vec3(rdram, c + cam::kPosition));
+    d.z = d.z + load_f32(rdram, c + cam::kTargetHeight);
     store_f32(rdram, c + cam::kTargetDepth, cm::dot(load_vec3(rdram, c + cam::kForward), d));
     set_fov(rdram, ctx, c, load_f32(rdram, cd::kDefaultFov));
 }
@@ -292,7 +298,14 @@ Vec3 pull_in_at_walls(uint8_t* rdram, CpuContext* ctx, uint32_t car, Vec3 q, uin
     float t = 0.0f;
     int32_t i = load_s32(rdram, car + cc::kWallFirst);
     const int32_t end = load_s32(rdram, car + cc::kWallEnd);
-    while (i != end) {
+    // An index outside the ring would walk it for ever (or off it): then at most once round, and
+    // not at all from a start outside it.
+    const auto in_ring = [](int32_t k) { return k >= 0 && k < cc::kWallSlots; };
+    if (!in_ring(i) || !in_ring(end)) {
+        warn_wall_ring("[camera] carro 0x%08X: anel de muros de %d a %d fora de 0-%d\n", car, i, end, cc::kWallSlots - 1);
+        if (!in_ring(i)) i = end;
+    }
+    for (int32_t steps = 0; i != end && steps < cc::kWallSlots; steps++) {
         const uint32_t wall = car + cc::kWalls + static_cast<uint32_t>(i) * cc::kWallBytes;
         set_arg(rdram, ctx, 4, t_addr);
         call_game(rdram, ctx, segment_intersection_2d, wall, wall + 0xC, q_addr, p_addr);

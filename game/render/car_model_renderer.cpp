@@ -25,6 +25,7 @@
 #include "game/render/view_passes.h"
 #include "game/render/view_records.h"
 #include "game/render/view_words.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -54,8 +55,9 @@ constexpr uint32_t kModeCommandsB[2] = {0x8007F838, 0x8007F878};
 constexpr uint32_t kSlotLoadBlocks = 0x8007F8B8, kSlotLoadBlockBytes = 32;
 constexpr uint32_t kCarLeadBlock = 0x8007F9A0;
 constexpr uint32_t kGroundLeadBlock = 0x8007FA08;
-constexpr uint32_t kWheelSpeedTable = 0x8007FA30;
+constexpr uint32_t kWheelSpeedTable = 0x8007FA30, kWheelSpeedEntryBytes = 8;
 constexpr uint32_t kCarTailBlock = 0x8007FA58;
+constexpr uint32_t kWheelSpeedEntries = (kCarTailBlock - kWheelSpeedTable) / kWheelSpeedEntryBytes;
 
 // Car model and record words.
 constexpr uint32_t kTextureSet = 0x9C, kWheelTextureSet = 0xC4, kTextureBlocks = 0x04;
@@ -92,6 +94,8 @@ constexpr uint32_t kLoadPalette = 0xF0000000, kPalette16 = 0x0603C000, kPalette1
 constexpr uint32_t kTile7 = 0xF5100000, kTile7Word = 0x07000000;
 constexpr uint32_t kStateBlockBytes = 64, kReflectionBlockBytes = 32;
 constexpr uint32_t kLeadWords = 20, kGroundLeadWords = 12;
+
+recomp::CappedWarning warn_wheel_speed(2);
 
 uint32_t car_byte_field(uint32_t mode, unsigned shift) { return mode >> shift & 0xFF; }
 
@@ -148,9 +152,17 @@ void commit_block_top(uint8_t* rdram) {
     store_u32(rdram, frame_pool::kDlBlockTop, load_u32(rdram, me::kContext + me::kAllocation) & ~15u);
 }
 
+void empty_ground_chain(uint8_t* rdram, uint32_t car) {
+    store_u32(rdram, car + cdw::kGroundChain, dl::kEmptyChain);
+    store_u32(rdram, car + cdw::kGroundChainTail, car + cdw::kGroundChain);
+}
+
+// Without room in the block area for its lead or tail block the ground model is left out: the car
+// keeps an empty ground chain.
 void draw_ground_model(uint8_t* rdram, CpuContext* ctx, uint32_t car, uint32_t ground, uint32_t shading, int32_t opacity) {
     call_game(rdram, ctx, dl_alloc_words, kGroundLeadWords);
     const uint32_t w2 = result_u32(ctx);
+    if (w2 == 0) return empty_ground_chain(rdram, car);
     const uint32_t c = me::kContext;
     const uint32_t mesh = load_u32(rdram, load_u32(rdram, ground + model_instance::kMeshWord));
     const uint32_t faces = load_u32(rdram, mesh + mesh_record::kFaces);
@@ -168,10 +180,12 @@ void draw_ground_model(uint8_t* rdram, CpuContext* ctx, uint32_t car, uint32_t g
     commit_block_top(rdram);
     close_chain(rdram, car, cdw::kGroundChainTail);
     call_game(rdram, ctx, ot_insert_state, car + cdw::kGroundChain, kGroundLeadBlock, 0u, w2);
+    if (result_u32(ctx) == 0) return empty_ground_chain(rdram, car);
     CommandWriter w{rdram, w2};
     put_car_colours(rdram, w, shading, opacity);
     w.put(dl::kEndBlock, 0);
     call_game(rdram, ctx, ot_append_state, car + cdw::kGroundChainTail, kCarTailBlock, 0u, 0u);
+    if (result_u32(ctx) == 0) empty_ground_chain(rdram, car);
 }
 
 // What a part is drawn with; kinds 1 and 5 and up take some or all of it from the part before.
@@ -285,7 +299,12 @@ void draw_car_model(uint8_t* rdram, CpuContext* ctx) {
     if (level == 0 && (flags & car_draw_flags::kNoPlacedParts) == 0) {
         const float s = std::fabs(load_f32(rdram, car + kRoadSpeed));
         uint32_t e = kWheelSpeedTable;
-        while (load_f32(rdram, e) < s) e += 8;
+        uint32_t k = 0;
+        while (load_f32(rdram, e) < s && k + 1 < kWheelSpeedEntries) e += kWheelSpeedEntryBytes, k++;
+        if (load_f32(rdram, e) < s) {
+            // The table ends with a threshold above every speed; a speed past it keeps the last entry.
+            warn_wheel_speed("[desenho] velocidade %g alem da tabela de rodas; ultima entrada usada\n", static_cast<double>(s));
+        }
         wheel_set = model + (load_u16(rdram, e + 4) != 0 ? kWheelTextureSet : kTextureSet);
         wheel_texture = load_u16(rdram, e + 6);
     }
@@ -420,9 +439,13 @@ void draw_car_model(uint8_t* rdram, CpuContext* ctx) {
     if (load_u32(rdram, car + cdw::kBodyChain) == dl::kEmptyChain) return;
 
     close_chain(rdram, car, cdw::kBodyChainTail);
+    // A body that fits may still leave no room for its lead and tail blocks: the car is then
+    // dropped as one that does not fit, not deferred and without lamp markers.
     call_game(rdram, ctx, dl_alloc_words, kLeadWords);
     const uint32_t lead = result_u32(ctx);
+    if (lead == 0) return;
     call_game(rdram, ctx, ot_insert_state, car + cdw::kBodyChain, kCarLeadBlock, 0u, lead);
+    if (result_u32(ctx) == 0) return;
     CommandWriter w{rdram, lead};
     const uint32_t surface = load_u32(rdram, car + cdw::kSurfaceEntry);
     if (reflection_coords != 0) {
@@ -451,14 +474,14 @@ void draw_car_model(uint8_t* rdram, CpuContext* ctx) {
     w.put(kTile7, kTile7Word);
     w.put(dl::kEndBlock, 0);
     call_game(rdram, ctx, ot_append_state, car + cdw::kBodyChainTail, kCarTailBlock, 0u, 0u);
+    if (result_u32(ctx) == 0) return;
     call_game(rdram, ctx, draw_car_lamp_markers, car);
 
     const uint32_t ground = load_u32(rdram, payload + cmd::kGround);
     if (ground != 0) {
         draw_ground_model(rdram, ctx, car, ground, shading, opacity);
     } else {
-        store_u32(rdram, car + cdw::kGroundChain, dl::kEmptyChain);
-        store_u32(rdram, car + cdw::kGroundChainTail, car + cdw::kGroundChain);
+        empty_ground_chain(rdram, car);
     }
     call_game(rdram, ctx, deferred_car_add, car);
     store_u32(rdram, car + cdw::kDrawnThisFrame, 1);

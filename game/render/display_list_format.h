@@ -3,8 +3,8 @@
 // state blocks, link tags of primitive chains, and the appends that every list writer shares.
 #include <cstdint>
 
+#include "common/game_memory.h"
 #include "game/render/display_list_words.h"
-#include "runtime/src/game_memory.h"
 
 namespace zrv::game::dl {
 

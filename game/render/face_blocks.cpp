@@ -89,8 +89,15 @@ void emit_far_mesh(uint8_t* rdram, CpuContext* ctx) {
     StateBlockWriter colour_block(rdram, ctx, 2);
     colour_block.word(kFogColourOp, colour);
     colour_block.word(dl::kEndBlock, 0);
-    call_game(rdram, ctx, ot_append_state_bucket, 0u, kFarMeshStateBlock, colour_block.block(), 0u);
+    bool placed = false;
+    if (colour_block.ok()) {
+        call_game(rdram, ctx, ot_append_state_bucket, 0u, kFarMeshStateBlock, colour_block.block(), 0u);
+        placed = result_u32(ctx) != 0;
+    }
     wait_rsp_signal(rdram, ctx);
+    // Without room for its colour block (or the entry that links it) the far mesh is not drawn: its
+    // faces would find no room either.
+    if (!placed) return;
     const uint32_t buckets = load_u32(rdram, dlw::kOtableBuckets);
     call_game(rdram, ctx, emit_face_blocks, load_u32(rdram, instance_word), buckets,
               load_u32(rdram, state) + kTrackStateTables);

@@ -90,17 +90,26 @@ void emit_glow_quads(uint8_t* rdram, CpuContext* ctx, uint32_t glow, int32_t lev
     const int32_t cx = 2 * (r.w + 4 * r.x), cy = 2 * (r.h + 4 * r.y);
     const int32_t dx = load_s32(rdram, glow + gr::kMarker) - cx, dy = load_s32(rdram, glow + gr::kMarker + 4) - cy;
     const uint32_t count = load_u32(rdram, glow + gr::kElementCount);
+    const uint32_t quads_end = load_u32(rdram, frame_pool::kDlBlockTop);
     call_game(rdram, ctx, dl_alloc_quad_blocks, count);
     const uint32_t quads = result_u32(ctx);
+    const uint32_t commands_end = load_u32(rdram, frame_pool::kDlBlockTop);
     call_game(rdram, ctx, dl_alloc_words, count * kCommandsPerElement);
     uint32_t command = result_u32(ctx);
+    // Without room for the quads and their commands the glow is left out: its chain stays empty. A
+    // count from damaged data can wrap the allocators' sizes, so no more elements are drawn than
+    // the blocks taken hold.
+    uint32_t drawn = 0;
+    if (quads != 0 && command != 0) {
+        drawn = std::min({count, (quads_end - quads) / prim_block::kQuadBytes, (commands_end - command) / (8 * kCommandsPerElement)});
+    }
 
     const uint32_t shape = load_u32(rdram, glow + gr::kShape);
     const uint32_t textures = load_u32(rdram, glow + gr::kTextures);
     uint32_t link = chain;
     bool have_texture = false;
     uint32_t last_texture = 0;
-    for (uint32_t e = 0; e < count; e++) {
+    for (uint32_t e = 0; e < drawn; e++) {
         const uint32_t element = shape + ge::kBytes * e;
         const int32_t element_size = load_s16(rdram, element + ge::kSize);
         if (element_size == 0) break;

@@ -56,6 +56,7 @@ void hud_draw_sprite(uint8_t* rdram, CpuContext* ctx) {
 
     call_game(rdram, ctx, dl_alloc_words, kSpriteBlockWords);
     const uint32_t block = result_u32(ctx);
+    if (block == 0) return;  // the block area is full: the sprite is left out
     dl::append_run_block(rdram, block);
     const int32_t x0 = x << (shift.x + 2), y0 = y << (shift.y + 2);
     const int32_t x1 = x0 + (mul_s32(scale, w << shift.x) >> 6);
@@ -88,6 +89,7 @@ void hud_draw_triangle(uint8_t* rdram, CpuContext* ctx) {
     const CoordShift shift = coord_shift(rdram);
     call_game(rdram, ctx, dl_alloc_tri_blocks, 1u);
     const uint32_t block = result_u32(ctx);
+    if (block == 0) return;  // the block area is full: the triangle is left out
     store_u32(rdram, block + prim_block::kLink, dl::kEmptyChain);
     for (uint32_t i = 0; i < 3; i++) {
         store_u32(rdram, block + prim_block::kStateWords + 4 * i, load_u32(rdram, texture + ht::kBlocks + 4 * i));

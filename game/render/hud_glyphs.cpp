@@ -6,6 +6,7 @@
 #include "game/console_arith.h"
 #include "game/module_lists.h"
 #include "game/render/hud_calls.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -23,6 +24,8 @@ constexpr int32_t kTimeDigits = 7;
 constexpr int32_t kBase6Position = 3;
 constexpr int32_t kDigitWidth = 10, kDigitHeight = 11;
 constexpr uint32_t kDigitCellBytes = 8;
+
+recomp::CappedWarning warn_time_digit(2);
 
 int32_t measure(const uint8_t* rdram, uint32_t string) {
     int32_t width = kSpaceWidth;
@@ -86,8 +89,16 @@ void hud_draw_time(uint8_t* rdram, CpuContext* ctx) {
         const bool base6 = i == kBase6Position;
         v = v * load_f32(rdram, base6 ? hw::kBase6Factor : hw::kDecimalFactor);
         const int32_t q = trunc_to_s32(v);
-        const int32_t digit = n - (base6 ? 6 : 10) * q;
+        // The console's wrapping product and difference. A NaN or a time beyond the largest shown
+        // (when the game's limit lets it through) gives no digit 0-9: its cell would lie outside the
+        // table, so the digit is held to the nearest one.
+        int32_t digit = sub_s32(n, mul_s32(base6 ? 6 : 10, q));
         n = q;
+        if (digit < 0 || digit > 9) {
+            warn_time_digit("[desenho] tempo %g sem algarismo valido na posicao %d (%d); limitado a 0-9\n",
+                            static_cast<double>(seconds), i, digit);
+            digit = digit < 0 ? 0 : 9;
+        }
         const uint32_t cell = hw::kTimeDigitCells + kDigitCellBytes * static_cast<uint32_t>(digit);
         draw_hud_sprite(rdram, ctx, texture, x + load_s32(rdram, offsets + 4 * static_cast<uint32_t>(i)), y,
                         load_s32(rdram, cell), load_s32(rdram, cell + 4), kDigitWidth, kDigitHeight);

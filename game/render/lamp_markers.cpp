@@ -18,6 +18,7 @@
 #include "game/render/ordering_chains.h"
 #include "game/render/view_passes.h"
 #include "game/render/view_records.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -59,6 +60,8 @@ float ramp_at(const uint8_t* rdram, uint32_t ramp, float w) {
     if (w < n) return a;
     return a + (w - n) / (f - n) * (b - a);
 }
+
+recomp::CappedWarning warn_lamp_slot(2);
 
 uint32_t marker_corner(int32_t x, int32_t y) {
     return (static_cast<uint32_t>(x) & 0x3FF) << 14 | (static_cast<uint32_t>(y) & 0x3FF) << 2;
@@ -129,9 +132,14 @@ void draw_lamp_marker(uint8_t* rdram, CpuContext* ctx) {
     }
     call_game(rdram, ctx, dl_alloc_words, 2u);
     const uint32_t commands = result_u32(ctx);
+    if (commands != 0) call_game(rdram, ctx, ot_append_state, chain_tail, glow_data::kMarkerStateBlock, commands, 0u);
+    if (commands == 0 || result_u32(ctx) == 0) {
+        // The block area is full: the marker is not drawn this frame.
+        store_u32(rdram, glow + gr::kMarkerDrawn, 0);
+        return;
+    }
     store_u32(rdram, glow + gr::kMarkerDrawn, commands);
     store_u32(rdram, glow + gr::kMarkerPending, commands);
-    call_game(rdram, ctx, ot_append_state, chain_tail, glow_data::kMarkerStateBlock, commands, 0u);
     const int32_t x = load_s32(rdram, glow + gr::kMarker) >> 2, y = load_s32(rdram, glow + gr::kMarker + 4) >> 2;
     store_u32(rdram, commands, dl::kFillRect | marker_corner(x + 2, y + 2));
     store_u32(rdram, commands + 4, marker_corner(x - 2, y - 2));
@@ -147,6 +155,11 @@ void draw_car_lamp_markers(uint8_t* rdram, CpuContext* ctx) {
         return;
     }
     const uint32_t slot = (car - kCarRecords) / kCarRecordBytes;
+    if (slot >= view_glow_slots::kCarSlots) {
+        // A car outside the car records has no lamp glows in the view.
+        warn_lamp_slot("[desenho] carro 0x%08X fora dos registros de carro: sem marcadores de farol\n", car);
+        return;
+    }
     const bool lit = load_u32(rdram, car + car_lamps::kSwitchA) != 0 || load_u32(rdram, car + car_lamps::kSwitchB) != 0;
     // Other views of the frame reuse what the first one to draw the car placed.
     if (load_u32(rdram, car + car_draw::kDrawnThisFrame) == 0) {

@@ -10,6 +10,8 @@ void ot_append(uint8_t* rdram, CpuContext* ctx);               // a0 tail cell, 
 void ot_append_bucket(uint8_t* rdram, CpuContext* ctx);        // a0 n, a1 block, a2 type
 void ot_insert_front(uint8_t* rdram, CpuContext* ctx);         // a0 head cell, a1 block, a2 type
 void ot_insert_front_bucket(uint8_t* rdram, CpuContext* ctx);  // a0 n, a1 block, a2 type
+// The state entries take their 16-byte block from the block area; v0 is the block, or 0 when the
+// area had no room and nothing was linked.
 void ot_append_state(uint8_t* rdram, CpuContext* ctx);         // a0 tail cell, a1..a3 state words
 void ot_append_state_bucket(uint8_t* rdram, CpuContext* ctx);  // a0 n, a1..a3 state words
 void ot_insert_state(uint8_t* rdram, CpuContext* ctx);         // a0 head cell, a1..a3 state words

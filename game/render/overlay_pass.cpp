@@ -18,10 +18,12 @@
 #include "game/render/ordering_chains.h"
 #include "game/render/polygon_clipper.h"
 #include "game/render/renderer_services.h"
+#include "game/render/rsp_signals.h"
 #include "game/render/scene_drawers.h"
 #include "game/render/screen_fills.h"
 #include "game/render/view_passes.h"
 #include "game/render/view_records.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -51,21 +53,25 @@ struct Colour {
     uint32_t r, g, b;
 };
 
-// The drawer of each kind, with its profiler colour; kinds 0x302 and 0x303 only set up the table.
+// The drawer of each kind, with its profiler colour and whether it waits for its item's signal;
+// kinds 0x302 and 0x303 only set up the table.
 struct KindDrawer {
     uint32_t kind;
     Colour mark;
     recomp::recomp_func_t* drawer;
+    bool waits;
 };
 const KindDrawer kKindDrawers[] = {
-    {draw_item::kFarMesh, {0x40, 0xC0, 0xFF}, draw_far_mesh},
-    {draw_item::kCarBody, {0, 0xC0, 0}, draw_car_model_node},
-    {draw_item::kMesh, {0x60, 0x40, 0x20}, draw_mesh_item},
-    {draw_item::kTrackMark, {0x30, 0x30, 0x30}, draw_track_mark_item},
-    {draw_item::kObject, {0xFF, 0x90, 0}, draw_object_node_item},
-    {draw_item::kAttachment, {0xC0, 0xC0, 0xC0}, draw_ordered_primitive_list},
-    {draw_item::kDeferredCars, {0x80, 0xFF, 0x80}, flush_deferred_cars_node},
+    {draw_item::kFarMesh, {0x40, 0xC0, 0xFF}, draw_far_mesh, true},
+    {draw_item::kCarBody, {0, 0xC0, 0}, draw_car_model_node, true},
+    {draw_item::kMesh, {0x60, 0x40, 0x20}, draw_mesh_item, true},
+    {draw_item::kTrackMark, {0x30, 0x30, 0x30}, draw_track_mark_item, true},
+    {draw_item::kObject, {0xFF, 0x90, 0}, draw_object_node_item, true},
+    {draw_item::kAttachment, {0xC0, 0xC0, 0xC0}, draw_ordered_primitive_list, true},
+    {draw_item::kDeferredCars, {0x80, 0xFF, 0x80}, flush_deferred_cars_node, false},
 };
+
+recomp::CappedWarning warn_no_buckets(2);
 
 void mark(uint8_t* rdram, CpuContext* ctx, Colour c) { call_prof_mark(rdram, ctx, kPassProfilerTrack, c.r, c.g, c.b, 0); }
 
@@ -96,6 +102,7 @@ void fill_background(uint8_t* rdram, CpuContext* ctx, uint32_t v, const Rect& r)
 void place_fog_colour(uint8_t* rdram, CpuContext* ctx, uint32_t v) {
     call_game(rdram, ctx, dl_alloc_words, 2u);
     const uint32_t block = result_u32(ctx);
+    if (block == 0) return;  // the block area is full: no fog entry
     call_game(rdram, ctx, ot_append_state_bucket, 0u, vp::kFogStateBlock, block, 0u);
     const uint32_t colour = static_cast<uint32_t>(load_u8(rdram, v + view_fog::kColour)) << 24 |
                             static_cast<uint32_t>(load_u8(rdram, v + view_fog::kColour + 1)) << 16 |
@@ -112,6 +119,14 @@ void draw_queue(uint8_t* rdram, CpuContext* ctx, uint32_t v) {
         const uint32_t kind = load_u32(rdram, item + draw_item::kKind);
         if (load_u32(rdram, dlw::kOtableDlSlot) == 0 && (kind & draw_item::kNeedsTable) != 0) {
             call_game(rdram, ctx, begin_view_ordering_table, v);
+        }
+        if ((kind & draw_item::kNeedsTable) != 0 && load_s32(rdram, dlw::kOtableBucketCount) <= 0) {
+            // A table without buckets takes no block: the item is not drawn, but its signal is
+            // still taken so that the next item waits for its own.
+            for (const KindDrawer& d : kKindDrawers) {
+                if (d.kind == kind && d.waits) call_game(rdram, ctx, wait_rsp_signal);
+            }
+            continue;
         }
         if (!fog_placed && (kind & draw_item::kNeedsFog) != 0) {
             place_fog_colour(rdram, ctx, v);
@@ -166,11 +181,21 @@ void init_ordering_table(uint8_t* rdram, CpuContext* ctx) {
 
 void setup_view_ordering_table(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t v = arg_word(rdram, ctx, 0);
-    const uint32_t count = static_cast<uint32_t>(trunc_to_s32(load_f32(rdram, v + view::kDepthScale)) * 3) & ~1u;
-    store_u32(rdram, dlw::kOtableBucketCount, count);
+    const float depth_scale = load_f32(rdram, v + view::kDepthScale);
+    uint32_t count = static_cast<uint32_t>(mul_s32(trunc_to_s32(depth_scale), 3)) & ~1u;
     // The microcode reads the head words in 16-byte units.
     if ((load_u32(rdram, dlw::kMainListHead) & 8) != 0) dl::append_main(rdram, dl::kEmptyChain, dl::kEmptyChain);
     const uint32_t heads = load_u32(rdram, dlw::kMainListHead);
+    // A depth scale that gives no bucket, a negative count or more head words than the main list
+    // has room for leaves the view without buckets: its items are then not drawn.
+    const uint32_t head_room = load_u32(rdram, frame_pool::kDlBlockTop) - heads;
+    const uint32_t tail_room = load_u32(rdram, frame_pool::kFramePoolTop) - load_u32(rdram, dlw::kTransformListHead);
+    if (static_cast<int32_t>(count) <= 0 || (count >> 1) * 8 > head_room || count > tail_room / 4) {
+        warn_no_buckets("[desenho] vista 0x%08X: escala de profundidade %g da %d baldes; nada e desenhado nela\n", v,
+                        static_cast<double>(depth_scale), static_cast<int32_t>(count));
+        count = 0;
+    }
+    store_u32(rdram, dlw::kOtableBucketCount, count);
     store_u32(rdram, dlw::kOtableDlSlot, heads);
     call_game(rdram, ctx, frame_alloc, count * 4);
     const uint32_t tails = result_u32(ctx);

@@ -17,6 +17,7 @@
 #include "game/render/renderer_services.h"
 #include "game/render/view_layout.h"
 #include "game/render/view_records.h"
+#include "runtime/src/capped_warning.h"
 
 namespace zrv::game {
 
@@ -35,6 +36,7 @@ using recomp::store_u32;
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+recomp::CappedWarning warn_still_path(2);
 constexpr uint32_t kCameraSubRecords[3] = {view::kChaseCamera, view::kDirectCamera, view::kTrackCamera};
 
 uint32_t track_data(const uint8_t* rdram) { return load_u32(rdram, ct::kTrackState); }
@@ -342,6 +344,10 @@ void place_track_camera(uint8_t* rdram, CpuContext* ctx, uint32_t v, uint32_t sn
                 travel = 0.0f;
             }
             if (snap == 0) travel = travel + load_f32(rdram, record + ct::kRecordSpeed) * frame_seconds(rdram);
+            // A path that starts over must take the travel down on every whole pass: one whose point
+            // lengths are all 0 (or negative, or too small to change it) would go round for ever.
+            bool passed_start = false;
+            float travel_at_start = 0.0f;
             while (travel > point_length(rdram, path, point)) {
                 travel = travel - point_length(rdram, path, point);
                 point = point + 1;
@@ -357,7 +363,15 @@ void place_track_camera(uint8_t* rdram, CpuContext* ctx, uint32_t v, uint32_t sn
                 } else {
                     point = n - 1;
                     travel = point_length(rdram, path, point);
+                    continue;
                 }
+                if (passed_start && !(travel < travel_at_start)) {
+                    warn_still_path("[camera] caminho de camera 0x%08X: uma volta nao reduz o percurso %g; parado\n", path,
+                                    static_cast<double>(travel));
+                    break;
+                }
+                passed_start = true;
+                travel_at_start = travel;
             }
             store_u32(rdram, v + view::kTrackPoint, static_cast<uint32_t>(point));
             store_f32(rdram, v + view::kTrackTravel, travel);

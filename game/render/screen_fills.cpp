@@ -74,7 +74,7 @@ void scissor(uint8_t* rdram, CpuContext* ctx, int32_t x, int32_t y, int32_t w, i
     out.word(dl::kPipeSync, 0);
     out.word(dl::kScissor | field(x) << 12 | field(y), field(x + w) << 12 | field(y + h));
     out.end_and_run();
-    store_u32(rdram, dlw::kScissorBlock, out.block());
+    if (out.ok()) store_u32(rdram, dlw::kScissorBlock, out.block());
 }
 
 // The echo is drawn only over race frames, and not while a new video mode waits for the swap.

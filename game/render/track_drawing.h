@@ -2,6 +2,7 @@
 // The track's share of the world pass: the far scenery, the segments around the camera with their
 // billboards, the marks the cars leave, and the placed objects with their node trees; and the
 // relocation and animation of the object nodes that the track loader and the race code run.
+#include "common/game_memory.h"
 #include "game/abi.h"
 #include "game/kernel/math_types.h"
 #include "game/kernel/cheat_codes.h"
@@ -13,7 +14,6 @@
 #include "game/render/renderer_services.h"
 #include "game/render/scene_drawers.h"
 #include "game/render/view_passes.h"
-#include "runtime/src/game_memory.h"
 
 namespace zrv::game {
 

@@ -30,9 +30,10 @@ constexpr uint32_t kAgeShift = 6;  // one step per 64 frames
 
 bool view_matrix_near_origin(uint8_t* rdram, CpuContext* ctx, uint32_t m, uint32_t origin) {
     call_game(rdram, ctx, mtx_fixed_copy_translate, m, load_u32(rdram, track_pass::kViewMatrix), origin);
-    int32_t distance_sq = 0;
+    // Three squares of 16-bit values pass the 32-bit range far from the camera: summed in 64 bits.
+    int64_t distance_sq = 0;
     for (unsigned j = 12; j < 15; j++) {
-        const int32_t whole = load_s16(rdram, m + mtx_fixed_int(j));
+        const int64_t whole = load_s16(rdram, m + mtx_fixed_int(j));
         distance_sq += whole * whole;
     }
     return distance_sq <= kMarkRangeSquared;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/console_arith.h"
 #include "game/kernel/mem_string.h"
 #include "game/module_lists.h"
 #include "game/sdk/format_numbers.h"
@@ -43,7 +44,7 @@ public:
         call_by_address(rdram_, ctx_, routine_);
         const uint32_t next = result_u32(ctx_);
         if (next == 0) return false;
-        spec_.set(fs::kCount, spec_.get(fs::kCount) + n);
+        spec_.set(fs::kCount, add_s32(spec_.get(fs::kCount), n));
         dest_ = next;
         return true;
     }
@@ -189,7 +190,7 @@ void format_engine(uint8_t* rdram, CpuContext* ctx) {
             width = static_cast<int32_t>(argp.take_int());
             if (width < 0) {
                 flags |= fs::kFlagLeft;
-                width = -width;
+                width = neg_s32(width);  // INT_MIN stays itself, as on the console
             }
             pos++;
         } else {
@@ -229,7 +230,7 @@ void format_engine(uint8_t* rdram, CpuContext* ctx) {
         set_arg(rdram, ctx, 3, text_buffer);
         format_field(rdram, ctx);
 
-        for (uint32_t field : fs::kCounts) width -= spec.get(field);
+        for (uint32_t field : fs::kCounts) width = sub_s32(width, spec.get(field));
         flags = spec.flags();
         if (!(flags & fs::kFlagLeft) && !out.fill(kSpaces, width)) return finish();
         const uint32_t text = spec.text();

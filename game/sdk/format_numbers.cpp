@@ -158,7 +158,8 @@ void format_float(uint8_t* rdram, CpuContext* ctx) {
         }
 
         // Digits in groups of eight, one 32-bit integer per group.
-        int32_t g = precision + (conversion == 'f' ? x + 10 : 6);
+        // A precision near INT_MAX wraps these sums as on the console.
+        int32_t g = add_s32(precision, conversion == 'f' ? x + 10 : 6);
         if (g > 19) g = 19;
         recomp::store_u8(rdram, buffer, '0');
         uint32_t pos = buffer + 1;
@@ -189,7 +190,7 @@ void format_float(uint8_t* rdram, CpuContext* ctx) {
             x--;
         }
 
-        nsig = precision + (conversion == 'f' ? x + 1 : (conversion == 'e' || conversion == 'E') ? 1 : 0);
+        nsig = add_s32(precision, conversion == 'f' ? x + 1 : (conversion == 'e' || conversion == 'E') ? 1 : 0);
         if (nsig > ndig) nsig = ndig;
         if (nsig > 0) {
             // Decimal rounding of the digit string: halves go up, trailing zeros (or nines) come off.
@@ -234,7 +235,7 @@ void format_float_digits(uint8_t* rdram, CpuContext* ctx) {
         x = x + 1;  // digits before the point
         if (is_general(conversion)) {
             if (!alternate && precision > nsig) precision = nsig;
-            precision -= x;
+            precision = sub_s32(precision, x);
             if (precision < 0) precision = 0;
         }
         if (x <= 0) {

@@ -5,7 +5,7 @@
 // zeros, filling spaces (left-justified).
 #include <cstdint>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace zrv::game {
 

@@ -33,6 +33,9 @@ constexpr uint32_t kLowestPitch = 0x6000;
 constexpr uint32_t kHighestPitch = 0x60000;
 
 uint32_t listener_of(const uint8_t* rdram, uint32_t s) { return load_u32(rdram, load_u32(rdram, s + sf::kView) + view::kActiveCamera); }
+// A slot taken by the announcement posted before the race's first view was drawn has no view and so no
+// listener: it is heard as any sound that is not placed in the world.
+bool without_view(const uint8_t* rdram, uint32_t s) { return load_u32(rdram, s + sf::kView) == 0; }
 
 float vec_call_f0(uint8_t* rdram, CpuContext* ctx, recomp::recomp_func_t* fn, uint32_t a, uint32_t b = 0) {
     call_game(rdram, ctx, fn, a, b);
@@ -51,7 +54,7 @@ uint16_t low_half(int32_t v) { return static_cast<uint16_t>(v); }
 void sound_slot_update_volume(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t s = arg_word(rdram, ctx, 0);
     const uint16_t base = load_u16(rdram, s + sf::kBaseVolume);
-    if (load_u16(rdram, s + sf::kFlags) & slot_flag::kNotPositioned) {
+    if ((load_u16(rdram, s + sf::kFlags) & slot_flag::kNotPositioned) || without_view(rdram, s)) {
         store_u16(rdram, s + sf::kLeft, base);
         store_u16(rdram, s + sf::kRight, base);
         return;
@@ -93,6 +96,10 @@ void sound_slot_update_volume(uint8_t* rdram, CpuContext* ctx) {
 
 void sound_slot_update_pitch(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t s = arg_word(rdram, ctx, 0);
+    if (without_view(rdram, s)) {
+        store_u32(rdram, s + sf::kPitch, load_u32(rdram, s + sf::kBasePitch));
+        return;
+    }
     const uint32_t listener = listener_of(rdram, s);
     if (load_u32(rdram, listener + listener::kHoldPitch) != 0) {
         store_u32(rdram, s + sf::kPitch, clamped_pitch(load_u32(rdram, s + sf::kPitch)));

@@ -144,13 +144,15 @@ void sound_source_history_factor(uint8_t* rdram, CpuContext* ctx) {
     return_f32(ctx, 1.0f);
 }
 
+// The announcement is heard nowhere in particular: it is the one kind scored without its view, which
+// may be none (sound_sources_begin posts it before the race's first view is drawn).
 void sound_source_score(uint8_t* rdram, CpuContext* ctx) {
     const uint32_t e = arg_word(rdram, ctx, 0);
     const uint32_t record = load_u32(rdram, e + src::kRecord), v = load_u32(rdram, e + src::kView);
-    const uint32_t ear = load_u32(rdram, v + view::kActiveCamera) + rs::listener::kPosition;
+    const int16_t kind = load_s16(rdram, e + src::kKind);
+    const uint32_t ear = kind == sk::kAnnouncement ? 0 : load_u32(rdram, v + view::kActiveCamera) + rs::listener::kPosition;
     call_game(rdram, ctx, sound_source_history_factor, e);
     const float f = result_float(ctx);
-    const int16_t kind = load_s16(rdram, e + src::kKind);
     float score;
     if (kind == sk::kEmitter) {
         score = f * source_distance(rdram, ctx, record + rs::emitter::kPosition, ear);

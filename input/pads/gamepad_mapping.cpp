@@ -194,7 +194,7 @@ XInputGamepad dinput_state_to_pad(const RawJoyState& state, const GamepadMapping
 
     // POV in hundredths of a degree; neighbouring ranges overlap by a degree, so diagonals give two bits.
     const uint32_t p = state.rgdwPOV[0];
-    if ((p & 0xFFFF) != 0xFFFF) {
+    if (!pov_centred(p)) {
         if (p < 4600 || p >= 31500) buttons |= padbtn::DUp;
         if (p >= 4500 && p < 13600) buttons |= padbtn::DRight;
         if (p >= 13500 && p < 22600) buttons |= padbtn::DDown;

@@ -33,6 +33,9 @@ constexpr unsigned kRawButtonCount = 32;
 // Raw axis n in mapping order: X, Y, Z, Rz, Rx, Ry, slider 0, slider 1.
 int32_t raw_axis(const RawJoyState& state, unsigned axis);
 inline bool raw_button_pressed(const RawJoyState& state, unsigned button) { return (state.rgbButtons[button] & 0x80) != 0; }
+// A hat reports hundredths of a degree, or centred: drivers set only the low 16 bits (0x0000FFFF) or
+// all 32 of them, so only the low 16 bits count.
+inline bool pov_centred(uint32_t pov) { return (pov & 0xFFFF) == 0xFFFF; }
 
 // Built-in profiles by vendor id.
 enum GamepadProfile : int32_t { ProfileGeneric = 0, ProfilePlayStation = 1, ProfileNintendo = 2, Profile8BitDo = 3 };

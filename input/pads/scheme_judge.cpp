@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "common/game_memory.h"
 #include "input/pads/input_host.h"
 #include "input/pads/pad_types.h"
-#include "runtime/src/game_memory.h"
 
 namespace zrv::input {
 

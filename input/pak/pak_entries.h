@@ -5,7 +5,7 @@
 // and leaves its PakResult in v0. With ZRV_PAKLOG set each call prints a "[pak ...]" line.
 #include <cstdint>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 
 namespace zrv::pak {
 

@@ -1,10 +1,12 @@
 // The pak image's file: loading, creating a fresh image in place of an unusable file, and writing the
 // image back through a temporary file after each change.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 #include "input/pak/pak_id.h"
 #include "input/pak/pak_image.h"
@@ -103,6 +105,44 @@ bool keep_leftover_tmp() {
     return true;
 }
 
+// Copies of interrupted saves (".tmp.N") kept aside at earlier starts: once this run has saved the
+// image, only the newest few stay, so repeated kills do not fill the folder.
+constexpr size_t kKeptLeftovers = 3;
+bool prune_leftovers_after_save = false;
+
+void prune_leftover_copies() {
+    const fs::path image = u8path(pak_path);
+    const std::string prefix = path_utf8(image.filename()) + ".tmp.";
+    struct Copy {
+        fs::file_time_type written;
+        unsigned long number;
+        fs::path path;
+    };
+    std::vector<Copy> copies;
+    std::error_code ec;
+    const fs::path folder = image.has_parent_path() ? image.parent_path() : fs::path(".");
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = path_utf8(it->path().filename());
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code entry_ec;
+        if (!it->is_regular_file(entry_ec)) continue;
+        const fs::file_time_type written = fs::last_write_time(it->path(), entry_ec);
+        if (entry_ec) continue;
+        copies.push_back({written, std::stoul(digits), it->path()});
+    }
+    if (copies.size() <= kKeptLeftovers) return;
+    std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
+        return a.written != b.written ? a.written > b.written : a.number > b.number;
+    });
+    for (size_t i = kKeptLeftovers; i < copies.size(); i++) {
+        std::error_code remove_ec;
+        if (fs::remove(copies[i].path, remove_ec))
+            log_line("[pak] copia antiga de gravacao interrompida removida: %s\n", path_utf8(copies[i].path));
+    }
+}
+
 uint32_t millisecond_ticks() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
@@ -125,6 +165,7 @@ uint8_t pak_load(const std::string& path) {
     pak_state.image.fill(0);
     pak_state.dirty = 0;
     pak_state.repair_serial = millisecond_ticks();
+    prune_leftovers_after_save = true;
 
     std::string reason;
     const Loaded loaded = read_image_file(u8path(path), reason);
@@ -169,6 +210,10 @@ void pak_save() {
     }
     pak_state.dirty = 0;
     pak_write_count++;
+    if (prune_leftovers_after_save) {
+        prune_leftovers_after_save = false;
+        prune_leftover_copies();
+    }
 }
 
 void pak_shutdown_report() {

@@ -1,6 +1,6 @@
 #include "input/pak/pak_game_record.h"
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace zrv::pak {
 

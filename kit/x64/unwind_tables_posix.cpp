@@ -47,7 +47,9 @@ void close_record(std::vector<uint8_t>& out, size_t start) {
     std::memcpy(out.data() + start, &length, 4);
 }
 
-std::vector<uint8_t> build_eh_frame(const uint8_t* code, const std::vector<FrameLayout>& frames) {
+// `code_address`: where the code is mapped (0 when only the size is wanted); the FDEs hold absolute
+// addresses, formed as integers so that no pointer is ever offset from a null one.
+std::vector<uint8_t> build_eh_frame(uint64_t code_address, const std::vector<FrameLayout>& frames) {
     std::vector<uint8_t> out;
     if (frames.empty()) return out;
     // CIE: code alignment 1, data alignment -8, return address in column 16, absolute pointers;
@@ -68,7 +70,7 @@ std::vector<uint8_t> build_eh_frame(const uint8_t* code, const std::vector<Frame
         const size_t start = out.size();
         put_u32(out, 0);
         put_u32(out, uint32_t(out.size()));  // back to the CIE at offset 0
-        put_u64(out, reinterpret_cast<uint64_t>(code + f.start));
+        put_u64(out, code_address + f.start);
         put_u64(out, f.end - f.start);
         put_uleb(out, 0);
         uint32_t at = 0;
@@ -98,11 +100,11 @@ std::vector<uint8_t> build_eh_frame(const uint8_t* code, const std::vector<Frame
 }  // namespace
 
 size_t unwind_blob_size(const std::vector<FrameLayout>& frames) {
-    return build_eh_frame(nullptr, frames).size();
+    return build_eh_frame(0, frames).size();
 }
 
 void write_unwind_blob(uint8_t* where, const uint8_t* code, const std::vector<FrameLayout>& frames) {
-    const std::vector<uint8_t> bytes = build_eh_frame(code, frames);
+    const std::vector<uint8_t> bytes = build_eh_frame(reinterpret_cast<uint64_t>(code), frames);
     std::memcpy(where, bytes.data(), bytes.size());
 }
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
+#include "common/game_memory.h"
 #include "n64os/src/runtime_callbacks.h"
-#include "runtime/src/game_memory.h"
 
 namespace n64os {
 

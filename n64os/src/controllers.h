@@ -4,7 +4,7 @@
 // operation that starts a transfer sends the SI-done message the game waits for.
 #include <cstdint>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace n64os {
 

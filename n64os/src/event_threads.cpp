@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/game_run.h"
 #include "n64os/src/console_time.h"
 #include "n64os/src/error_report.h"
 #include "n64os/src/events_state.h"
 #include "n64os/src/renderer/renderer_context.h"
 #include "n64os/src/runtime_callbacks.h"
 #include "n64os/src/threads.h"
-#include "runtime/src/recomp.h"
 
 namespace n64os::events_detail {
 

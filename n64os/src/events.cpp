@@ -3,11 +3,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/game_memory.h"
 #include "n64os/src/error_report.h"
 #include "n64os/src/events_state.h"
 #include "n64os/src/external_messages.h"
 #include "n64os/src/renderer/renderer_context.h"
-#include "runtime/src/game_memory.h"
 
 namespace n64os {
 

@@ -6,11 +6,11 @@
 #include <thread>
 #include <variant>
 
+#include "common/os_task.h"
 #include "n64os/src/concurrent_queue.h"
 #include "n64os/src/events.h"
 #include "n64os/src/external_messages.h"
 #include "n64os/src/vi_state.h"
-#include "runtime/src/os_task.h"
 
 namespace n64os::events_detail {
 

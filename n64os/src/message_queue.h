@@ -5,7 +5,7 @@
 // (external_messages.h); send_message and jam_message on such a thread go there by themselves.
 #include <cstdint>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace n64os {
 

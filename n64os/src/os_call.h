@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/src/cpu_context.h"
-#include "runtime/src/game_memory.h"
+#include "common/cpu_context.h"
+#include "common/game_memory.h"
 
 namespace n64os {
 

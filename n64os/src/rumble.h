@@ -3,7 +3,7 @@
 // and the motor switched through the host's rumble callback.
 #include <cstdint>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace n64os {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "common/os_task.h"
 #include "n64os/src/renderer/renderer_context.h"
 #include "n64os/src/renderer/window_handle.h"
 #include "n64os/src/threads.h"  // ThreadsCallbacks
-#include "runtime/src/os_task.h"
 
 namespace n64os {
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "common/game_run.h"
 #include "n64os/src/threads.h"
-#include "runtime/src/recomp.h"
 
 namespace n64os {
 

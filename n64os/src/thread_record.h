@@ -4,7 +4,7 @@
 // game code and the runtime see the same record.
 #include <cstdint>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace n64os {
 

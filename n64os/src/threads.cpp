@@ -5,8 +5,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/cpu_context.h"
+#include "common/game_run.h"
 #include "n64os/src/external_messages.h"
-#include "runtime/src/recomp.h"
 
 namespace n64os {
 

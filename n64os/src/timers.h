@@ -4,7 +4,7 @@
 // message through the external queue.
 #include <cstdint>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace n64os {
 

@@ -1,10 +1,10 @@
 // The forwarding walk: RDP commands the microcode published with DPC_END go to the RDP back end.
 #include <vector>
 
+#include "common/game_memory.h"
 #include "recomp/rsp/rsp_io.h"
 #include "recomp/rsp/rsp_stats.h"
 #include "recomp/rsp/triangle_dump.h"
-#include "runtime/src/game_memory.h"
 #include "shell/os_overrides.h"
 #include "video/rdp_glue.h"
 

@@ -1,13 +1,13 @@
 // SP DMA: rows of bytes between game memory and DMEM, complete on return.
 #include <cstdio>
 
+#include "common/game_memory.h"
 #include "n64os/src/log_clock.h"
 #include "recomp/rsp/rsp_host.h"
 #include "recomp/rsp/rsp_io.h"
 #include "recomp/rsp/rsp_state.h"
 #include "recomp/rsp/rsp_stats.h"
 #include "recomp/rsp/rsp_switches.h"
-#include "runtime/src/game_memory.h"
 
 namespace zrv::rsp {
 

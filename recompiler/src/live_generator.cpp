@@ -1,5 +1,5 @@
 // The operations of the live generator. Conventions of the generated code: r12 holds the game
-// memory base + 0x80000000 (a sign-extended MIPS address indexes it directly), r13 the context,
+// memory base + 0x80000000 (the sign-extended low 32 bits of a MIPS address index it), r13 the context,
 // r14 the float condition flag, r15 hi and rbx lo, for the whole function; rax, rcx, rdx and
 // r8..r11 are scratch. MIPS registers live in the context and are reached as memory operands.
 #include "recompiler/src/live_generator.h"
@@ -43,6 +43,8 @@ int register_of(OperandKind k, const InstructionOperands& o) {
         default: return 0;
     }
 }
+
+bool is_float_single(OperandKind k) { return k == OperandKind::Fd || k == OperandKind::Fs || k == OperandKind::Ft; }
 
 bool is_load(BinaryOpType t) { return t >= BinaryOpType::LoadDouble; }
 
@@ -136,6 +138,8 @@ bool LiveGeneratorState::relocated_low(x64::Emitter& e, const LiveGeneratorSetti
     e.shift(x64::Shift::RightArithmetic, dst, 48);
     return true;
 }
+
+void LiveGeneratorState::game_address(x64::Emitter& e, Reg address) { e.sign_extend32(address, address); }
 
 void LiveGeneratorState::pass_context_arguments(x64::Emitter& e) {
     e.lea(x64::argument_register(0), at(kMemReg, int32_t(INT32_MIN)));
@@ -267,6 +271,7 @@ void LiveGenerator::emit_binary_op(const TwoInputOp& op, const InstructionOperan
                 return;
             }
             e.alu(x64::Alu::Add, Reg::rax, Reg::rcx);
+            s.game_address(e, Reg::rax);
             s.emit_load(e, t, op.output, o);
             return;
     }
@@ -289,6 +294,13 @@ void LiveGenerator::emit_unary_op(const OneInputOp& op, const InstructionOperand
     }
     switch (op.operation) {
         case UnaryOpType::Move:
+            // mov.s copies the single only: with FR clear the upper half of an even slot is the odd
+            // register above it, which must keep its value.
+            if (is_float_single(op.output)) {
+                e.load(Reg::rax, fpr_mem(register_of(op.input, o)), Width::B32, false);
+                e.store(fpr_mem(register_of(op.output, o)), Reg::rax, Width::B32);
+                return;
+            }
             s.load_operand(e, op.input, o, Reg::rax, Reg::r11);
             s.store_output(e, op.output, o, Reg::rax, Reg::r11);
             return;
@@ -332,6 +344,7 @@ void LiveGenerator::emit_store_op(const MemoryStoreOp& op, const InstructionOper
         e.mov_imm(Reg::rcx, uint64_t(int64_t(int16_t(o.imm16))));
     }
     e.alu(x64::Alu::Add, Reg::rax, Reg::rcx);
+    s.game_address(e, Reg::rax);
     s.load_operand(e, op.value, o, Reg::rdx, Reg::r11);
     s.emit_store(e, op.kind);
 }

@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/cpu_context.h"
 #include "kit/x64/emitter.h"
 #include "recompiler/src/generator.h"
-#include "runtime/src/cpu_context.h"
 
 namespace zrv::recompiler::jit {
 

@@ -23,10 +23,21 @@ int64_t word_from_float(float v) { return lrintf(v); }
 int64_t word_from_double(double v) { return lrint(v); }
 int64_t long_from_float(float v) { return llrintf(v); }
 int64_t long_from_double(double v) { return llrint(v); }
-int64_t round_word_from_float(float v) { return lroundf(v); }
-int64_t round_word_from_double(double v) { return lround(v); }
-int64_t round_long_from_float(float v) { return llroundf(v); }
-int64_t round_long_from_double(double v) { return llround(v); }
+// round.w and round.l round to the nearest integer and halfway cases to the even one, whatever the
+// rounding mode. Out of range (and NaN) they give the host's invalid-conversion value, as the
+// truncating conversions do.
+double nearest_even(double v) {
+    const double r = std::round(v);
+    return std::fabs(v - std::trunc(v)) == 0.5 ? 2.0 * std::round(v / 2.0) : r;
+}
+int64_t word_or_invalid(double r) { return r >= -2147483648.0 && r < 2147483648.0 ? int32_t(r) : INT32_MIN; }
+int64_t long_or_invalid(double r) {
+    return r >= -9223372036854775808.0 && r < 9223372036854775808.0 ? int64_t(r) : INT64_MIN;
+}
+int64_t round_word_from_float(float v) { return word_or_invalid(nearest_even(v)); }
+int64_t round_word_from_double(double v) { return word_or_invalid(nearest_even(v)); }
+int64_t round_long_from_float(float v) { return long_or_invalid(nearest_even(v)); }
+int64_t round_long_from_double(double v) { return long_or_invalid(nearest_even(v)); }
 int64_t ceil_word_from_float(float v) { return int32_t(ceilf(v)); }
 int64_t ceil_word_from_double(double v) { return int32_t(ceil(v)); }
 int64_t ceil_long_from_float(float v) { return int64_t(ceilf(v)); }

@@ -64,6 +64,10 @@ struct LiveGeneratorState {
                            x64::Reg scratch);
     bool relocated_low(x64::Emitter& e, const LiveGeneratorSettings& s, const InstructionOperands& o, x64::Reg dst,
                        x64::Reg scratch);
+    // Reduces a MIPS address (a register plus an offset, any 64-bit value) to the sign-extension of its
+    // low 32 bits, as the runtime's memory helpers take it: indexed off the memory base register it
+    // then stays inside the 4 GB reserved for game memory, whatever the upper bits held.
+    void game_address(x64::Emitter& e, x64::Reg address);
     // Game memory base and context as the first two arguments of a call.
     void pass_context_arguments(x64::Emitter& e);
 

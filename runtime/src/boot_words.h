@@ -2,7 +2,7 @@
 // The words the console's boot code leaves in low memory for the game (read by the game's library).
 #include <cstdint>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 #include "runtime/src/rom.h"
 
 namespace recomp::boot_words {

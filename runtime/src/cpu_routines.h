@@ -2,7 +2,7 @@
 // Host routines that translated code (and recompiled mod code) calls directly.
 #include <cstdint>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 
 namespace recomp {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 
 namespace recomp {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace recomp {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "n64os/src/host/host_os.h"
-#include "runtime/src/game_memory.h"
 
 namespace recomp {
 

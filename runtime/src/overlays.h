@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 
 namespace recomp {
 

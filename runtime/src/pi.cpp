@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "common/game_memory.h"
 #include "n64os/src/error_report.h"
 #include "n64os/src/external_messages.h"
 #include "n64os/src/os_call.h"
 #include "runtime/src/capped_warning.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/rom.h"
 #include "runtime/src/save.h"
 

@@ -4,7 +4,7 @@
 // then posts the console's completion message from the PI.
 #include <cstdint>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 
 namespace recomp {
 

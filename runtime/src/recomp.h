@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "common/cpu_context.h"
+#include "common/game_run.h"
 #include "n64os/src/external_messages.h"
 #include "n64os/src/renderer/window_handle.h"
 #include "n64os/src/runtime_callbacks.h"
-#include "runtime/src/cpu_context.h"
 #include "runtime/src/rsp.h"
 
 namespace recomp {
@@ -76,7 +77,6 @@ void for_each_game(Fn&& fn);
 void set_current_game(const std::string& game_id, const std::string& game_mode);
 std::string get_current_game_id();
 std::string get_current_game_mode();
-bool is_game_started();
 // Blocks while no game has been selected.
 void wait_for_game_selection();
 
@@ -103,13 +103,6 @@ void clear_game_selection();
 void parse_game_arguments(int argc, char** argv);
 void print_games();
 void print_game_modes(const std::vector<mods::ModSummary>& modes);
-
-// The body of every game thread, on the thread's own host thread: a fresh context with sp and a0 set,
-// the current game's thread-create callback, then the entry function found by its game address.
-void run_game_entry(uint8_t* rdram, uint32_t entry, uint64_t sp, uint64_t arg);
-
-// The game-exited flag polled by the runtime's long-running threads; nothing sets it in this system.
-extern std::atomic<bool> game_exited;
 
 // Visits every registered GameEntry (start_runtime's stored-image checks, print_games).
 void visit_games(void (*fn)(const GameEntry&, void*), void* user);

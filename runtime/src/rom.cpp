@@ -5,8 +5,8 @@
 #include <system_error>
 #include <xxhash.h>
 
+#include "common/game_memory.h"
 #include "runtime/src/capped_warning.h"
-#include "runtime/src/game_memory.h"
 
 namespace recomp {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 #include "runtime/src/recomp.h"
 
 namespace recomp {

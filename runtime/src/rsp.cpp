@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace recomp {
 

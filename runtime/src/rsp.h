@@ -2,7 +2,7 @@
 // The runtime's side of the RSP: data memory, the reciprocal tables and the task runner.
 #include <cstdint>
 
-#include "runtime/src/os_task.h"
+#include "common/os_task.h"
 
 namespace recomp {
 

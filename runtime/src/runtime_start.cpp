@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "common/game_memory.h"
 #include "n64os/src/console_time.h"
 #include "n64os/src/error_report.h"
 #include "n64os/src/external_messages.h"
@@ -9,7 +10,6 @@
 #include "n64os/src/runtime_callbacks.h"
 #include "n64os/src/threads.h"
 #include "runtime/src/boot_words.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/mod_glue.h"
 #include "runtime/src/overlays.h"
 #include "runtime/src/recomp.h"

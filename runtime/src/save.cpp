@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "n64os/src/concurrent_queue.h"
 #include "n64os/src/error_report.h"
 #include "n64os/src/host/paths.h"
 #include "runtime/src/capped_warning.h"
 #include "runtime/src/file_backup.h"
 #include "runtime/src/folders.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/recomp.h"
 
 namespace recomp {

@@ -60,6 +60,35 @@ TEST_F(AiQueue, CachedAndUncachedAddressesAreOneBuffer) {
     EXPECT_EQ(ai().current.base, ai().next.base);
 }
 
+TEST_F(AiQueue, ABufferOutsideGameMemoryIsRefusedAndNeverRead) {
+    ai().output_open = true;
+    struct Case {
+        uint32_t address, length;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0x00001000u, 64, false},                 // not a cached or uncached address
+        {0xC0000000u, 64, false},                 // mapped segment
+        {0x9FFFFFF0u, 16, true},                  // the last 16 bytes of game memory
+        {0x9FFFFFF0u, 20, false},                 // one frame past its end
+        {0xBFFFFF00u, 0x80000000u, false},        // a length that wraps the address space
+    };
+    testing::internal::CaptureStdout();
+    for (const Case& c : cases) {
+        zrv::audio::ai_state_reset(false);
+        ai().output_open = true;
+        EXPECT_EQ(set_next_buffer(c.address, c.length), c.accepted ? 0u : 0xFFFFFFFFu) << std::hex << c.address;
+        EXPECT_EQ(status(), c.accepted ? 0x40000000u : 0u) << std::hex << c.address;
+        EXPECT_EQ(ai().counters.refused, 0u) << "not counted as a full AI";
+        EXPECT_EQ(ai().counters.refused_outside, c.accepted ? 0u : 1u);
+        EXPECT_EQ(ai().counters.set_next_calls, 1u);
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("[audio    1.00s] osAiSetNextBuffer recusado: 0x00001000 + 64 bytes fora da memoria do jogo\n"),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(AiQueue, LengthIsTheBytesLeftInTheCurrentBuffer) {
     EXPECT_EQ(length(), 0u);
     audio_set_frequency(20000);

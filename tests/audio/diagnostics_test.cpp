@@ -168,9 +168,39 @@ TEST(WavCapture, StopsBeforeTheRiffSizeWouldPass32Bits) {
     EXPECT_TRUE(capture_has_room(0));
     EXPECT_TRUE(capture_has_room(last_fitting & ~size_t{1}));
     EXPECT_FALSE(capture_has_room((last_fitting & ~size_t{1}) + 2));
-    const std::vector<uint8_t> empty = wav_file_bytes({}, 22000);
-    EXPECT_EQ(empty.size(), 44u);
+    const std::array<uint8_t, kWavHeaderBytes> empty = wav_header(0, 22000);
     EXPECT_EQ(empty[4], 36);
+    EXPECT_EQ(empty[40], 0);
+}
+
+TEST(WavCapture, ALongCaptureGoesStraightToTheFileWithItsSizes) {
+    TempFolder folder;
+    const std::filesystem::path wav = folder.path() / "longa.wav";
+    // More samples than one chunk of the writer, and not a multiple of it.
+    std::vector<int16_t> samples(2 * 50001);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i * 7919);
+    testing::internal::CaptureStdout();
+    write_wav_capture(wav.string(), samples, 32000);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[audio] WAV gravado em " + wav.string() + " (50001 quadros, 32000 Hz)\n");
+    const std::vector<uint8_t> file = read_file(wav);
+    ASSERT_EQ(file.size(), 44u + 4 * 50001);
+    const auto u32 = [&](size_t at) {
+        return uint32_t{file[at]} | uint32_t{file[at + 1]} << 8 | uint32_t{file[at + 2]} << 16 | uint32_t{file[at + 3]} << 24;
+    };
+    EXPECT_EQ(u32(4), 4 * 50001 + 36u);
+    EXPECT_EQ(u32(40), 4 * 50001u);
+    EXPECT_EQ(u32(24), 32000u);
+    for (size_t i : {size_t{0}, size_t{16383}, size_t{16384}, samples.size() - 1}) {
+        const auto v = static_cast<uint16_t>(file[44 + 2 * i] | file[45 + 2 * i] << 8);
+        EXPECT_EQ(static_cast<int16_t>(v), samples[i]) << i;
+    }
+#ifndef _WIN32
+    // A full disk: the open succeeds, the samples never land.
+    testing::internal::CaptureStdout();
+    write_wav_capture("/dev/full", samples, 32000);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[audio] nao consegui gravar /dev/full\n");
+#endif
 }
 
 }  // namespace

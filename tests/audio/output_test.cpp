@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -36,6 +37,26 @@ TEST(SincTable, RowsFollowThePhaseAndEachSumsToOne) {
     EXPECT_GT(table[kPastTaps], 0.9f);
 }
 
+TEST(SincTable, TapsFollowTheKaiserWindowedSinc) {
+    // Computed from the filter's definition (cut-off 0.92, Kaiser beta 7.5 over 16 frames a side, each
+    // row divided by its sum): a window of another shape or width moves these by 1e-5 and more.
+    struct Tap {
+        int row, tap;
+        double value;
+    };
+    const Tap taps[] = {
+        {0, 0, -0.000166566404},  {0, 1, 0.000257234763},  {0, 14, 0.0780956995},  {0, 15, 0.920095827},
+        {0, 16, 0.0780956995},    {0, 31, 0.0},            {512, 0, 0.000115627339}, {512, 14, -0.191326105},
+        {512, 15, 0.629430284},   {512, 16, 0.629430284},  {512, 31, 0.000115627339}, {1023, 15, 0.0790286434},
+        {1023, 16, 0.920041779},  {1023, 30, 0.000255188417},
+    };
+    const std::vector<float> table = build_sinc_table();
+    for (const Tap& t : taps) {
+        EXPECT_NEAR(table[t.row * kSincTaps + t.tap], t.value, 1e-6 * std::max(std::fabs(t.value), 1e-3))
+            << "row " << t.row << " tap " << t.tap;
+    }
+}
+
 TEST(OutputGain, EnvironmentTextIsClampedAndUnreadableTextIsTheMinimum) {
     const struct {
         const char* text;
@@ -61,7 +82,7 @@ protected:
     std::vector<float> produce(uint32_t frames, uint32_t channels, double step = 22000.0 / 48000.0) {
         std::vector<float> out(frames * channels, -9.0f);
         std::lock_guard<std::mutex> lock(ai_mutex());
-        produce_frames(ai(), settings, {48000, channels, true}, step, reinterpret_cast<uint8_t*>(out.data()), frames,
+        produce_frames(ai(), settings, {48000, channels, SampleFormat::Float32}, step, reinterpret_cast<uint8_t*>(out.data()), frames,
                        producer);
         return out;
     }
@@ -100,13 +121,87 @@ TEST_F(Producer, SixteenBitDevicesGetRoundedSamplesAndMonoDevicesTheLeftChannel)
     settings.use_sinc = false;
     int16_t out[3] = {0, 0, 99};
     std::lock_guard<std::mutex> lock(ai_mutex());
-    produce_frames(ai(), settings, {48000, 2, false}, 0.5, reinterpret_cast<uint8_t*>(out), 1, producer);
+    produce_frames(ai(), settings, {48000, 2, SampleFormat::Int16}, 0.5, reinterpret_cast<uint8_t*>(out), 1, producer);
     EXPECT_EQ(out[0], 6144);  // 0.1875 x 32767, rounded
     EXPECT_EQ(out[1], -6144);
     int16_t mono[2] = {0, 99};
-    produce_frames(ai(), settings, {48000, 1, false}, 0.5, reinterpret_cast<uint8_t*>(mono), 1, producer);
+    produce_frames(ai(), settings, {48000, 1, SampleFormat::Int16}, 0.5, reinterpret_cast<uint8_t*>(mono), 1, producer);
     EXPECT_EQ(mono[0], 6144);
     EXPECT_EQ(mono[1], 99);
+}
+
+TEST(MixFormats, EachSharedModeFormatMapsToTheSamplesWritten) {
+    struct Case {
+        uint16_t tag;
+        uint32_t sub_format;
+        uint16_t bits, valid_bits;
+        bool supported;
+        SampleFormat sample;
+    };
+    const Case cases[] = {
+        {1, 0, 16, 16, true, SampleFormat::Int16},        {3, 0, 32, 32, true, SampleFormat::Float32},
+        {0xFFFE, 3, 32, 32, true, SampleFormat::Float32}, {0xFFFE, 1, 16, 16, true, SampleFormat::Int16},
+        {0xFFFE, 1, 24, 24, true, SampleFormat::Int24},   {0xFFFE, 1, 32, 24, true, SampleFormat::Int24In32},
+        {0xFFFE, 1, 32, 32, true, SampleFormat::Int32},   {0xFFFE, 1, 32, 0, true, SampleFormat::Int32},
+        {1, 0, 24, 24, true, SampleFormat::Int24},        {1, 0, 32, 32, true, SampleFormat::Int32},
+        {1, 0, 8, 8, false, {}},                           {3, 0, 64, 64, false, {}},
+        {0xFFFE, 3, 64, 64, false, {}},                    {0xFFFE, 2, 16, 16, false, {}},
+        {2, 0, 16, 16, false, {}},
+    };
+    for (const Case& c : cases) {
+        SampleFormat got = SampleFormat::Int16;
+        EXPECT_EQ(sample_format_of(c.tag, c.sub_format, c.bits, c.valid_bits, got), c.supported)
+            << std::hex << c.tag << " " << c.sub_format << std::dec << " " << c.bits << "/" << c.valid_bits;
+        if (c.supported) EXPECT_EQ(got, c.sample) << c.bits << "/" << c.valid_bits;
+    }
+    EXPECT_EQ(sample_bytes(SampleFormat::Int24), 3u);
+    EXPECT_STREQ(sample_format_name(SampleFormat::Int24In32), "int24 em 32 bits");
+}
+
+TEST_F(Producer, EveryDeviceFormatGetsTheSameSoundAtItsOwnScale) {
+    // A constant 8192 at gain 0.75: v = 0.1875 on the left, -0.1875 on the right, exactly.
+    for (uint32_t i = 0; i < 32; ++i) poke_frame(kOutputRing, i, 8192, -8192);
+    fill_history(8192, -8192);
+    settings.use_sinc = false;
+    struct Case {
+        SampleFormat sample;
+        std::vector<uint8_t> left;  // little-endian bytes of 0.1875; the right is its negation
+        std::vector<uint8_t> right;
+    };
+    const Case cases[] = {
+        {SampleFormat::Int16, {0x00, 0x18}, {0x00, 0xE8}},                        // +-6144
+        {SampleFormat::Int24, {0x00, 0x00, 0x18}, {0x00, 0x00, 0xE8}},            // +-1572864
+        {SampleFormat::Int24In32, {0x00, 0x00, 0x00, 0x18}, {0x00, 0x00, 0x00, 0xE8}},
+        {SampleFormat::Int32, {0x00, 0x00, 0x00, 0x18}, {0x00, 0x00, 0x00, 0xE8}},  // +-402653184
+        {SampleFormat::Float32, {0x00, 0x00, 0x40, 0x3E}, {0x00, 0x00, 0x40, 0xBE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sample_format_name(c.sample));
+        const uint32_t bytes = sample_bytes(c.sample);
+        for (uint32_t channels : {1u, 2u, 6u}) {
+            ai_state_reset(false);
+            ai().output_open = true;
+            set_next_buffer(kOutputRing, 32 * 4);
+            fill_history(8192, -8192);
+            const uint32_t frames = 3;
+            std::vector<uint8_t> out(frames * channels * bytes + 1, 0xAA);
+            {
+                std::lock_guard<std::mutex> lock(ai_mutex());
+                produce_frames(ai(), settings, {48000, channels, c.sample}, 0.5, out.data(), frames, producer);
+            }
+            for (uint32_t f = 0; f < frames; ++f) {
+                const auto sample = [&](uint32_t channel) {
+                    const auto at = out.begin() + static_cast<std::ptrdiff_t>((f * channels + channel) * bytes);
+                    return std::vector<uint8_t>(at, at + bytes);
+                };
+                EXPECT_EQ(sample(0), c.left) << channels << " channels, frame " << f;
+                if (channels >= 2) EXPECT_EQ(sample(1), c.right) << channels << " channels";
+                for (uint32_t ch = 2; ch < channels; ++ch)
+                    EXPECT_EQ(sample(ch), std::vector<uint8_t>(bytes, 0)) << "channel " << ch;
+            }
+            EXPECT_EQ(out.back(), 0xAA) << "nothing written past the frames";
+        }
+    }
 }
 
 TEST_F(Producer, ForwardTapsPastBothBuffersHoldTheLastFrame) {
@@ -207,7 +302,7 @@ struct FakeDevice : OutputDevice {
     bool open(MixFormat& format, uint32_t& buffer_frames) override {
         while (open_held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         opened += 1;
-        format = {48000, 2, true};
+        format = {48000, 2, SampleFormat::Float32};
         buffer_frames = 4800;
         return true;
     }

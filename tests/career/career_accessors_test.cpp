@@ -104,7 +104,8 @@ TEST_F(Career, TeamsHoldTheirRosterAndStepThroughTheirCars) {
 }
 
 TEST_F(Career, CarsSeriesAndSlotsOfTheCareer) {
-    EXPECT_EQ(at(0x800673D0, {C, 35}), car(0));
+    // Any index outside the table, a negative one from a damaged pak file too, gives the first car.
+    for (uint32_t i : {35u, 0xFFFFFFFFu, 0x90000000u, 0x80000000u}) EXPECT_EQ(at(0x800673D0, {C, i}), car(0)) << i;
     EXPECT_EQ(at(0x800673D0, {C, 34}), car(34));
 
     // Only series ids 10-17 count as the second set.

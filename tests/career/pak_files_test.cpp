@@ -47,6 +47,7 @@ struct PakFiles : CareerFixture {
         }
     }
     void name(uint32_t at, const char* text) { poke_string(rdram, at, text); }
+    void playable_setup(uint32_t at) { seed_playable_race_setup(rdram, at); }
 };
 
 }  // namespace
@@ -63,7 +64,7 @@ TEST_F(PakFiles, TheCareerFileHoldsItsFieldsAtTheirOffsets) {
     set_byte(car(17) + career_car::kUnlocked, 1);
     set_byte(car(34) + career_car::kUnlocked, 1);
     set(C + career::kChosenCar, static_cast<int32_t>(car(9)));
-    set(car(9) + career_car::kOption, 5);
+    set(car(9) + career_car::kOption, 2);
     set(C + career::kCurrentTeam, 2);
     set(team(2) + career_team::kLevel, 3);
     set(C + career::kRestartCredits, 4);
@@ -88,7 +89,7 @@ TEST_F(PakFiles, TheCareerFileHoldsItsFieldsAtTheirOffsets) {
     EXPECT_EQ(be32(slot + 0x1C), 1u << 16);                // car 0
     EXPECT_EQ(be32(slot + 0x20), (1u << 17) | 1u);         // cars 17 and 34
     EXPECT_EQ(be32(slot + 0x24), 4u);
-    EXPECT_EQ(file_bytes(slot + 0x28, 8), std::vector<uint8_t>({0, 7, 9, 5, 31, 3, 1, 0x12}));
+    EXPECT_EQ(file_bytes(slot + 0x28, 8), std::vector<uint8_t>({0, 7, 9, 2, 31, 3, 1, 0x12}));
     EXPECT_EQ(file(0), 0);  // slot 0 untouched
     EXPECT_EQ(file(128), 0);
 
@@ -124,7 +125,7 @@ TEST_F(PakFiles, TheCareerFileHoldsItsFieldsAtTheirOffsets) {
     EXPECT_EQ(word(C + career_profile::kRaceTime), 0x01020304);
     EXPECT_EQ(word(C + career_profile::kSeriesCount), 7);
     EXPECT_EQ(load_u32(rdram, C + career::kChosenCar), car(9));
-    EXPECT_EQ(word(car(9) + career_car::kOption), 5);
+    EXPECT_EQ(word(car(9) + career_car::kOption), 2);
     EXPECT_EQ(word(C + career::kCurrentTeam), 3);  // car_specs put car 9 in team 3
     EXPECT_EQ(word(team(3) + career_team::kLevel), 3);
     EXPECT_EQ(byte(C + career::kTeam4Flag), 1);
@@ -173,12 +174,12 @@ TEST_F(PakFiles, EmptyNamesUnlockBitsAndTheSecondSetsWin) {
 }
 
 TEST_F(PakFiles, RecordedRacesKeepTheirSetUpAndABoundedRecording) {
-    for (uint32_t off = 0; off < race_setup::kBytes; off += 4) set(S + off, static_cast<int32_t>(0x700 + off));
+    playable_setup(S);
     for (uint32_t i = 4; i < 400; i += 4) set(kDemo2 + i, static_cast<int32_t>(0x1000 + i));
     set(kDemo2, 200);
     set_byte(PM + pm::kReplayKind, 1);
     at(0x80064C20, {PM});
-    EXPECT_EQ(be32(0), 0x700u);
+    EXPECT_EQ(be32(race_setup::kSeriesId), 0x700u + race_setup::kSeriesId);
     EXPECT_EQ(be32(160), 200u);
     EXPECT_EQ(be32(160 + 196), 0x1000u + 196);
     EXPECT_EQ(be32(160 + 200), 0u);  // after the recording: what the buffer held
@@ -187,7 +188,8 @@ TEST_F(PakFiles, RecordedRacesKeepTheirSetUpAndABoundedRecording) {
     set(kFile + 160 + 200, 0x5555);  // leftovers are ignored
     set(R + race_setup::kTrack, 77);
     at(0x80064D38, {PM});
-    EXPECT_EQ(word(S), 0x700);
+    EXPECT_EQ(word(S + race_setup::kSeriesId), static_cast<int32_t>(0x700 + race_setup::kSeriesId));
+    EXPECT_EQ(word(S + race_setup::kCarsInRace), 2);
     EXPECT_EQ(word(kDemo1 + 196), 0x1000 + 196);
     EXPECT_EQ(word(kDemo1 + 200), 0);
     EXPECT_EQ(word(R + race_setup::kTrack), 77);  // kind 1: no replay starts
@@ -196,7 +198,7 @@ TEST_F(PakFiles, RecordedRacesKeepTheirSetUpAndABoundedRecording) {
     // Kind 0 starts the saved replay from the stored set-up.
     set_byte(PM + pm::kReplayKind, 0);
     at(0x80064D38, {PM});
-    EXPECT_EQ(word(R + race_setup::kTrack), static_cast<int32_t>(0x700 + race_setup::kTrack));
+    EXPECT_EQ(word(R + race_setup::kTrack), 5);
     EXPECT_EQ(word(R + race_setup::kReplay), 1);
 
     // A kind-1 recording longer than its buffer is saved as the buffer.
@@ -247,5 +249,95 @@ TEST_F(PakFiles, DamagedFilesChangeNothingOutsideWhatTheyFeed) {
         at(0x80064D38, {PM});
         for (size_t k = 0; k < watched.size(); k++) ASSERT_EQ(load_u32(rdram, watched[k]), before[k]) << std::hex << watched[k];
         guards_hold();
+    }
+}
+
+TEST_F(PakFiles, ARecordedRaceWhoseSetUpNoRaceStartsFromLoadsNothing) {
+    // Each case damages one field of a playable set-up: slot 0 or 1 (both in the race) gets the value.
+    struct Case {
+        const char* name;
+        uint32_t field;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"no car", race_setup::kCarsInRace, 0},
+        {"nine cars", race_setup::kCarsInRace, 9},
+        {"a huge car count", race_setup::kCarsInRace, 0x7FFFFFFF},
+        {"five players", race_setup::kHumanCount, 5},
+        {"more players than cars", race_setup::kHumanCount, 3},
+        {"32 players", race_setup::kHumanCount, 32},
+        {"a negative player count", race_setup::kHumanCount, -1},
+        {"car 35", race_setup::kSlotCar + 4, 35},
+        {"car word 0x90000000", race_setup::kSlotCar, static_cast<int32_t>(0x90000000u)},
+        {"grid place 8", race_setup::kSlotGrid, 8},
+        {"grid slot 0x02000000", race_setup::kSlotGrid + 4, 0x02000000},
+        {"colour variant 3", race_setup::kSlotOption + 4, 3},
+        {"a negative colour", race_setup::kSlotOption, -1},
+        {"track 13", race_setup::kTrack, 13},
+        {"track -1", race_setup::kTrack, -1},
+        {"layout 4", race_setup::kLayout, 4},
+    };
+    constexpr uint32_t kFrom = 0x80080000u, kTo = 0x800E0000u;  // the game's data and records
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        playable_setup(kFile);
+        set(kFile + c.field, c.value);
+        set(kFile + replay_file::kRecording, 200);
+        for (uint8_t kind : {0, 1}) {
+            set_byte(PM + pm::kReplayKind, kind);
+            set_byte(PM + pm::kFinished, 0);
+            for (uint32_t i = 0; i < 64; i += 4) set(kDemo1 + i, static_cast<int32_t>(kGuard));
+            std::vector<uint8_t> before(kTo - kFrom), after(kTo - kFrom);
+            recomp::copy_from_game(rdram, kFrom, before.data(), before.size());
+            at(0x80064D38, {PM});
+            EXPECT_EQ(byte(PM + pm::kFinished), 1);
+            set_byte(PM + pm::kFinished, 0);
+            recomp::copy_from_game(rdram, kFrom, after.data(), after.size());
+            EXPECT_TRUE(before == after) << "nothing else changed";
+            for (uint32_t i = 0; i < 64; i += 4) EXPECT_EQ(load_u32(rdram, kDemo1 + i), kGuard) << "the demo buffer untouched";
+            guards_hold();
+        }
+    }
+    // Slots beyond the race's cars are not looked at: a two-car race with junk in slot 5 loads.
+    playable_setup(kFile);
+    set(race_setup::slot_car(kFile, 5), static_cast<int32_t>(0x90000000u));
+    set(race_setup::slot_grid(kFile, 5), 0x02000000);
+    set_byte(PM + pm::kReplayKind, 0);
+    at(0x80064D38, {PM});
+    EXPECT_EQ(word(S + race_setup::kCarsInRace), 2);
+    EXPECT_EQ(word(R + race_setup::kReplay), 1);
+}
+
+TEST_F(PakFiles, TheCareerFilesSettingsAndColourAreHeldToTheirRanges) {
+    struct Case {
+        int32_t music, effects;
+        uint8_t laps, colour;
+        int32_t want_music, want_effects;
+        uint8_t want_laps, want_colour;
+    };
+    const Case cases[] = {
+        {3, 9, 11, 2, 3, 9, 11, 2},  // as saved
+        {0, 0, 0, 0, 0, 0, 0, 0},
+        {10, -1, 12, 3, 9, 0, 11, 2},
+        {0x7FFFFFFF, static_cast<int32_t>(0x80000000u), 255, 255, 9, 0, 11, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.music);
+        set(kFile + cf::kOptions + game_options::kMusicSetting, c.music);
+        set(kFile + cf::kOptions + game_options::kEffectSetting, c.effects);
+        set_byte(kFile + cf::kOptions + game_options::kLapChoice, c.laps);
+        set_byte(kFile + cf::kOptions + game_options::kLayoutOption, 76);
+        at(0x800643DC, {PM});
+        EXPECT_EQ(word(game_options::kAddress + game_options::kMusicSetting), c.want_music);
+        EXPECT_EQ(word(game_options::kAddress + game_options::kEffectSetting), c.want_effects);
+        EXPECT_EQ(byte(game_options::kAddress + game_options::kLapChoice), c.want_laps);
+        EXPECT_EQ(byte(game_options::kAddress + game_options::kLayoutOption), 76) << "the other bytes as saved";
+
+        set(PM + pm::kSelectedSlot, 0);
+        name(kFile + cf::kName, "ANA");
+        set_byte(kFile + cf::kChosenCar, 9);
+        set_byte(kFile + cf::kChosenOption, c.colour);
+        at(0x80064424, {PM});
+        EXPECT_EQ(word(car(9) + career_car::kOption), c.want_colour);
     }
 }

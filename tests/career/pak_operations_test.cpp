@@ -211,9 +211,15 @@ void course_record(uint8_t* rdram, int32_t course, float best_lap, const char* h
 float best_lap(const uint8_t* rdram, int32_t course) {
     return recomp::load_f32(rdram, game_tables::kCourseDefs + course_def::kBytes * static_cast<uint32_t>(course) + course_def::kBestLap);
 }
+// Options that tell saves apart: `base` + i in byte i, but the settings the file holds to their ranges
+// (the volumes, 3 and 7, and the lap choice, 5).
 void options_pattern(uint8_t* rdram, uint8_t base) {
     for (uint32_t i = 0; i < game_options::kBytes; i++) store_u8(rdram, game_options::kAddress + i, static_cast<uint8_t>(base + i));
+    store_u32(rdram, game_options::kAddress + game_options::kMusicSetting, 3);
+    store_u32(rdram, game_options::kAddress + game_options::kEffectSetting, 7);
+    store_u8(rdram, game_options::kAddress + game_options::kLapChoice, 5);
 }
+uint8_t option_byte(const uint8_t* rdram) { return load_u8(rdram, game_options::kAddress + game_options::kGearboxSetting); }
 
 }  // namespace
 
@@ -283,7 +289,8 @@ TEST(PakOperations, SavesAskBeforeOverwritingAndTheStartUpLoadBringsTheRecordsBa
         EXPECT_TRUE(std::equal(file.begin(), file.begin() + cf::kSlotsBytes, before.begin())) << "the slots as read";
         EXPECT_EQ(file[cf::kCourseRecords + cf::kBestLapWhole + 1], 50);
         EXPECT_EQ(file[cf::kCourseRecords + cf::kBestLapHundredths], 25);
-        EXPECT_EQ(file[cf::kOptions], 0x40);
+        EXPECT_EQ(file[cf::kOptions + game_options::kGearboxSetting], 0x40 + game_options::kGearboxSetting);
+        EXPECT_EQ(file[cf::kOptions + game_options::kEffectSetting + 3], 7);
         EXPECT_EQ(file[cf::kUnlocks - 1], 0x40 + game_options::kBytes - 1);
         const std::vector<uint8_t> packed = s.memory(kFileBuffer, cf::kBytes);
         EXPECT_TRUE(std::equal(file.begin() + cf::kCourseRecords, file.begin() + cf::kUnlocks + cf::kUnlockBytes, packed.begin() + cf::kCourseRecords));
@@ -302,7 +309,8 @@ TEST(PakOperations, SavesAskBeforeOverwritingAndTheStartUpLoadBringsTheRecordsBa
         EXPECT_EQ(s.flag(pm::kFinished), 1);
         EXPECT_EQ(best_lap(rdram, 0), 50.25f);
         EXPECT_EQ(zrv::test::peek_string(rdram, game_tables::kCourseDefs + course_def::kBestLap + course_def::kRecordHolder), "NOVO");
-        EXPECT_EQ(load_u8(rdram, game_options::kAddress), 0x40);
+        EXPECT_EQ(option_byte(rdram), 0x40 + game_options::kGearboxSetting);
+        EXPECT_EQ(load_s32(rdram, game_options::kAddress + game_options::kEffectSetting), 7);
         EXPECT_EQ(load_u8(rdram, game_options::kAddress + game_options::kBytes - 1), 0x40 + game_options::kBytes - 1);
         EXPECT_EQ(s.flag(pm::kScreenReady), 1);
         EXPECT_EQ(s.flag(pm::kBootLoad), 0);
@@ -349,7 +357,7 @@ TEST(PakOperations, ASavedCareerAndARecordedRaceLoadBack) {
         // A recorded race: its set-up and a 400-byte recording from the first demo buffer.
         store_u32(rdram, demo_buffers::kDemoBuffer, kDemo1);
         store_u32(rdram, demo_buffers::kDemoBuffer2, kDemo1 + demo_buffers::kBufferBytes);
-        for (uint32_t off = 0; off < race_setup::kBytes; off += 4) store_u32(rdram, race_setup::kNext + off, 0x900 + off);
+        zrv::test::seed_playable_race_setup(rdram, race_setup::kNext);
         store_u32(rdram, race_setup::kNext + race_setup::kSlotCar, 4);
         store_u32(rdram, race_setup::kNext + race_setup::kTrack, 2);
         store_u32(rdram, race_setup::kNext + race_setup::kLayout, 1);
@@ -394,7 +402,7 @@ TEST(PakOperations, WithoutACareerFileTheStartUpLoadEndsAfterItsSearch) {
         EXPECT_EQ(s.message(), 1u);
         EXPECT_EQ(s.step(), 4) << "the search was its last step";
         EXPECT_EQ(s.field(pm::kSelectedPort), 0);
-        EXPECT_EQ(load_u8(s.rdram, game_options::kAddress), 0x11) << "the options as start-up left them";
+        EXPECT_EQ(option_byte(s.rdram), 0x11 + game_options::kGearboxSetting) << "the options as start-up left them";
         EXPECT_GT(calls, 1);
     });
 }

@@ -13,6 +13,7 @@
 #include "game/career/career_progress.h"
 #include "game/career/game_tables.h"
 #include "game/career/pak_manager.h"
+#include "game/career/race_setup.h"
 #include "game/frontend/text_panel.h"
 #include "game/kernel/controller_thread.h"
 #include "game/kernel/input_records.h"
@@ -392,18 +393,72 @@ TEST(PakOperations, AWriteThatDidNotHappenIsNoSave) {
     });
 }
 
-TEST(PakOperations, AFailedHeadReadStartsNoSave) {
+// A head that could not be read, or a recorded race's head that names no car or track a race has,
+// shows the damaged-pak message and sends the screen back to its first step, twice; the third time the
+// screen waits with the message open, and a confirm starts nothing.
+TEST(PakOperations, AHeadThatCannotBeReadSaysSoAndTheScreenStartsAgain) {
     run_with_pump([](uint8_t* rdram, recomp::CpuContext*, const auto& call) {
-        stage(rdram, pm::kSaveCareer, 6, pm::kCareerFile);
-        script = [](uint8_t* m, int32_t, int32_t) { set_result(m, 11); };
-        run_step(call, pakmgr_save_career_step, 0, rdram, 6);
+        zrv::test::seed_format_data(rdram);
+        struct Case {
+            const char* name;
+            recomp::recomp_func_t* machine;
+            int32_t op, file, result;
+            uint32_t field;  // of the race head, damaged with `value`; 0 leaves it playable
+            int32_t value;
+        };
+        const Case cases[] = {
+            {"career save, DEVICE", pakmgr_save_career_step, pm::kSaveCareer, pm::kCareerFile, 11, 0, 0},
+            {"career load, BAD_DATA", pakmgr_load_career_step, pm::kLoadCareer, pm::kCareerFile, 6, 0, 0},
+            {"race load, INCONSISTENT", func_8006135C, pm::kLoadReplay, pm::kReplayFile, 3, 0, 0},
+            {"race load, car word 0x90000000", func_8006135C, pm::kLoadReplay, pm::kReplayFile, 0, race_setup::kSlotCar,
+             static_cast<int32_t>(0x90000000u)},
+            {"race load, track 13", func_8006135C, pm::kLoadReplay, pm::kReplayFile, 0, race_setup::kTrack, 13},
+            {"race save, layout 9", func_800610CC, pm::kSaveReplay, pm::kReplayFile, 0, race_setup::kLayout, 9},
+            {"race save, car 35 in slot 1", func_800610CC, pm::kSaveReplay, pm::kReplayFile, 0, race_setup::kSlotCar + 4, 35},
+        };
+        const uint32_t header_panel = pak_screen::panel(kManager, 1) + panel::kCount;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            zrv::test::seed_playable_race_setup(rdram, kPumpFile);
+            if (c.field != 0) store_u32(rdram, kPumpFile + c.field, static_cast<uint32_t>(c.value));
+            const std::vector<uint8_t> header = bytes_at(rdram, pw::kRecordedRaceHeader, race_setup::kBytes);
+            store_u32(rdram, kManager + pm::kRetryCount, 0);
+            store_u32(rdram, header_panel, 77);
+            const int32_t result = c.result;
+            script = [result](uint8_t* m, int32_t, int32_t) { set_result(m, result); };
+            for (int32_t attempt = 1; attempt <= 3; attempt++) {
+                stage(rdram, c.op, 6, c.file);
+                run_step(call, c.machine, 0, rdram, 6);
+                EXPECT_EQ(message(rdram), static_cast<uint32_t>(pak_message::kDamaged)) << attempt;
+                EXPECT_EQ(step_now(rdram), attempt < 3 ? 0 : pm::kIdleStep) << attempt;
+                EXPECT_EQ(flag(rdram, pm::kScreenReady), 0) << attempt;
+                EXPECT_EQ(flag(rdram, pm::kFinished), 0) << attempt;
+            }
+            EXPECT_EQ(word(rdram, kManager + pm::kRetryCount), 2);
+            EXPECT_EQ(load_u32(rdram, header_panel), 77u) << "no panel made from the head";
+            EXPECT_EQ(bytes_at(rdram, pw::kRecordedRaceHeader, race_setup::kBytes), header) << "the head is not taken";
+            // Confirmed: nothing is packed, written or read.
+            call(pakmgr_start_operation, {kManager});
+            EXPECT_EQ(step_now(rdram), pm::kIdleStep);
+            EXPECT_EQ(flag(rdram, pm::kSaveStarted), 0);
+            EXPECT_EQ(flag(rdram, pm::kLoadStarted), 0);
+        }
+
+        // A playable race head is shown; the same head moved to by a port change, once damaged, is not.
+        script = [](uint8_t* m, int32_t, int32_t) { set_result(m, 0); };
+        zrv::test::seed_playable_race_setup(rdram, kPumpFile);
+        stage(rdram, pm::kLoadReplay, 6, pm::kReplayFile);
+        run_step(call, func_8006135C, 0, rdram, 6);
         EXPECT_EQ(step_now(rdram), pm::kIdleStep);
+        EXPECT_EQ(flag(rdram, pm::kScreenReady), 1);
+        EXPECT_EQ(message(rdram), 0u);
+        EXPECT_EQ(word(rdram, pw::kRecordedRaceHeader + race_setup::kTrack), 5);
+        store_u32(rdram, race_setup::slot_car(kPumpFile, 0), 0x90000000u);
+        set_flag(rdram, pm::kScreenReady, 0);
+        call(pakmgr_draw, {kManager});
+        EXPECT_EQ(message(rdram), static_cast<uint32_t>(pak_message::kDamaged));
         EXPECT_EQ(flag(rdram, pm::kScreenReady), 0);
-        EXPECT_EQ(flag(rdram, pm::kFinished), 0);
-        // Confirmed: nothing is packed or written.
-        EXPECT_EQ(call(pakmgr_start_operation, {kManager}), 1u);
-        EXPECT_EQ(step_now(rdram), pm::kIdleStep);
-        EXPECT_EQ(flag(rdram, pm::kSaveStarted), 0);
+        EXPECT_EQ(word(rdram, pw::kRecordedRaceHeader + race_setup::kSlotCar), 3) << "the playable head stays";
     });
 }
 
@@ -461,16 +516,25 @@ TEST(PakOperations, WholeReadsUnpackOnlyWhatWasRead) {
                 EXPECT_EQ(flag(rdram, pm::kLoadStarted), 0) << c.name;
             }
         }
-        // A recorded race read whole but with a length word that cannot be a recording loads nothing.
-        stage(rdram, pm::kLoadReplay, 10, pm::kReplayFile);
-        set_flag(rdram, pm::kLoadStarted, 1);
-        store_u32(rdram, kPumpFile + replay_file::kRecording, 0);
-        script = [](uint8_t* m, int32_t, int32_t) { set_result(m, 0); };
-        run_step(call, func_8006135C, 0, rdram, 10);
-        EXPECT_EQ(step_now(rdram), 0);
-        EXPECT_EQ(flag(rdram, pm::kMessageOpen), 0);
-        EXPECT_EQ(flag(rdram, pm::kFinished), 0);
-        EXPECT_TRUE(refusal_played(rdram));
+        // A recorded race read whole but with a length word that cannot be a recording, or with a set-up
+        // no race starts from, loads nothing.
+        for (bool bad_length : {true, false}) {
+            SCOPED_TRACE(bad_length);
+            stage(rdram, pm::kLoadReplay, 10, pm::kReplayFile);
+            set_flag(rdram, pm::kLoadStarted, 1);
+            zrv::test::seed_playable_race_setup(rdram, kPumpFile);
+            store_u32(rdram, kPumpFile + race_setup::kCarsInRace, bad_length ? 2 : 9);
+            store_u32(rdram, kPumpFile + replay_file::kRecording, bad_length ? 0 : 64);
+            store_u32(rdram, race_setup::kNext + race_setup::kCarsInRace, 1);
+            script = [](uint8_t* m, int32_t, int32_t) { set_result(m, 0); };
+            run_step(call, func_8006135C, 0, rdram, 10);
+            EXPECT_EQ(step_now(rdram), 0);
+            EXPECT_EQ(flag(rdram, pm::kMessageOpen), 0);
+            EXPECT_EQ(flag(rdram, pm::kFinished), 0);
+            EXPECT_EQ(flag(rdram, pm::kLoadStarted), 0);
+            EXPECT_EQ(word(rdram, race_setup::kNext + race_setup::kCarsInRace), 1) << "the stored set-up stays";
+            EXPECT_TRUE(refusal_played(rdram));
+        }
     });
 }
 

@@ -145,6 +145,15 @@ TEST_F(RaceEnd, RunTimeGhostsAndVersusWins) {
     EXPECT_EQ(word(C + career::kVersusWins + 4), 999);
     EXPECT_EQ(byte(C + career::kRaceEndCode), 1);
     EXPECT_EQ(word(rs::player_word(S, 1)), 2);
+    // Counts above 999, which only a damaged career holds, come back to it: the loser's as the winner's.
+    for (int32_t loser_wins : {1000, 5000, 0x7FFFFFFF}) {
+        set(C + career::kVersusWins, 0x7FFFFFFF);
+        set(C + career::kVersusWins + 4, loser_wins);
+        set_position(0, 0), set_position(1, 1);
+        at(0x80066254, {C});
+        EXPECT_EQ(word(C + career::kVersusWins), 999) << loser_wins;
+        EXPECT_EQ(word(C + career::kVersusWins + 4), 999) << loser_wins;
+    }
 }
 
 TEST_F(RaceEnd, AWonSingleRacePaysItsLapReward) {

@@ -291,6 +291,18 @@ TEST_F(ResultsTest, ConfirmJumpsTheSlideAndCountsTheAwardsOut) {
     EXPECT_EQ(points() - before, 125 + 1037);
     EXPECT_EQ(load_u8(rdram, rr::kAwardsPending), 0);
     EXPECT_EQ(page(), 6);
+    // An award index beyond the three ends the count: nothing is added, no panel is made.
+    for (uint32_t k : {3u, 0x80000000u, 0xFFFFFFFFu}) {
+        store_u8(rdram, rr::kAwardsPending, 1);
+        store_s32(rdram, rr::kAwards, 500);
+        store_u32(rdram, rr::kAwardIndex, k);
+        store_s32(rdram, rr::kPageTimer, 60);
+        page_step();
+        EXPECT_EQ(load_u8(rdram, rr::kAwardsPending), 0) << k;
+        EXPECT_EQ(points() - before, 125 + 1037) << k;
+        EXPECT_EQ(s32(rr::kAwards), 500) << k;
+        EXPECT_EQ(page(), 6) << k;
+    }
     store_s32(rdram, rr::kRankBefore, 99);  // the rank changed: page 7 shows
     press(0, race_menu::kA);
     page_step();

@@ -22,6 +22,7 @@
 #include "game/kernel/controller_thread.h"
 #include "game/kernel/frame_end.h"
 #include "game/kernel/game_state.h"
+#include "game/race/car_loader.h"
 #include "game/race/race_globals.h"
 #include "game/render/display_list_words.h"
 #include "game/sound/sound_layout.h"
@@ -244,8 +245,13 @@ TEST(FrontEndState, LeavingPicksTheReturnScreenByGameMode) {
                 store_u32(rdram, race_globals::kAudioWorkArea + 0x100, 0x12345678u);
                 store_u8(rdram, front_end_words::kFrontEndActive, 0);
                 store_s32(rdram, sound_layout::kCurrentSong, 3);
+                // The car preview mid-load as the menus are left.
+                store_u32(rdram, car_loader::kCurrent, car_record_at(2));
+                store_s32(rdram, car_record_at(2) + car_record::kLoading, 1);
                 const int32_t track = load_s32(rdram, fs::kMenuMusicTrack);
                 front_end_leave(rdram, ctx);
+                check(load_u32(rdram, car_loader::kCurrent) == 0 && load_s32(rdram, car_record_at(2) + car_record::kLoading) == 0,
+                      "the preview's staged load is dropped" + at);
                 check(current_screen(rdram) == m.screen, "tela " + std::to_string(current_screen(rdram)) + at);
                 check(load_u8(rdram, front_end_words::kFrontEndActive) == 1, "the next visit stays" + at);
                 check(car_id(rdram, 3) == 0 && car_id(rdram, 7) == 0 && car_id(rdram, 5) == 7, "car ids" + at);

@@ -84,7 +84,9 @@ bool ip_drawn_with_right(const std::vector<DrawnRect>& rects, int32_t x, int32_t
 ::testing::AssertionResult ip_shows(uint8_t* rdram, recomp::CpuContext* ctx, int32_t k, const std::string& text,
                                     recomp::recomp_func_t* create = panel_create_kind0) {
     zrv::test::poke_string(rdram, kIpScratchText, text.c_str());
-    ip_call(rdram, ctx, create, {kIpScratchPanel, create == panel_create_kind3b ? 7u : 24u, kIpScratchText, 0u});
+    // A slot of the pool that none of the panels compared uses.
+    const uint32_t slot = create == panel_create_kind3b ? 7u : create == panel_create ? 19u : 24u;
+    ip_call(rdram, ctx, create, {kIpScratchPanel, slot, kIpScratchText, 0u});
     const int32_t count = load_s32(rdram, ip_panel(k) + panel::kCount), width = load_s32(rdram, ip_panel(k) + panel::kWidth);
     const int32_t want_count = load_s32(rdram, kIpScratchPanel + panel::kCount);
     const int32_t want_width = load_s32(rdram, kIpScratchPanel + panel::kWidth);

@@ -102,6 +102,15 @@ struct MenuTest : zrv::test::ShellMemory, ::testing::Test {
         for (size_t i = 0; i < entries.size(); i++) set_ctx_field(rd, fc::history_at(static_cast<int32_t>(i)), entries[i]);
         set_ctx_field(rd, fc::kHistoryTop, static_cast<int32_t>(entries.size()) - 1);
     }
+    // The record-holder name screen reached through screen 9, "AB" typed so far, no change pending.
+    void on_record_name_screen() {
+        history({0, 9, 15});
+        on_screen(15);
+        cursor(0);
+        zrv::test::poke_string(rd, kShellContext + fc::kName, "AB");
+        zrv::test::poke_string(rd, kCareerState + career::kRecordName, "");
+        set_ctx_field(rd, fc::kKind, kTransitionNone);
+    }
     std::vector<int32_t> history() {
         std::vector<int32_t> out;
         for (int32_t i = 0; i <= ctx_field(rd, fc::kHistoryTop); i++) out.push_back(ctx_field(rd, fc::history_at(i)));
@@ -342,12 +351,7 @@ TEST_F(MenuHandlers, StartEndsTheNameLikeAOnTheLastKey) {
     };
     for (const Case& k : {Case{true, 2, 3}, Case{false, 6, 6}}) {
         SCOPED_TRACE(k.start);
-        history({0, 9, 15});
-        on_screen(15);
-        cursor(0);
-        zrv::test::poke_string(rd, kShellContext + fc::kName, "AB");
-        zrv::test::poke_string(rd, kCareerState + career::kRecordName, "");
-        set_ctx_field(rd, fc::kKind, kTransitionNone);
+        on_record_name_screen();
         set_ctx_field(rd, fc::kKeyRow, k.row);
         set_ctx_field(rd, fc::kKeyColumn, k.column);
         press(k.start ? menu_on_start : menu_on_confirm);
@@ -365,6 +369,37 @@ TEST_F(MenuHandlers, StartEndsTheNameLikeAOnTheLastKey) {
     EXPECT_EQ(zrv::test::peek_string(rd, kShellContext + fc::kName), "ABQ");
     EXPECT_EQ(history(), (std::vector<int32_t>{0, 9, 15}));
     EXPECT_EQ(sound(), 61u);
+}
+
+// Start while the key cursor slides leaves the key position alone: the move ends over the key it went
+// to (row 3, column 2 at x 55, y 115), A then types that key, and Start afterwards ends the name.
+TEST_F(MenuHandlers, StartWhileTheKeyCursorSlidesLeavesTheKeyAlone) {
+    for (uint32_t i = 0; i < 49; i++) store_u8(rd, kKeyboardChars + i, 'Q');
+    store_u8(rd, kKeyboardChars + 3 * 7 + 2, 'K');
+    store_u8(rd, kKeyboardChars + 48, '~');
+    rows(15, 130, {{12, 0}});
+    on_record_name_screen();
+    for (uint32_t f : {fc::kKeyRow, fc::kKeyColumn, fc::kKeyTargetRow, fc::kKeyTargetColumn}) set_ctx_field(rd, f, 2);
+    set_ctx_field(rd, fc::kKeyX, 55);
+    set_ctx_field(rd, fc::kKeyY, 103);
+    press(menu_on_down);
+    call(transition_key_cursor, {kShellContext});
+    press(menu_on_start);
+    EXPECT_EQ(ctx_field(rd, fc::kKeyRow), 2);
+    EXPECT_EQ(ctx_field(rd, fc::kKeyColumn), 2);
+    EXPECT_EQ(ctx_field(rd, fc::kKind), kTransitionKeyCursor);
+    EXPECT_EQ(history(), (std::vector<int32_t>{0, 9, 15}));
+    while (ctx_field(rd, fc::kKind) != kTransitionNone) call(transition_key_cursor, {kShellContext});
+    EXPECT_EQ(ctx_field(rd, fc::kKeyRow), 3);
+    EXPECT_EQ(ctx_field(rd, fc::kKeyColumn), 2);
+    EXPECT_EQ(ctx_field(rd, fc::kKeyX), 55);
+    EXPECT_EQ(ctx_field(rd, fc::kKeyY), 115);
+    press(menu_on_confirm);
+    EXPECT_EQ(zrv::test::peek_string(rd, kShellContext + fc::kName), "ABK") << "A types the key under the cursor";
+    set_ctx_field(rd, fc::kKind, kTransitionNone);
+    press(menu_on_start);
+    EXPECT_EQ(zrv::test::peek_string(rd, kCareerState + career::kRecordName), "ABK");
+    EXPECT_EQ(history(), (std::vector<int32_t>{0, 9, 15, 12}));
 }
 
 TEST_F(MenuHandlers, TheKeyboardCursorWrapsAtItsEdges) {

@@ -163,6 +163,24 @@ TEST(MenuController, MainScreenRowTwoFollowsTheSecondPad) {
     EXPECT_EQ(mem.field(mc::kCursor), 1);
 }
 
+// A screen's table entry asking for more than the controller's ten rows gets ten; what follows the row
+// panels in the controller (enabled bytes, flash counter, cursors) stays as it was.
+TEST(MenuRows, AScreenAskingForMoreThanTenRowsGetsTen) {
+    MenuMemory mem;
+    mem.screen(3);
+    struct Case {
+        int32_t asked, made;
+    };
+    for (const Case& c : {Case{10, 10}, Case{11, 10}, Case{0x7FFFFFFF, 10}, Case{-3, 0}}) {
+        SCOPED_TRACE(c.asked);
+        mc_set_entries(mem.rdram(), 3, 20, c.asked);
+        for (uint32_t f = mc::kRowEnabled; f < mc::kRowCount; f += 4) store_u32(mem.rdram(), kMc + f, 0xC0DE0000u + f);
+        mem.run(menu_ctl_build_entry_rows);
+        EXPECT_EQ(mem.field(mc::kRowCount), c.made);
+        for (uint32_t f = mc::kRowEnabled; f < mc::kRowCount; f += 4) EXPECT_EQ(load_u32(mem.rdram(), kMc + f), 0xC0DE0000u + f) << f;
+    }
+}
+
 TEST(MenuController, WithoutAControllerPakTheCareerIsNotLoaded) {
     run_menu_case([](uint8_t* rdram, recomp::CpuContext* ctx) {
         store_s32(rdram, kMc + mc::kRowCount, 5);

@@ -273,6 +273,23 @@ TEST(CareerMessages, EachBuildShowsTheNextMessageWithItsKindsPicture) {
         EXPECT_EQ(ctx_field(rdram, fc::kBox1 + picture_box::kNext), 46);
         EXPECT_EQ(ctx_field(rdram, fc::kBox2 + picture_box::kNext), 27);
 
+        // A team index outside the fifteen (a damaged career) shows team 0, whose kind-7 picture is the
+        // third one here; the team tables are read only within their entries.
+        for (uint32_t w = 0; w < 3; w++) store_u32(rdram, 0x800958ACu + 4 * w, kEmptyResources);
+        for (uint32_t w = 0; w < 3; w++) store_u32(rdram, 0x800957F8u + 4 * w, kPictures[2 - w]);
+        for (int32_t team : {15, -1, 0x40000000}) {
+            SCOPED_TRACE(team);
+            store_s32(rdram, c + career::kMessageCount, 1);
+            store_s32(rdram, c + career::kMessageCursor, 0);
+            store_s32(rdram, c + career::kMessages, team);
+            store_s32(rdram, c + career::kMessages + 4, 7);
+            store_u8(rdram, 0x80620000u + 0x1000 * 7, 0);
+            set_ctx_field(rdram, fc::kScreen, 43);
+            set_ctx_field(rdram, fc::kKind, kTransitionMessage);
+            for (int step = 0; step < 16; step++) shell_call(rdram, ctx, transition_step, {kShellContext});
+            EXPECT_EQ(load_u8(rdram, 0x80620000u + 0x1000 * 7), 3);
+        }
+
         // The message's panels and pictures are hidden while a transition runs.
         store_u32(rdram, display_list_words::kMainListHead, zrv::test::kMainList);
         store_u32(rdram, frame_pool::kDlBlockTop, zrv::test::kBlockTop);

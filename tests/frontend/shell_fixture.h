@@ -25,13 +25,13 @@ inline std::string entry_name(int32_t e) { return "E" + std::to_string(e); }
 inline std::string team_name(int32_t i) { return "T" + std::to_string(i); }
 
 // Every pool slot of every kind shares the kind's one test buffer: panels made here are only
-// measured, never compared with each other.
+// measured, never compared with each other. Each pool is as large as its table holds.
 inline void install_shell_fonts(uint8_t* rdram) {
     install_test_fonts(rdram);
     for (int32_t k : {0, 1, 3, 4, 5}) {
         const auto& f = game::fonts::kKind[k];
-        for (uint32_t slot = 0; slot < 30; slot++) recomp::store_u32(rdram, f.pool_table + 4 * slot, test_pool_buffer(k));
-        recomp::store_u32(rdram, f.pool_size_word, 30);
+        for (int32_t slot = 0; slot < f.pool_slots; slot++) recomp::store_u32(rdram, f.pool_table + 4 * static_cast<uint32_t>(slot), test_pool_buffer(k));
+        recomp::store_u32(rdram, f.pool_size_word, static_cast<uint32_t>(f.pool_slots));
     }
 }
 

@@ -5,6 +5,7 @@
 // preview's set-up finds it.
 #include <cstdint>
 
+#include "common/game_memory.h"
 #include "game/frontend/menu_controller.h"
 #include "game/frontend/menu_views.h"
 #include "game/kernel/geometry/geometry_data.h"
@@ -12,7 +13,6 @@
 #include "game/race/track_data.h"
 #include "game/race/track_state.h"
 #include "game/render/view_records.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 
 namespace zrv::test {

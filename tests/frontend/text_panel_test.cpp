@@ -192,3 +192,38 @@ TEST(TextPanel, AShadowDrawsABlackCopyFirstAndKeepsTheColour) {
     EXPECT_EQ(load_u32(p.rdram(), blocks[2] + 4), (21u * 4) << 12 | 31 * 4);
     EXPECT_EQ(load_u8(p.rdram(), kPanel + panel::kSprite + sprite::kColor + 2), 3);
 }
+
+// A slot beyond its pool (or beyond the room of the pool's table) is reported and refused: the panel
+// keeps what it had and no buffer is written.
+TEST(TextPanel, ASlotOutsideItsPoolIsRefused) {
+    Panels p;
+    struct Case {
+        int32_t kind;  // 6: kind 3's wide pool
+        int32_t pool_size;
+        uint32_t slot;
+    };
+    const Case cases[] = {
+        {0, 1, 1}, {1, 1, 5}, {3, 1, 0xFFFFFFFFu}, {4, 1, 0x80000000u}, {5, 1, 1}, {6, 1, 2},
+        {1, 25, 20},  // a pool size past the table's twenty entries
+        {4, 60, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const uint32_t size_word = c.kind == 6 ? fonts::kKind3WidePoolSize : fonts::kKind[c.kind].pool_size_word;
+        const uint32_t table = c.kind == 6 ? fonts::kKind3WidePoolTable : fonts::kKind[c.kind].pool_table;
+        recomp::store_u32(p.rdram(), size_word, static_cast<uint32_t>(c.pool_size));
+        if (c.slot < 64) recomp::store_u32(p.rdram(), table + 4 * c.slot, 0x80790000u);  // what a table may hold there
+        for (uint32_t i = 0; i < panel::kBytes; i += 4) recomp::store_u32(p.rdram(), kPanel + i, 0x5A5A0000u + i);
+        zrv::test::fill_guarded(p.rdram(), 0x80790000u, 0x400);
+        zrv::test::poke_string(p.rdram(), kText, "AB");
+        const std::vector<recomp::recomp_func_t*> creates = {panel_create_kind0, panel_create, nullptr, panel_create_kind3,
+                                                              panel_create_kind4, panel_create_kind5, panel_create_kind3b};
+        p.call(creates[static_cast<size_t>(c.kind)], {kPanel, c.slot, kText, 0});
+        for (uint32_t i = 0; i < panel::kBytes; i += 4) EXPECT_EQ(load_u32(p.rdram(), kPanel + i), 0x5A5A0000u + i) << i;
+        for (uint32_t i = 0; i < 0x400; i++) ASSERT_EQ(load_u8(p.rdram(), 0x80790000u + i), 0) << i;
+        recomp::store_u32(p.rdram(), size_word, 1);
+    }
+    // Slot 0 of a pool of one is made as always.
+    p.create(1, "AB");
+    EXPECT_EQ(p.width(), 17);  // A, a gap, B, a gap
+}

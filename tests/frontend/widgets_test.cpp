@@ -13,6 +13,7 @@
 #include "game/kernel/main_heap.h"
 #include "runtime/src/rom.h"
 #include "tests/frontend/toolkit_fixture.h"
+#include "tests/game/kernel_case.h"
 #include "tests/kit/compressed_resource.h"
 #include "tests/game/kernel_game_thread.h"
 #include "tests/kit/child_process.h"
@@ -106,6 +107,28 @@ TEST(Ticker, ShowingAnItemSlidesOutFastChangesTheLabelAndSlidesBackIn) {
     EXPECT_EQ(states[21], 0);
     EXPECT_EQ(t.field(ticker::kLabel + panel::kWidth), 17);
     EXPECT_EQ(t.field(ticker::kCopies), 312 / 17 + 2);
+}
+
+// The ten items are all a ticker holds: an item number beyond them stores nothing, and a slide-out
+// that ends on one keeps the label as it was and still slides back in.
+TEST(Ticker, AnItemBeyondTheTenIsNeitherStoredNorShown) {
+    Tickers t;
+    t.init(std::string(25, ' ').c_str(), 196);
+    constexpr uint32_t kAround = 0x400;  // the ticker and what lies after it
+    std::vector<uint32_t> before;
+    for (uint32_t i = 0; i < kAround; i += 4) before.push_back(load_u32(t.rdram(), kTicker + i));
+    zrv::test::poke_string(t.rdram(), kItemText, "AB");
+    for (uint32_t item : {10u, 17u, 0x80000000u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(t.call(ticker_set_item, {kTicker, kItemText, item}), 0u) << item;
+        for (uint32_t i = 0; i < kAround; i += 4) ASSERT_EQ(load_u32(t.rdram(), kTicker + i), before[i / 4]) << item << " at " << i;
+    }
+    for (uint32_t item : {10u, 0xFFFFFFFFu}) {
+        t.call(ticker_show_item, {kTicker, item});
+        for (int i = 0; i < 24; i++) t.call(ticker_update, {kTicker});
+        EXPECT_EQ(t.field(ticker::kSlideState), 0) << item;
+        EXPECT_EQ(t.field(ticker::kY), 196) << item;
+        EXPECT_EQ(t.field(ticker::kLabel + panel::kWidth), 100) << item << ": the label as it was";
+    }
 }
 
 TEST(Ticker, AnUnknownSlideStateOnlyPrints) {
@@ -265,4 +288,47 @@ TEST(PictureBox, AFadeBrightensDarkensSwapsAndFadesInTheNextPicture) {
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_FALSE(r.timed_out);
+}
+
+// sprite_load_image unpacks into the sprite's buffer: an image larger than the capacity that
+// sprite_alloc_image set is refused, the buffer and what follows it untouched. A sprite whose capacity
+// was never set is trusted, and a picture (one 304 x 60 CI8 image) loads whatever the capacity says,
+// as the game loads its pictures through such sprites.
+TEST(Sprite, AnImageLargerThanTheCapacitySetForItIsNotLoaded) {
+    constexpr uint32_t kSmall = 0x700000, kLarge = 0x700100, kPicture = 0x701000;
+    const auto small = zrv::test::make_compressed_resource({std::vector<uint8_t>(16, 1)}, kSmall);
+    const auto large = zrv::test::make_compressed_resource({std::vector<uint8_t>(256, 2)}, kLarge);
+    const auto pic = picture(3, kPicture);
+    ASSERT_EQ(pic.unpacked.size(), static_cast<size_t>(sprite::kPictureBytes));
+    zrv::test::SyntheticRom rom(0x720000);
+    rom.put_bytes(kSmall, small.bytes);
+    rom.put_bytes(kLarge, large.bytes);
+    rom.put_bytes(kPicture, pic.bytes);
+    zrv::test::run_kernel_case(rom.big_endian(), [&](uint8_t* rdram, recomp::CpuContext* ctx) {
+        zrv::test::prepare_compressed_loader(rdram, ctx, 0x80600000u);
+        zrv::test::game_call(rdram, ctx).arg(0x80600000u).arg(0x20000u).run(set_inflate_arena);
+        constexpr uint32_t kSprite = 0x80280000u, kImage = 0x80640000u, kArea = 0x5000;
+        struct Case {
+            const char* name;
+            uint32_t capacity, resource;
+            uint8_t first, at_300;  // the image's first byte and byte 300 after the load
+        };
+        const Case cases[] = {
+            {"fits", 16, kSmall, 1, 0xEE},
+            {"larger than the capacity", 16, kLarge, 0xEE, 0xEE},
+            {"a negative capacity", 0x80000000u, kLarge, 0xEE, 0xEE},
+            {"no capacity set", 0, kLarge, 2, 0xEE},
+            {"a picture", 16, kPicture, pic.unpacked[0], pic.unpacked[300]},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            for (uint32_t i = 0; i < kArea; i++) recomp::store_u8(rdram, kImage + i, 0xEE);
+            store_u32(rdram, kSprite + sprite::kImage, kImage);
+            store_u32(rdram, kSprite + sprite::kCapacity, c.capacity);
+            zrv::test::game_call(rdram, ctx).arg(kSprite).arg(c.resource).run(sprite_load_image);
+            EXPECT_EQ(load_u8(rdram, kImage), c.first);
+            EXPECT_EQ(load_u8(rdram, kImage + 300), c.at_300);
+            EXPECT_EQ(load_u8(rdram, kImage + sprite::kPictureBytes), 0xEE) << "nothing past the largest image";
+        }
+    });
 }

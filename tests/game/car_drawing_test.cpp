@@ -1,6 +1,7 @@
 // Cars in the world pass: which cars a view draws, their level, tint, shading and transform words,
 // and the model renderer's handling of the car's draw item.
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -385,6 +386,66 @@ TEST(CarModelRenderer, FullBlockAreaSaysSoOnce) {
     const size_t first = r.output.find(text);
     ASSERT_NE(first, std::string::npos) << r.output;
     EXPECT_EQ(r.output.find(text, first + 1), std::string::npos) << r.output;
+}
+
+TEST(CarModelRenderer, ABodyThatFitsWithoutRoomForItsLeadOrTailIsDroppedAndWritesNothingBelowTheMainList) {
+    // The body: one state block and one triangle, 128 bytes. Then the lead (160 bytes) and its
+    // 16-byte entry at the chain's front, and the 16-byte tail entry.
+    struct Case {
+        const char* what;
+        uint32_t room;
+        bool deferred;
+    };
+    const Case cases[] = {
+        {"no room for the lead", 128 + 100, false},
+        {"no room for the lead's entry", 128 + 160 + 8, false},
+        {"no room for the tail", 128 + 160 + 16 + 8, false},
+        {"room for all, to the byte", 128 + 160 + 16 + 16, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelScene t;
+        const uint32_t top = t.word(frame_pool::kDlBlockTop);
+        const uint32_t head = top - c.room;
+        t.set_word(dlw::kMainListHead, head);
+        for (uint32_t a = head - 64; a < head; a += 4) t.set_word(a, 0x5A5A5A5Au);
+        t.call(draw_car_model_node, {ModelScene::kPayload});
+        EXPECT_EQ(t.s32(deferred_cars::kCount), c.deferred ? 1 : 0);
+        EXPECT_EQ(t.word(kCar + cd::kDrawnThisFrame), c.deferred ? 1u : 0u);
+        EXPECT_EQ(t.s32(dlw::kRspSignalsPending), 0);
+        EXPECT_GE(t.word(frame_pool::kDlBlockTop), head);
+        for (uint32_t a = head - 64; a < head; a += 4) ASSERT_EQ(t.word(a), 0x5A5A5A5Au) << std::hex << a;
+        if (c.deferred) {
+            EXPECT_EQ(t.body_chain().size(), 3u) << "lead, triangle, tail";
+        }
+    }
+}
+
+TEST(CarModelRenderer, AWheelSpeedPastEveryThresholdKeepsTheTablesLastEntry) {
+    // Part 0 is a wheel (material kind 2). Five thresholds of 1.0 with texture indices 10 to 14; the
+    // tail block after the table would read as a threshold of 5.0 with index 99.
+    constexpr uint32_t kBlocks = 0x807F6100u;
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float speed : {2.0f, -inf, inf}) {
+        SCOPED_TRACE(speed);
+        ModelScene t;
+        recomp::store_u16(t.rdram(), 0x8007F754, 2);
+        for (uint32_t e = 0; e < 5; e++) {
+            t.set_f32(0x8007FA30 + 8 * e, 1.0f);
+            recomp::store_u16(t.rdram(), 0x8007FA30 + 8 * e + 6, static_cast<uint16_t>(10 + e));
+        }
+        t.set_f32(0x8007FA58, 5.0f);
+        recomp::store_u16(t.rdram(), 0x8007FA58 + 6, 99);
+        t.set_word(kCarModel + 0x9C + 4, kBlocks);  // the model's texture set, its block array
+        for (uint32_t i = 0; i < 100; i++) t.set_word(kBlocks + 4 * i, 0x80ABC000u + i);
+        t.set_f32(kCar + 0x3A0, speed);
+        t.call(draw_car_model_node, {ModelScene::kPayload});
+        std::vector<uint32_t> textures;
+        for (const auto& b : t.body_chain()) {
+            if (b.second == 2) textures.push_back(t.word(b.first + 8));
+        }
+        EXPECT_EQ(textures, std::vector<uint32_t>{0x80ABC000u + 14});
+    }
 }
 
 TEST(CarModelRenderer, ReflectionMarkerDrawsTheEntriesBeforeIt) {

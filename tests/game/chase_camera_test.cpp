@@ -102,6 +102,48 @@ TEST(ChaseCamera, AWallBetweenCarAndCameraPullsItInOnlyInALiveRace) {
     }
 }
 
+TEST(ChaseCamera, AWallRingIndexOutsideTheRingWalksItAtMostOnce) {
+    struct Case {
+        int32_t first, end;
+        float x;  // of the camera after the second update: 97 when the wall in slot 3 is met
+    };
+    const Case cases[] = {
+        {3, 60, 97.0f},                     // an end that is never met: once round from the start
+        {3, -1, 97.0f},
+        {60, 4, 94.0f},                     // a start outside the ring: no wall is read
+        {-5, 4, 94.0f},
+        {0x7FFFFFFF, 3, 94.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        Chase t;
+        t.set_word(camera_data::kRaceIsLive, 1);
+        const uint32_t wall = kCar + camera_car::kWalls + 3 * camera_car::kWallBytes;
+        store_vec3(t.rdram(), wall, {97.0f, 40.0f, 0.0f});
+        store_vec3(t.rdram(), wall + 0xC, {97.0f, 60.0f, 0.0f});
+        t.set_word(kCar + camera_car::kWallFirst, static_cast<uint32_t>(c.first));
+        t.set_word(kCar + camera_car::kWallEnd, static_cast<uint32_t>(c.end));
+        t.set_f32(kCar + camera_car::kSpeed, 5.0f);
+        t.update(1, kCar);
+        t.update(1, kCar);
+        EXPECT_NEAR(t.position().x, c.x, kNear);
+    }
+}
+
+TEST(CameraRoutines, MeasuringTheTargetAddsItsHeightToTheDifference) {
+    ViewMemory t;
+    const uint32_t cam = view_at(0) + view::kTrackCamera;
+    const uint32_t target = kCar + camera_car::kMatrix;
+    t.call(camera_set_target, {cam, target});
+    t.call_f(camera_set_target_height, cam, 1.0f);
+    // In single precision (2^24 + 1) - (2^24 - 1) would come to 1: the difference first gives 2.
+    store_vec3(t.rdram(), target + camera::kPosition, {0.0f, 0.0f, 16777216.0f});
+    store_vec3(t.rdram(), cam + camera::kPosition, {0.0f, 0.0f, 16777215.0f});
+    store_vec3(t.rdram(), cam + camera::kForward, {0.0f, 0.0f, 1.0f});
+    t.call(camera_measure_target, {cam});
+    EXPECT_EQ(t.f32(cam + camera::kTargetDepth), 2.0f);
+}
+
 TEST(CameraRoutines, ZoomInStepClosesToNine) {
     ViewMemory t;
     const uint32_t cam = view_at(0) + view::kTrackCamera;

@@ -3,9 +3,9 @@
 #include <random>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "game/kernel/demo_record.h"
 #include "game/kernel/input_records.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/kernel_memory.h"
 
 using namespace zrv::game;

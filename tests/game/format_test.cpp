@@ -208,3 +208,37 @@ TEST_F(Format, EngineStopsWhenTheOutputRoutineRefuses) {
     EXPECT_EQ(call.v0(), 5u);
     EXPECT_EQ(zrv::test::peek_string(rdram, kBuffer), "ab   ");
 }
+
+TEST_F(Format, StarWidthAndPrecisionAtTheIntLimitsWrapAsOnTheConsole) {
+    constexpr uint32_t kLimitedOutput = 0x80001000u;
+    recomp::add_loaded_function(static_cast<int32_t>(kLimitedOutput), limited_output);
+    struct Case {
+        const char* what;
+        const char* format;
+        std::vector<uint32_t> args;  // words
+        int deliveries;
+        std::string output;
+    };
+    const Case cases[] = {
+        // INT_MIN negates to itself and turns the field left; less the one digit it wraps to INT_MAX
+        // filling spaces, cut short by the output routine.
+        {"width INT_MIN", "%*d", {0x80000000u, 5}, 3, "5" + spaces(64)},
+        // The digit-group and digit-count sums wrap negative: no digits, "0" with the point three
+        // places on, then a precision's worth of zeros whose field width wraps to a filling in front.
+        // (The double 1.5 sits at the next multiple of 8.)
+        {"precision INT_MAX - 1", "%.*f", {0x7FFFFFFEu, 0, 0x3FF80000u, 0}, 2, spaces(64)},
+        // Here the field's width comes to INT_MIN: no filling, "0" and then the zeros, refused.
+        {"precision INT_MAX, general, alternate form", "%#.*g", {0x7FFFFFFFu, 0, 0x3FF80000u, 0}, 1, "0"},
+    };
+    for (const Case& c : cases) {
+        zrv::test::poke_string(rdram, kFormat, c.format);
+        for (uint32_t a = kBuffer; a < kBuffer + 256; a++) recomp::store_u8(rdram, a, 0);
+        const uint32_t args = 0x80230000u;
+        for (uint32_t i = 0; i < c.args.size(); i++) recomp::store_u32(rdram, args + 4 * i, c.args[i]);
+        deliveries_left = c.deliveries;
+        Call call(rdram);
+        call.arg(kLimitedOutput).arg(kBuffer).arg(kFormat).arg(args).run(format_engine);
+        EXPECT_EQ(zrv::test::peek_string(rdram, kBuffer), c.output) << c.what;
+        EXPECT_EQ(call.v0(), c.output.size()) << c.what;
+    }
+}

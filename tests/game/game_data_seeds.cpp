@@ -1,8 +1,9 @@
 #include "tests/game/game_data_seeds.h"
 
+#include "common/game_memory.h"
 #include "game/career/game_tables.h"
+#include "game/career/race_setup.h"
 #include "game/kernel/angle_functions.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 
 namespace zrv::test {
@@ -73,6 +74,20 @@ void seed_career_tables(uint8_t* rdram) {
     }
     for (uint32_t r = 0; r < 31; r++) word(game_tables::kRankThresholds + 4 * r, 1000 * (30 - static_cast<int32_t>(r)));
     for (uint32_t c = 0; c < 12; c++) word(game_tables::kLapChoices + 4 * c, static_cast<int32_t>(c) + 1);
+}
+
+void seed_playable_race_setup(uint8_t* rdram, uint32_t at) {
+    namespace rs = game::race_setup;
+    for (uint32_t off = 0; off < rs::kBytes; off += 4) recomp::store_u32(rdram, at + off, 0x700 + off);
+    recomp::store_u32(rdram, at + rs::kHumanCount, 1);
+    recomp::store_u32(rdram, at + rs::kCarsInRace, 2);
+    for (uint32_t i = 0; i < 2; i++) {
+        recomp::store_u32(rdram, rs::slot_car(at, i), 3 + i);
+        recomp::store_u32(rdram, rs::slot_grid(at, i), 1 - i);
+        recomp::store_u32(rdram, rs::slot_option(at, i), 2 * i);
+    }
+    recomp::store_u32(rdram, at + rs::kTrack, 5);
+    recomp::store_u32(rdram, at + rs::kLayout, 1);
 }
 
 void seed_format_data(uint8_t* rdram) {

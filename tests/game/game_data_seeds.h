@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <limits>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace zrv::test {
 
@@ -55,6 +55,10 @@ void seed_sine_table(uint8_t* rdram);
 //   (negated for odd f), lap_choices[c] = c + 1, rank thresholds 1000 (30 - r);
 // - team, subtitle and series name texts at 0x800B1000 + 4i, 0x800B2000 + 4i and 0x800B3000 + 4i.
 void seed_career_tables(uint8_t* rdram);
+
+// A race set-up a race can start from, at `at`: 0x700 + offset in every word, then two cars (ids 3
+// and 4 on grid places 1 and 0, colours 0 and 2) for one player, on track 5, layout 1.
+void seed_playable_race_setup(uint8_t* rdram, uint32_t at);
 
 // The printf engine's game data as its roles name it: pad and digit texts, flag and length
 // characters, powers of ten.

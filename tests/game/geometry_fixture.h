@@ -6,8 +6,8 @@
 #include <array>
 #include <initializer_list>
 
+#include "common/game_memory.h"
 #include "game/kernel/math_types.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 
 namespace zrv::test {

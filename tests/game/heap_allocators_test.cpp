@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "common/game_memory.h"
 #include "game/kernel/compressed_loader.h"
 #include "game/kernel/demo_buffers.h"
 #include "game/kernel/frame_allocators.h"
 #include "game/kernel/main_heap.h"
 #include "game/render/display_list_words.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/kernel_memory.h"
 
 using namespace zrv::game;
@@ -118,6 +118,35 @@ TEST(FrameAllocators, AmountsTakenByEachAllocator) {
         EXPECT_EQ(blocks - load_u32(k.rdram(), frame_pool::kDlBlockTop), c.block_bytes) << c.name;
         const bool block_area = c.fn == dl_alloc_words || c.block_bytes != 0;
         EXPECT_EQ(v0, block_area ? blocks - c.block_bytes : pool - c.pool_bytes) << c.name;
+    }
+}
+
+TEST(FrameAllocators, BlockAreaRefusesABlockThatWouldReachBelowTheMainList) {
+    namespace dlw = display_list_words;
+    struct Case {
+        const char* name;
+        recomp::recomp_func_t* fn;
+        std::initializer_list<uint32_t> args;
+        uint32_t bytes;
+    };
+    const Case cases[] = {
+        {"dl_alloc_words 3", dl_alloc_words, {3}, 32},
+        {"dl_alloc_tri_blocks 2", dl_alloc_tri_blocks, {2}, 128},
+        {"dl_alloc_quad_blocks 2", dl_alloc_quad_blocks, {2}, 160},
+        {"dl_alloc_block16", dl_alloc_block16, {}, 16},
+    };
+    for (const Case& c : cases) {
+        // Room to the byte, one byte short, and a main list already past the top.
+        for (int32_t room : {static_cast<int32_t>(c.bytes), static_cast<int32_t>(c.bytes) - 1, -16}) {
+            Kernel k;
+            lay_out_lists(k);
+            const uint32_t top = load_u32(k.rdram(), frame_pool::kDlBlockTop);
+            store_u32(k.rdram(), dlw::kMainListHead, top - static_cast<uint32_t>(room));
+            const uint32_t v0 = k.call(c.fn, c.args);
+            const bool fits = room == static_cast<int32_t>(c.bytes);
+            EXPECT_EQ(v0, fits ? top - c.bytes : 0u) << c.name << " room " << room;
+            EXPECT_EQ(load_u32(k.rdram(), frame_pool::kDlBlockTop), fits ? top - c.bytes : top) << c.name << " room " << room;
+        }
     }
 }
 

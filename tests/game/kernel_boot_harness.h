@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 #include "runtime/src/rsp.h"
 #include "tests/kit/synthetic_rom.h"
 #include "tests/kit/test_code_table.h"

@@ -7,12 +7,12 @@
 #include <span>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "game/kernel/compressed_loader.h"
 #include "game/kernel/inflate_arena.h"
 #include "game/kernel/main_heap.h"
 #include "game/module_lists.h"
 #include "game/render/display_list_words.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/rom.h"
 #include "tests/game/kernel_game_thread.h"
 #include "tests/kit/child_process.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <span>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 #include "tests/kit/test_code_table.h"
 
 namespace zrv::test {

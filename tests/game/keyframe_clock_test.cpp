@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
+#include "common/game_memory.h"
 #include "game/kernel/frame_clock.h"
 #include "game/kernel/input_records.h"
 #include "game/kernel/keyframe_tracks.h"
 #include "game/kernel/rom_dma.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/kernel_memory.h"
 
 using namespace zrv::game;
@@ -141,12 +142,22 @@ TEST(CycleTables, RotateOnceForEveryFullPeriod) {
         float dt;
         std::vector<uint16_t> table;
         float time;
+        float period = 1.0f;
     };
+    const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
         {0, 1.5f, {9, 2, 3, 4, 1, 9}, 0.5f},
         {1, 1.5f, {9, 4, 1, 2, 3, 9}, 0.5f},
         {0, 2.5f, {9, 3, 4, 1, 2, 9}, 0.5f},
         {0, 1.0f, {9, 1, 2, 3, 4, 9}, 1.0f},  // equal to the period: no rotation
+        {0, 5.5f, {9, 2, 3, 4, 1, 9}, 0.5f},  // five turns, one of them left over
+        {1, 6.5f, {9, 3, 4, 1, 2, 9}, 0.5f},
+        {0, 8.5f, {9, 1, 2, 3, 4, 9}, 0.5f},  // whole turns of the table
+        // A period too small to change the time, or an infinite time: the run stops, nothing rotates.
+        {0, 1.0f, {9, 1, 2, 3, 4, 9}, 1.0f, 1e-10f},
+        {1, inf, {9, 1, 2, 3, 4, 9}, inf},
+        // Small but still taking the time down: 1023 turns, three left over.
+        {0, 1.0f, {9, 4, 1, 2, 3, 9}, 0x1p-10f, 0x1p-10f},
     };
     for (const Case& c : cases) {
         zrv::test::KernelMemory m;
@@ -156,7 +167,7 @@ TEST(CycleTables, RotateOnceForEveryFullPeriod) {
         recomp::store_u8(m.rdram(), rec + cr::kDirection, c.direction);
         recomp::store_u8(m.rdram(), rec + cr::kFirst, 1);
         recomp::store_u16(m.rdram(), rec + cr::kCount, 4);
-        store_f32(m.rdram(), rec + cr::kPeriod, 1.0f);
+        store_f32(m.rdram(), rec + cr::kPeriod, c.period);
         store_u32(m.rdram(), rec + cr::kTable, table);
         m.call(anim_clock_reset, {rec});
         m.call(cycle_table_update, {rec, bits(c.dt)});

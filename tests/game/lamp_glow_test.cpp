@@ -1,6 +1,7 @@
 // Lamp markers and glows on the views of a one-player layout: point projection through a simple
 // view-projection, the car's lamps and their markers, the glow's count of surviving marker pixels on
 // a synthetic RGBA5551 framebuffer with the quads it draws, and the glow records as views start them.
+#include <string>
 #include <vector>
 
 #include "game/render/car_draw_words.h"
@@ -219,6 +220,25 @@ TEST(LampMarkers, InsetViewsAndPresetsWithoutLampsGetNoMarkers) {
         t.call(draw_car_lamp_markers, {kCar});
         EXPECT_EQ(t.word(kCar + car_draw::kBodyChain), dl::kEmptyChain);
         EXPECT_EQ(t.lamp_position(0).x, 0.0f);
+    }
+}
+
+TEST(LampMarkers, ACarOutsideTheCarRecordsHasNoLampSlotAndChangesNothing) {
+    for (uint32_t car : {car_record_at(view_glow_slots::kCarSlots), kCarRecords - kCarRecordBytes}) {
+        Lamps t;
+        t.set_word(car + car_record::kModel, kCarModel);
+        t.set_word(car + car_draw::kBodyChain, dl::kEmptyChain);
+        t.set_word(car + car_draw::kBodyChainTail, car + car_draw::kBodyChain);
+        // The glows just past the eight cars' slots, and the car's lamp positions, as they were.
+        const uint32_t past = view_glow_slots::lamp(view_at(0), view_glow_slots::kCarSlots, 0);
+        for (uint32_t a = past; a < past + view_glow_slots::kCarBlockBytes; a += 4) t.set_word(a, 0xA5A5A5A5u);
+        testing::internal::CaptureStderr();
+        t.call(draw_car_lamp_markers, {car});
+        const std::string log = testing::internal::GetCapturedStderr();
+        for (uint32_t a = past; a < past + view_glow_slots::kCarBlockBytes; a += 4) EXPECT_EQ(t.word(a), 0xA5A5A5A5u) << std::hex << car;
+        EXPECT_EQ(t.vec(car + 0x9C8).x, 0.0f);
+        EXPECT_EQ(t.word(car + car_draw::kBodyChain), dl::kEmptyChain);
+        EXPECT_EQ(log.rfind("[desenho] "), 0u) << log;  // one line for the bad slot
     }
 }
 

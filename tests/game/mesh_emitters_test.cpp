@@ -662,3 +662,49 @@ TEST(CacheHints, MarkersBecomeHintsAndTheirStoresTakeTheMarkersRegister) {
     k.call(code_patch_renderers);
     for (uint32_t routine : {0x80025410u, 0x8002703Cu, 0x80026208u}) EXPECT_EQ(load_u32(k.rdram(), routine + 4), kHint) << std::hex << routine;
 }
+
+TEST(CacheHints, CodeWithoutItsReturnOrPlaceholdersIsWalkedNoFurtherThanItsCodeWithOneLine) {
+    constexpr uint32_t kMarker4 = 0x39000000u | 0x4000;  // n = 4
+    constexpr uint32_t kHint = 0xBD0D0000u;
+    constexpr uint32_t kPlaceholder = 0x24000BFDu;
+    constexpr uint32_t kCodeEnd = 0x8007C6B0u;     // the end of the code section
+    constexpr uint32_t kMemoryEnd = 0x80400000u;   // the end of the console's memory
+    constexpr uint32_t kOutside = 0x803FFFF0u;     // a routine past the code section
+    struct Case {
+        const char* what;
+        uint32_t routine;
+        Words before, after;
+        uint32_t bound;  // placeholders from here on stay
+    };
+    const Case cases[] = {
+        {"bare code: nothing but zeros from the routine on", 0x80025410u, {}, {}, kCodeEnd},
+        {"a marker short of placeholders in the code section", 0x80026208u,
+         {kMarker4, 0, kPlaceholder}, {kMarker4, 0, kHint}, kCodeEnd},
+        {"a marker short of placeholders past the code section", kOutside,
+         {kMarker4, kPlaceholder, 0}, {kMarker4, kHint, 0}, kMemoryEnd},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        Emit k;
+        for (uint32_t i = 0; i < c.before.size(); i++) store_u32(k.rdram(), c.routine + 4 * i, c.before[i]);
+        // Placeholders at and past the bound, where the walk used to go on to the end of game memory.
+        for (uint32_t at = c.bound; at < c.bound + 16; at += 4) store_u32(k.rdram(), at, kPlaceholder);
+        testing::internal::CaptureStderr();
+        k.call(patch_cache_hints, {c.routine});
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(k.words(c.routine, static_cast<uint32_t>(c.after.size())), c.after) << c.what;
+        EXPECT_EQ(k.words(c.bound, 4), Words(4, kPlaceholder)) << c.what;
+        // One line for the whole run, the first time.
+        if (first) {
+            EXPECT_NE(log.find("[desenho] "), std::string::npos) << c.what;
+        } else {
+            EXPECT_EQ(log, "") << c.what;
+        }
+        first = false;
+    }
+
+    // The boot pass over an image whose code lacks the three routines' words ends.
+    Emit k;
+    k.call(code_patch_renderers);
+    EXPECT_EQ(k.words(0x80025410u, 4), Words(4, 0u));
+}

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "game/kernel/frame_allocators.h"
 #include "game/render/display_list_words.h"
 #include "game/render/mesh_layout.h"
-#include "runtime/src/game_memory.h"
 
 namespace zrv::test {
 

@@ -100,6 +100,16 @@ struct Overlay : PassMemory {
         return out;
     }
     uint32_t head(uint32_t n) { return word(dlw::kOtableDlSlot) + 4 * n; }
+    // The first queued item made a mesh item of the mesh scene's instance, its signal delivered.
+    void mesh_item_with_its_signal() {
+        constexpr uint32_t kModel = 0x80710000u;
+        set_word(kItems + 8 + mesh_item::kModel, kModel);
+        set_word(kItems + 8 + mesh_item::kInstance, MeshScene::kInstance);
+        set_word(kItems + 8 + mesh_item::kStateTables, MeshScene::kStateTables);
+        n64os::osCreateMesgQueue(rdram(), dlw::kRspSignalQueue, dlw::kRspSignalBuffer, dlw::kRspSignalSlots);
+        n64os::place_message(rdram(), dlw::kRspSignalQueue, 0, false);
+        recomp::store_s32(rdram(), dlw::kRspSignalsPending, 1);
+    }
     uint32_t main_start = kMainList;
 };
 
@@ -229,13 +239,7 @@ TEST(OverlayPass, MeshItemReachesTheSortedEmitterAndItsFacesLandInTheirDepthBuck
     t.set_word(dlw::kMainListHead, PassMemory::kMainList + 8);
     t.main_start = PassMemory::kMainList + 8;
     t.queue(v, {0x301});
-    constexpr uint32_t kModel = 0x80710000u;
-    t.set_word(kItems + 8 + mesh_item::kModel, kModel);
-    t.set_word(kItems + 8 + mesh_item::kInstance, MeshScene::kInstance);
-    t.set_word(kItems + 8 + mesh_item::kStateTables, MeshScene::kStateTables);
-    n64os::osCreateMesgQueue(m, dlw::kRspSignalQueue, dlw::kRspSignalBuffer, dlw::kRspSignalSlots);
-    n64os::place_message(m, dlw::kRspSignalQueue, 0, false);
-    recomp::store_s32(m, dlw::kRspSignalsPending, 1);
+    t.mesh_item_with_its_signal();
     const uint32_t marks = t.marks();
 
     t.call(render_view_overlay, {v});
@@ -250,6 +254,39 @@ TEST(OverlayPass, MeshItemReachesTheSortedEmitterAndItsFacesLandInTheirDepthBuck
     }
     EXPECT_EQ(s.chain_from(t.head(0)).size(), 1u);  // the fog colour only
     EXPECT_EQ(t.main_list(), "STB");
+}
+
+TEST(OverlayPass, AViewWithoutBucketsDrawsNothingButTakesItsItemsSignals) {
+    struct Case {
+        const char* what;
+        float depth_scale;
+    };
+    const Case cases[] = {
+        {"a depth scale below one bucket", 0.5f},
+        {"a negative depth scale", -2.0f},
+        {"more head words than the main list holds", 1e9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Overlay t;
+        uint8_t* m = t.rdram();
+        const uint32_t v = view_at(0);
+        t.world(v);
+        t.set_f32(v + view::kDepthScale, c.depth_scale);
+        // A face whose depth bias would put it in bucket maxb, which is -1 without buckets.
+        MeshScene s(m, 8);
+        for (uint32_t i = 0; i < 3; i++) s.vertex(i, static_cast<int16_t>(100 * (i & 1)), static_cast<int16_t>(100 * (i >> 1)), 100);
+        s.face({0, 2, 1}, 100);  // facing the camera
+        t.queue(v, {0x301, 0x307});
+        t.mesh_item_with_its_signal();
+        const uint32_t below_tails = (t.word(frame_pool::kFramePoolTop) & ~15u) - 4;
+        t.set_word(below_tails, 0xA5A5A5A5u);
+
+        t.call(render_view_overlay, {v});
+        EXPECT_EQ(t.word(dlw::kOtableBucketCount), 0u);
+        EXPECT_EQ(t.s32(dlw::kRspSignalsPending), 0);  // the mesh item's signal, taken
+        EXPECT_EQ(t.word(below_tails), 0xA5A5A5A5u);
+    }
 }
 
 TEST(OverlayPass, LampGlowsKeepTheirNearSizeBelow16UnitsAndOnlyPlayerViewsGetThem) {

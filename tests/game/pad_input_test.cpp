@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "game/kernel/cheat_codes.h"
 #include "game/race/skid_marks.h"
 #include "game/kernel/input_records.h"
 #include "game/kernel/game_state.h"
 #include "game/kernel/pad_input.h"
 #include "game/render/view_records.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/kernel_memory.h"
 #include "tests/kit/test_code_table.h"
 

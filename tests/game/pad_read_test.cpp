@@ -1,12 +1,12 @@
 // The serial-interface read of the pads, on a game thread (each case in a child process).
 #include <gtest/gtest.h>
 
+#include "common/game_memory.h"
 #include "game/kernel/fault_report.h"
 #include "game/kernel/input_records.h"
 #include "game/kernel/pad_input.h"
 #include "n64os/src/events.h"
 #include "n64os/src/message_queue.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/kernel_game_thread.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"

@@ -242,4 +242,24 @@ TEST(PlayerCamera, TimedPathLoopsWithFlag0x80) {
     }
 }
 
+TEST(PlayerCamera, ALoopingTimedPathThatTakesNoTravelDownStopsAfterAWholePass) {
+    struct Case {
+        float length;  // of every point
+        float travel;  // kept when the walk stops, at point 0
+    };
+    // 20 units of travel in the frame; a pass that leaves at least as much as the one before ends it.
+    const Case cases[] = {{0.0f, 20.0f}, {1e-30f, 20.0f}, {-1.0f, 26.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        Player t;
+        t.use_track_camera(0x3809 | 0x100 | 0x80);
+        for (uint32_t j = 0; j < 4; j++) t.set_f32(ct::path_point(kPath, j) + ct::kPointLength, c.length);
+        t.set_word(t.v + view::kTrackCameraRecord, kRecord);
+        t.call(camera_set_mode, {t.v, 7});
+        t.update(0);
+        EXPECT_EQ(t.s32(t.v + view::kTrackPoint), 0);
+        EXPECT_EQ(t.f32(t.v + view::kTrackTravel), c.travel);
+    }
+}
+
 }  // namespace

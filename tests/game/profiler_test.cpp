@@ -3,11 +3,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "game/kernel/frame_allocators.h"
 #include "game/kernel/profiler.h"
 #include "game/kernel/video_mode_words.h"
 #include "game/render/display_list_words.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/kernel_memory.h"
 
 using namespace zrv::game;

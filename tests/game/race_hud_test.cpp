@@ -3,6 +3,7 @@
 // pixels, with t the far end of the texture region that the rectangle's top row starts from.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -195,6 +196,27 @@ TEST(HudGlyphs, TimeDigitsCarryTheirFloatFactors) {
         EXPECT_EQ(digits, c.digits) << c.seconds;
         EXPECT_EQ(rects[2].x0, c.first_x * 4);
         EXPECT_EQ(rects[2].x1 - rects[2].x0, 40);
+    }
+}
+
+TEST(HudGlyphs, ATimeWithoutDigitsDrawsCellsOfTheTableOnly) {
+    // A NaN, a negative time and one past the 32-bit range that the limit (here infinite) lets
+    // through give no digit 0-9 as the console computes them: each is held to the table, here 0.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float seconds[] = {nan, -123.45f, 1e30f};
+    constexpr uint32_t kTable = hud_glyph_table::kNormal;
+    for (float t : seconds) {
+        HudLists k;
+        uint8_t* m = k.rdram();
+        zrv::test::set_game_float_mode();
+        seed_texture(m, kTexture, 256, 64);
+        seed_time_data(m, kTable);
+        store_f32(m, hw::kLargestTime, std::numeric_limits<float>::infinity());
+        zrv::test::Call call(m);
+        call.arg(kTexture).arg(kTable).arg(100).arg(30).arg_float_bits(t).run(hud_draw_time);
+        const std::vector<HudRect> rects = k.rects();
+        ASSERT_EQ(rects.size(), 9u) << t;
+        for (size_t i = 2; i < rects.size(); i++) EXPECT_EQ(rects[i].s, 100) << t << " position " << i - 2;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/game_memory.h"
 #include "game/kernel/compressed_loader.h"
 #include "game/kernel/fault_report.h"
 #include "game/kernel/inflate_arena.h"
@@ -12,7 +13,6 @@
 #include "game/kernel/video_mode_words.h"
 #include "game/render/display_list_words.h"
 #include "n64os/src/message_queue.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/rom.h"
 #include "tests/kit/compressed_resource.h"
 #include "tests/game/kernel_case.h"

@@ -244,6 +244,8 @@ TEST(TrackMarks, DrawnWhileYoungerThan2048FramesAndWithin128Units) {
         {"age 2,047", {0.0f, 100.0f, 0.0f}, 2047, true, 0},    {"age 2,048", {0.0f, 100.0f, 0.0f}, 2048, false, 0},
         {"exactly 128 units", {0.0f, 128.0f, 0.0f}, 0, true, 31}, {"129 units", {0.0f, 0.0f, -129.0f}, 0, false, 0},
         {"age 64", {10.0f, 20.0f, 0.0f}, 64, true, 30},
+        // Three squares of 30,000 pass 2^31: far, not wrapped round to near.
+        {"30,000 units on each axis", {30000.0f, 30000.0f, 30000.0f}, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

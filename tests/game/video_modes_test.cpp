@@ -4,10 +4,10 @@
 // mode with its framebuffers.
 #include <gtest/gtest.h>
 
+#include "common/game_memory.h"
 #include "game/kernel/main_heap.h"
 #include "game/kernel/video_mode_words.h"
 #include "game/kernel/video_modes.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/kernel_memory.h"
 
 using namespace zrv::game;

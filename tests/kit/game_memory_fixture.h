@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "runtime/src/cpu_context.h"
-#include "runtime/src/game_memory.h"
+#include "common/cpu_context.h"
+#include "common/game_memory.h"
 
 namespace zrv::test {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace zrv::test {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <utility>
 
+#include "common/game_memory.h"
 #include "game/race/car_loader.h"
 #include "game/race/relocation.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/compressed_resource.h"
 
 namespace zrv::test {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/game_memory.h"
 #include "game/career/game_tables.h"
 #include "game/race/track_data.h"
 #include "game/race/track_loading.h"
 #include "game/render/mesh_layout.h"
 #include "game/render/track_drawing.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/compressed_resource.h"
 
 namespace zrv::test {

@@ -5,7 +5,7 @@
 #include <span>
 #include <utility>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 
 namespace zrv::test {
 

@@ -117,6 +117,64 @@ TEST(ConfigSchema, OptionsAndTheirDefaults) {
     EXPECT_EQ(s.config.get_option_value("nothing"), ConfigValue());
 }
 
+// A schema holds at most 1,024 options and 4,096 Enum choices in all; more is refused like a malformed
+// "options". Within the limits, choices are told apart (case folded) and matched through a set, so a
+// schema at the limit parses at once, and a match list of many texts finds its choices.
+TEST(ConfigSchema, OptionAndChoiceLimits) {
+    const auto choices = [](size_t n, size_t first = 0) {
+        json list = json::array();
+        for (size_t i = first; i < first + n; i++) list.push_back("choice" + std::to_string(i));
+        return list;
+    };
+    const auto options = [](size_t n) {
+        json list = json::array();
+        for (size_t i = 0; i < n; i++) list.push_back(option(("o" + std::to_string(i)).c_str(), "Bool"));
+        return list;
+    };
+    const auto appended = [](json list, const char* text) {
+        list.push_back(text);
+        return list;
+    };
+    const json half = with(option("a", "Enum"), "options", choices(2048));
+    const struct Case {
+        const char* name;
+        json options;
+        ModOpenError error;
+        const char* detail;
+    } cases[] = {
+        {"1,024 options", options(1024), ModOpenError::Good, ""},
+        {"1,025 options", options(1025), ModOpenError::WrongManifestFieldType, "options"},
+        {"4,096 choices in one option", {with(option("a", "Enum"), "options", choices(4096))}, ModOpenError::Good, ""},
+        {"4,097 choices in one option", {with(option("a", "Enum"), "options", choices(4097))},
+         ModOpenError::WrongSchemaFieldType, "options"},
+        {"4,096 choices in two options", {half, with(option("b", "Enum"), "options", choices(2048, 1))},
+         ModOpenError::Good, ""},
+        {"4,097 choices in two options", {half, with(option("b", "Enum"), "options", choices(2049))},
+         ModOpenError::WrongSchemaFieldType, "options"},
+        {"the last of 4,096 choices repeats the first in other case",
+         {with(option("a", "Enum"), "options", appended(choices(4095), "CHOICE0"))}, ModOpenError::DuplicateEnumStrings,
+         "options"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Schema s = parse_options(c.options);
+        EXPECT_EQ(s.error, c.error);
+        EXPECT_EQ(s.detail, c.detail);
+    }
+
+    // Matches looked up among 4,096 choices, in any case; the list ends at the first text that names none.
+    json matches = choices(4096);
+    for (json& text : matches) text = "CHOICE" + text.get<std::string>().substr(6);
+    matches.push_back("none");
+    matches.push_back("choice1");
+    const Schema s = parse_options({with(option("e", "Enum"), "options", choices(4096)),
+                                    with(option("x", "Bool"), "hidden_from", {{"id", "e"}, {"matches", matches}})});
+    ASSERT_EQ(s.error, ModOpenError::Good) << s.detail;
+    const auto& values = s.config.get_config_schema().hidden_dependencies.match_values.at(1);
+    ASSERT_EQ(values.size(), 4096u);
+    EXPECT_EQ(values[4095], ConfigValue(uint32_t{4095}));
+}
+
 TEST(ConfigSchema, DependentsFollowTheirTargetsValue) {
     Schema s = parse_options({
         with(option("on", "Bool"), "default", true),

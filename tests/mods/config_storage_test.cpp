@@ -97,6 +97,30 @@ TEST(ConfigStorage, UnreadableFileFallsBackToTheBackup) {
     EXPECT_EQ(s.config.get_option_value("mode"), ConfigValue(uint32_t{0}));
 }
 
+// A stored file over 1 MB or nested more than 64 levels deep is read as unparsable: the backup is
+// read instead, and without one the defaults stay.
+TEST(ConfigStorage, FileOverTheLimitsIsUnparsable) {
+    const std::string deep = "{\"mod_id\": \"test_mod\", \"storage\": {\"mode\": \"off\", \"x\": " +
+                             std::string(63, '[') + std::string(63, ']') + "}}";
+    const std::string big = StoredConfig::stored({{"mode", "off"}, {"name", std::string(1024 * 1024, 'n')}});
+    for (const std::string* text : {&deep, &big}) {
+        for (const bool with_backup : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (text == &deep ? "deep" : "big") << " backup " << with_backup);
+            StoredConfig s;
+            StoredConfig::write(s.file(), *text);
+            if (with_backup) StoredConfig::write(s.backup(), StoredConfig::stored({{"mode", "high"}}));
+            EXPECT_TRUE(parse_mod_config_storage("test_mod", s.config));
+            EXPECT_EQ(s.config.get_option_value("mode"), ConfigValue(uint32_t{with_backup ? 2u : 1u}));
+        }
+    }
+    // One level less is read.
+    StoredConfig s;
+    StoredConfig::write(s.file(), "{\"mod_id\": \"test_mod\", \"storage\": {\"mode\": \"off\", \"x\": " +
+                                      std::string(62, '[') + std::string(62, ']') + "}}");
+    EXPECT_TRUE(parse_mod_config_storage("test_mod", s.config));
+    EXPECT_EQ(s.config.get_option_value("mode"), ConfigValue(uint32_t{0}));
+}
+
 TEST(ConfigStorage, WrittenDocumentAndItsRoundTrip) {
     StoredConfig s;
     recomp::set_project_version({1, 2, 3, "-dev"});

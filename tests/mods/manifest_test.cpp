@@ -94,6 +94,51 @@ TEST(ModManifest, DocumentsThatAreNoManifest) {
     EXPECT_EQ(parse(bytes_of_text("{\"id\": \"a\",}")).error, ModOpenError::ManifestParseFailed);
 }
 
+// A manifest is measured before a tree is built: a file over 1 MB, or nested more than 64 levels deep
+// (a few bytes per level, hundreds of megabytes as a tree), is malformed, with the limit as detail.
+TEST(ModManifest, SizeAndNestingLimits) {
+    const auto nested = [](int levels) {
+        json m = minimal_manifest();
+        std::string text = m.dump();
+        text.insert(1, "\"deep\": " + std::string(size_t(levels), '[') + std::string(size_t(levels), ']') + ",");
+        return bytes_of_text(text);
+    };
+    const auto described = [](const std::string& text) {
+        json m = minimal_manifest();
+        m["description"] = text;
+        return bytes_of_json(m);
+    };
+    const auto long_description = [](size_t bytes) {
+        json m = minimal_manifest();
+        m["description"] = "";
+        const size_t frame = m.dump().size();
+        m["description"] = std::string(bytes - frame, 'x');
+        return bytes_of_json(m);
+    };
+    // The top-level object counts as the first level; brackets inside texts count for nothing.
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        ModOpenError error;
+        const char* detail;
+    } cases[] = {
+        {"63 levels inside the object", nested(63), ModOpenError::Good, ""},
+        {"64 levels inside the object", nested(64), ModOpenError::ManifestParseFailed,
+         "mais de 64 níveis de aninhamento"},
+        {"ten million levels", nested(10'000'000), ModOpenError::ManifestParseFailed, "maior que 1 MB"},
+        {"brackets in a text", described(std::string(500, '[') + "\\\"{"), ModOpenError::Good, ""},
+        {"exactly 1 MB", long_description(1024 * 1024), ModOpenError::Good, ""},
+        {"one byte over 1 MB", long_description(1024 * 1024 + 1), ModOpenError::ManifestParseFailed,
+         "maior que 1 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Parsed p = parse(c.bytes);
+        EXPECT_EQ(p.error, c.error);
+        EXPECT_EQ(p.detail, c.detail);
+    }
+}
+
 TEST(ModManifest, MinimalManifestTakesTheDefaults) {
     const Parsed p = parse_with([](json& m) {
         m["version"] = "1.0.0-beta";

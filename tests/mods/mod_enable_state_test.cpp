@@ -184,6 +184,21 @@ TEST(ModsConfigFile, ReadingRules) {
     }
     testing::internal::GetCapturedStderr();
 
+    // Over 1 MB, or nested more than 64 levels deep, is unreadable: the backup's state is read.
+    const std::string big = R"({"enabled_mods": [")" + std::string(1024 * 1024, 'm') + R"("]})";
+    const std::string deep = R"({"enabled_mods": ["deep"], "x": )" + std::string(64, '[') + std::string(64, ']') + "}";
+    const std::string deep_enough = R"({"enabled_mods": ["deep"], "x": )" + std::string(63, '[') +
+                                    std::string(63, ']') + "}";
+    for (const std::string* text : {&big, &deep, &deep_enough}) {
+        write_text(file, *text);
+        write_text(backup_of(file), R"({"enabled_mods": ["from_backup"]})");
+        enabled.clear();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(recomp::mods::load_mods_config(file, mode, enabled, order));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(enabled, HashSet{text == &deep_enough ? "deep" : "from_backup"});
+    }
+
     ASSERT_TRUE(recomp::mods::save_mods_config(file, "", {}, {}));
     EXPECT_EQ(json::parse(read_text(file)),
               json::parse(R"({"enabled_mods": [], "mod_order": [], "latest_game_mode": ""})"));

@@ -2,7 +2,7 @@
 // translated code of an ".offline.zrm" mod, or an extra library that a manifest lists.
 #include <cstdint>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 
 #define ZRV_EXPORT __declspec(dllexport)
 

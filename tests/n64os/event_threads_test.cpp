@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "n64os/src/console_time.h"
 #include "n64os/src/events.h"
 #include "n64os/src/message_queue.h"
 #include "n64os/src/timers.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/recomp.h"
 #include "tests/kit/child_process.h"
 #include "tests/n64os/child_output.h"

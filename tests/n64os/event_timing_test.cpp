@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <thread>
 
+#include "common/game_memory.h"
 #include "n64os/src/events.h"
 #include "n64os/src/message_queue.h"
 #include "n64os/src/runtime_callbacks.h"
 #include "n64os/src/threads.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/recomp.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"

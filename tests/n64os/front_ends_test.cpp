@@ -5,13 +5,13 @@
 #include <thread>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "n64os/src/audio_interface.h"
 #include "n64os/src/events.h"
 #include "n64os/src/controllers.h"
 #include "n64os/src/replacements/peripheral_replacements.h"
 #include "n64os/src/rumble.h"
 #include "n64os/src/stick_octagon.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/n64os/game_threads_fixture.h"

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/game_memory.h"
 #include "n64os/src/concurrent_queue.h"
 #include "n64os/src/replacements/os_replacements.h"
 #include "n64os/src/threads.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/recomp.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 
 namespace zrv::test {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "n64os/src/message_queue.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/child_process.h"
 #include "tests/n64os/game_threads_fixture.h"
 

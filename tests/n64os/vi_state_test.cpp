@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/game_memory.h"
 #include "n64os/src/vi_state.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 
 using namespace n64os;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "common/game_memory.h"
 #include "input/pads/control_bindings.h"
 #include "input/pads/dinput_devices.h"
 #include "input/pads/input_host.h"
 #include "input/pads/player_input.h"
 #include "input/pads/scheme_judge.h"
-#include "runtime/src/game_memory.h"
 
 namespace zrv::test {
 

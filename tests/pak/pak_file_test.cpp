@@ -166,6 +166,46 @@ TEST(PakFile, ShortLeftoverTmpIsNoImageAndIsLeftForTheNextSave) {
     expect_fresh_image(read_bytes(file));
 }
 
+// Copies of interrupted saves from earlier starts: the first successful save of a run keeps the
+// three newest (by the time they were written, whatever their numbers) and removes the rest; a run
+// whose saves fail removes nothing.
+TEST(PakFile, OldCopiesOfInterruptedSavesAreRemovedOnceASaveSucceeds) {
+    for (const bool save_fails : {false, true}) {
+        SCOPED_TRACE(save_fails ? "save fails" : "save succeeds");
+        zrv::test::TempFolder tmp;
+        const fs::path file = tmp.path() / "zrv_pak0.mpk";
+        write_bytes(file, std::vector<uint8_t>(kPakImageSize, 0));
+        // Written oldest first: .tmp.5 is the newest although .tmp.6 has the highest number.
+        const int written_order[] = {1, 2, 6, 3, 4, 5};
+        const auto now = fs::file_time_type::clock::now();
+        for (int i = 0; i < 6; i++) {
+            const fs::path copy = tmp.path() / ("zrv_pak0.mpk.tmp." + std::to_string(written_order[i]));
+            write_bytes(copy, pattern_bytes(kPakImageSize, uint8_t(i)));
+            fs::last_write_time(copy, now - std::chrono::hours(10 - i));
+        }
+        const fs::path others[] = {tmp.path() / "zrv_pak0.mpk.tmp.x", tmp.path() / "zrv_pak0.mpk.invalido",
+                                   tmp.path() / "other.mpk.tmp.1"};
+        for (const fs::path& other : others) write_bytes(other, {1});
+        if (save_fails) fs::create_directory(tmp.path() / "zrv_pak0.mpk.tmp");
+
+        auto run = start(file, [] {
+            pak_write_block(100, PakBlock{1});
+            pak_save();
+            pak_write_block(100, PakBlock{2});
+            pak_save();
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        for (int n = 1; n <= 6; n++) {
+            const bool kept = save_fails || n == 3 || n == 4 || n == 5;
+            EXPECT_EQ(fs::exists(tmp.path() / ("zrv_pak0.mpk.tmp." + std::to_string(n))), kept) << n;
+        }
+        for (const fs::path& other : others) EXPECT_TRUE(fs::exists(other)) << other;
+        EXPECT_EQ(count_lines_with(run.output, "[pak] copia antiga de gravacao interrompida removida: "),
+                  save_fails ? 0 : 3)
+            << run.output;
+    }
+}
+
 TEST(PakFile, ChangedImageIsWrittenOncePerSaveAndIdenticalBytesLeaveItClean) {
     zrv::test::TempFolder tmp;
     const fs::path file = tmp.path() / "zrv_pak0.mpk";

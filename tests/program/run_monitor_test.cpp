@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/game_memory.h"
 #include "n64os/src/host/paths.h"
 #include "n64os/src/log_clock.h"
-#include "runtime/src/game_memory.h"
 #include "shell/launch.h"
 #include "shell/options.h"
 #include "shell/ram_dump.h"

@@ -2,6 +2,8 @@
 // basis and the line follower, the driver's states and rules, its controls, the traffic checks, and a
 // car that the AI drives down a straight on the real dynamics.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "game/career/race_setup.h"
 #include "game/kernel/rom_dma.h"
@@ -127,6 +129,109 @@ TEST_F(AiDriver, AdvancingPastTheLastPointEntersTheNextNode) {
     EXPECT_EQ(vec2_at(f + lf::kP3).x, 70.0f);
     recomp::store_u32(rdram, f + lf::kNode, 0);
     EXPECT_EQ(Call(rdram).arg(f).run(follower_advance).v0(), 0u);
+}
+
+// Nodes of no segment (a patched image) between A and B: A -> E -> B -> A, E's own previous node itself.
+class AiEmptyNodes : public AiDriver {
+protected:
+    static constexpr uint32_t kEmpty = 0x80250200u;
+    void SetUp() override {
+        AiDriver::SetUp();
+        recomp::store_u32(rdram, kNodeA + rl::kNext, kEmpty);
+        recomp::store_u32(rdram, kEmpty + rl::kNext, kNodeB);
+        recomp::store_u32(rdram, kEmpty + rl::kPrev, kEmpty);
+        recomp::store_s32(rdram, kEmpty + rl::kSegments, 0);
+        set(kEmpty + rl::kSpeed, 99.0f);
+        store_vec2(rdram, point(kEmpty, 0), {-99.0f, -99.0f});
+        place(car(1), -5.0f, 0.0f, {1, 0}, 0.0f);
+        record_before.assign(rdram + recomp::mem_offset(car(1)), rdram + recomp::mem_offset(car(1)) + kCarRecordBytes);
+    }
+    // Nothing of the car record but its follower (and, where said, its AI block) has changed.
+    testing::AssertionResult only_follower_changed(uint32_t from = car_record::kFollower,
+                                                   uint32_t to = car_record::kFollower + lf::kBytes) const {
+        for (uint32_t k = 0; k < kCarRecordBytes; k++) {
+            if (k >= from && k < to) continue;
+            if (rdram[recomp::mem_offset(car(1)) + k] != record_before[k]) return testing::AssertionFailure() << "byte +0x" << std::hex << k;
+        }
+        return testing::AssertionSuccess();
+    }
+    uint32_t follower() const { return car(1) + ai::kFollower; }
+    std::vector<uint8_t> record_before;
+};
+
+TEST_F(AiEmptyNodes, TheFollowerStepsOverThemAndStopsWhenNoNodeHasASegment) {
+    testing::internal::CaptureStderr();
+    // A start on the empty node starts at the first point of the next one that has segments.
+    Call(rdram).arg(follower()).arg(car(1)).arg(kEmpty).arg(0u).run(follower_init);
+    EXPECT_EQ(recomp::load_u32(rdram, follower() + lf::kNode), kNodeB);
+    EXPECT_EQ(s32(follower() + lf::kIndex), 3);
+    EXPECT_EQ(vec2_at(follower() + lf::kP1).x, 70.0f);
+    EXPECT_EQ(f32(follower() + lf::kSpeed), 30.0f);
+    EXPECT_TRUE(only_follower_changed());
+    // Points taken from beyond A's end come from B, and advancing past A's last point enters B.
+    Call(rdram).arg(follower()).arg(car(1)).arg(kNodeA).arg(4u).run(follower_init);
+    EXPECT_EQ(recomp::load_u32(rdram, follower() + lf::kNode), kNodeB);
+    EXPECT_EQ(vec2_at(follower() + lf::kP3).x, 70.0f);
+    Call(rdram).arg(follower()).arg(car(1)).arg(kNodeA).arg(2u).run(follower_init);
+    EXPECT_EQ(Call(rdram).arg(follower()).run(follower_advance).v0(), 1u);
+    EXPECT_EQ(recomp::load_u32(rdram, follower() + lf::kNode), kNodeB);
+    EXPECT_EQ(s32(follower() + lf::kIndex), 0);
+    EXPECT_EQ(vec2_at(follower() + lf::kP3).x, 60.0f);
+    // A follower left on the empty node moves on at its next step.
+    recomp::store_u32(rdram, follower() + lf::kNode, kEmpty);
+    recomp::store_s32(rdram, follower() + lf::kIndex, 0);
+    EXPECT_EQ(Call(rdram).arg(follower()).run(follower_advance).v0(), 1u);
+    EXPECT_EQ(recomp::load_u32(rdram, follower() + lf::kNode), kNodeB);
+    EXPECT_TRUE(only_follower_changed());
+
+    // A ring of empty nodes only: the follower is left inactive, and stays so.
+    recomp::store_u32(rdram, kEmpty + rl::kNext, kEmpty);
+    Call(rdram).arg(follower()).arg(car(1)).arg(kEmpty).arg(0u).run(follower_init);
+    EXPECT_EQ(recomp::load_u32(rdram, follower() + lf::kNode), 0u);
+    recomp::store_u32(rdram, follower() + lf::kNode, kEmpty);
+    EXPECT_EQ(Call(rdram).arg(follower()).run(follower_advance).v0(), 0u);
+    EXPECT_EQ(recomp::load_u32(rdram, follower() + lf::kNode), 0u);
+    EXPECT_TRUE(only_follower_changed());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[corrida] linha de corrida"), std::string::npos) << log;
+}
+
+// Mode 7's step back from B: the point three before P3 lies behind B's first point, where only the
+// empty node (its own previous) lies: the walk stops there and takes B's first point.
+TEST_F(AiEmptyNodes, StepsBackEndWhereNoEarlierNodeHasAPoint) {
+    recomp::store_u32(rdram, kNodeB + rl::kPrev, kEmpty);
+    recomp::store_s32(rdram, kCurrentGameMode, game_mode::kAiTwin);
+    aim(car(1), {0.0f, 0.0f}, {100.0f, 0.0f});  // far ahead: |along| above 40
+    recomp::store_s32(rdram, car(1) + ai::kFrames, 500);
+    recomp::store_f32(rdram, car(1) + car_progress::kDistanceDelta, -1.0f);  // and going backwards
+    recomp::store_u32(rdram, follower() + lf::kNode, kNodeB);
+    recomp::store_s32(rdram, follower() + lf::kIndex, 3);
+    drive(car(1));
+    EXPECT_EQ(recomp::load_u32(rdram, follower() + lf::kNode), kNodeB);
+    EXPECT_EQ(s32(follower() + lf::kIndex), 2);
+    EXPECT_EQ(vec2_at(follower() + lf::kP0).x, 60.0f);  // B's point 0
+    EXPECT_EQ(s32(car(1) + ai::kSampleIndex), 4);
+    // From B's point 0 there is nothing earlier to step back to: the aim stays on sample 1.
+    recomp::store_s32(rdram, follower() + lf::kIndex, 0);
+    aim(car(1), {0.0f, 0.0f}, {100.0f, 0.0f});
+    drive(car(1));
+    EXPECT_EQ(recomp::load_u32(rdram, follower() + lf::kNode), kNodeB);
+    EXPECT_EQ(s32(follower() + lf::kIndex), 0);
+    EXPECT_EQ(s32(car(1) + ai::kSampleIndex), 1);
+}
+
+// A lane whose racing line has no node, or only empty ones: the car's follower is inactive.
+TEST_F(AiEmptyNodes, ACarOnALineWithoutSegmentsStartsWithAnInactiveFollower) {
+    recomp::store_u32(rdram, kEmpty + rl::kNext, kEmpty);
+    for (const uint32_t head : {0u, kEmpty}) {
+        for (uint32_t lane = 0; lane < 3; lane++) {
+            recomp::store_u32(rdram, kTrackData + track_data::kRacingLineParts + track_part::kRacingLineBytes * lane + track_part::kChainHead, head);
+        }
+        Call(rdram).arg(car(1)).run(ai_car_init);
+        EXPECT_EQ(recomp::load_u32(rdram, follower() + lf::kNode), 0u) << head;
+        EXPECT_EQ(f32(car(1) + ai::kOffset), 0.0f);
+        EXPECT_EQ(s32(car(1) + ai::kSide), 0);
+    }
 }
 
 TEST_F(AiDriver, NearestPointLateralOffsetAndTheUncalledHelpers) {

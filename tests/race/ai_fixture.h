@@ -4,8 +4,8 @@
 // with gain 0.1 x speed, overtakes in steps of 1.0 and brakes its rear wheels with 500 and 400.
 #include <cstdint>
 
+#include "common/game_memory.h"
 #include "game/race/ai_driver.h"
-#include "runtime/src/game_memory.h"
 
 namespace zrv::test {
 

@@ -7,6 +7,7 @@
 // Shared by the dynamics tests and the dynamics benchmark.
 #include <cstdint>
 
+#include "common/game_memory.h"
 #include "game/call_args.h"
 #include "game/kernel/math_types.h"
 #include "game/race/car_control.h"
@@ -14,7 +15,6 @@
 #include "game/race/ground_slots.h"
 #include "game/race/surface_mesh.h"
 #include "game/race/track_locator.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/game_data_seeds.h"
 
 namespace zrv::test::car_body_fixture {

@@ -1,5 +1,8 @@
 // Car against car: the pass over the pairs, the distance cut, the box test with touching boxes, the
-// clipped contact point and its face, the slowest approach, and the second pass's velocities.
+// clipped contact point and its face, the slowest approach, and the second pass's velocities; a clip
+// that would outgrow its scratch.
+#include <string>
+
 #include "game/race/car_dynamics.h"
 #include "game/race/wall_contacts.h"
 #include "tests/race/race_fixture.h"
@@ -163,6 +166,33 @@ TEST_F(CarContact, AnEmptiedPolygonStaysEmpty) {
         EXPECT_EQ(load_vec2(rdram, kCcOut + 8 * k).x, expected[k].x) << k;
         EXPECT_EQ(load_vec2(rdram, kCcOut + 8 * k).y, expected[k].y) << k;
     }
+}
+
+// A footprint that is no convex quad (patched corners) can clip to more points than the nine-point
+// scratch holds: such a clip gives an empty polygon and one line, and writes nothing past the scratch.
+TEST_F(CarContact, AClipBeyondTheScratchsEightPointsGivesNoContact) {
+    recomp::store_f32(rdram, kCcPlane, 1.0f);
+    recomp::store_f32(rdram, kCcPlane + 4, 0.0f);
+    recomp::store_f32(rdram, kCcPlane + 8, 0.0f);  // keeps x < 0
+    // Eight points zigzagging across x = 0: every edge crosses it, twelve points in all.
+    for (uint32_t k = 0; k <= 8; k++) store_vec2(rdram, kCcPoly + 8 * k, {k % 2 == 0 ? -1.0f : 1.0f, static_cast<float>(k % 8)});
+    const uint32_t past = kCcOut + 8 * ccd::kClipPolyPoints;
+    for (uint32_t a = past; a < past + 64; a += 4) recomp::store_u32(rdram, a, 0x5A5A5A5Au);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Call(rdram).arg(kCcPoly).arg(8).arg(kCcPlane).arg(kCcOut).run(polygon_clip_halfplane).v0(), 0u);
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (uint32_t a = past; a < past + 64; a += 4) EXPECT_EQ(recomp::load_u32(rdram, a), 0x5A5A5A5Au) << std::hex << a;
+    EXPECT_NE(log.find("[corrida] recorte"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
+
+    // Two overlapping cars with crossed corners: the fourth face's clip would give nine points.
+    const Vec2 crossed[4] = {{-5, -5}, {-3, 3}, {1, -3}, {3, 3}};
+    for (uint32_t k = 0; k < 4; k++) store_vec2(rdram, ccd::kBoxCorners + 8 * k, crossed[k]);
+    place(1, 0.0f, 0.0f);
+    velocity(1, {-5.0f, 0.0f});
+    EXPECT_EQ(collide(), 0u);
+    EXPECT_EQ(velocity(1).x, -5.0f);
+    EXPECT_EQ(impact(0), 0.0f);
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // Tyres, engine and gearbox, the player's driving input, the pose after the dynamics and the body
 // set-up, on the flat floor of the dynamics fixture; and a car set up from its parameter entry that
 // drives off under race steps.
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "game/kernel/input_records.h"
 #include "game/race/car_control.h"
 #include "game/race/car_functions.h"
 #include "game/race/race_loop.h"
+#include "game/race/skid_marks.h"
 #include "game/race/surface_tracker.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/test_code_table.h"
@@ -382,6 +387,33 @@ TEST_F(CarControl, WheelAngleWrapSkidLevelsAndLowestWheel) {
     EXPECT_GT(wheel_z(0.1f), lowest);
 }
 
+// An angle no number of periods brings back (infinite, or too large for a period to change it), or a
+// period that is not positive, would wrap for ever: the wheel starts again from 0, with one line, and
+// the other wheels keep their angles.
+TEST_F(CarControl, AWheelAngleThatCannotWrapStartsAgainFromZero) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float angle, period, expected;
+    } cases[] = {
+        {inf, 2.0f * kPi, 0.0f}, {-inf, 2.0f * kPi, 0.0f}, {1e30f, 2.0f * kPi, 0.0f},
+        {1.0f, 0.0f, 0.0f},      {1.0f, -1.0f, 0.0f},      {0.0f, 0.0f, 0.0f},
+        {0.5f, 2.0f * kPi, 0.5f},
+    };
+    set(pd::kWheelAnimTime, 0.0f);
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        set(pd::kWheelAnglePeriod, c.period);
+        set(body + cb::kWheelAngles, c.angle);
+        for (uint32_t w = 1; w < 4; w++) set(body + cb::kWheelAngles + 4 * w, c.period > 0.0f ? 1.0f : 0.0f);
+        Call(rdram).arg(car(0)).run(car_update_wheel_poses);
+        EXPECT_EQ(f32(body + cb::kWheelAngles), c.expected) << c.angle << " " << c.period;
+        for (uint32_t w = 1; w < 4; w++) EXPECT_EQ(f32(body + cb::kWheelAngles + 4 * w), c.period > 0.0f ? 1.0f : 0.0f) << w;
+        EXPECT_TRUE(std::isfinite(f32(car_wheel(car(0), 0) + wheel_record::kMatrix + 48)));
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[corrida]"), std::string::npos) << log;
+}
+
 TEST_F(CarControl, TrackerTakesTheGroundUnderTheCentre) {
     store_vec3(rdram, body + cb::kPosition, {12.0f, -7.0f, 0.5f});
     Call(rdram).arg(body).arg(4).run(ground_find_triangle);
@@ -411,13 +443,24 @@ protected:
         zrv::test::poke_string(rdram, cp::kBonusName, "BONUS");
         zrv::test::poke_string(rdram, 0x80097D00u, "PLAYER");  // career_state begins with the name
     }
-    void init(uint32_t c, Vec2 forward, int32_t spec) {
+    void init(uint32_t c, Vec2 forward, int32_t spec, Vec2 at = {5.0f, 6.0f}) {
         const uint32_t m = c + car_record::kMatrix;
         for (uint32_t k = 0; k < 16; k++) set(m + 4 * k, 0.0f);
         store_vec3(rdram, m, {forward.x, forward.y, 0.0f});
-        store_vec3(rdram, m + 48, {5.0f, 6.0f, 0.0f});
+        store_vec3(rdram, m + 48, {at.x, at.y, 0.0f});
         for (uint32_t k = 0; k < car_state::kValues; k++) set(c + car_record::kBody + 4 * k, 9.0f);
         Call(rdram).arg(c + car_record::kBody).arg(m).arg(static_cast<uint32_t>(spec)).run(car_dynamics_init);
+    }
+    // Car 0 alone in a live single race, driven by player 0.
+    void start_single_car_race() {
+        recomp::store_s32(rdram, kCarCount, 1);
+        recomp::store_s32(rdram, race_globals::kPlayerCount, 1);
+        recomp::store_s32(rdram, race_globals::kRaceIsLive, 1);
+        recomp::store_s32(rdram, kCurrentGameMode, game_mode::kSingleRace);
+        Call(rdram).arg(car(0)).run(car_record_init);
+        Call(rdram).arg(car(0)).run(car_progress_init);
+        recomp::store_u32(rdram, car(0) + car_record::kModel, kScratch);
+        Call(rdram).arg(race_course::kState).arg(3).run(race_course_init);
     }
 };
 
@@ -474,14 +517,7 @@ TEST_F(CarSetup, TheProfileNameSwapsCarZerosSpec) {
 }
 
 TEST_F(CarSetup, AcceleratorHeldForTwoSecondsOfRaceSteps) {
-    recomp::store_s32(rdram, kCarCount, 1);
-    recomp::store_s32(rdram, race_globals::kPlayerCount, 1);
-    recomp::store_s32(rdram, race_globals::kRaceIsLive, 1);
-    recomp::store_s32(rdram, kCurrentGameMode, game_mode::kSingleRace);
-    Call(rdram).arg(car(0)).run(car_record_init);
-    Call(rdram).arg(car(0)).run(car_progress_init);
-    recomp::store_u32(rdram, car(0) + car_record::kModel, kScratch);
-    Call(rdram).arg(race_course::kState).arg(3).run(race_course_init);
+    start_single_car_race();
     init(car(0), {1.0f, 0.0f}, 0);
     int32_t first_upshift = -1;
     for (int32_t n = 0; n < 120; n++) {
@@ -495,6 +531,35 @@ TEST_F(CarSetup, AcceleratorHeldForTwoSecondsOfRaceSteps) {
     EXPECT_GT(first_upshift, 0);
     EXPECT_GE(gear(), 1);
     EXPECT_GT(f32(car(0) + car_record::kPosition), 3.0f);  // the car's matrix follows the body
+}
+
+// A grid slot off the mesh (a patched image): the set-up finds no triangle under the centre, so no
+// slot holds one, whatever an earlier race left there; the car races without ground (no ray, no
+// surface read, no marks) and falls, with one line.
+TEST_F(CarSetup, AStartOffTheMeshRacesWithoutGround) {
+    start_single_car_race();
+    recomp::store_u32(rdram, body + cb::kSlotTriangles + 16, fx::kTriangles);  // an earlier race's
+    testing::internal::CaptureStderr();
+    init(car(0), {1.0f, 0.0f}, 0, {5000.0f, 6000.0f});
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("fora da malha de colisao"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
+    for (uint32_t slot = 0; slot < cb::kGroundSlots; slot++) EXPECT_EQ(recomp::load_u32(rdram, body + cb::kSlotTriangles + 4 * slot), 0u) << slot;
+
+    const std::vector<uint8_t> pool_before(rdram + recomp::mem_offset(kSkidMarkPool),
+                                           rdram + recomp::mem_offset(kSkidMarkPool) + skid_pool::kBytes);
+    for (int32_t n = 0; n < 120; n++) {
+        press(input_flag::kRaceA);
+        Call(rdram).arg(input_block::kLive).run(race_step);
+    }
+    for (uint32_t slot = 0; slot < cb::kGroundSlots; slot++) EXPECT_EQ(recomp::load_u32(rdram, body + cb::kSlotTriangles + 4 * slot), 0u) << slot;
+    for (uint32_t w = 0; w < 4; w++) EXPECT_EQ(recomp::load_u8(rdram, body + cb::kWheelLoaded + w), 0) << w;
+    EXPECT_EQ(recomp::load_u32(rdram, car(0) + car_record::kTracker + surface_tracker::kTriangle), 0u);
+    EXPECT_TRUE(std::equal(pool_before.begin(), pool_before.end(), rdram + recomp::mem_offset(kSkidMarkPool))) << "no marks";
+    const Vec3 p = load_vec3(rdram, body);
+    EXPECT_NEAR(p.x, 5000.0f, 0.5f);  // no tyre drives it along
+    EXPECT_NEAR(p.y, 6000.0f, 0.5f);
+    EXPECT_LT(p.z, fx::kRestHeight - 10.0f);  // two seconds of falling
 }
 
 }  // namespace

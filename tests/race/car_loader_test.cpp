@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/game_memory.h"
 #include "game/career/career_cheats.h"
 #include "game/kernel/fault_report.h"
 #include "game/kernel/math_types.h"
 #include "game/race/car_loader.h"
 #include "game/race/race_services.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/kernel_case.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/synthetic_car.h"

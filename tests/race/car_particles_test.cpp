@@ -2,9 +2,9 @@
 // relative positions, the ring of slots, the colours and the display tables.
 #include <gtest/gtest.h>
 
+#include "common/game_memory.h"
 #include "game/kernel/math_types.h"
 #include "game/race/car_particles.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 
 using namespace zrv::game;

@@ -1,4 +1,5 @@
-// The ground impulse on a body with an identity orientation over a flat floor.
+// The ground impulse on a body with an identity orientation over a flat floor; a wheel without a
+// ground triangle never touches it.
 #include "game/race/ground_contact.h"
 #include "tests/race/race_fixture.h"
 
@@ -21,6 +22,8 @@ protected:
         recomp::store_f32(rdram, ground_data::kGroundImpulseFactor, kFactor);
         recomp::store_f32(rdram, ground_data::kWheelContactThreshold, 0.1f);
         recomp::store_f32(rdram, body + car_body::kInverseMass, 0.5f);
+        // Every wheel stands on a triangle (its address is all that is read here).
+        for (uint32_t i = 0; i < 4; i++) recomp::store_u32(rdram, body + car_body::kSlotTriangles + 4 * i, kScratch + 0x100);
     }
     void wheel(uint32_t i, float travel, Vec3 attachment, Vec3 normal) {
         recomp::store_f32(rdram, body + car_body::kWheelTravel + 4 * i, travel);
@@ -36,6 +39,8 @@ TEST_F(GroundImpulse, OneWheelUsesItsOwnPointAndNormalAsTheyAre) {
     for (uint32_t k = 0; k < 16; k++) recomp::store_f32(rdram, body + car_body::kInverseInertia + 4 * k, 0.0f);
     wheel(2, 0.5f, {1.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.5f});
     wheel(0, 0.1f, {5.0f, 5.0f, 5.0f}, {1.0f, 0.0f, 0.0f});  // not beyond the threshold
+    wheel(3, 0.5f, {5.0f, 5.0f, 5.0f}, {1.0f, 0.0f, 0.0f});  // beyond it, but with no ground triangle
+    recomp::store_u32(rdram, body + car_body::kSlotTriangles + 12, 0);
     store_vec3(rdram, body + car_body::kVelocity, {0.0f, 0.0f, -4.0f});
     Call(rdram).arg(body).run(body_ground_contact);
     expect_vec3_near(velocity(), 0.0f, 0.0f, -4.0f - kFactor);  // j = f vn / m, v += n j m

@@ -5,12 +5,12 @@
 // to x = 40, ringed to itself; and an empty skid-mark pool.
 #include <gtest/gtest.h>
 
+#include "common/game_memory.h"
 #include "game/kernel/math_types.h"
 #include "game/race/car_record.h"
 #include "game/race/race_progress.h"
 #include "game/race/skid_marks.h"
 #include "game/race/track_data.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/geometry_fixture.h"
 #include "tests/kit/game_memory_fixture.h"
 

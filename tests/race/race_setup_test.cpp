@@ -20,6 +20,7 @@
 #include "game/kernel/game_state.h"
 #include "game/kernel/inflate_arena.h"
 #include "game/kernel/random.h"
+#include "game/race/car_loader.h"
 #include "game/race/race_loop.h"
 #include "game/race/race_start.h"
 #include "game/race/track_state.h"
@@ -216,6 +217,22 @@ void clamped_track(uint8_t* rdram, recomp::CpuContext* ctx) {
     }
 }
 
+// The front end left while its preview car was mid-load: the race set-up drops that staged load, so
+// its own one-shot loads are not refused.
+void staged_load_left_behind(uint8_t* rdram, recomp::CpuContext* ctx) {
+    const uint32_t preview = car_record_at(5);
+    store_u32(rdram, car_loader::kCurrent, preview);
+    store_s32(rdram, preview + car_record::kLoading, 1);
+    store_s32(rdram, car_loader::kStage, 2);
+    for (uint32_t i = 0; i < 2; i++) store_u32(rdram, car_record_at(i) + car_record::kSpec, 0);
+    set_up_race(rdram, ctx, Setup{});
+    check(load_u32(rdram, car_loader::kCurrent) == 0, "the staged load is dropped");
+    check(s32(rdram, preview + car_record::kLoading) == 0, "its car is no longer loading");
+    const uint32_t spec = car_data::kCarSpecs + car_data::kCarSpecBytes * static_cast<uint32_t>(kCarId);
+    for (uint32_t i = 0; i < 2; i++) check(load_u32(rdram, car_record_at(i) + car_record::kSpec) == spec, "the race's cars are loaded");
+    leave(rdram, ctx);
+}
+
 struct SetupCase {
     const char* name;
     void (*body)(uint8_t*, recomp::CpuContext*);
@@ -226,6 +243,7 @@ const SetupCase kSetupCases[] = {
     {"time run", time_run},
     {"recorded demo", recorded_demo},
     {"clamped track", clamped_track},
+    {"staged load left behind", staged_load_left_behind},
 };
 
 TEST(RaceSetup, BuildsTheRaceByGameMode) {
@@ -250,7 +268,7 @@ TEST(RaceSetup, BuildsTheRaceByGameMode) {
     });
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_NE(r.output.find("caso: clamped track"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("caso: staged load left behind"), std::string::npos) << r.output;
 }
 
 }  // namespace race_setup_cases

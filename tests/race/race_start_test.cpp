@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "game/career/race_setup.h"
 #include "game/kernel/demo_record.h"
 #include "game/kernel/game_state.h"
@@ -16,7 +17,6 @@
 #include "game/render/hud_words.h"
 #include "game/render/view_records.h"
 #include "game/sound/race_sound_layout.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/kernel_case.h"
 #include "tests/kit/compressed_resource.h"
 #include "tests/kit/game_memory_fixture.h"

@@ -2,10 +2,10 @@
 // model's header.
 #include <gtest/gtest.h>
 
+#include "common/game_memory.h"
 #include "game/kernel/math_types.h"
 #include "game/race/relocation.h"
 #include "game/race/track_data.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"
 

@@ -4,13 +4,13 @@
 
 #include <vector>
 
+#include "common/game_memory.h"
 #include "game/career/game_tables.h"
 #include "game/kernel/math_types.h"
 #include "game/race/race_globals.h"
 #include "game/race/skid_marks.h"
 #include "game/race/track_data.h"
 #include "game/race/track_loading.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 
 using namespace zrv::game;

@@ -1,17 +1,19 @@
 // Layout loads of the test kit's synthetic track, on a game thread beside the kernel's DMA relay (each
 // case in a child process): the parts, their rings, the lap length, the markers, the layout bits, the
-// wall edge lists and a layout too large for its buffer.
+// wall edge lists, a layout too large for its buffer and one whose item numbers or record offsets lie
+// beyond their tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
+#include "common/game_memory.h"
 #include "game/kernel/geometry/path_records.h"
 #include "game/race/race_progress.h"
 #include "game/race/track_data.h"
 #include "game/race/track_loading.h"
 #include "game/race/track_state.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/kernel_case.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"
@@ -209,6 +211,56 @@ TEST(TrackLayoutLoad, ALayoutLargerThanItsBufferStopsWithOneLineAndWritesNothing
     size_t lines = 0;
     for (size_t at = r.output.find("nao cabe no buffer da pista"); at != std::string::npos; at = r.output.find("nao cabe no buffer da pista", at + 1)) lines++;
     EXPECT_EQ(lines, 1u) << r.output;
+}
+
+// Layout 0 lists section 7 of three; layout 1's first section has its record beyond its resource.
+// Each stops at the sections with one line, before anything is written outside the tables.
+TEST(TrackLayoutLoad, AnItemNumberOrARecordOffsetBeyondItsTableStopsTheLayout) {
+    zrv::test::TrackDesign design = zrv::test::default_track_design();
+    design.layout_lists[2][0] = {0, 7};
+    const auto r = run_track_case(design, 0x20000, [](uint8_t* rdram, recomp::CpuContext* ctx, Call&) {
+        const uint32_t sp = sp_of(ctx);
+        ASSERT_EQ(Call(rdram, sp).arg(kS).arg(kTrackNumber).run(track_model_load).v0(), 1u);
+        const uint32_t t = load_u32(rdram, kS + track_state::kData);
+        const uint32_t part = t + track_data::kSectionParts;
+        const uint32_t items = load_u32(rdram, part + track_part::kItems);
+        ASSERT_EQ(load_s32(rdram, part + track_part::kItemCount), 3);
+        const auto after_table = [&] {
+            std::vector<uint32_t> words;
+            for (uint32_t a = items + 12; a < items + 76; a += 4) words.push_back(load_u32(rdram, a));
+            return words;
+        };
+        const std::vector<uint32_t> beside = after_table();
+        // Where layout 1's first section goes when nothing is wrong.
+        Call(rdram, sp).arg(kS).arg(1).run(track_load);
+        const uint32_t first_section = load_u32(rdram, items);
+        ASSERT_NE(first_section, 0u);
+        const uint32_t end = t + load_u32(rdram, kS + track_state::kDataBytes);
+        for (uint32_t a = end; a < end + 0x4000; a += 4) store_u32(rdram, a, 0x5A5A5A5Au);
+        const auto expect_stopped = [&](int layout) {
+            for (uint32_t p : {track_data::kSectionParts, track_data::kRacingLineParts, track_data::kPathParts}) {
+                const uint32_t table = load_u32(rdram, t + p + track_part::kItems);
+                for (int32_t i = 0; i < load_s32(rdram, t + p + track_part::kItemCount); i++) {
+                    EXPECT_EQ(load_u32(rdram, table + 4u * static_cast<uint32_t>(i)), 0u) << layout << " " << p;
+                }
+            }
+            EXPECT_EQ(load_u32(rdram, t + track_data::kSectionHead), 0u) << layout;
+            for (uint32_t a = end; a < end + 0x4000; a += 4) ASSERT_EQ(load_u32(rdram, a), 0x5A5A5A5Au) << std::hex << a;
+        };
+        Call(rdram, sp).arg(kS).arg(0).run(track_load);
+        expect_stopped(0);
+        EXPECT_EQ(after_table(), beside);
+
+        // The record would lie past the buffer's end, where the relocation and the chain would write.
+        const uint32_t entry = load_u32(rdram, part + 0x18);  // the sections' TrackRomEntry array
+        store_u32(rdram, entry + 8, end + 0x100 - first_section);
+        Call(rdram, sp).arg(kS).arg(1).run(track_load);
+        expect_stopped(1);
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("[pista] layout 0: secoes lista o item 7, fora da tabela de 3 itens; carga interrompida"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("[pista] layout 1: secoes tem o registro do item 0 fora do recurso ("), std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
+#include <string>
 
+#include "common/game_memory.h"
 #include "game/kernel/geometry/path_records.h"
 #include "game/kernel/math_types.h"
 #include "game/race/race_progress.h"
@@ -11,7 +14,6 @@
 #include "game/race/track_data.h"
 #include "game/race/track_map.h"
 #include "game/race/track_state.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 
 using namespace zrv::game;
@@ -147,6 +149,37 @@ TEST_F(TrackMap, MarkerLineAndInterleavedRows) {
     const uint32_t row = kMapState + track_state::kMapTexture + 32 * 33;
     const std::array<uint8_t, 24> want = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x11, 0, 0};
     for (uint32_t b = 0; b < want.size(); b++) EXPECT_EQ(recomp::load_u8(rdram, row + b), want[b]) << b;
+}
+
+TEST_F(TrackMap, ALineTooLongForUnitStepsIsCutWhereTheStepsStopMoving) {
+    // Steps of one unit along a float stop moving at 2^24: a longer course segment, or an infinite
+    // or NaN marker line, ends there with one line instead of walking for ever.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        float course_end, marker_end;
+    };
+    const Case cases[] = {
+        {"course segment of 2^25 units", 33554432.0f, 20.0f},
+        {"infinite marker line", 0.0f, inf},
+        {"NaN marker line", 0.0f, nan},
+    };
+    set_mode(0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The closing point is not measured: the course fits the segment from (0, 0) to (0, 122).
+        set_course({{{0, 0}, {0, 122}, {c.course_end, 122}}});
+        set_marker({20, 61}, {c.marker_end, 61});
+        testing::internal::CaptureStderr();
+        build();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("[pista] "), std::string::npos) << log;
+        // The measured segment is drawn as always, and the long one from its start.
+        EXPECT_TRUE(fine_cell(64, 64));
+        if (c.course_end != 0.0f) {
+            EXPECT_TRUE(fine_cell(70, 125));
+        }
+    }
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/game_memory.h"
 #include "game/career/game_tables.h"
 #include "game/kernel/math_types.h"
 #include "game/race/race_progress.h"
 #include "game/race/track_data.h"
 #include "game/race/track_loading.h"
 #include "game/race/track_state.h"
-#include "runtime/src/game_memory.h"
 #include "tests/game/kernel_case.h"
 #include "tests/kit/compressed_resource.h"
 #include "tests/kit/game_memory_fixture.h"

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "common/game_memory.h"
 #include "game/kernel/geometry/path_records.h"
 #include "game/kernel/math_types.h"
 #include "game/race/race_progress.h"
@@ -13,7 +14,6 @@
 #include "game/race/track_data.h"
 #include "game/race/track_loading.h"
 #include "game/race/track_state.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 
 using namespace zrv::game;

@@ -1,5 +1,6 @@
 // The wall contact test and the wall impact on edges placed straight into a car's ring, a car driven
 // into a straight wall of synthetic edge lists, and the recovery of a car that cannot leave a wall.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -261,24 +262,28 @@ TEST_F(WallContact, ZeroRollAndPitchMakeTheRateConversionTheIdentity) {
     EXPECT_EQ(velocity().x, (kWcK * -2.0f / kWcIm) * kWcIm);
 }
 
-// A straight wall across the road at x = 10, listed by point 2 of a single looped section.
+// A straight wall across the road at x = 10, listed by point 2 of a single looped section; point 3
+// lists it with a second wall along the road at y = 5, the two making a corner at (10, 5).
 class WallDrive : public WallContact {
 protected:
     static constexpr uint32_t kSection = 0x80290000u, kLists = 0x80291000u;
     void SetUp() override {
         WallContact::SetUp();
         zrv::test::install_test_functions({{dynamics_globals::kDerivativesAddress, car_body_derivatives}});
-        store_vec3(rdram, fx::kVertices + 20 * 4, {10.0f, -50.0f, 0.0f});
-        store_vec3(rdram, fx::kVertices + 20 * 5, {10.0f, 50.0f, 0.0f});
+        store_vec3(rdram, fx::kVertices + 20 * 4, {10.0f, -500.0f, 0.0f});
+        store_vec3(rdram, fx::kVertices + 20 * 5, {10.0f, 500.0f, 0.0f});
+        store_vec3(rdram, fx::kVertices + 20 * 6, {-500.0f, 5.0f, 0.0f});
+        store_vec3(rdram, fx::kVertices + 20 * 7, {500.0f, 5.0f, 0.0f});
         recomp::store_u32(rdram, kSection + path_node::next, kSection);
         recomp::store_u32(rdram, kSection + path_node::prev, kSection);
         recomp::store_s32(rdram, kSection + path_node::n, 8);
         recomp::store_u32(rdram, kSection + path_node::link, kLists);
-        const int16_t lists[] = {-1, 0, 4, 5, -3, -1};  // the empty list, then the wall's
-        for (uint32_t k = 0; k < 6; k++) recomp::store_u16(rdram, kLists + 2 * k, static_cast<uint16_t>(lists[k]));
+        // The empty list, the wall's, the corner's.
+        const int16_t lists[] = {-1, 0, 4, 5, -3, -1, 0, 4, 5, 6, 7, -5, -1};
+        for (uint32_t k = 0; k < 13; k++) recomp::store_u16(rdram, kLists + 2 * k, static_cast<uint16_t>(lists[k]));
         for (int32_t p = 0; p < 8; p++) {
             recomp::store_f32(rdram, path_node_point(kSection, p) + path_point::length, 5.0f);
-            recomp::store_u16(rdram, path_node_point(kSection, p) + path_point::wall_list, p == 2 ? 1 : 0);
+            recomp::store_u16(rdram, path_node_point(kSection, p) + path_point::wall_list, p == 2 ? 1 : p == 3 ? 6 : 0);
         }
         recomp::store_u32(rdram, car(0) + car_record::kPathNode, kSection);
         recomp::store_s32(rdram, car(0) + car_record::kPathIndex, 1);
@@ -329,13 +334,46 @@ TEST_F(WallDrive, ACarHeldInAWallOnItsPathPointComesBackFromTheRecoveryWithOneLi
     EXPECT_NE(log.find("[corrida]"), std::string::npos) << log;
     EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
 
-    // A step in that state ends after its bounded passes with the state reached, and one line.
+    // A step in that state: after ten contact passes the recovery fails once, the car goes back to
+    // where that recovery found it and the step ends there, with one line.
+    centre(9.0f, 0.0f);
     testing::internal::CaptureStderr();
     recomp::store_f32(rdram, dynamics_globals::kStepTime, 1.0f / 240.0f);
     Call(rdram).arg(car(0)).run(car_dynamics_step);
     const std::string step_log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(step_log.find("passo encerrado"), std::string::npos) << step_log;
+    EXPECT_NE(step_log.find("volta ao estado anterior e o passo termina"), std::string::npos) << step_log;
+    EXPECT_EQ(step_log.find('\n'), step_log.size() - 1) << step_log;
     EXPECT_EQ(f32(body), 9.0f);
+    EXPECT_NEAR(f32(body + 8), fx::kRestHeight, 0.05f);
+    EXPECT_EQ(f32(matrix + 56), f32(body + 8));  // the matrix stands where the state does
+}
+
+// Pushed into the corner step after step, on its racing line (its path point under it), the car is
+// recovered once a step at the most: out of the walls toward its path, never through them or up, so
+// that it stays at the corner and on the ground in all three axes.
+TEST_F(WallDrive, ACarPushedIntoACornerForTwoHundredStepsStaysThere) {
+    recomp::store_s32(rdram, car(0) + car_record::kPathIndex, 2);
+    ring(0, 0);
+    Call(rdram).arg(car(0)).run(wall_window_init);  // the ring holds the corner's two walls
+    centre(8.5f, 4.5f);  // a front corner through x = 10, a left corner through y = 5
+    ASSERT_NE(find(), 0u);
+    const float dt = 1.0f / 60.0f;
+    Vec3 far{0.0f, 0.0f, 0.0f};  // the largest distance from where it started, per axis
+    for (int step = 0; step < 200; step++) {
+        recomp::store_f32(rdram, car(0) + car_progress::kDistanceDelta, 0.0f);
+        Call(rdram).arg(car(0)).run(wall_window_update);
+        recomp::store_f32(rdram, body + cb::kWallImpact, 0.0f);
+        store_vec3(rdram, cs::at(body, cs::kVelocity), {5.0f, 5.0f, 0.0f});
+        store_vec3(rdram, car(0) + car_record::kPathPoint, load_vec3(rdram, body));
+        recomp::store_f32(rdram, dynamics_globals::kStepTime, dt * 0.25f);
+        for (int k = 0; k < 4; k++) Call(rdram).arg(car(0)).run(car_dynamics_step);
+        const Vec3 p = load_vec3(rdram, body);
+        far = {std::max(far.x, std::fabs(p.x - 8.5f)), std::max(far.y, std::fabs(p.y - 4.5f)),
+               std::max(far.z, std::fabs(p.z - fx::kRestHeight))};
+    }
+    EXPECT_LT(far.x, 2.0f);
+    EXPECT_LT(far.y, 2.0f);
+    EXPECT_LT(far.z, 0.5f);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The wall-edge window on a synthetic ring of path sections whose points carry edge lists of their
 // own: set-up, standing still, steps over several points and section links both ways, the strict
-// window distance, empty lists, the tail wrap and a ring kept below 50 edges.
+// window distance, empty lists, the tail wrap, a ring kept below 50 edges and a first point too large
+// for it.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "game/kernel/geometry/path_records.h"
@@ -229,6 +231,27 @@ TEST_F(WallWindow, DroppingFromTheTailWrapsOnce) {
     EXPECT_EQ(s32(body + cb::kWallEnd), 47);
     Call(rdram).arg(body).arg(section(0)).arg(1).run(wall_window_drop_front);
     EXPECT_EQ(s32(body + cb::kWallEnd), 47);
+}
+
+// A previous point that alone carries more edges than the ring holds (a patched image) is not
+// added at set-up: the ring stays empty, untouched, the car has no window to move, and one line says so.
+TEST_F(WallWindow, SetUpRefusesAPreviousPointTooLargeForTheRing) {
+    build({{{5.0f, 5.0f, 5.0f, 5.0f}, {60, 1, 1, 1}}});
+    const uint32_t ring_start = body + cb::kWalls, ring_end = ring_start + cb::kWallSlots * cb::kWallBytes;
+    for (uint32_t a = ring_start; a < ring_end; a += 4) recomp::store_u32(rdram, a, 0x5A5A5A5Au);
+    recomp::store_u32(rdram, body + cb::kWallBackNode, section(0));  // what an earlier race left
+    recomp::store_u32(rdram, body + cb::kWallFrontNode, section(0));
+    testing::internal::CaptureStderr();
+    place(0, 1, 0.0f);  // the previous point is point 0
+    move(12.0f);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s32(body + cb::kWallFirst), 0);
+    EXPECT_EQ(s32(body + cb::kWallEnd), 0);
+    EXPECT_EQ(load_u32(rdram, body + cb::kWallBackNode), 0u);
+    EXPECT_EQ(load_u32(rdram, body + cb::kWallFrontNode), 0u);
+    for (uint32_t a = ring_start; a < ring_end; a += 4) ASSERT_EQ(load_u32(rdram, a), 0x5A5A5A5Au) << std::hex << a;
+    EXPECT_NE(log.find("[corrida]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[corrida]"), log.rfind("[corrida]")) << log;
 }
 
 TEST_F(WallWindow, RingOfTwentyEdgesAPointNeverReachesFifty) {

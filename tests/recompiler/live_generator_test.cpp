@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <climits>
 #include <cstring>
+#include <map>
 
 #include "recompiler/src/live_generator.h"
 #include "runtime/src/cpu_routines.h"
@@ -181,31 +182,38 @@ uint32_t float_bits(float f) {
 }
 
 TEST(LiveGenerator, FloatConversionsAndRounding) {
-    // round.w 12, trunc.w 13, ceil.w 14, floor.w 15, cvt.w 36
+    // round.w 12, trunc.w 13, ceil.w 14, floor.w 15, cvt.w 36; round.w takes halves to the even integer.
     const struct {
         unsigned funct;
-        float value;
+        double value;
         int32_t expected;
     } cases[] = {
-        {12, 2.5f, 3}, {12, -2.5f, -3}, {36, 2.5f, 2}, {36, 3.5f, 4}, {13, -2.7f, -2}, {13, 2.7f, 2},
-        {14, 2.1f, 3}, {14, -2.1f, -2}, {15, 2.9f, 2}, {15, -2.1f, -3},
+        {12, 2.5, 2}, {12, -2.5, -2}, {12, 0.5, 0}, {12, 1.5, 2}, {12, 3.5, 4}, {12, -3.5, -4}, {12, 2.7, 3},
+        {12, -2.3, -2}, {12, 3e9, INT32_MIN}, {36, 2.5, 2}, {36, 3.5, 4}, {13, -2.7, -2}, {13, 2.7, 2},
+        {14, 2.1, 3}, {14, -2.1, -2}, {15, 2.9, 2}, {15, -2.1, -3},
     };
     for (const auto& c : cases) {
-        LiveBody b;
-        b.add({cop1_s(c.funct, 0, 12), mfc1(v0, 0), jr(ra), nop()});
-        ASSERT_TRUE(b.build());
-        b.ctx.f12.u32l = float_bits(c.value);
-        b.run();
-        EXPECT_EQ(int64_t(b.ctx.r2), c.expected) << c.funct << " " << c.value;
+        for (bool dbl : {false, true}) {
+            LiveBody b;
+            b.add({dbl ? cop1_d(c.funct, 0, 12) : cop1_s(c.funct, 0, 12), mfc1(v0, 0), jr(ra), nop()});
+            ASSERT_TRUE(b.build());
+            if (dbl) b.ctx.f12.d = c.value;
+            else b.ctx.f12.u32l = float_bits(float(c.value));
+            b.run();
+            EXPECT_EQ(int64_t(b.ctx.r2), c.expected) << c.funct << " " << c.value << (dbl ? " double" : " single");
+        }
     }
 
-    // ctc1 with 1 (toward zero), then cfc1 reads 1 and cvt.w.s truncates.
+    // ctc1 with 1 (toward zero), then cfc1 reads 1 and cvt.w.s truncates; round.w.s still rounds to
+    // the nearest.
     LiveBody b;
-    b.add({ctc1(a0, 31), cfc1(v0, 31), cop1_s(36, 0, 12), mfc1(v1, 0), cop1_s(36, 2, 14), mfc1(a2, 2), jr(ra), nop()});
+    b.add({ctc1(a0, 31), cfc1(v0, 31), cop1_s(36, 0, 12), mfc1(v1, 0), cop1_s(36, 2, 14), mfc1(a2, 2),
+           cop1_s(12, 4, 16), mfc1(a3, 4), jr(ra), nop()});
     ASSERT_TRUE(b.build());
     b.ctx.r4 = 1;
     b.ctx.f12.u32l = float_bits(2.5f);
     b.ctx.f14.u32l = float_bits(-2.5f);
+    b.ctx.f16.u32l = float_bits(2.7f);
     b.run();
     const int mode = std::fegetround();
     std::fesetround(FE_TONEAREST);
@@ -213,6 +221,192 @@ TEST(LiveGenerator, FloatConversionsAndRounding) {
     EXPECT_EQ(b.ctx.r2, 1u);
     EXPECT_EQ(int64_t(b.ctx.r3), 2);
     EXPECT_EQ(int64_t(b.ctx.r6), -2);
+    EXPECT_EQ(int64_t(b.ctx.r7), 3);
+}
+
+TEST(LiveGenerator, SingleMovesCopyTheSingleOnly) {
+    // With FR clear $f3 is the upper half of the $f2 slot (and $f5 of $f4's): mov.s $f2, $f4 must leave
+    // $f3 as it was. mov.d copies the whole slot.
+    LiveBody b;
+    b.add({cop1_s(6, 2, 4), cop1_d(6, 6, 8), jr(ra), nop()});
+    ASSERT_TRUE(b.build());
+    b.ctx.f2.u64 = 0x3333333322222222ull;
+    b.ctx.f4.u64 = 0x5555555544444444ull;
+    b.ctx.f8.u64 = 0x9999999988888888ull;
+    b.run();
+    EXPECT_EQ(b.ctx.f2.u32l, 0x44444444u);
+    EXPECT_EQ(b.ctx.f2.u32h, 0x33333333u) << "the odd partner $f3";
+    EXPECT_EQ(b.ctx.f6.u64, 0x9999999988888888ull);
+}
+
+uint64_t single_bits(float f) { return float_bits(f); }
+uint64_t double_bits(double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, 8);
+    return u;
+}
+uint64_t word_result(float f) { return uint64_t(int64_t(int32_t(float_bits(f)))); }  // as mfc1 leaves it
+
+// A branch to L at offset 4 from its delay slot, in this frame: delay slot v0 += 1 (or the given
+// instruction), fall-through v0 += 10, L: v0 += 100. Taken gives 101, not taken 11, and a likely
+// branch not taken 10 (its delay slot does not run).
+std::vector<uint32_t> branching(std::vector<uint32_t> code, uint32_t branch_word, uint32_t delay = addiu(v0, v0, 1)) {
+    code.insert(code.end(), {branch_word, delay, addiu(v0, v0, 10), jr(ra), nop(), addiu(v0, v0, 100), jr(ra), nop()});
+    return code;
+}
+std::vector<uint32_t> returning(std::vector<uint32_t> code) {
+    code.insert(code.end(), {jr(ra), nop()});
+    return code;
+}
+
+// Generated code run on a CpuContext for the operations whose emitted code no other test executes:
+// conditional and likely branches, slt/sltu, variable shifts, floating-point arithmetic, compares
+// and bc1t/bc1f. Inputs in a0/a1 (and f12/f14), the result in v0 (and the word at 0x100).
+TEST(LiveGenerator, BranchesComparesShiftsAndFloatArithmeticRun) {
+    const uint64_t neg1 = ~0ull;
+    const uint32_t store = sw(a1, 0, a2);  // a2 points at game address 0x80000100
+    const struct Case {
+        const char* name;
+        std::vector<uint32_t> code;
+        uint64_t a0, a1, f12, f14;
+        uint64_t v0;
+        uint32_t word = 0;
+    } cases[] = {
+        {"beq taken", branching({}, branch(4, a0, a1, 4)), 5, 5, 0, 0, 101},
+        {"beq not taken", branching({}, branch(4, a0, a1, 4)), 5, 6, 0, 0, 11},
+        {"beq compares 64 bits", branching({}, branch(4, a0, a1, 4)), 0x100000005ull, 5, 0, 0, 11},
+        {"bne taken", branching({}, branch(5, a0, a1, 4)), 5, 6, 0, 0, 101},
+        {"bne not taken", branching({}, branch(5, a0, a1, 4)), 5, 5, 0, 0, 11},
+        {"blez zero", branching({}, branch(6, a0, 0, 4)), 0, 0, 0, 0, 101},
+        {"blez negative", branching({}, branch(6, a0, 0, 4)), neg1, 0, 0, 0, 101},
+        {"blez positive", branching({}, branch(6, a0, 0, 4)), 1, 0, 0, 0, 11},
+        {"bgtz positive", branching({}, branch(7, a0, 0, 4)), 1, 0, 0, 0, 101},
+        {"bgtz zero", branching({}, branch(7, a0, 0, 4)), 0, 0, 0, 0, 11},
+        {"bgtz negative word", branching({}, branch(7, a0, 0, 4)), 0xFFFFFFFF80000000ull, 0, 0, 0, 11},
+        {"bltz negative", branching({}, regimm(0, a0, 4)), uint64_t(-5), 0, 0, 0, 101},
+        {"bltz zero", branching({}, regimm(0, a0, 4)), 0, 0, 0, 0, 11},
+        {"bgez zero", branching({}, regimm(1, a0, 4)), 0, 0, 0, 0, 101},
+        {"bgez negative", branching({}, regimm(1, a0, 4)), neg1, 0, 0, 0, 11},
+        {"beql taken", branching({}, branch(20, a0, a1, 4)), 7, 7, 0, 0, 101},
+        {"beql not taken", branching({}, branch(20, a0, a1, 4)), 7, 8, 0, 0, 10},
+        {"bnel taken", branching({}, branch(21, a0, a1, 4)), 1, 2, 0, 0, 101},
+        {"bnel not taken", branching({}, branch(21, a0, a1, 4)), 3, 3, 0, 0, 10},
+        {"blezl not taken", branching({}, branch(22, a0, 0, 4)), 2, 0, 0, 0, 10},
+        {"bgtzl taken", branching({}, branch(23, a0, 0, 4)), 2, 0, 0, 0, 101},
+        {"bltzl taken", branching({}, regimm(2, a0, 4)), neg1, 0, 0, 0, 101},
+        {"bgezl not taken", branching({}, regimm(3, a0, 4)), neg1, 0, 0, 0, 10},
+        {"beql taken stores in its delay slot", branching({}, branch(20, a0, a0, 4), store), 1, 0xABCD, 0, 0, 100,
+         0xABCD},
+        {"bnel not taken skips its delay slot's store", branching({}, branch(21, a0, a0, 4), store), 1, 0xABCD, 0, 0,
+         10, 0},
+        {"c.eq.s equal, bc1t", branching({cop1_s(50, 0, 12, 14)}, bc1(1, 4)), 0, 0, single_bits(1.5f),
+         single_bits(1.5f), 101},
+        {"c.eq.s equal, bc1f", branching({cop1_s(50, 0, 12, 14)}, bc1(0, 4)), 0, 0, single_bits(1.5f),
+         single_bits(1.5f), 11},
+        {"c.lt.s less, bc1t", branching({cop1_s(60, 0, 12, 14)}, bc1(1, 4)), 0, 0, single_bits(1.0f),
+         single_bits(2.0f), 101},
+        {"c.lt.s greater, bc1t", branching({cop1_s(60, 0, 12, 14)}, bc1(1, 4)), 0, 0, single_bits(3.0f),
+         single_bits(2.0f), 11},
+        {"c.lt.s NaN is unordered, bc1f", branching({cop1_s(60, 0, 12, 14)}, bc1(0, 4)), 0, 0, 0x7FC00000u,
+         single_bits(2.0f), 101},
+        {"c.le.s equal, bc1t", branching({cop1_s(62, 0, 12, 14)}, bc1(1, 4)), 0, 0, single_bits(-2.0f),
+         single_bits(-2.0f), 101},
+        {"c.eq.d unequal, bc1t", branching({cop1_d(50, 0, 12, 14)}, bc1(1, 4)), 0, 0, double_bits(1.0),
+         double_bits(1.0000001), 11},
+        {"c.lt.d less, bc1tl", branching({cop1_d(60, 0, 12, 14)}, bc1(3, 4)), 0, 0, double_bits(-1.0),
+         double_bits(1.0), 101},
+        {"c.le.d greater, bc1tl", branching({cop1_d(62, 0, 12, 14)}, bc1(3, 4)), 0, 0, double_bits(2.0),
+         double_bits(1.0), 10},
+        {"c.lt.d less, bc1fl", branching({cop1_d(60, 0, 12, 14)}, bc1(2, 4)), 0, 0, double_bits(-1.0),
+         double_bits(1.0), 10},
+        {"slt less", returning({r_op(42, v0, a0, a1)}), neg1, 1, 0, 0, 1},
+        {"slt greater", returning({r_op(42, v0, a0, a1)}), 1, neg1, 0, 0, 0},
+        {"slt equal", returning({r_op(42, v0, a0, a1)}), 5, 5, 0, 0, 0},
+        {"slt compares 64 bits", returning({r_op(42, v0, a0, a1)}), 0x100000000ull, 5, 0, 0, 0},
+        {"sltu all ones is the largest", returning({r_op(43, v0, a0, a1)}), neg1, 1, 0, 0, 0},
+        {"sltu less", returning({r_op(43, v0, a0, a1)}), 1, neg1, 0, 0, 1},
+        {"slti", returning({i_type(10, a0, v0, -1)}), uint64_t(-2), 0, 0, 0, 1},
+        {"sltiu sign-extends its immediate", returning({i_type(11, a0, v0, -1)}), 5, 0, 0, 0, 1},
+        {"sllv", returning({shift_by(4, v0, a0, a1)}), 1, 31, 0, 0, 0xFFFFFFFF80000000ull},
+        {"sllv masks to 5 bits", returning({shift_by(4, v0, a0, a1)}), 1, 33, 0, 0, 2},
+        {"srlv shifts the low word", returning({shift_by(6, v0, a0, a1)}), 0xFFFFFFFF80000000ull, 4, 0, 0,
+         0x08000000},
+        {"srlv masks to 5 bits", returning({shift_by(6, v0, a0, a1)}), 0xFFFFFFFF80000000ull, 36, 0, 0, 0x08000000},
+        {"srlv by 0 sign-extends", returning({shift_by(6, v0, a0, a1)}), 0x0000000180000000ull, 0, 0, 0,
+         0xFFFFFFFF80000000ull},
+        {"srav", returning({shift_by(7, v0, a0, a1)}), 0xFFFFFFFF80000000ull, 4, 0, 0, 0xFFFFFFFFF8000000ull},
+        {"dsllv", returning({shift_by(20, v0, a0, a1)}), 1, 63, 0, 0, 0x8000000000000000ull},
+        {"dsllv masks to 6 bits", returning({shift_by(20, v0, a0, a1)}), 1, 64, 0, 0, 1},
+        {"dsrlv", returning({shift_by(22, v0, a0, a1)}), 0x8000000000000000ull, 63, 0, 0, 1},
+        {"dsrav", returning({shift_by(23, v0, a0, a1)}), 0x8000000000000000ull, 60, 0, 0, 0xFFFFFFFFFFFFFFF8ull},
+        {"add.s", returning({cop1_s(0, 0, 12, 14), mfc1(v0, 0)}), 0, 0, single_bits(1.5f), single_bits(2.25f), 0,
+         0},
+        {"sub.s", returning({cop1_s(1, 0, 12, 14), mfc1(v0, 0)}), 0, 0, single_bits(1.5f), single_bits(2.25f), 0,
+         0},
+        {"mul.s", returning({cop1_s(2, 0, 12, 14), mfc1(v0, 0)}), 0, 0, single_bits(1.5f), single_bits(2.25f), 0,
+         0},
+        {"div.s", returning({cop1_s(3, 0, 12, 14), mfc1(v0, 0)}), 0, 0, single_bits(4.5f), single_bits(1.5f), 0, 0},
+        {"div.s by zero", returning({cop1_s(3, 0, 12, 14), mfc1(v0, 0)}), 0, 0, single_bits(1.0f), 0, 0x7F800000},
+        {"add.d", returning({cop1_d(0, 0, 12, 14), dmfc1(v0, 0)}), 0, 0, double_bits(2.5), double_bits(0.75), 0},
+        {"sub.d", returning({cop1_d(1, 0, 12, 14), dmfc1(v0, 0)}), 0, 0, double_bits(2.5), double_bits(0.75), 0},
+        {"mul.d", returning({cop1_d(2, 0, 12, 14), dmfc1(v0, 0)}), 0, 0, double_bits(2.5), double_bits(-0.75), 0},
+        {"div.d", returning({cop1_d(3, 0, 12, 14), dmfc1(v0, 0)}), 0, 0, double_bits(2.5), double_bits(0.5), 0},
+    };
+    // The float results, worked out by hand.
+    const std::map<std::string, uint64_t> float_results = {
+        {"add.s", word_result(3.75f)}, {"sub.s", word_result(-0.75f)},  {"mul.s", word_result(3.375f)},
+        {"div.s", word_result(3.0f)},  {"add.d", double_bits(3.25)},     {"sub.d", double_bits(1.75)},
+        {"mul.d", double_bits(-1.875)}, {"div.d", double_bits(5.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveBody b;
+        b.add(c.code);
+        ASSERT_TRUE(b.build());
+        b.ctx.r4 = c.a0;
+        b.ctx.r5 = c.a1;
+        b.ctx.r6 = kData;
+        b.ctx.f12.u64 = c.f12;
+        b.ctx.f14.u64 = c.f14;
+        b.run();
+        const auto result = float_results.find(c.name);
+        EXPECT_EQ(b.ctx.r2, result != float_results.end() ? result->second : c.v0) << std::hex << b.ctx.r2;
+        EXPECT_EQ(b.word(0x100), c.word);
+    }
+}
+
+// A load or store reaches game memory only: the address is the low 32 bits of register plus offset,
+// whatever the upper bits hold (the runtime's memory helpers take it so).
+TEST(LiveGenerator, LoadsAndStoresUseTheLow32BitsOfTheAddress) {
+    for (const uint64_t base : {0x0000000180000100ull, 0x7FFFFFFF80000100ull, 0x1234567880000100ull,
+                                0x0000000080000100ull, 0xFFFFFFFF80000100ull}) {
+        SCOPED_TRACE(testing::Message() << std::hex << base);
+        LiveBody b;
+        // sw a1, 0(a0); lw v0, 0(a0); sb a1, 7(a0); lbu v1, 7(a0); sd a1, 8(a0); ld a2, 8(a0)
+        b.add({sw(a1, 0, a0), lw(v0, 0, a0), memory(40, a1, 7, a0), memory(36, v1, 7, a0), memory(63, a1, 8, a0),
+               memory(55, a2, 8, a0), jr(ra), nop()});
+        ASSERT_TRUE(b.build());
+        b.ctx.r4 = base;
+        b.ctx.r5 = 0x0102030405060708ull;
+        b.run();
+        EXPECT_EQ(b.word(0x100), 0x05060708u);
+        EXPECT_EQ(b.ctx.r2, 0x05060708u);
+        EXPECT_EQ(b.memory[0x107 ^ 3], 0x08u);
+        EXPECT_EQ(b.ctx.r3, 0x08u);
+        EXPECT_EQ(b.word(0x108), 0x01020304u);
+        EXPECT_EQ(b.word(0x10C), 0x05060708u);
+        EXPECT_EQ(b.ctx.r6, 0x0102030405060708ull);
+    }
+
+    // An address built with lui and dsll32, as a mod could: 0x00010000_00000000 + 0xFFFFFFFF_80000000
+    // has the low word 0x80000000, and the store lands at 0x80000110.
+    LiveBody b;
+    b.add({lui(a0, 1), dsll32(a0, a0, 0), lui(at, 0x8000), daddu(a0, a0, at), sw(a1, 0x110, a0), jr(ra), nop()});
+    ASSERT_TRUE(b.build());
+    b.ctx.r5 = 0x55AA55AA;
+    b.run();
+    EXPECT_EQ(b.ctx.r4, 0x0000FFFF80000000ull);
+    EXPECT_EQ(b.word(0x110), 0x55AA55AAu);
 }
 
 TEST(LiveGenerator, OddFloatRegistersFollowTheFrMode) {

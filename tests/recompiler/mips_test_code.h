@@ -17,7 +17,7 @@
 
 namespace zrv::test::mips_code {
 
-enum Reg : unsigned { zero = 0, at = 1, v0 = 2, v1 = 3, a0 = 4, a1 = 5, a2 = 6, t0 = 8, t6 = 14, t7 = 15, gp = 28, sp = 29, t9 = 25, ra = 31 };
+enum Reg : unsigned { zero = 0, at = 1, v0 = 2, v1 = 3, a0 = 4, a1 = 5, a2 = 6, a3 = 7, t0 = 8, t6 = 14, t7 = 15, gp = 28, sp = 29, t9 = 25, ra = 31 };
 
 constexpr uint32_t r_type(unsigned funct, unsigned rs, unsigned rt, unsigned rd, unsigned sa = 0) {
     return rs << 21 | rt << 16 | rd << 11 | sa << 6 | funct;
@@ -40,12 +40,24 @@ constexpr uint32_t beq(unsigned rs, unsigned rt, int offset) { return i_type(4, 
 constexpr uint32_t bne(unsigned rs, unsigned rt, int offset) { return i_type(5, rs, rt, offset); }
 constexpr uint32_t beql(unsigned rs, unsigned rt, int offset) { return i_type(20, rs, rt, offset); }
 constexpr uint32_t bgezal(unsigned rs, int offset) { return i_type(1, rs, 17, offset); }
+// A branch by its primary opcode (beq 4, bne 5, blez 6, bgtz 7 and the likely forms 20..23).
+constexpr uint32_t branch(unsigned op, unsigned rs, unsigned rt, int offset) { return i_type(op, rs, rt, offset); }
+// A REGIMM branch by its rt code: bltz 0, bgez 1, bltzl 2, bgezl 3.
+constexpr uint32_t regimm(unsigned code, unsigned rs, int offset) { return i_type(1, rs, code, offset); }
+// bc1f 0, bc1t 1, bc1fl 2, bc1tl 3 (nd and tf bits).
+constexpr uint32_t bc1(unsigned nd_tf, int offset) { return i_type(17, 8, nd_tf, offset); }
 constexpr uint32_t mfc0(unsigned rt, unsigned rd) { return 16u << 26 | rt << 16 | rd << 11; }
 constexpr uint32_t ctc1(unsigned rt, unsigned fs) { return 17u << 26 | 6u << 21 | rt << 16 | fs << 11; }
 constexpr uint32_t trunc_l_s(unsigned fd, unsigned fs) { return 17u << 26 | 16u << 21 | fs << 11 | fd << 6 | 9; }
 constexpr uint32_t syscall() { return 12; }
 constexpr uint32_t or_(unsigned rd, unsigned rs, unsigned rt) { return r_type(37, rs, rt, rd); }
 constexpr uint32_t sra(unsigned rd, unsigned rt, unsigned sa) { return r_type(3, 0, rt, rd, sa); }
+constexpr uint32_t dsll32(unsigned rd, unsigned rt, unsigned sa) { return r_type(60, 0, rt, rd, sa); }
+constexpr uint32_t daddu(unsigned rd, unsigned rs, unsigned rt) { return r_type(45, rs, rt, rd); }
+// An R-type operation rd, rs, rt by its funct (slt 42, sltu 43); the variable shifts take rd, rt, rs
+// (sllv 4, srlv 6, srav 7, dsllv 20, dsrlv 22, dsrav 23).
+constexpr uint32_t r_op(unsigned funct, unsigned rd, unsigned rs, unsigned rt) { return r_type(funct, rs, rt, rd); }
+constexpr uint32_t shift_by(unsigned funct, unsigned rd, unsigned rt, unsigned rs) { return r_type(funct, rs, rt, rd); }
 constexpr uint32_t mfhi(unsigned rd) { return r_type(16, 0, 0, rd); }
 constexpr uint32_t mflo(unsigned rd) { return r_type(18, 0, 0, rd); }
 // mult 24, multu 25, div 26, divu 27, dmult 28, dmultu 29, ddiv 30, ddivu 31.
@@ -55,6 +67,10 @@ constexpr uint32_t memory(unsigned op, unsigned rt, int offset, unsigned base) {
 constexpr uint32_t cop1_s(unsigned funct, unsigned fd, unsigned fs, unsigned ft = 0) {
     return 17u << 26 | 16u << 21 | ft << 16 | fs << 11 | fd << 6 | funct;
 }
+constexpr uint32_t cop1_d(unsigned funct, unsigned fd, unsigned fs, unsigned ft = 0) {
+    return 17u << 26 | 17u << 21 | ft << 16 | fs << 11 | fd << 6 | funct;
+}
+constexpr uint32_t dmfc1(unsigned rt, unsigned fs) { return 17u << 26 | 1u << 21 | rt << 16 | fs << 11; }
 constexpr uint32_t mfc1(unsigned rt, unsigned fs) { return 17u << 26 | rt << 16 | fs << 11; }
 constexpr uint32_t mtc1(unsigned rt, unsigned fs) { return 17u << 26 | 4u << 21 | rt << 16 | fs << 11; }
 constexpr uint32_t cfc1(unsigned rt, unsigned fs) { return 17u << 26 | 2u << 21 | rt << 16 | fs << 11; }

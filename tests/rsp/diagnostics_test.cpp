@@ -8,6 +8,7 @@
 #include <vector>
 
 
+#include "common/game_memory.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/host/paths.h"
 #include "n64os/src/log_clock.h"
@@ -15,7 +16,6 @@
 #include "recomp/rsp/rsp_io.h"
 #include "recomp/rsp/rsp_stats.h"
 #include "recomp/rsp/rsp_switches.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/temp_folder.h"
 #include "tests/rsp/ucode_fixture.h"

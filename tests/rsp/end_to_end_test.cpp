@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "kit/rdp/rdp.h"
 #include "recomp/rsp/RecompiledUcode/zrv_ucode.h"
 #include "recomp/rsp/rsp_host.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/rdp/rdp_commands.h"
 #include "tests/rdp/rdp_reference.h"

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "recomp/rsp/RecompiledUcode/triangle_setup.h"
 #include "recomp/rsp/RecompiledUcode/zrv_ucode.h"
 #include "recomp/rsp/rsp_host.h"
 #include "recomp/rsp/rsp_state.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/rsp.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/rsp/ucode_fixture.h"
@@ -288,4 +288,87 @@ TEST_F(TriangleSetup, ShadeOfAFlatTriangleAndAGradient) {
     EXPECT_NEAR(value(10, 14), 2.0, 0.01) << "DrDx";
     EXPECT_NEAR(value(18, 22), -1.0, 0.01) << "DrDy";
     EXPECT_NEAR(value(16, 20), -3.0, 0.01) << "DrDe = DrDy + DrDx x DxHDy";
+}
+
+namespace {
+
+// The texture coefficients of a triangle from the formulas: W_i = p_i / (largest p); per vertex S x W,
+// T x W and W x v31[1]; the plane through the three vertices (x in pixels, y in lines) gives the
+// gradients along x and y, the major edge's slope the one along it, and the start value is the top
+// vertex's minus DaDe times the fraction of its line.
+struct TextureCoefficients {
+    double start[3], dadx[3], dade[3], dady[3];  // S, T, W
+};
+
+TextureCoefficients texture_coefficients(const Vtx& h, const Vtx& m, const Vtx& l) {
+    const Vtx* v[3] = {&h, &m, &l};
+    const int32_t p_max = std::max({h.w, m.w, l.w});
+    double attr[3][3];
+    for (int i = 0; i < 3; i++) {
+        const double w = static_cast<double>(v[i]->w) / p_max;
+        attr[i][0] = v[i]->s * w;
+        attr[i][1] = v[i]->t * w;
+        attr[i][2] = w * kV31[1];
+    }
+    const double dxm = (m.x - h.x) / 4.0, dym = (m.y - h.y) / 4.0;
+    const double dxl = (l.x - h.x) / 4.0, dyl = (l.y - h.y) / 4.0;
+    const double det = dxm * dyl - dxl * dym;
+    const double major_slope = static_cast<double>(l.x - h.x) / (l.y - h.y);
+    const double fraction = (h.y & 3) / 4.0;
+    TextureCoefficients c{};
+    for (int a = 0; a < 3; a++) {
+        const double dam = attr[1][a] - attr[0][a], dal = attr[2][a] - attr[0][a];
+        c.dadx[a] = (dam * dyl - dal * dym) / det;
+        c.dady[a] = (dal * dxm - dam * dxl) / det;
+        c.dade[a] = c.dady[a] + c.dadx[a] * major_slope;
+        c.start[a] = attr[0][a] - c.dade[a] * fraction;
+    }
+    return c;
+}
+
+}  // namespace
+
+TEST_F(TriangleSetup, TextureCoefficientsFollowThePerspectiveNormalisedPlane) {
+    struct Case {
+        Vtx h, m, l;  // already top, middle, bottom
+    };
+    auto vtx = [](int16_t x, int16_t y, int16_t s, int16_t t, int32_t w) {
+        Vtx v{x, y};
+        v.s = s;
+        v.t = t;
+        v.w = w;
+        return v;
+    };
+    const Case cases[] = {
+        // Flat W: the coordinates as they are.
+        {vtx(0, 0, 0, 0, 0x10000), vtx(160, 80, 512, 0, 0x10000), vtx(40, 160, 128, 640, 0x10000)},
+        // A receding triangle: the far vertices' W are a half and a quarter of the near one's.
+        {vtx(100, 6, 0, 0, 0x8000), vtx(300, 90, 1024, 64, 0x20000), vtx(20, 201, -256, 900, 0x4000)},
+        // The largest value in the middle of the list, negative coordinates.
+        {vtx(-60, 41, -300, 50, 0x30000), vtx(90, 130, 200, -400, 0x60000), vtx(-10, 260, 700, 320, 0x18000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.h.x << "," << c.h.y << " " << c.m.x << "," << c.m.y << " " << c.l.x
+                                        << "," << c.l.y);
+        const auto w = setup(c.h, c.m, c.l);
+        ASSERT_EQ(y_fields(w), (std::array<int, 3>{c.l.y, c.m.y, c.h.y})) << "the cases are given sorted";
+        const TextureCoefficients want = texture_coefficients(c.h, c.m, c.l);
+        // Lanes S, T, W of a row pair: the integer halves in one row, the fractions in the other.
+        const auto value = [&](int int_row, int frac_row, int lane) {
+            const uint32_t wi = w[24 + 2 * int_row + lane / 2], wf = w[24 + 2 * frac_row + lane / 2];
+            const int shift = lane % 2 == 0 ? 16 : 0;
+            return static_cast<int16_t>(wi >> shift) + ((wf >> shift) & 0xFFFF) / 65536.0;
+        };
+        const char* names[3] = {"S", "T", "W"};
+        for (int a = 0; a < 3; a++) {
+            SCOPED_TRACE(names[a]);
+            const double tolerance_start = 0.02 + 2e-3 * std::fabs(want.start[a]);
+            EXPECT_NEAR(value(0, 2, a), want.start[a], tolerance_start) << "start";
+            EXPECT_NEAR(value(1, 3, a), want.dadx[a], 0.01 + 2e-3 * std::fabs(want.dadx[a])) << "DaDx";
+            EXPECT_NEAR(value(4, 6, a), want.dade[a], 0.01 + 2e-3 * std::fabs(want.dade[a])) << "DaDe";
+            EXPECT_NEAR(value(5, 7, a), want.dady[a], 0.01 + 2e-3 * std::fabs(want.dady[a])) << "DaDy";
+        }
+        EXPECT_EQ(w[25] & 0xFFFF, 0u) << "the fourth lane is reserved";
+        EXPECT_EQ(w[29] & 0xFFFF, 0u);
+    }
 }

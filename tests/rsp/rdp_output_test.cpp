@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "common/game_memory.h"
 #include "recomp/rsp/RecompiledUcode/zrv_ucode.h"
 #include "recomp/rsp/rsp_host.h"
 #include "recomp/rsp/rsp_io.h"
 #include "recomp/rsp/rsp_state.h"
 #include "recomp/rsp/rsp_stats.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/rsp/ucode_fixture.h"
 
@@ -117,6 +117,37 @@ TEST_F(RdpOutput, FlushThatDoesNotFitRestartsAtTheBufferStart) {
     EXPECT_EQ(recomp::load_u32(rdram, kOutputAddr + 4), 0xDDDDDDDDu);
     EXPECT_EQ(dpc.start.load(), kOutputAddr & 0xFFFFFF);
     EXPECT_EQ(rsp_state.r[22], kOutputAddr + 24);
+}
+
+TEST_F(RdpOutput, OutputThatCannotBeWrittenEndsTheTaskInsteadOfWaiting) {
+    struct Case {
+        uint32_t output_size;
+        size_t lists;  // forwarded before the task ended
+        const char* line;
+    };
+    // 40 bytes: the second flush wraps onto the 24 bytes the RDP has just read, and DPC_CURRENT sits
+    // at their end for good. 16 bytes: not even one flush fits.
+    const Case cases[] = {
+        {40, 1,
+         "[rsp] o RDP ainda nao leu a parte do buffer de saida a reescrever (DPC_CURRENT 130018, 24 bytes "
+         "esperando): tarefa encerrada\n"},
+        {16, 0, "[rsp] buffer de saida do RDP pequeno demais (16 bytes) para uma descarga de 24 bytes: tarefa encerrada\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output_size);
+        write_pass_through_block(kBlockAddr, 3);
+        write_pass_through_block(kBlockAddr + 0x100, 3);
+        write_commands(rdram, kOutputAddr, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}});
+        TaskLayout layout;
+        layout.output_size = c.output_size;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(run_blocks({kBlockAddr, kBlockAddr + 0x100}, layout), kUcodeFinished);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        EXPECT_NE(sp_status.load() & kSpStatusSig2, 0u);
+        EXPECT_EQ(back_end.take_lists().size(), c.lists);
+        EXPECT_EQ(rsp_state.r[23], 0u) << "the staged bytes are dropped";
+        EXPECT_EQ(recomp::load_u32(rdram, kOutputAddr + c.output_size), 0u) << "nothing written past the buffer";
+    }
 }
 
 TEST_F(RdpOutput, OtherModesUpdates) {

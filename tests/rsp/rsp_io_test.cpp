@@ -3,11 +3,11 @@
 #include <atomic>
 #include <thread>
 
+#include "common/game_memory.h"
 #include "recomp/rsp/rsp_host.h"
 #include "recomp/rsp/rsp_io.h"
 #include "recomp/rsp/rsp_state.h"
 #include "recomp/rsp/rsp_stats.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/rsp/ucode_fixture.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "game/render/display_list_words.h"
 #include "recomp/rsp/RecompiledUcode/zrv_ucode.h"
 #include "recomp/rsp/rsp_host.h"
 #include "recomp/rsp/rsp_state.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/synthetic_rom.h"
 #include "tests/rsp/ucode_fixture.h"

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "common/game_memory.h"
 #include "n64os/src/external_messages.h"
 #include "n64os/src/message_queue.h"
 #include "recomp/rsp/RecompiledUcode/zrv_ucode.h"
 #include "recomp/rsp/rsp_host.h"
 #include "recomp/rsp/rsp_state.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/rsp.h"
 #include "shell/os_overrides.h"
 

@@ -4,12 +4,13 @@
 #include <regex>
 #include <thread>
 
+#include "common/game_memory.h"
 #include "recomp/rsp/RecompiledUcode/zrv_ucode.h"
 #include "recomp/rsp/rsp_host.h"
 #include "recomp/rsp/rsp_io.h"
 #include "recomp/rsp/rsp_state.h"
 #include "recomp/rsp/rsp_stats.h"
-#include "runtime/src/game_memory.h"
+#include "shell/run_monitor.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/rsp/ucode_fixture.h"
 
@@ -106,6 +107,26 @@ TEST_F(Ucode, EmptyMainListWithLateSig0RunsTheWholeTransformList) {
     EXPECT_EQ(dmem_u32(0x038), 0x22222222u);
     EXPECT_EQ(dmem_u32(0x03C), 0u) << "nothing after the end command runs";
     EXPECT_EQ(ucode_commands_b[0x1A], b_ends + 1);
+}
+
+TEST_F(Ucode, TheWaitForSig0GivesUpWhenTheProgramIsQuitting) {
+    write_task(rdram);
+    write_commands(rdram, kMainListAddr, {{kEndA, 0}});
+    write_commands(rdram, kTransformListAddr, {{0x06000034u, 0x11111111u}, {kEndB, 0}});
+    dmem_set_u32(0x034, 0);
+    std::thread quitter([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        zrv::shell::quit_requested.store(1);
+    });
+    testing::internal::CaptureStdout();
+    const uint32_t exit_code = run_graphics_task(rdram);
+    const std::string out = testing::internal::GetCapturedStdout();
+    quitter.join();
+    zrv::shell::quit_requested.store(0);
+    EXPECT_EQ(exit_code, kUcodeFinished);
+    EXPECT_EQ(out, "[rsp] o programa esta saindo: tarefa encerrada sem esperar o SIG0\n");
+    EXPECT_EQ(dmem_u32(0x034), 0u) << "the transform list never ran";
+    EXPECT_NE(sp_status.load() & kSpStatusSig2, 0u);
 }
 
 TEST_F(Ucode, StreamsLongerThanOnePieceAreRefilled) {

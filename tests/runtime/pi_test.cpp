@@ -3,10 +3,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "game/code_table.h"
 #include "n64os/src/external_messages.h"
 #include "n64os/src/message_queue.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/pi.h"
 #include "runtime/src/recomp.h"
 #include "runtime/src/rom.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 #include "runtime/src/rom.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/synthetic_rom.h"

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "n64os/src/host/host_os.h"
 #include "runtime/src/file_backup.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/recomp.h"
 #include "runtime/src/save.h"
 #include "tests/kit/child_process.h"

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/message_queue.h"
 #include "n64os/src/replacements/os_replacements.h"
 #include "n64os/src/threads.h"
 #include "runtime/src/boot_words.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/pi.h"
 #include "runtime/src/recomp.h"
 #include "runtime/src/rom.h"

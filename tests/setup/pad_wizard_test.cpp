@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "input/pads/dinput_devices.h"
+#include "input/pads/gamepad_mapping.h"
 #include "setup/pad_wizard.h"
 #include "setup/setup_commands.h"
 #include "setup/setup_input.h"
@@ -81,6 +82,34 @@ TEST_F(PadWizard, LearnsButtonsAndATriggerAxis) {
     EXPECT_EQ(st().mapping_saved, 1);
     EXPECT_EQ(st().page, kPageControls);
     EXPECT_TRUE(host.running_timers.empty());
+}
+
+TEST_F(PadWizard, AHatCentredInItsLowSixteenBitsArmsTheNextStep) {
+    struct Case {
+        uint32_t pov;
+        bool centred;
+    };
+    // Some drivers leave the high half clear: 0x0000FFFF is centred too. Up (0) and right (9000) are not.
+    const Case cases[] = {{0xFFFFFFFFu, true}, {0x0000FFFFu, true}, {0u, false}, {9000u, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.pov);
+        setup_command(kIdMapPad);
+        pad->state.rgdwPOV[0] = c.pov;
+        for (int i = 0; i < 3; i++) poll();
+        EXPECT_EQ(st().wizard_waiting_release, c.centred ? 0 : 1);
+        if (c.centred) {
+            press(0);
+            EXPECT_EQ(st().wizard_step, 1);
+            EXPECT_EQ(st().learned[0], "0");
+            release(0);
+        }
+        setup_key_down(vk::Escape);
+        pad->state.rgdwPOV[0] = 0xFFFFFFFFu;
+    }
+    // The pad code reads such a hat as no D-pad direction.
+    input::RawJoyState state;
+    state.rgdwPOV[0] = 0x0000FFFFu;
+    EXPECT_EQ(input::dinput_state_to_pad(state, input::parse_gamepad_mapping("")).wButtons, 0);
 }
 
 TEST_F(PadWizard, AxisLetterFollowsHowTheTriggerRests) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 #include "shell/demo_record_hooks.h"
 #include "shell/settings.h"
 #include "tests/kit/game_memory_fixture.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "common/game_memory.h"
 #include "n64os/src/host/host_os.h"
-#include "runtime/src/game_memory.h"
 #include "shell/options.h"
 #include "shell/os_overrides.h"
 #include "tests/kit/child_process.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "common/game_memory.h"
 #include "n64os/src/thread_record.h"
-#include "runtime/src/game_memory.h"
 #include "shell/game_init.h"
 #include "shell/game_memory_base.h"
 #include "shell/options.h"

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "common/game_memory.h"
 #include "input/pads/xinput_loader.h"
 #include "input/pak/pak_image.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/log_clock.h"
-#include "runtime/src/game_memory.h"
 #include "shell/host_counters.h"
 #include "shell/input_callback.h"
 #include "shell/options.h"

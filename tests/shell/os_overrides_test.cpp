@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "common/game_memory.h"
 #include "n64os/src/external_messages.h"
 #include "n64os/src/message_queue.h"
 #include "recomp/rsp/rsp_host.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/rom.h"
 #include "shell/os_overrides.h"
 #include "shell/options.h"

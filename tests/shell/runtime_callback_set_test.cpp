@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "runtime/src/os_task.h"
+#include "common/os_task.h"
 #include "shell/host_counters.h"
 #include "shell/options.h"
 #include "shell/runtime_callback_set.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 #include "shell/options.h"
 #include "shell/timed_input.h"
 #include "tests/kit/game_memory_fixture.h"

@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "common/game_memory.h"
 #include "game/sound/audio_loader.h"
 #include "game/sound/music_layout.h"
 #include "game/sound/sequencer.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/sound_data_writer.h"
 #include "tests/kit/synthetic_rom.h"
 #include "tests/sound/sound_game_thread.h"

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/game_memory.h"
 #include "game/kernel/kernel_os_calls.h"
 #include "game/kernel/game_state.h"
 #include "game/race/race_loop.h"
@@ -12,7 +13,6 @@
 #include "game/sound/sound_api.h"
 #include "game/sound/sound_layout.h"
 #include "game/sound/sound_services.h"
-#include "runtime/src/game_memory.h"
 #include "shell/queue_call_tracking.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/kit/sound_data_writer.h"

@@ -4,11 +4,11 @@
 
 #include <vector>
 
+#include "common/game_memory.h"
 #include "game/sound/audio_loader.h"
 #include "game/sound/sound_layout.h"
 #include "game/sound/voices.h"
 #include "n64os/src/replacements/os_replacements.h"
-#include "runtime/src/game_memory.h"
 #include "shell/queue_call_tracking.h"
 #include "tests/kit/sound_data_writer.h"
 #include "tests/kit/synthetic_rom.h"

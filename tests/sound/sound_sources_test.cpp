@@ -204,6 +204,26 @@ TEST_F(SoundSources, AnAnnouncementWithEverySlotProtectedIsLost) {
     EXPECT_EQ(count(), 0u);
 }
 
+// Before the race's first view is drawn there is no view: the announcement posted then has none, and
+// neither its scoring nor its slot's volume and pitch look for a listener.
+TEST_F(SoundSources, AnAnnouncementWithoutAViewIsHeardWithoutAListener) {
+    in_view(0);
+    Call(rdram).arg(77).run(sound_set_countdown);
+    begin();
+    ASSERT_EQ(count(), 1u);
+    update();
+    EXPECT_EQ(ranked_records(), (std::vector<uint32_t>{rs::at(rs::state::kAnnouncementBinding)}));
+    const uint32_t s = rs::slot(3);
+    ASSERT_EQ(slot_source(3), rs::at(rs::state::kAnnouncementBinding));
+    EXPECT_EQ(slot_view(3), 0u);
+    store_u32(rdram, s + sf::kPitch, 0);
+    Call(rdram).arg(s).run(sound_slot_update_volume);
+    Call(rdram).arg(s).run(sound_slot_update_pitch);
+    EXPECT_EQ(load_u16(rdram, s + sf::kLeft), 0x4000);
+    EXPECT_EQ(load_u16(rdram, s + sf::kRight), 0x4000);
+    EXPECT_EQ(load_u32(rdram, s + sf::kPitch), rs::kUnitPitch);
+}
+
 TEST_F(SoundSources, TheThirtyThirdSourceOfAFrameIsDropped) {
     in_view(view0);
     begin();

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/host/paths.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/temp_folder.h"
 #include "tests/video/png_decode.h"
 #include "video/frame_capture.h"
@@ -69,6 +69,11 @@ TEST(FrameCapture, SuffixGoesBeforeTheLastDot) {
     EXPECT_EQ(path_with_suffix("out/shot.png", "_01"), "out/shot_01.png");
     EXPECT_EQ(path_with_suffix("a.b.png", "_4x3"), "a.b_4x3.png");
     EXPECT_EQ(path_with_suffix("shot", "_4x3"), "shot_4x3");
+    // A dot in a folder's name is not the file's.
+    EXPECT_EQ(path_with_suffix("out.v2/shot", "_01"), "out.v2/shot_01");
+    EXPECT_EQ(path_with_suffix("out.v2/shot.png", "_01"), "out.v2/shot_01.png");
+    EXPECT_EQ(path_with_suffix("C:\\caps.d\\shot", "_4x3"), "C:\\caps.d\\shot_4x3");
+    EXPECT_EQ(path_with_suffix(".\\shot.png", "_02"), ".\\shot_02.png");
 }
 
 TEST(FrameCapture, FieldsAreAlsoWrittenLineDoubled) {
@@ -170,6 +175,50 @@ TEST(FrameCapture, AShotThatCannotBeWrittenLeavesTheSeriesRunning) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[rdp-vk] nao consegui abrir " + utf8(dir.path() / "s.png")), std::string::npos) << out;
     EXPECT_EQ(decode(dir.path() / "s_01.png").rgba, opaque(pattern(320, 240)));
+    EXPECT_FALSE(capture_armed.load());
+}
+
+TEST(FrameCapture, AShotNeverWrittenSaysWhyAtTheEndOfTheRun) {
+    zrv::test::TempFolder dir;
+    const std::string name = utf8(dir.path() / "shot.png");
+    struct Case {
+        double end_s;
+        uint64_t sync_full;
+        int empty_pictures;
+        std::string why;
+    };
+    const Case cases[] = {
+        {4, 0, 0, "a execucao acabou em 4.00s, antes da hora da captura (5.00s)"},
+        {9, 0, 0, "o RDP nao completou nenhum quadro (SYNC_FULL)"},
+        {9, 30, 3, "nenhuma imagem tinha tamanho (3 scanouts vazios na hora da captura)"},
+        {9, 30, 0, "nenhum retraco chegou depois da hora da captura (5.00s)"},
+    };
+    for (const Case& c : cases) {
+        capture_index = 0;
+        rdp_vk_set_capture(name, 5);
+        rdp_vk_set_capture_series(1, 1);
+        for (int i = 0; i < c.empty_pictures; ++i) take_screenshot({}, 0, 0, 5 + i / 60.0);
+        testing::internal::CaptureStdout();
+        report_unwritten_screenshot(c.end_s, c.sync_full);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "[rdp-vk] captura " + name + " nao gravada (2 por fazer): " + c.why + "\n");
+    }
+    // The first of two written: the second is named.
+    testing::internal::CaptureStdout();
+    take_screenshot(pattern(320, 240), 320, 240, 5);
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    report_unwritten_screenshot(5.5, 30);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[rdp-vk] captura " + utf8(dir.path() / "shot_01.png") +
+                                                          " nao gravada (1 por fazer): a execucao acabou em 5.50s, "
+                                                          "antes da hora da captura (6.00s)\n");
+    // A finished series says nothing.
+    testing::internal::CaptureStdout();
+    take_screenshot(pattern(320, 240), 320, 240, 6);
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    report_unwritten_screenshot(9, 30);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_FALSE(capture_armed.load());
 }
 

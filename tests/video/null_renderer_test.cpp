@@ -5,7 +5,7 @@
 #include <regex>
 #include <thread>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 #include "shell/host_counters.h"
 #include "shell/options.h"
 #include "tests/kit/game_memory_fixture.h"

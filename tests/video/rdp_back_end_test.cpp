@@ -172,33 +172,67 @@ TEST_F(BackEnd, OnlyIntegratedGpusSettleTheAutomaticScaleAtTwo) {
     zrv::shell::global_settings = saved;
 }
 
-TEST_F(BackEnd, FailedStartStepPrintsItsLineAndTheWalkCompletesTheFrame) {
+TEST_F(BackEnd, WithoutAVulkanDeviceTheProcessorStillDrawsOnTheCpu) {
     struct Case {
         const char* step;
         const char* line;
     } cases[] = {
         {"loader", "[rdp-vk] sem loader Vulkan (vulkan-1.dll)\n"},
         {"instance", "[rdp-vk] falha ao criar instancia Vulkan\n"},
+        {"gpus", "[rdp-vk] nenhuma GPU Vulkan\n"},
         {"device", "[rdp-vk] falha ao criar dispositivo Vulkan\n"},
-        {"supported", "[rdp-vk] dispositivo nao suporta o ParaLLEl-RDP\n"},
     };
-    zrv::test::EventRecorder events(mem.rdram());
+    n64os::host::set_env("LOCALAPPDATA", temp_folder("nodevice").string());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
+        clear_pipeline_cache_gpu();
         RecordingKit failing;
         failing.fail_at = c.step;
+        if (std::string(c.step) == "gpus") failing.gpu_list.clear();
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(start_back_end(failing, mem.rdram(), 0x800000, -1));
-        EXPECT_NE(testing::internal::GetCapturedStdout().find(c.line), std::string::npos);
-        EXPECT_FALSE(rdp_vk_ready());
-        EXPECT_EQ(rdp_kit(), &kit);  // a failed start installs nothing
-
-        zrv::test::write_commands(mem.rdram(), 0x80200000u, {{kSyncFull[0], kSyncFull[1]}});
-        zrv::rsp::dpc.current.store(0x200000);
-        zrv::rsp::dpc.end.store(0x200008);
-        zrv::rsp::forward_rdp_commands(mem.rdram());
-        EXPECT_EQ(events.take(), std::vector<uint32_t>{zrv::test::EventRecorder::kDp});
+        EXPECT_TRUE(start_back_end(failing, mem.rdram(), 0x800000, -1));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        EXPECT_NE(out.find("[rdp-vk] sem dispositivo Vulkan: o RDP desenha na CPU, sem cache de pipelines\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_TRUE(rdp_vk_ready());
+        EXPECT_EQ(rdp_kit(), &failing);
+        EXPECT_EQ(failing.calls.back(), "supported");
+        EXPECT_TRUE(std::any_of(failing.calls.begin(), failing.calls.end(),
+                                [](const std::string& call) { return call.rfind("processor 1048576 ", 0) == 0; }));
+        EXPECT_TRUE(std::none_of(failing.calls.begin(), failing.calls.end(),
+                                 [](const std::string& call) { return call.rfind("cache", 0) == 0; }))
+            << "no pipeline cache without a device";
+        EXPECT_TRUE(pipeline_cache_path().empty());
+        set_rdp_kit(&kit);
+        rdp_ready.store(false);
     }
+    // With the device the cache comes along.
+    clear_pipeline_cache_gpu();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(start_back_end(kit, mem.rdram(), 0x800000, -1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("sem dispositivo"), std::string::npos);
+    EXPECT_NE(std::find(kit.calls.begin(), kit.calls.end(), "cache 0"), kit.calls.end());
+}
+
+TEST_F(BackEnd, AnUnsupportedProcessorFailsTheStartAndTheWalkCompletesTheFrame) {
+    zrv::test::EventRecorder events(mem.rdram());
+    RecordingKit failing;
+    failing.fail_at = "supported";
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(start_back_end(failing, mem.rdram(), 0x800000, -1));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[rdp-vk] dispositivo nao suporta o ParaLLEl-RDP\n"),
+              std::string::npos);
+    EXPECT_EQ(failing.calls.back(), "destroy");
+    EXPECT_FALSE(rdp_vk_ready());
+    EXPECT_EQ(rdp_kit(), &kit);  // a failed start installs nothing
+
+    zrv::test::write_commands(mem.rdram(), 0x80200000u, {{kSyncFull[0], kSyncFull[1]}});
+    zrv::rsp::dpc.current.store(0x200000);
+    zrv::rsp::dpc.end.store(0x200008);
+    zrv::rsp::forward_rdp_commands(mem.rdram());
+    EXPECT_EQ(events.take(), std::vector<uint32_t>{zrv::test::EventRecorder::kDp});
 }
 
 TEST_F(BackEnd, SyncFullWaitsForTheKitBeforeTheDpMessage) {

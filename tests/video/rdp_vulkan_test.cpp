@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "n64os/src/host/host_os.h"
 #include "recomp/rsp/rsp_io.h"
-#include "runtime/src/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/rsp/ucode_fixture.h"
 #include "kit/rdp/vulkan_device.h"
@@ -129,6 +129,36 @@ TEST_F(CacheRuns, UnwritableTemporaryOrTargetKeepsTheOldState) {
     out = save(false);
     EXPECT_TRUE(has(out, "falha ao gravar"));
     EXPECT_FALSE(fs::exists(tmp));
+}
+
+// A machine without any Vulkan driver (pointed at none here): the start goes on without a device
+// and the processor draws on the CPU. Wine's loader does not read the variables the test sets.
+TEST_F(CacheRuns, WithoutAVulkanDriverTheProcessorStillDraws) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows loader takes its drivers from the host";
+#else
+    for (const char* v : {"VK_ICD_FILENAMES", "VK_DRIVER_FILES"}) n64os::host::set_env(v, (base / "none.json").string());
+    clear_pipeline_cache_gpu();
+    kits.emplace_back(make_vulkan_kit());
+    testing::internal::CaptureStdout();
+    const bool started = start_back_end(*kits.back(), mem.rdram(), 0x800000, -1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char* v : {"VK_ICD_FILENAMES", "VK_DRIVER_FILES"}) n64os::host::unset_env(v);
+    ASSERT_TRUE(started) << out;
+    EXPECT_TRUE(has(out, "[rdp-vk] sem dispositivo Vulkan: o RDP desenha na CPU, sem cache de pipelines\n")) << out;
+    EXPECT_TRUE(pipeline_cache_path().empty());
+
+    RdpKit& kit = *kits.back();
+    const uint32_t commands[][2] = {{0xFF10013Fu, 0x00100000u},            // 320-wide 16-bit image at 0x100000
+                                    {0xEF300000u, 0},                      // fill mode
+                                    {0xED000000u, (1280u << 12) | 960u},   // scissor 320 x 240
+                                    {0xF7000000u, 0x07C107C1u},            // green
+                                    {0xF6000000u | (80u << 12) | 80u, 0},  // (0, 0) to (20, 20)
+                                    {0xE9000000u, 0}};
+    for (const auto& c : commands) kit.enqueue_command(2, c);
+    kit.wait_for_timeline(kit.signal_timeline());
+    EXPECT_EQ(recomp::load_u16(mem.rdram(), 0x80100000u + (10 * 320 + 10) * 2), 0x07C1);
+#endif
 }
 
 // Last: the real start leaves the back end ready and its thread running for the rest of the program.

@@ -32,6 +32,7 @@ protected:
                                    screens_queued_count.fetch_add(catch_up_per_yield);
                                }});
         set_lag(0);
+        merged_scanouts.store(0);
     }
     void TearDown() override {
         set_vi_barrier_timing({});
@@ -125,14 +126,19 @@ TEST_F(WorkQueue, ItemsOfThreeProducersKeepTheirOrder) {
     for (std::thread& t : producers) t.join();
     uint32_t next[3] = {0, 0, 0};
     uint64_t last_time = 0;
+    uint64_t scanouts = 0;
     RdpWorkItem item;
     while (rdp_work_take(item)) {
         uint32_t seq = 0;
         if (item.kind == kWorkCommandList) seq = item.words[2];
         if (item.kind == kWorkScanout) {
-            seq = item.vi_regs.origin;
+            // Scan-outs still waiting merge into the newest: the retraces left keep their order.
+            ASSERT_GE(item.vi_regs.origin, next[kWorkScanout]);
+            next[kWorkScanout] = item.vi_regs.origin + 1;
             EXPECT_GE(item.vi_time_us, last_time);
             last_time = item.vi_time_us;
+            scanouts++;
+            continue;
         }
         if (item.kind == kWorkCapture) {
             seq = static_cast<uint32_t>(item.capture_address);
@@ -142,6 +148,7 @@ TEST_F(WorkQueue, ItemsOfThreeProducersKeepTheirOrder) {
         next[item.kind]++;
     }
     EXPECT_EQ(next[0] + next[1] + next[2], 3 * kPerProducer);
+    EXPECT_EQ(scanouts + merged_scanouts.load(), kPerProducer) << "every retrace is scanned out or merged";
 }
 
 TEST_F(WorkQueue, OriginHistoryKeepsTheThreeNewestWhileTheGateIsOn) {
@@ -168,24 +175,4 @@ TEST_F(WorkQueue, ScanoutIsQueuedBeforeTheBarrierCountsIt) {
     ASSERT_TRUE(rdp_work_take(second));
     EXPECT_EQ(first.kind, kWorkScanout);
     EXPECT_EQ(second.kind, kWorkCommandList);
-}
-
-TEST_F(WorkQueue, AScanOutIsSupersededOnlyByANewerScanOutQueuedBehindIt) {
-    n64os::ViRegisterSnapshot first{}, second{};
-    first.origin = 1;
-    second.origin = 2;
-    rdp_vk_queue_scanout(first);
-    rdp_vk_submit_commands(kList, 3);
-    rdp_vk_queue_capture("c.png", 0x100, 320, 240, 16);
-    rdp_vk_queue_scanout(second);
-    rdp_vk_submit_commands(kList, 3);
-    std::vector<std::pair<uint32_t, bool>> taken;
-    RdpWorkItem item;
-    while (rdp_work_take(item)) taken.emplace_back(item.kind, item.superseded);
-    const std::vector<std::pair<uint32_t, bool>> want = {{kWorkScanout, true},
-                                                          {kWorkCommandList, false},
-                                                          {kWorkCapture, false},
-                                                          {kWorkScanout, false},
-                                                          {kWorkCommandList, false}};
-    EXPECT_EQ(taken, want);
 }

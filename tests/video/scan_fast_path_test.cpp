@@ -1,6 +1,6 @@
 // The retraces that cost no read-back (scan repeat, stale buffers of the frame governor), the
-// governor's pattern and adjustment, and the buffer gate, on a recording kit with fake callbacks,
-// clocks and waits.
+// governor's pattern and adjustment, the buffer gate, and scan-outs that merge when they fall
+// behind, on a recording kit with fake callbacks, clocks and waits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/video/command_lists.h"
 #include "tests/video/scan_kit.h"
@@ -17,9 +17,11 @@
 #include "video/deglitch.h"
 #include "video/frame_governor.h"
 #include "video/glue_switches.h"
+#include "video/rdp_glue.h"
 #include "video/rdp_kit.h"
 #include "video/rdp_start.h"
 #include "video/rdp_thread.h"
+#include "video/rdp_vk.h"
 #include "video/rdp_work_queue.h"
 #include "video/scan_repeat.h"
 #include "video/vi_scanout.h"
@@ -122,17 +124,6 @@ TEST_F(FastPath, UnchangedRetraceIsRepeatedOnceThenScannedOutAgain) {
     EXPECT_EQ(std::count(kit.calls.begin(), kit.calls.end(), "frame context"), 5);
     EXPECT_EQ(scan_repeat().repeats, 2u);
     EXPECT_EQ(scan_repeat().repeat_candidates, 2u);
-}
-
-TEST_F(FastPath, RetraceWithANewerOneWaitingIsPassedOverWithoutAScanOut) {
-    RdpWorkItem behind = retrace();
-    behind.superseded = true;
-    vi_scanout(behind);
-    perform(list({set_color_image(kBuffer), kFillRect}));
-    vi_scanout(behind);
-    vi_scanout(retrace());
-    EXPECT_EQ(shown, (Shown{"none", "none", "frame"}));
-    EXPECT_EQ(scanouts(), 1u);
 }
 
 TEST_F(FastPath, DrawingIntoTheShownBufferOrNewBytesPreventTheRepeat) {
@@ -448,6 +439,118 @@ TEST_F(Gate, ScanOutThatNeverComesCostsThirtyMillisecondsThenTheGateGivesUp) {
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string line = "[rdp-vk] portao de buffer DESLIGADO (scanouts nao chegam)\n";
     EXPECT_EQ(out, line);
+}
+
+// ---- A scan-out slower than the retraces ----
+
+// The RDP thread is played by the test on a simulated clock that only scan-outs move (25 ms each,
+// as ZRV_FAKE_SCAN_MS=25); a frame's end is where the game's DP message goes out.
+constexpr double kRetraceMs = 1000.0 / 60;
+constexpr double kSlowScanoutMs = 25;
+double sim_ms = 0;
+std::vector<double> dp_at_ms;
+
+class Backlog : public FastPath {
+protected:
+    void SetUp() override {
+        FastPath::SetUp();
+        rdp_ready.store(true);
+        glue_switches().no_vi_barrier = true;
+        glue_switches().no_scan_repeat = true;  // every performed retrace is a real scan-out
+        kit.on_scanout = [] { sim_ms += kSlowScanoutMs; };
+        kit.on_timeline_wait = [] { dp_at_ms.push_back(sim_ms); };
+        sim_ms = 0;
+        dp_at_ms.clear();
+    }
+    void TearDown() override {
+        rdp_ready.store(false);
+        FastPath::TearDown();
+    }
+    // The RDP thread until `until_ms`: items in queue order, idle once the queue is empty.
+    static void run_rdp_thread(double until_ms) {
+        RdpWorkItem item;
+        while (sim_ms < until_ms && rdp_work_take(item)) perform_work_item(item);
+        sim_ms = std::max(sim_ms, until_ms);
+    }
+    static size_t queued(uint32_t kind) {
+        return static_cast<size_t>(std::count_if(rdp_work_queue.begin(), rdp_work_queue.end(),
+                                                 [&](const RdpWorkItem& item) { return item.kind == kind; }));
+    }
+};
+
+TEST_F(Backlog, SixtyRetracesKeepTheQueueShortAndTheFramesOnTime) {
+    // Each retrace: its scan-out, then one whole frame of the game.
+    const std::vector<uint32_t> frame = list({set_color_image(0x200000), kFillRect, {0xE9000000u, 0}});
+    std::vector<double> queued_at_ms;
+    size_t scanouts_waiting = 0, lists_waiting = 0;
+    const uint64_t scanouts_before = scanout_counters().scanouts.load();
+    for (int r = 0; r < 60; ++r) {
+        const double now = r * kRetraceMs;
+        run_rdp_thread(now);
+        rdp_vk_queue_scanout(retrace().vi_regs);
+        rdp_vk_submit_commands(frame.data(), frame.size());
+        queued_at_ms.push_back(now);
+        scanouts_waiting = std::max(scanouts_waiting, queued(kWorkScanout));
+        lists_waiting = std::max(lists_waiting, queued(kWorkCommandList));
+    }
+    run_rdp_thread(1e9);
+
+    // At most two scan-outs deep: the one being performed and one waiting.
+    EXPECT_EQ(scanouts_waiting, 1u);
+    EXPECT_LE(lists_waiting, 3u);
+    ASSERT_EQ(dp_at_ms.size(), queued_at_ms.size());
+    double latest = 0;
+    for (size_t i = 0; i < dp_at_ms.size(); ++i) latest = std::max(latest, dp_at_ms[i] - queued_at_ms[i]);
+    EXPECT_LE(latest, 2 * kSlowScanoutMs) << "a frame waits for the scan-out in progress and one more at most";
+    // Every retrace reached the window once: scanned out, or the last picture again.
+    const auto nones = static_cast<uint64_t>(std::count(shown.begin(), shown.end(), "none"));
+    EXPECT_EQ(shown.size(), 60u);
+    EXPECT_GT(nones, 0u);
+    EXPECT_EQ(nones, merged_scanouts.load());
+    EXPECT_EQ(shown.size() - nones, scanout_counters().scanouts.load() - scanouts_before);
+
+    testing::internal::CaptureStdout();
+    rdp_vk_print_stats();
+    const std::string report = testing::internal::GetCapturedStdout();
+    EXPECT_NE(report.find("[rdp-vk] scanouts atrasados: " + std::to_string(nones) +
+                          " retracos mostraram o quadro anterior (fundidos no retraco seguinte)\n"),
+              std::string::npos)
+        << report;
+}
+
+TEST_F(Backlog, MergedRetracesKeepTheirTimesInOrderAndTheListsTheirPlaces) {
+    const std::vector<uint32_t> sync = list({{0xE9000000u, 0}});
+    for (uint32_t r = 0; r < 7; ++r) {
+        rdp_vk_queue_scanout(retrace(kBuffer + r).vi_regs);
+        rdp_vk_submit_commands(sync.data(), sync.size());
+    }
+    std::vector<RdpWorkItem> items;
+    for (RdpWorkItem item; rdp_work_take(item);) items.push_back(std::move(item));
+    // The lists in their order, and one scan-out, the newest retrace's, where that retrace queued it.
+    ASSERT_EQ(items.size(), 8u);
+    for (size_t i : {0, 1, 2, 3, 4, 5, 7}) EXPECT_EQ(items[i].kind, uint32_t(kWorkCommandList)) << i;
+    const RdpWorkItem& scan = items[6];
+    ASSERT_EQ(scan.kind, uint32_t(kWorkScanout));
+    EXPECT_EQ(scan.vi_regs.origin, kBuffer + 6);
+    EXPECT_EQ(merged_scanouts.load(), 6u);
+    ASSERT_EQ(scan.merged_vi_times_us.size(), kMaxMergedTimes) << "only the newest times are kept";
+    EXPECT_TRUE(std::is_sorted(scan.merged_vi_times_us.begin(), scan.merged_vi_times_us.end()));
+    EXPECT_LE(scan.merged_vi_times_us.back(), scan.vi_time_us);
+    // Performed: the merged retraces first, each as the last picture again, then the scan-out.
+    perform_work_item(items[6]);
+    EXPECT_EQ(shown, (Shown{"none", "none", "none", "none", "frame"}));
+}
+
+TEST_F(Backlog, WithTheGateOnAPendingBuffersScanOutKeepsItsPlace) {
+    buffer_gate_on.store(true);
+    origin_history = {kBuffer};
+    rdp_vk_queue_scanout(retrace(kBuffer).vi_regs);
+    rdp_vk_queue_scanout(retrace(0x200000).vi_regs);
+    rdp_vk_queue_scanout(retrace(0x300000).vi_regs);  // merges the one before, not the pending one
+    ASSERT_EQ(rdp_work_queue.size(), 2u);
+    EXPECT_EQ(rdp_work_queue[0].vi_regs.origin, kBuffer);
+    EXPECT_EQ(rdp_work_queue[1].vi_regs.origin, 0x300000u);
+    EXPECT_EQ(merged_scanouts.load(), 1u);
 }
 
 }  // namespace

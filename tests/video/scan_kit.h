@@ -1,6 +1,7 @@
 #pragma once
 // A drawing kit for the scan-out tests: records the VI calls and answers every scan-out with a
 // picture whose red names the megabyte of the origin it was given.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ public:
     std::vector<std::string> calls;
     unsigned width = 320, height = 240;
     rdp::ScanoutOptions last_options;
+    // For tests that keep time: called at every scan-out and at every wait for the GPU (a frame's end).
+    std::function<void()> on_scanout, on_timeline_wait;
 
     bool load_loader() override { return true; }
     bool create_instance() override { return true; }
@@ -27,7 +30,9 @@ public:
     void destroy_processor() override {}
     void enqueue_command(uint32_t, const uint32_t*) override {}
     uint64_t signal_timeline() override { return 0; }
-    void wait_for_timeline(uint64_t) override {}
+    void wait_for_timeline(uint64_t) override {
+        if (on_timeline_wait) on_timeline_wait();
+    }
     uint32_t origin = 0;
     void set_vi_register(unsigned index, uint32_t value) override {
         calls.push_back("reg " + std::to_string(index) + "=" + std::to_string(value));
@@ -35,6 +40,7 @@ public:
     }
     void scanout_sync(std::vector<rdp::RGBA>& pixels, unsigned& w, unsigned& h, const rdp::ScanoutOptions& o) override {
         calls.push_back("scanout");
+        if (on_scanout) on_scanout();
         last_options = o;
         w = width;
         h = height;

@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "common/game_memory.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/host/paths.h"
 #include "n64os/src/vi_state.h"
 #include "recomp/rsp/RecompiledUcode/zrv_ucode.h"
 #include "recomp/rsp/rsp_host.h"
-#include "runtime/src/game_memory.h"
 #include "shell/settings.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/game_memory_fixture.h"

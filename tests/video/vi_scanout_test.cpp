@@ -123,8 +123,14 @@ TEST_F(ViScanoutTest, DueScreenshotIsTakenFromTheScanOutEvenWithoutAWindow) {
     vi_scanout(retrace(1));
     EXPECT_FALSE(fs::exists(dir.path() / "shot.png"));
     fake_log_now = 1.0;
-    testing::internal::CaptureStdout();
+    kit.width = kit.height = 0;  // a due retrace without a picture is counted and the shot stays due
     vi_scanout(retrace(2));
+    EXPECT_EQ(empty_pictures_while_due, 1u);
+    EXPECT_TRUE(capture_armed.load());
+    kit.width = 320;
+    kit.height = 240;
+    testing::internal::CaptureStdout();
+    vi_scanout(retrace(3));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(fs::exists(dir.path() / "shot.png"));
     EXPECT_FALSE(capture_armed.load());

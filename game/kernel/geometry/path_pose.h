@@ -2,7 +2,7 @@
 // The last steps shared by the pose routines of point lists and path chains.
 #include <cstdint>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 
 namespace zrv::game {
 

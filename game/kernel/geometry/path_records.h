@@ -4,7 +4,7 @@
 // track loader has relocated them.
 #include <cstdint>
 
-#include "runtime/src/game_memory.h"
+#include "common/game_memory.h"
 
 namespace zrv::game {
 

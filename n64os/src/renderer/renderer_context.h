@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "common/os_task.h"
 #include "n64os/src/renderer/window_handle.h"
-#include "runtime/src/os_task.h"
 
 namespace n64os::renderer {
 

@@ -1,9 +1,9 @@
 // The compiler's 64-bit arithmetic routines. Operands are (high << 32) | low of the low words of each
 // register pair; division follows the console's results where the routines leave them open (a divisor
 // of 0, the most negative value over -1) instead of trapping on the host.
+#include "common/console_division.h"
 #include "n64os/src/os_call.h"
 #include "n64os/src/replacements/os_replacements.h"
-#include "runtime/src/console_division.h"
 
 namespace n64os {
 

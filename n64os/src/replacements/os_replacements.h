@@ -10,7 +10,7 @@
 // beside this one and list them in their own file under game/os_library/.
 #include <cstdint>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 
 namespace n64os {
 

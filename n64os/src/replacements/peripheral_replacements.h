@@ -3,7 +3,7 @@
 // list in game/os_library/).
 #include <cstdint>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 
 namespace n64os {
 

@@ -1,6 +1,8 @@
 // The microcode's RDP output: commands are staged in DMEM, copied by SP DMA into the task's output
 // buffer and published with DPC_END; and the interpreter of RDP-word blocks, which stages most of
 // their words unchanged.
+#include <cstdio>
+
 #include "recomp/rsp/RecompiledUcode/zrv_ucode.h"
 #include "recomp/rsp/rsp_io.h"
 #include "recomp/rsp/rsp_state.h"
@@ -21,6 +23,26 @@ constexpr uint32_t kDramMask = 0xFFFFF8;
 RspState& s = rsp_state;
 
 uint32_t dpc_current(uint8_t* rdram) { return rsp_read_cop0(rdram, kCop0DpcCurrent); }
+
+// The staged bytes cannot be written: they are dropped, so staging stays within its area until the
+// task ends at the next routine.
+bool abandon_rdp_output(const char* format, uint32_t a, uint32_t b) {
+    s.r[23] = 0;
+    char line[200];
+    std::snprintf(line, sizeof line, format, a, b);
+    end_ucode_task(line);
+    return false;
+}
+
+// The RDP has left the part of the buffer that the staged bytes are about to overwrite.
+bool rdp_left_the_region(uint8_t* rdram) {
+    const uint32_t from = s.r[22] & kDramMask;
+    const uint32_t current = dpc_current(rdram);
+    if (!(from < current && current <= from + s.r[23])) return true;
+    return abandon_rdp_output("[rsp] o RDP ainda nao leu a parte do buffer de saida a reescrever (DPC_CURRENT %06X, "
+                              "%u bytes esperando): tarefa encerrada\n",
+                              current, s.r[23]);
+}
 
 void refill_block(uint8_t* rdram) {
     rsp_dma(rdram, 0, d::kBlockBuffer, s.r[24], kBlockPiece - 1);
@@ -59,34 +81,43 @@ void stage_rdp_command(uint8_t* rdram, const uint32_t* words, uint32_t word_coun
     s.r[23] += 4 * word_count;
 }
 
-void flush_wrap_if_full(uint8_t* rdram) {
+// The RDP reads the output buffer on this very thread: the forwarding behind each DPC_END write
+// is synchronous, so DPC_CURRENT and a pending start never change while the microcode polls them. A
+// wait that is not over at once would never be; the task ends instead, with one line.
+bool flush_wrap_if_full(uint8_t* rdram) {
     const uint32_t start = dmem_u32(d::kTaskOutputStart);
-    const int64_t room = static_cast<int64_t>(dmem_u32(d::kTaskOutputEnd)) - s.r[22] - s.r[23];
-    if (room >= 0) return;
-    while (rsp_read_cop0(rdram, kCop0DpcStatus) & kDpcStatusStartValid) {
+    const uint32_t end = dmem_u32(d::kTaskOutputEnd);
+    const int64_t room = static_cast<int64_t>(end) - s.r[22] - s.r[23];
+    if (room >= 0) return true;
+    if (static_cast<int64_t>(end) - start < s.r[23]) {
+        return abandon_rdp_output("[rsp] buffer de saida do RDP pequeno demais (%u bytes) para uma descarga de %u "
+                                  "bytes: tarefa encerrada\n",
+                                  end - start, s.r[23]);
     }
-    while (dpc_current(rdram) == (start & kDramMask)) {
+    const uint32_t current = dpc_current(rdram);
+    if ((rsp_read_cop0(rdram, kCop0DpcStatus) & kDpcStatusStartValid) || current == (start & kDramMask)) {
+        return abandon_rdp_output("[rsp] o RDP nao saiu do inicio do buffer de saida (DPC_CURRENT %06X, %u bytes "
+                                  "esperando): tarefa encerrada\n",
+                                  current, s.r[23]);
     }
     s.r[22] = start;
+    // Checked before the new start is published, so that an ended task leaves no start pending.
+    if (!rdp_left_the_region(rdram)) return false;
     rsp_write_cop0(rdram, kCop0DpcStart, s.r[22]);
+    return true;
 }
 
-void flush_write(uint8_t* rdram) {
-    // The RDP must have left the part of the buffer about to be overwritten.
-    const uint32_t from = s.r[22] & kDramMask;
-    for (;;) {
-        const uint32_t current = dpc_current(rdram);
-        if (!(from < current && current <= from + s.r[23])) break;
-    }
+bool flush_write(uint8_t* rdram) {
+    if (!rdp_left_the_region(rdram)) return false;
     if (s.r[23] != 0) rsp_dma(rdram, 1, d::kStaging, s.r[22], s.r[23] - 1);
     s.r[22] += s.r[23];
     s.r[23] = 0;
     rsp_write_cop0(rdram, kCop0DpcEnd, s.r[22]);
+    return true;
 }
 
 void flush_rdp_output(uint8_t* rdram) {
-    flush_wrap_if_full(rdram);
-    flush_write(rdram);
+    if (flush_wrap_if_full(rdram)) flush_write(rdram);
 }
 
 uint32_t start_rdp_word_block(uint8_t* rdram, uint32_t address, bool flush_at_end) {

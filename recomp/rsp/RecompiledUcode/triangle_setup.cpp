@@ -138,7 +138,7 @@ void refine_reciprocals() {
 //   where dy = 0, (dx, 0) x 0x7FFFFFFF, which saturates
 //   D = dyHM x dxHL - dyHL x dxHM: VMUDH, VMADH with the negated dy, read with VSAR (high, middle)
 //   X = x x v30 (VMUDN; x << 14 with the game's v30) plus (-slope) x fraction of yH (same x v30)
-//   W_i = p_i x reciprocal of the largest p (VRCPH/VRCPL/VRCPH, then 16.16 products)
+//   W_i = p_i x reciprocal of the largest p (VRCPH/VRCPL/VRCPH, then 16.16 products, doubled)
 //   Q = attribute differences x reciprocal of D; DaDx = Q_L x 8dyM - Q_M x 8dyL,
 //   DaDy = Q_M x 8dxL - Q_L x 8dxM (the 8 puts x and y in pixels and undoes the 2^15 of 1/D);
 //   DaDe = DaDy + DaDx x DxHDy; start = top value - DaDe x fraction of yH.
@@ -223,8 +223,14 @@ void setup_triangle(uint8_t* rdram, uint32_t v1, uint32_t v2, uint32_t v3) {
     load_lanes(s, kTmp, pi);
     load_lanes(s, kTmp2, pf);
     mul_16_16(s, kPos, kFy, kTmp, kTmp2, kTmp3, kTmp4, elem(0));
+    // The reciprocal is 2^31 / p, so the products are W / 2 in 16.16: doubled, W is a 0.16 fraction
+    // that reaches 0xFFFF (just below 1.0) at the largest value.
     int16_t w_fraction[3];
-    for (int i = 0; i < 3; i++) w_fraction[i] = s.v[kFy][i];
+    for (int i = 0; i < 3; i++) {
+        const auto half_w = static_cast<int32_t>(pair_word(kPos, kFy, i));
+        const int32_t w = half_w <= 0 ? 0 : half_w >= 0x8000 ? 0xFFFF : half_w << 1;
+        w_fraction[i] = static_cast<int16_t>(static_cast<uint16_t>(w));
+    }
 
     // Attributes: H in v1x, M and L differences from it.
     enum : int { kAHI = 2, kAHF = 3, kAMI = 4, kAMF = 5, kALI = 6, kALF = 7 };

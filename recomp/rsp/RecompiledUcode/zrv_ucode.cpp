@@ -10,6 +10,7 @@
 #include "recomp/rsp/rsp_io.h"
 #include "recomp/rsp/rsp_state.h"
 #include "recomp/rsp/rsp_stats.h"
+#include "shell/run_monitor.h"
 
 namespace zrv::rsp {
 
@@ -49,6 +50,9 @@ constexpr uint32_t kTaskEnded = 0xFFFFFFFFu;
 RspState& s = rsp_state;
 
 int jump_line = 0;
+bool task_ending = false;
+uint32_t ending_lines = 0;
+constexpr uint32_t kLoggedEndings = 10;
 
 uint32_t status_read(uint8_t* rdram) { return rsp_read_cop0(rdram, kCop0SpStatus); }
 void status_write(uint8_t* rdram, uint32_t value) { rsp_write_cop0(rdram, kCop0SpStatus, value); }
@@ -68,6 +72,7 @@ void take_yield(uint8_t* rdram) {
 }
 
 void start_up(uint8_t* rdram) {
+    task_ending = false;
     s.r[0] = 0;
     s.r[2] = dmem_u32(d::kTaskFlags);
     s.r[30] = dmem_u32(d::kTaskMainList);
@@ -82,8 +87,8 @@ void start_up(uint8_t* rdram) {
     }
     status_write(rdram, kStatusStartTask);
     if (!(s.r[2] & kTaskFlagNoRdpInit)) {
-        while (rsp_read_cop0(rdram, kCop0DpcStatus) & kDpcStatusStartValid) {
-        }
+        // No wait for a pending start: nothing could clear it (the RDP reads on this thread, and the
+        // output never leaves one pending), and the DPC_END write below takes the new start anyway.
         s.r[22] = dmem_u32(d::kTaskOutputStart);
         s.r[23] = 0;
         rsp_write_cop0(rdram, kCop0DpcStatus, 1);  // commands come from game memory
@@ -134,7 +139,12 @@ uint32_t step(uint8_t* rdram, uint32_t pc) {
         dmem_set_u8(d::kStreamBState, kStreamDone);
         s.r[26] = kFetchB;
         if (dmem_u8(d::kYieldState) == 0) {
+            // The game's SIG0 never comes once the program is on its way out.
             while (!(status_read(rdram) & kSpStatusSig0)) {
+                if (zrv::shell::quit_requested.load()) {
+                    end_ucode_task("[rsp] o programa esta saindo: tarefa encerrada sem esperar o SIG0\n");
+                    return kTaskEnded;
+                }
             }
             take_yield(rdram);
         }
@@ -177,10 +187,10 @@ uint32_t step(uint8_t* rdram, uint32_t pc) {
     case kTriangleHeader:
         return run_block_routine(rdram, pc);
     case kFlushOutput:
-        flush_wrap_if_full(rdram);
+        if (!flush_wrap_if_full(rdram)) return kTaskEnded;
         return kFlushWrite;
     case kFlushWrite:
-        flush_write(rdram);
+        if (!flush_write(rdram)) return kTaskEnded;
         return UCODE_JUMP(s.r[31]);
     case kTransposeMatrix:
         return ucode_matrix_transpose(rdram, pc);
@@ -250,6 +260,14 @@ uint32_t unhandled_jump(uint32_t target) {
 
 }  // namespace
 
+void end_ucode_task(const char* line) {
+    task_ending = true;
+    if (ending_lines++ < kLoggedEndings) {
+        std::fputs(line, stdout);
+        std::fflush(stdout);
+    }
+}
+
 uint32_t note_jump(uint32_t target, int line) {
     jump_line = line;
     return target;
@@ -272,7 +290,7 @@ uint32_t zrv_ucode(uint8_t* rdram, uint32_t) {
     for (;;) {
         if (!is_ucode_routine(pc)) return unhandled_jump(pc);
         pc = step(rdram, pc);
-        if (pc == kTaskEnded) break;
+        if (pc == kTaskEnded || task_ending) break;
     }
     status_write(rdram, kStatusSetSig2);
     return kUcodeFinished;

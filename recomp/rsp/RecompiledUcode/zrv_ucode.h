@@ -103,14 +103,20 @@ bool is_ucode_routine(uint32_t address);
 uint32_t note_jump(uint32_t target, int line);
 #define UCODE_JUMP(target) ::zrv::rsp::note_jump((target), __LINE__)
 
+// Ends the running task after the routine in progress, as a normal end. The "[rsp]" line saying why is
+// printed for the first few tasks of a run that end this way.
+void end_ucode_task(const char* line);
+
 // RDP output (rdp_output.cpp). Staging: before a command that would take the staged bytes past the
 // 512-byte area, the staged ones are flushed first; the RDP sees the same commands either way.
 void stage_rdp_command(uint8_t* rdram, const uint32_t* words, uint32_t word_count);
 // The whole flush: DMA the staged bytes to the output buffer, then publish them with DPC_END.
 void flush_rdp_output(uint8_t* rdram);
 // Its two halves, as routines 0x16E0 (wraps to the buffer start when the bytes do not fit) and 0x16E8.
-void flush_wrap_if_full(uint8_t* rdram);
-void flush_write(uint8_t* rdram);
+// False when the bytes cannot be written (a buffer smaller than the flush, or a part the RDP has not
+// read): they are dropped and the task ends.
+bool flush_wrap_if_full(uint8_t* rdram);
+bool flush_write(uint8_t* rdram);
 // Starts running the RDP-word block at a game address; its end returns to r26, flushing first when
 // `flush_at_end`. Returns the next routine address.
 uint32_t start_rdp_word_block(uint8_t* rdram, uint32_t address, bool flush_at_end);

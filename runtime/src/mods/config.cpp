@@ -43,6 +43,12 @@ bool equals_ignoring_case(const std::string& a, const std::string& b) {
     return true;
 }
 
+std::string case_folded_key(const std::string& text) {
+    std::string key = text;
+    for (char& c : key) c = upper_ascii(c);
+    return key;
+}
+
 const EnumOption* find_enum_choice(const ConfigOptionEnum& details, const std::string& text) {
     for (const EnumOption& choice : details.options)
         if (equals_ignoring_case(choice.key, text)) return &choice;

@@ -128,8 +128,16 @@ bool parse_mod_config_storage(const std::string& mod_id, Config& config);
 // Writes the document to the configuration's stored file through the ".temp"/".bak" sequence.
 bool save_mod_config(const Config& config, const nlohmann::json& document);
 
+// What one schema may declare: enough for any real mod's options, and few enough that parsing a
+// hostile manifest stays quick and small.
+constexpr size_t kMaxSchemaOptions = 1024;
+constexpr size_t kMaxSchemaChoices = 4096;  // Enum choices of all the schema's options together
+
 // ASCII letters compared without regard to case; other bytes as they are.
 bool equals_ignoring_case(const std::string& a, const std::string& b);
+// The text with its ASCII letters upper-cased: two texts are equal without regard to case exactly
+// when their keys are equal, so sets and maps of keys find Enum choices in constant time.
+std::string case_folded_key(const std::string& text);
 // The first choice whose key equals the text without regard to case, or null.
 const EnumOption* find_enum_choice(const ConfigOptionEnum& details, const std::string& text);
 

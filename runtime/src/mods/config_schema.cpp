@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -43,14 +44,33 @@ ModOpenError read_required_text(const json& option, const char* key, std::string
     return ModOpenError::Good;
 }
 
-ModOpenError parse_enum_details(const json& option, ConfigOptionEnum& details, std::string& detail) {
+size_t choices_in(const ConfigSchema& schema) {
+    size_t n = 0;
+    for (const ConfigOption& option : schema.options)
+        if (const auto* details = std::get_if<ConfigOptionEnum>(&option.details)) n += details->options.size();
+    return n;
+}
+
+// Case-folded key -> choice value, for looking many texts up among one option's choices.
+std::unordered_map<std::string, uint32_t> choice_index(const ConfigOptionEnum& details) {
+    std::unordered_map<std::string, uint32_t> index;
+    for (const EnumOption& choice : details.options) index.emplace(case_folded_key(choice.key), choice.value);
+    return index;
+}
+
+// `earlier_choices`: the Enum choices the schema holds already; more than the schema's share of
+// choices is refused like a malformed "options".
+ModOpenError parse_enum_details(const json& option, size_t earlier_choices, ConfigOptionEnum& details,
+                                std::string& detail) {
     if (const json* choices = member(option, "options")) {
         detail = "options";
-        if (!choices->is_array()) return ModOpenError::WrongSchemaFieldType;
+        if (!choices->is_array() || choices->size() > kMaxSchemaChoices - std::min(earlier_choices, kMaxSchemaChoices))
+            return ModOpenError::WrongSchemaFieldType;
+        std::unordered_set<std::string> keys;
         for (const json& choice : *choices) {
             if (!choice.is_string()) return ModOpenError::WrongSchemaFieldType;
             const auto& key = choice.get_ref<const std::string&>();
-            if (find_enum_choice(details, key) != nullptr) return ModOpenError::DuplicateEnumStrings;
+            if (!keys.insert(case_folded_key(key)).second) return ModOpenError::DuplicateEnumStrings;
             details.options.push_back({static_cast<uint32_t>(details.options.size()), key, key});
         }
         detail.clear();
@@ -106,12 +126,21 @@ bool parse_dependency_entry(const json& entry, const ConfigSchema& schema, size_
     const ConfigOption& t = schema.options[target];
     if (t.type == ConfigOptionType::Enum) {
         if (!values->is_array()) return false;
+        // A few texts are looked up one by one; a long list through an index of the choices, so that
+        // no entry costs choices times texts.
         const auto& choices = std::get<ConfigOptionEnum>(t.details);
+        const auto index = values->size() > 8 ? choice_index(choices) : std::unordered_map<std::string, uint32_t>{};
         for (const json& v : *values) {
             if (!v.is_string()) return false;
-            const EnumOption* found_choice = find_enum_choice(choices, v.get_ref<const std::string&>());
-            if (found_choice == nullptr) break;
-            matches.emplace_back(found_choice->value);
+            const std::string& text = v.get_ref<const std::string&>();
+            std::optional<uint32_t> value;
+            if (index.empty()) {
+                if (const EnumOption* choice = find_enum_choice(choices, text)) value = choice->value;
+            } else if (const auto found = index.find(case_folded_key(text)); found != index.end()) {
+                value = found->second;
+            }
+            if (!value) break;
+            matches.emplace_back(*value);
         }
     } else if (t.type == ConfigOptionType::Bool) {
         if (!values->is_boolean()) return false;
@@ -152,7 +181,7 @@ ModOpenError parse_config_option(const json& option, Config& config, std::string
     switch (parsed.type) {
         case ConfigOptionType::Enum: {
             ConfigOptionEnum details;
-            error = parse_enum_details(option, details, detail);
+            error = parse_enum_details(option, choices_in(config.get_config_schema()), details, detail);
             parsed.details = std::move(details);
             break;
         }

@@ -2,13 +2,13 @@
 // written by the save thread. Problems of the file are never errors: the defaults stay.
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "runtime/src/file_backup.h"
+#include "runtime/src/mods/bounded_json.h"
 #include "runtime/src/mods/config.h"
 #include "runtime/src/mods/manifest.h"
 #include "runtime/src/recomp.h"
@@ -19,11 +19,11 @@ namespace {
 
 using json = nlohmann::json;
 
+// A file over the size or nesting limit is read as unparsable, like a damaged one.
 std::optional<json> parse_stream(std::ifstream& in) {
     if (!in.is_open()) return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    json document = json::parse(text, nullptr, false);
-    if (document.is_discarded()) return std::nullopt;
+    json document;
+    if (mods::parse_bounded_json(mods::read_bounded_text(in), document) != mods::JsonRefusal::None) return std::nullopt;
     return document;
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/src/mods/bounded_json.h"
 #include "runtime/src/save.h"
 
 namespace recomp::mods {
@@ -60,7 +61,9 @@ ModOpenError read_config_schema(const json& manifest, config::Config& config, st
     if (!schema->is_object()) return detail = "config_schema", ModOpenError::WrongManifestFieldType;
     const json* options = member(*schema, "options");
     if (options == nullptr) return detail = "options", ModOpenError::MissingSchemaField;
-    if (!options->is_array()) return detail = "options", ModOpenError::WrongManifestFieldType;
+    // More options than a schema may hold is refused like "options" of the wrong form.
+    if (!options->is_array() || options->size() > config::kMaxSchemaOptions)
+        return detail = "options", ModOpenError::WrongManifestFieldType;
     for (const json& option : *options)
         if (auto e = config::parse_config_option(option, config, detail); e != ModOpenError::Good) return e;
     for (const json& option : *options) {
@@ -148,8 +151,15 @@ std::string mod_version_to_string(const Version& version) {
 
 ModOpenError parse_mod_manifest(ModDescriptor& descriptor, const std::vector<uint8_t>& bytes, std::string& detail,
                                 config::Config& config) {
-    const json manifest = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (manifest.is_discarded()) return ModOpenError::ManifestParseFailed;
+    // Too long or too deeply nested counts as malformed, before any tree is built; the detail tells
+    // which limit the file broke.
+    json manifest;
+    const JsonRefusal refusal = parse_bounded_json(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), manifest);
+    if (refusal != JsonRefusal::None) {
+        if (refusal != JsonRefusal::Malformed) detail = json_refusal_text(refusal);
+        return ModOpenError::ManifestParseFailed;
+    }
     if (!manifest.is_object()) return ModOpenError::InvalidManifestSchema;
 
     std::string game_id;

@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include "common/cpu_context.h"
 #include "recompiler/src/live_generator.h"
 #include "recompiler/src/recomp_context.h"
-#include "runtime/src/cpu_context.h"
 #include "runtime/src/mods/manifest.h"
 #include "runtime/src/mods/mod_errors.h"
 

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/game_memory.h"
 #include "n64os/src/error_report.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/host/paths.h"
 #include "recompiler/src/mod_symbols.h"
 #include "runtime/src/exports.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/mod_glue.h"
 #include "runtime/src/mods/mod_hooks.h"
 #include "runtime/src/mods/mods.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/src/cpu_context.h"
+#include "common/cpu_context.h"
 #include "runtime/src/mods/config.h"
 
 namespace recomp::mods {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/game_memory.h"
 #include "runtime/src/exports.h"
-#include "runtime/src/game_memory.h"
 #include "runtime/src/mods/mods.h"
 
 namespace recomp::mods {

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "common/cpu_context.h"
 #include "recompiler/src/recomp_context.h"
-#include "runtime/src/cpu_context.h"
 
 namespace recomp::mods {
 

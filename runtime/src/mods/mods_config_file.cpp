@@ -9,6 +9,7 @@
 
 #include "n64os/src/host/paths.h"
 #include "runtime/src/file_backup.h"
+#include "runtime/src/mods/bounded_json.h"
 #include "runtime/src/mods/mods.h"
 
 namespace recomp::mods {
@@ -17,10 +18,10 @@ using nlohmann::json;
 
 namespace {
 
+// A file over the size or nesting limit is read as unparsable, like a damaged one.
 bool parse_file(std::ifstream& in, json& out) {
     if (!in.is_open()) return false;
-    out = json::parse(in, nullptr, false);
-    return !out.is_discarded();
+    return parse_bounded_json(read_bounded_text(in), out) == JsonRefusal::None;
 }
 
 bool all_strings(const json& array) {

@@ -2,13 +2,19 @@
 //
 // First: shaded, depth-tested triangles of several sizes at 1x (32-bit 320 x 240): pixels per
 // second on one thread and on the pool, their ratio, and the core count (aim: a speed-up of
-// 0.7 x the cores). Second: a seeded race-like frame (16-bit 320 x 240, a clear, 1,500 small shaded,
+// 0.7 x the cores). Then batches of one rectangle each, by size: a batch's time on one thread and
+// on the pool, for the size from which the pool pays. Second: a seeded race-like frame (16-bit 320 x 240, a clear, 1,500 small shaded,
 // textured triangles loaded per state block, fog in two cycles, HUD texture rectangles): frame
 // time on one thread and on the pool, and their ratio, then its split by stage on one thread.
 // Third, at 4x upscaling (each primitive drawn natively, then again at four times the resolution):
 // shaded and textured pixels per second (upscaled pixels) on one thread and on the pool, and the
-// race-like frame's time at 1x and 4x both ways with the ratios (aim: the 4x frame under 12 ms on
-// the pool).
+// race-like frame's time at 1x and 4x both ways with the ratios. Fourth, a menu frame (16-bit
+// 640 x 480, a clear and 480 textured 32 x 20 rectangles, each with its own SET_TEX_IMAGE,
+// SET_TILE and LOAD_TILE) the same four ways. Last, the VI's scan-out at 1x and 4x on one thread,
+// and the summary: both frames one thread and pool at 1x and 4x, the 4x scan-outs, and the 4x
+// race-like frame plus its scan-out on the pool.
+// Aims, natively on 8 cores: the menu frame under 4 ms on the pool and never slower than on one
+// thread; the race-like frame at 1x under 3 ms on one thread; at 4x, frame plus scan-out under 14 ms.
 // Usage: bench_rdp_kit [repeats]
 #include <algorithm>
 #include <chrono>
@@ -117,6 +123,27 @@ int main(int argc, char** argv) {
                     side, pixels / t1, pixels / tp, cores, t1 / tp, 0.7 * cores);
     }
 
+    // Batches of one rectangle each (a SET_COLOR_IMAGE between them draws each alone), 1-cycle in the
+    // primitive colour: the time a batch takes on one thread and on the pool, by its size.
+    {
+        using namespace rdp_test;
+        std::printf("[bench] one-rectangle batches, microseconds a batch on 1 thread / on %u:", cores);
+        for (uint32_t side : {8u, 16u, 24u, 32u, 48u, 64u, 96u, 128u}) {
+            CommandList list = {set_scissor(0, 0, 320 << 2, 240 << 2), set_other_modes(Modes{}),
+                                set_combine(Cycle{15, 15, 31, 3, 7, 7, 7, 3}, Cycle{15, 15, 31, 3, 7, 7, 7, 3})};
+            constexpr int kBatches = 200;
+            for (int k = 0; k < kBatches; ++k) {
+                list.push_back(set_color_image(kSize16, 320, 0x100000));
+                list.push_back(set_prim_color(0x10203000u + static_cast<uint32_t>(k)));
+                const uint32_t x = (k * 37) % (320 - side), y = (k * 53) % (240 - side);
+                list.push_back(fill_rect(x << 2, y << 2, (x + side) << 2, (y + side) << 2));
+            }
+            const double b1 = time_list(single, list, repeats), bp = time_list(pooled, list, repeats);
+            std::printf("  %ux%u %.1f / %.1f", side, side, b1 * 1e6 / repeats / kBatches, bp * 1e6 / repeats / kBatches);
+        }
+        std::printf("\n");
+    }
+
     rdp_test::store_race_textures(single, 0x300000, 5);
     rdp_test::store_race_textures(pooled, 0x300000, 5);
     CommandList race = rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000);
@@ -145,6 +172,19 @@ int main(int argc, char** argv) {
                 "%.2f ms on %u (aim under 12); 4x / 1x %.2f on 1 thread, %.2f on %u; pool ratio at 4x %.2f\n",
                 t1 * 1000 / repeats, tp * 1000 / repeats, cores, t41 * 1000 / repeats, t4p * 1000 / repeats, cores,
                 t41 / t1, t4p / tp, cores, t41 / t4p);
+
+    // The menu frame: its 480 loads each come between two rectangles.
+    const uint32_t kMenuImage = 0x100000, kMenuTextures = 0x200000;
+    const CommandList menu = rdp_test::menu_list(kMenuImage, kMenuTextures);
+    for (rdp_test::Rig* rig : {&single, &pooled, &single4, &pooled4}) rdp_test::store_menu_textures(*rig, kMenuTextures, 9);
+    const double m1 = time_list(single, menu, repeats), mp = time_list(pooled, menu, repeats);
+    const double m41 = time_list(single4, menu, repeats), m4p = time_list(pooled4, menu, repeats);
+    std::printf("[bench] menu frame (640 x 480, a clear and 480 textured 32 x 20 rectangles, each with its own loads): "
+                "1x %.2f ms on 1 thread, %.2f ms on %u (aim under 4, never above 1 thread); 4x %.2f ms on 1 thread, "
+                "%.2f ms on %u\n",
+                m1 * 1000 / repeats, mp * 1000 / repeats, cores, m41 * 1000 / repeats, m4p * 1000 / repeats, cores);
+    // The race-like frame stays the last one drawn at 0x100000, for the scan-outs below.
+    for (rdp_test::Rig* rig : {&single, &pooled, &single4, &pooled4}) time_list(*rig, race, 1);
 
     // The split on one thread: the same frame drawn with fewer stages, each stage the difference.
     using rdp_test::RaceStages;
@@ -196,5 +236,44 @@ int main(int argc, char** argv) {
                         mode.name, scale, w, h, on, bare, on / bare);
         }
     }
+
+    // The 4x scan-outs on the pool: the race-like frame (320 x 240) and the menu frame (640 x 480).
+    auto scan_4x = [&](rdp_test::Rig& rig, const CommandList& list, const Mode& mode) {
+        time_list(rig, list, 1);
+        rig.cp.set_vi_register(rdp::kViStatus, mode.status);
+        rig.cp.set_vi_register(rdp::kViOrigin, 0x100000);
+        rig.cp.set_vi_register(rdp::kViWidth, mode.width);
+        rig.cp.set_vi_register(rdp::kViHStart, 0x006C02EC);
+        rig.cp.set_vi_register(rdp::kViVStart, mode.v_start);
+        rig.cp.set_vi_register(rdp::kViXScale, mode.x_scale);
+        rig.cp.set_vi_register(rdp::kViYScale, mode.y_scale);
+        std::vector<rdp::RGBA> pixels;
+        unsigned w = 0, h = 0;
+        rig.cp.scanout_sync(pixels, w, h);  // warm-up
+        double best = 1e9;
+        for (int i = 0; i < repeats; ++i) {
+            auto t0 = Clock::now();
+            rig.cp.scanout_sync(pixels, w, h);
+            best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+        return best;
+    };
+    const double race_scan1 = scan_4x(single4, race, modes[0]), race_scanp = scan_4x(pooled4, race, modes[0]);
+    // The menu's picture: 16-bit, progressive, 480 lines fetched.
+    const Mode menu_mode{"640 x 480", 0x1001E, 640, 0x400, 0x800, 0x00230203};
+    const double menu_scan1 = scan_4x(single4, menu, menu_mode), menu_scanp = scan_4x(pooled4, menu, menu_mode);
+    auto ms_of = [&](double total) { return total * 1000 / repeats; };
+    std::printf("[bench] summary, 1 thread / pool of %u:\n", cores);
+    std::printf("[bench]   menu frame       1x %6.2f / %6.2f ms   4x %6.2f / %6.2f ms   (aim: pool under 4 at 1x, "
+                "never above 1 thread)\n",
+                ms_of(m1), ms_of(mp), ms_of(m41), ms_of(m4p));
+    std::printf("[bench]   race-like frame  1x %6.2f / %6.2f ms   4x %6.2f / %6.2f ms   (aim: 1 thread under 3 at 1x)\n",
+                ms_of(t1), ms_of(tp), ms_of(t41), ms_of(t4p));
+    std::printf("[bench]   4x scan-out      race-like (1280 x 960) %6.2f / %6.2f ms   menu (2560 x 1920) %6.2f / %6.2f ms\n",
+                race_scan1, race_scanp, menu_scan1, menu_scanp);
+    std::printf("[bench]   4x race-like frame plus its scan-out on the pool: %.2f ms (aim under 14)\n",
+                ms_of(t4p) + race_scanp);
+    std::printf("[bench]   the automatic scale's probe (frame plus scan-out): 1x %.2f ms, 2x %.2f ms, 4x %.2f ms\n",
+                rdp::measure_frame_cost_ms(1), rdp::measure_frame_cost_ms(2), rdp::measure_frame_cost_ms(4));
     return 0;
 }

@@ -228,7 +228,7 @@ void paint_into(HWND window, HDC dc) {
 FontResolver& setup_fonts() {
     static FontResolver resolver(installed_families, n64os::host::get_env("ZRV_SETUP_HIDE_FONTS"),
                                  [](const std::string& line) {
-                                     std::fputs(line.c_str(), stdout);
+                                     std::printf("%s", line.c_str());
                                      std::fflush(stdout);
                                  });
     return resolver;

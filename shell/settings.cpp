@@ -1,6 +1,7 @@
 #include "shell/settings.h"
 
 #include <cstdio>
+#include <string>
 
 namespace zrv::shell {
 
@@ -27,13 +28,28 @@ Settings* get_config() { return &global_settings; }
 
 const char* config_mode_name() { return global_settings.mode == kModeEnhanced ? "Enhanced" : "Legacy"; }
 
-void set_auto_internal_scale(bool dedicated_gpu) {
+void set_auto_internal_scale(const std::function<double(int scale)>& frame_cost_ms, double budget_ms) {
     Settings& s = global_settings;
     if (s.mode != kModeEnhanced || !s.internal_scale_auto) return;
-    s.internal_scale = dedicated_gpu ? 4 : 2;
+    // The RDP kit draws on the CPU: the largest scale whose frame and scan-out the CPU finishes within a
+    // frame, measured from the largest down.
+    std::string measured;
+    int chosen = 1;
+    for (int scale : {4, 2}) {
+        const double ms = frame_cost_ms(scale);
+        char part[48];
+        std::snprintf(part, sizeof part, "%s%dx %.1f ms", measured.empty() ? "" : ", ", scale, ms);
+        measured += part;
+        if (ms <= budget_ms) {
+            chosen = scale;
+            break;
+        }
+    }
+    s.internal_scale = chosen;
     s.internal_scale_auto = 0;
-    std::printf("[cfg] escala interna automatica: %dx (GPU %s)\n", s.internal_scale,
-                dedicated_gpu ? "dedicada" : "integrada");
+    std::printf("[cfg] escala interna automatica: %dx (quadro e varredura medidos na CPU: %s; orcamento %.1f ms por "
+                "quadro)\n",
+                chosen, measured.c_str(), budget_ms);
 }
 
 }  // namespace zrv::shell

@@ -4,6 +4,7 @@
 // (config_load.h). The video side, the pads, the pak file choice and the setup screen read it.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -34,7 +35,7 @@ struct Settings {
     int32_t control_scheme = 0;        // 0 classic, 1 modern
     int32_t internal_scale_file = 0;   // enhanced.internal_scale as the file says: 0 auto, else 1, 2, 4
     uint8_t filter_set = 0;            // display.filter was given at all
-    uint8_t internal_scale_auto = 0;   // the scale still waits for the GPU type
+    uint8_t internal_scale_auto = 0;   // the scale still waits for the CPU's measured cost
     int32_t aspect_stretch = 0;        // 1 stretch to the window, 0 keep 4:3 with bars
     uint8_t fullscreen = 0;
     uint8_t performance = 1;  // 1 = the video side may draw fewer frames when the PC falls behind
@@ -55,8 +56,9 @@ Settings& config_copy(Settings& destination, const Settings& source);
 Settings* get_config();
 // "Enhanced" or "Legacy", from global_settings.
 const char* config_mode_name();
-// Called once by the RDP back end's start with the type of the chosen GPU: settles an automatic
-// internal scale (enhanced mode only).
-void set_auto_internal_scale(bool dedicated_gpu);
+// Called once by the RDP back end's start: settles an automatic internal scale (enhanced mode only)
+// at the largest of 4 and 2 whose frame plus scan-out, as `frame_cost_ms` measures it on the CPU,
+// fits `budget_ms`, else at 1, with one line naming the choice.
+void set_auto_internal_scale(const std::function<double(int scale)>& frame_cost_ms, double budget_ms);
 
 }  // namespace zrv::shell

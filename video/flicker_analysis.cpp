@@ -110,7 +110,7 @@ void trace_frame(FlickerState& s, double k) {
                    f.origin & 0xFFFFFF, k);
     flicker_append_cimgs(line, f.cimgs);
     append_text(line, " (cimg %06X, %llu cmds)\n", f.current_cimg & 0xFFFFFF, flicker_llu(f.draw_commands));
-    std::fputs(line.c_str(), stdout);
+    std::printf("%s", line.c_str());
 }
 
 // A run ends when the buffer changes; the run still going at the end of the run is never counted.
@@ -141,7 +141,7 @@ void log_jump(FlickerState& s, double j) {
                    x.log_s, flicker_llu(x.number), j, s.ant.origin & 0xFFFFFF, x.origin & 0xFFFFFF, x.status);
     flicker_append_cimgs(line, x.cimgs);
     append_text(line, " (cimg %06X, %llu cmds de desenho)\n", x.current_cimg & 0xFFFFFF, flicker_llu(x.draw_commands));
-    std::fputs(line.c_str(), stdout);
+    std::printf("%s", line.c_str());
 }
 
 void report_intruder(FlickerState& s, double j, double k, double m) {
@@ -160,7 +160,7 @@ void report_intruder(FlickerState& s, double j, double k, double m) {
         append_text(text, "  | color image corrente 0x%06X, %llu comandos de desenho\n", f->current_cimg & 0xFFFFFF,
                        flicker_llu(f->draw_commands));
     }
-    std::fputs(text.c_str(), stdout);
+    std::printf("%s", text.c_str());
     if (n > kMaxIntruderDumps) return;
     const std::pair<const char*, const FlickerFrame*> dumped[3] = {{"ant", &s.ant}, {"x", &s.x}, {"prox", &s.prox}};
     for (const auto& [name, f] : dumped) {

@@ -38,6 +38,7 @@ struct PresenterGpu {
     ComPtr<ID3D11DeviceContext> context;
     ComPtr<IDXGISwapChain1> chain;
     ComPtr<IDXGISwapChain2> chain2;  // absent under Wine: no waitable object then
+    ComPtr<ID3D11Texture2D> back_buffer;
     ComPtr<ID3D11RenderTargetView> back_buffer_view;
     ComPtr<ID3D11VertexShader> vertex_shader;
     ComPtr<ID3D11PixelShader> pixel_shader;
@@ -50,6 +51,9 @@ struct PresenterGpu {
     uint32_t texture_height = 0;
     const uint8_t* last_uploaded = nullptr;
     SharedPixels last_uploaded_ref;
+    // The picture as the last draw left it, shown again by a copy while nothing new comes.
+    ComPtr<ID3D11Texture2D> drawn;
+    bool drawn_current = false;  // `drawn` holds the draw of the frame and size shown now
     HANDLE waitable = nullptr;
     UINT chain_flags = 0;
 };
@@ -106,12 +110,22 @@ void read_chain_size(PresenterGpu& gpu) {
 
 bool create_back_buffer_view(PresenterGpu& gpu) {
     gpu.back_buffer_view.Reset();
-    ComPtr<ID3D11Texture2D> back_buffer;
-    if (FAILED(gpu.chain->GetBuffer(0, IID_PPV_ARGS(&back_buffer))) ||
-        FAILED(gpu.device->CreateRenderTargetView(back_buffer.Get(), nullptr, &gpu.back_buffer_view))) {
+    gpu.back_buffer.Reset();
+    gpu.drawn.Reset();
+    gpu.drawn_current = false;
+    if (FAILED(gpu.chain->GetBuffer(0, IID_PPV_ARGS(&gpu.back_buffer))) ||
+        FAILED(gpu.device->CreateRenderTargetView(gpu.back_buffer.Get(), nullptr, &gpu.back_buffer_view))) {
         std::printf("[present] nao criou a view do back buffer\n");
         return false;
     }
+    // Without room for the copy every pass draws.
+    D3D11_TEXTURE2D_DESC desc{};
+    gpu.back_buffer->GetDesc(&desc);
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = 0;
+    desc.MiscFlags = 0;
+    gpu.device->CreateTexture2D(&desc, nullptr, &gpu.drawn);
     return true;
 }
 
@@ -230,6 +244,8 @@ void follow_window_size(PresenterGpu& gpu) {
     if (width == chain_width && height == chain_height) return;
     gpu.context->OMSetRenderTargets(0, nullptr, nullptr);
     gpu.back_buffer_view.Reset();
+    gpu.back_buffer.Reset();
+    gpu.drawn.Reset();
     if (SUCCEEDED(gpu.chain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN, gpu.chain_flags))) {
         read_chain_size(gpu);
         apply_frame_latency(gpu);
@@ -241,6 +257,7 @@ void upload(PresenterGpu& gpu, const PresentFrame& frame) {
     const uint8_t* pixels = frame.pixels->data();
     if (pixels == gpu.last_uploaded) return;  // a republished frame is on the texture already
     gpu.last_uploaded = pixels;
+    gpu.drawn_current = false;
     gpu.last_uploaded_ref = frame.pixels;
     if (!gpu.frame_texture || frame.width != gpu.texture_width || frame.height != gpu.texture_height) {
         gpu.frame_view.Reset();
@@ -306,6 +323,19 @@ void draw(PresenterGpu& gpu) {
     ID3D11SamplerState* sampler = present_settings.filter == 0 ? gpu.point_sampler.Get() : gpu.linear_sampler.Get();
     gpu.context->PSSetSamplers(0, 1, &sampler);
     gpu.context->Draw(3, 0);
+}
+
+// The pass's picture in the back buffer: drawn when the frame or the size changed, else the last
+// draw copied back, the same pixels for a fraction of the work.
+void compose(PresenterGpu& gpu) {
+    if (gpu.drawn_current && gpu.drawn && gpu.back_buffer) {
+        gpu.context->CopyResource(gpu.back_buffer.Get(), gpu.drawn.Get());
+        return;
+    }
+    draw(gpu);
+    if (!gpu.drawn || !gpu.back_buffer_view) return;
+    gpu.context->CopyResource(gpu.drawn.Get(), gpu.back_buffer.Get());
+    gpu.drawn_current = true;
 }
 
 // The one back-buffer BMP; a failure is silent.
@@ -375,7 +405,7 @@ void pass_loop(PresenterGpu& gpu) {
         const std::optional<PresentFrame> frame = pacer.choose(vsync);
         if (!vsync && !frame) continue;
         if (frame) upload(gpu, *frame);
-        draw(gpu);
+        compose(gpu);
         if (shot_pending && gpu.frame_view &&
             static_cast<double>(clock_us() - loop_start) >= shot_at_s * 1000000.0) {
             shot_pending = false;

@@ -43,6 +43,9 @@ public:
     virtual void begin_frame_context() = 0;
     // Sharp textures for the whole run; set once before the RDP thread starts.
     virtual void set_point_textures(bool) {}
+    // Milliseconds that a frame like a race's and its scan-out take at `scale` on this machine, for the
+    // automatic internal scale; before the processor is made.
+    virtual double frame_cost_ms(unsigned scale) { return rdp::measure_frame_cost_ms(scale); }
 };
 
 // The kit over a real Vulkan device and the CPU command processor. Each call makes a fresh one.

@@ -95,7 +95,6 @@ bool open_vulkan_device(RdpKit& kit, int32_t gpu_index) {
     }
     const uint32_t chosen = choose_gpu(types, gpu_index);
     std::printf("[rdp-vk] usando GPU %u\n", chosen);
-    shell::set_auto_internal_scale(gpus[chosen].type == kDiscreteGpu);
     if (!kit.create_device(chosen)) {
         std::printf("[rdp-vk] falha ao criar dispositivo Vulkan\n");
         return false;
@@ -113,6 +112,10 @@ bool start_back_end(RdpKit& kit, uint8_t* rdram, uint64_t rdram_size, int32_t gp
     if (!open_vulkan_device(kit, gpu_index)) {
         std::printf("[rdp-vk] sem dispositivo Vulkan: o RDP desenha na CPU, sem cache de pipelines\n");
     }
+    // The kit draws on the CPU: an automatic internal scale is the largest whose frame the CPU draws and
+    // scans out within a frame's time.
+    shell::set_auto_internal_scale([&kit](int scale) { return kit.frame_cost_ms(static_cast<unsigned>(scale)); },
+                                   back_end_switches(current_switch_inputs()).frame_period_ms);
     const uint32_t flags =
         processor_flags(shell::global_settings.internal_scale, n64os::host::has_env("ZRV_RDP_SSREADBACK"));
     // The kit's ring worker draws every frame: it runs above normal priority like the RDP thread,

@@ -40,7 +40,7 @@ void print_flicker_lines() {
                 report_llu(f.same_buffer_runs[0].load()), report_llu(f.same_buffer_runs[1].load()),
                 report_llu(f.same_buffer_runs[2].load()), report_llu(f.same_buffer_runs[3].load()),
                 report_llu(f.same_buffer_runs[4].load()), report_llu(f.same_buffer_runs[5].load()));
-    std::fputs(text.c_str(), stdout);
+    std::printf("%s", text.c_str());
 }
 
 void print_frame_lines(const RdpThreadCounters& c) {
@@ -76,7 +76,7 @@ void print_repeat_and_governor_line() {
                 run_switches.governor ? "auto" : "desligado", report_llu(g.drawn_frames), report_llu(g.skipped_frames),
                 report_llu(g.skipped_draw_commands), g.min_fraction, g.frame_cost_ms,
                 scanout_counters().scanout_cost_ms, report_llu(g.stale_ticks));
-    std::fputs(line.c_str(), stdout);
+    std::printf("%s", line.c_str());
 }
 
 }  // namespace

@@ -382,12 +382,7 @@ void rdp_thread_func() {
     reset_rdp_thread_state();
     for (;;) {
         RdpWorkItem item;
-        {
-            std::unique_lock<std::mutex> lock(rdp_mutex);
-            rdp_work_cv.wait(lock, [] { return !rdp_work_queue.empty(); });
-            item = std::move(rdp_work_queue.front());
-            rdp_work_queue.pop_front();
-        }
+        rdp_work_wait_take(item);
         perform_work_item(item);
     }
 }

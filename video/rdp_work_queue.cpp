@@ -1,6 +1,11 @@
 // The producers' side of the RDP back end: every request becomes one work item at the back of the
 // queue, in the order the requests were made; only a scan-out still waiting when the next retrace
 // comes gives its place up to the newer one.
+//
+// Wake-ups: the microcode hands over a list at every flush, hundreds in a frame, each a few
+// commands. Waking the RDP thread for each would cost more than performing it (under Wine a wake-up
+// is a round trip to its server), so a list wakes it only when it ends a frame or when enough words
+// wait; and the thread takes the lists that queued up meanwhile as one.
 #include "video/rdp_work_queue.h"
 
 #include <algorithm>
@@ -52,13 +57,45 @@ void merge_waiting_scanout(RdpWorkItem& newer) {
     merged_scanouts.fetch_add(1);
 }
 
+constexpr uint32_t kOpSyncFull = 0x29;
+
+bool holds_sync_full(const std::vector<uint32_t>& words) {
+    for (size_t i = 0; i < words.size();) {
+        const uint32_t n = words[i];
+        if (n > words.size() - i - 1) return false;
+        if (n > 0 && ((words[i + 1] >> 24) & 0x3F) == kOpSyncFull) return true;
+        i += 1 + n;
+    }
+    return false;
+}
+
+// Whether the records fill the list exactly: one whose last record claims more words than it holds
+// is cut there, so nothing may be appended to it.
+bool ends_on_record(const std::vector<uint32_t>& words) {
+    size_t i = 0;
+    while (i < words.size()) {
+        const uint32_t n = words[i];
+        if (n > words.size() - i - 1) return false;
+        i += 1 + n;
+    }
+    return true;
+}
+
+size_t quiet_words = 0;  // words of lists queued since the RDP thread was last woken, under rdp_mutex
+
 void push_work(RdpWorkItem&& item) {
+    bool wake = true;
     {
         std::lock_guard<std::mutex> lock(rdp_mutex);
         if (item.kind == kWorkScanout) merge_waiting_scanout(item);
+        if (item.kind == kWorkCommandList && !holds_sync_full(item.words)) {
+            quiet_words += item.words.size();
+            wake = quiet_words >= kQuietListWords;
+        }
+        if (wake) quiet_words = 0;
         rdp_work_queue.push_back(std::move(item));
     }
-    rdp_work_cv.notify_one();
+    if (wake) rdp_work_cv.notify_one();
 }
 }  // namespace
 
@@ -123,6 +160,23 @@ bool rdp_work_take(RdpWorkItem& out) {
     out = std::move(rdp_work_queue.front());
     rdp_work_queue.pop_front();
     return true;
+}
+
+void rdp_work_wait_take(RdpWorkItem& out) {
+    std::unique_lock<std::mutex> lock(rdp_mutex);
+    rdp_work_cv.wait(lock, [] { return !rdp_work_queue.empty(); });
+    out = std::move(rdp_work_queue.front());
+    rdp_work_queue.pop_front();
+    if (out.kind != kWorkCommandList || buffer_gate_on.load()) return;
+    // A frame's end closes the list: the next frame's clock starts when its own lists are taken.
+    bool open = ends_on_record(out.words) && !holds_sync_full(out.words);
+    while (open && !rdp_work_queue.empty() && rdp_work_queue.front().kind == kWorkCommandList &&
+           out.words.size() + rdp_work_queue.front().words.size() <= kMaxMergedListWords) {
+        const std::vector<uint32_t>& next = rdp_work_queue.front().words;
+        open = ends_on_record(next) && !holds_sync_full(next);
+        out.words.insert(out.words.end(), next.begin(), next.end());
+        rdp_work_queue.pop_front();
+    }
 }
 
 }  // namespace zrv::video

@@ -59,5 +59,14 @@ extern std::atomic<bool> capture_armed;
 
 // The front item, without waiting; false when the queue is empty.
 bool rdp_work_take(RdpWorkItem& out);
+// The RDP thread's take: waits for an item; command lists that stand right behind a command list
+// come with it, their records appended in queue order, up to and with one that ends a frame (not
+// while the buffer gate is on, which holds lists one by one), so that lists queued together cost one wake-up and one pass.
+void rdp_work_wait_take(RdpWorkItem& out);
+// A list that holds no SYNC_FULL wakes the RDP thread only once this many words wait unannounced:
+// the frame's end, a scan-out or a capture wakes it at once.
+constexpr size_t kQuietListWords = 8192;
+// A merged list stops growing past this many words.
+constexpr size_t kMaxMergedListWords = 65536;
 
 }  // namespace zrv::video

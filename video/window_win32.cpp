@@ -240,13 +240,18 @@ bool window_start(const std::string& utf8_title, int client_width, int client_he
     std::future<bool> result = created.get_future();
     window_thread = std::thread(window_thread_main, utf8_title, client_width, client_height, std::move(created));
     const bool ok = result.get();
-    if (ok) {
-        const zrv::shell::Settings& settings = *zrv::shell::get_config();
-        if (!settings.backend_gdi && !presenter_start(window_handle.load(), settings)) {
-            std::printf("[window] apresentador D3D11 indisponivel: usando o GDI (sem v-sync)\n");
-        }
+    if (!ok) {
+        // The thread has ended without a window; left joinable, its std::thread would end the
+        // process through std::terminate at exit instead of the failed start's own exit code.
+        window_thread.join();
+        window_thread = std::thread();
+        return false;
     }
-    return ok;
+    const zrv::shell::Settings& settings = *zrv::shell::get_config();
+    if (!settings.backend_gdi && !presenter_start(window_handle.load(), settings)) {
+        std::printf("[window] apresentador D3D11 indisponivel: usando o GDI (sem v-sync)\n");
+    }
+    return true;
 }
 
 void window_stop() {

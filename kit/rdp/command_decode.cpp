@@ -215,8 +215,8 @@ void Renderer::command(const uint32_t* w, unsigned n) {
     state_changed_ = true;
 }
 
-// Tile set-up, loads and texture rectangles. A load draws the batch first: a batch's primitives
-// read the TMEM of their time, and the load may read what they drew.
+// Tile set-up, loads and texture rectangles. A batch's primitives read the TMEM of their time: a
+// load leaves them a copy (before_load), or draws the batch first when it reads what they draw.
 void Renderer::texture_command(uint32_t op, const uint32_t* w, unsigned n) {
     TileDesc& tile = state_.tiles[field(w[1], 24, 3)];
     const uint32_t sl = field(w[0], 12, 12), tl = field(w[0], 0, 12);
@@ -251,18 +251,18 @@ void Renderer::texture_command(uint32_t op, const uint32_t* w, unsigned n) {
         break;
     case kLoadTile:
     case kLoadTlut:
-        flush();
         tile.sl = static_cast<uint16_t>(sl);
         tile.tl = static_cast<uint16_t>(tl);
         tile.sh = static_cast<uint16_t>(sh);
         tile.th = static_cast<uint16_t>(th);
+        before_load(op == kLoadTile ? tile_load_span(tex_image_, tile) : tlut_load_span(tex_image_, tile));
         if (op == kLoadTile)
             load_tile(mem_, tex_image_, tmem_, tile);
         else
             load_tlut(mem_, tex_image_, tmem_, tile);
         break;
     case kLoadBlock:
-        flush();
+        before_load(block_load_span(tex_image_, sl, tl, sh));
         // sl, tl and sh count texels; th holds dxt, the 1.11 step of the row counter per 64-bit word.
         tile.sl = static_cast<uint16_t>(sl);
         tile.tl = static_cast<uint16_t>(tl);
@@ -354,7 +354,8 @@ void Renderer::queue(Primitive prim) {
         state_changed_ = false;
     }
     prim.state = static_cast<uint32_t>(states_.size() - 1);
-    if (!band_safe(states_.back())) batch_band_safe_ = false;
+    if (batch_band_safe_ && !band_safe(states_.back(), prim)) batch_band_safe_ = false;
+    if (batch_pixels_ < kPooledBatchPixels) batch_pixels_ += estimated_pixels(prim, states_.back());
     batch_.push_back(prim);
     if (batch_.size() >= kMaxBatchPrimitives) flush();
 }

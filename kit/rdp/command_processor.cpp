@@ -137,7 +137,7 @@ void CommandProcessor::scanout_sync(std::vector<RGBA>& pixels, unsigned& width, 
     // The upscaled pass of everything queued before is in the picture.
     wait_for_upscaled(signal_timeline());
     Upscaler* upscaler = upscaler_ && upscaler_->active() ? upscaler_.get() : nullptr;
-    if (scan_out(view(), vi_regs_, options, pixels, width, height, &last_picture_, upscaler)) {
+    if (scan_out(view(), vi_regs_, options, pixels, width, height, &last_picture_, upscaler, pool_.get())) {
         last_picture_ = pixels;
         last_width_ = width;
         last_height_ = height;

@@ -12,14 +12,41 @@ uint64_t bytes_per_pixel(uint8_t size) { return size == kSize32 ? 4 : size == kS
 
 }  // namespace
 
+// The pixels a primitive may draw, roughly: its box inside the scissor, half of it for a triangle.
+// The box of a triangle spans its corners' x (s15.16) on the lines it starts, turns and ends.
+uint64_t estimated_pixels(const Primitive& p, const RenderState& st) {
+    const Scissor& sc = st.scissor;
+    int64_t top, bottom, left, right;  // 10.2
+    if (p.kind == Primitive::kTriangle) {
+        const Triangle& t = p.tri;
+        top = t.yh;
+        bottom = t.yl;
+        const int64_t end = int64_t{t.xh} + int64_t{t.dxhdy} * ((int64_t{t.yl} - t.yh) >> 2);
+        left = std::min({int64_t{t.xh}, int64_t{t.xm}, int64_t{t.xl}, end}) >> 14;
+        right = std::max({int64_t{t.xh}, int64_t{t.xm}, int64_t{t.xl}, end}) >> 14;
+    } else {
+        top = p.rect.yh;
+        bottom = p.rect.yl + 4;
+        left = p.rect.xh;
+        right = p.rect.xl + 4;
+    }
+    const int64_t rows = (std::min<int64_t>(bottom, sc.yl) - std::max<int64_t>(top, sc.yh)) >> 2;
+    const int64_t columns = (std::min<int64_t>(right, sc.xl) - std::max<int64_t>(left, sc.xh)) >> 2;
+    if (rows <= 0 || columns <= 0) return 0;
+    const uint64_t box = static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns);
+    return p.kind == Primitive::kTriangle ? box / 2 + 1 : box;
+}
+
 // Rows may be split between threads only when no pixel of one row shares memory with a pixel of
-// another: the scissor stays inside the image's width and the depth image does not overlap the
-// colour image.
-bool Renderer::band_safe(const RenderState& st) const {
+// another: the primitive stays inside the image's width (its scissor does, or a rectangle ends
+// inside it) and the depth image does not overlap the colour image.
+bool Renderer::band_safe(const RenderState& st, const Primitive& p) const {
     uint64_t width = st.color.width;
     // Fill and copy modes draw the pixel holding the scissor's right edge too.
     const int32_t xl = std::max(st.scissor.xl, 0);
     uint64_t right = st.modes.cycle_type >= kCopy ? (xl >> 2) + 1 : static_cast<uint64_t>(xl + 3) >> 2;
+    // A rectangle draws no pixel right of the one holding its own right edge.
+    if (p.kind != Primitive::kTriangle) right = std::min<uint64_t>(right, (static_cast<uint64_t>(std::max(p.rect.xl, 0)) >> 2) + 1);
     if (right > width) return false;
     bool depth = st.modes.cycle_type < kCopy && (st.modes.z_compare_en || st.modes.z_update_en);
     if (!depth) return true;
@@ -31,7 +58,7 @@ bool Renderer::band_safe(const RenderState& st) const {
 
 void Renderer::flush() {
     if (batch_.empty()) return;
-    if (upscaler_) upscaler_->before_native(states_, batch_, tmem_);
+    if (upscaler_) upscaler_->before_native(states_, batch_);
     auto draw_band = [this](unsigned index, unsigned count) {
         Band band{index, count};
         for (const Primitive& p : batch_) {
@@ -44,7 +71,7 @@ void Renderer::flush() {
                 draw_texture_rect(mem_, st, p.rect, band);
         }
     };
-    if (!pool_ || pool_->size() == 1 || !batch_band_safe_) {
+    if (!pool_ || pool_->size() == 1 || !batch_band_safe_ || batch_pixels_ < kPooledBatchPixels) {
         draw_band(0, 1);
     } else {
         // More bands than threads, so that a thread the system holds up leaves its share to the others.
@@ -55,7 +82,59 @@ void Renderer::flush() {
     if (upscaler_) upscaler_->after_native(states_, batch_, batch_band_safe_);
     batch_.clear();
     states_.clear();
+    tmem_copies_used_ = 0;
     batch_band_safe_ = true;
+    batch_pixels_ = 0;
+}
+
+// Whether a primitive of the batch may write game memory in [first, end): the rows of its colour
+// image and of its depth image down to the scissor's bottom (a row further, and the scissor's
+// right edge past it, for a scissor wider than the image), and anything that wraps past the end of
+// the 16 MB the addresses reach.
+bool Renderer::batch_draws_into(uint64_t first, uint64_t end) const {
+    if (end <= first) return false;
+    constexpr uint64_t kAddressable = uint64_t{1} << 24;
+    if (end > kAddressable) return true;
+    auto overlaps = [&](uint64_t base, uint64_t width, uint64_t bytes, const Scissor& sc) {
+        const uint64_t rows = (static_cast<uint64_t>(std::max(sc.yl, 0)) >> 2) + 2;
+        const uint64_t right = (static_cast<uint64_t>(std::max(sc.xl, 0)) >> 2) + 2;
+        const uint64_t top = base + (rows * width + right) * bytes + 8;
+        return top > kAddressable || (first < top && base < end);
+    };
+    for (size_t i = 0; i < states_.size(); ++i) {
+        const RenderState& st = states_[i];
+        // Consecutive states mostly draw into the same images.
+        if (i > 0) {
+            const RenderState& prev = states_[i - 1];
+            if (prev.color.addr == st.color.addr && prev.color.width == st.color.width && prev.color.size == st.color.size &&
+                prev.z_addr == st.z_addr && prev.scissor.xl == st.scissor.xl && prev.scissor.yl == st.scissor.yl &&
+                prev.modes.cycle_type == st.modes.cycle_type && prev.modes.z_update_en == st.modes.z_update_en &&
+                prev.modes.z_compare_en == st.modes.z_compare_en)
+                continue;
+        }
+        if (overlaps(st.color.addr, st.color.width, bytes_per_pixel(st.color.size), st.scissor)) return true;
+        const bool depth = st.modes.cycle_type < kCopy && (st.modes.z_compare_en || st.modes.z_update_en);
+        if (depth && overlaps(st.z_addr, st.color.width, 2, st.scissor)) return true;
+    }
+    return false;
+}
+
+// A load changes TMEM under the batch's queued primitives: they keep a copy of the TMEM of their
+// time, and the batch goes on. Only a load that reads memory the batch draws into (or one past the
+// copies' bound) draws the batch first.
+void Renderer::before_load(LoadSpan span) {
+    if (batch_.empty()) return;
+    const uint64_t base = tex_image_.addr;
+    if (tmem_copies_used_ >= kMaxTmemCopies || batch_draws_into(base + span.first, base + span.end)) {
+        flush();
+        return;
+    }
+    // Only the states since the last copy read the renderer's TMEM, the last of the batch's states.
+    if (states_.back().tmem != tmem_) return;
+    if (tmem_copies_used_ == tmem_copies_.size()) tmem_copies_.push_back(std::make_unique<TmemCopy>());
+    TmemCopy& copy = *tmem_copies_[tmem_copies_used_++];
+    std::copy(tmem_, tmem_ + kTmemSize, copy.begin());
+    for (auto st = states_.rbegin(); st != states_.rend() && st->tmem == tmem_; ++st) st->tmem = copy.data();
 }
 
 }  // namespace rdp

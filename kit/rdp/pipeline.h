@@ -2,6 +2,7 @@
 // The RDP's inner map: the state the commands set, the primitives they queue, and one group of
 // functions per pipeline stage (grouped under the file that defines them).
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -103,7 +104,9 @@ struct RenderState {
     Color key_width;  // 4.8 fixed point: 0x100 is the whole range of a channel
     int32_t k0 = 0, k1 = 0, k2 = 0, k3 = 0;
     TileDesc tiles[8];
-    const uint8_t* tmem = nullptr;  // the renderer's TMEM; loads draw the batch before changing it
+    // The TMEM the state's primitives read: the renderer's, or the copy a load left them when it
+    // changed TMEM under a batch not yet drawn.
+    const uint8_t* tmem = nullptr;
     ImageState color;
     uint32_t z_addr = 0;
     Scissor scissor;
@@ -237,6 +240,15 @@ void load_tile(const RdramView& mem, const TextureImage& img, uint8_t* tmem, con
 void load_block(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile,
                 uint32_t sl, uint32_t tl, uint32_t sh, uint32_t dxt);
 void load_tlut(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile);
+// The bytes of game memory a load reads, as offsets [first, end) from the texture image's address
+// (a few more at most, never fewer); first == end when it reads none. The tile holds the load's
+// corners as the command sets them.
+struct LoadSpan {
+    uint64_t first = 0, end = 0;
+};
+LoadSpan tile_load_span(const TextureImage& img, const TileDesc& tile);
+LoadSpan block_load_span(const TextureImage& img, uint32_t sl, uint32_t tl, uint32_t sh);
+LoadSpan tlut_load_span(const TextureImage& img, const TileDesc& tile);
 
 // edge_walker.cpp (a triangle of the upscaled pass is first given in its own pixels: see upscaled_pass.cpp)
 void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& tri, Band band);
@@ -364,6 +376,15 @@ uint64_t next_state_serial();
 class TilePool;
 // A batch longer than this is drawn before more is queued, to bound its memory.
 constexpr size_t kMaxBatchPrimitives = 4096;
+// A batch that draws fewer pixels than this (as estimated_pixels counts them) is drawn on the
+// caller's thread: handing it to the pool costs about 6 us natively (bench_rdp_kit's one-rectangle
+// batches: the pool starts to pay between 256 and 576 pixels), several times that under Wine or on
+// a busy machine.
+constexpr uint64_t kPooledBatchPixels = 1024;
+uint64_t estimated_pixels(const Primitive& p, const RenderState& st);
+// A batch keeps at most this many copies of TMEM (4 KB each) before a load draws it.
+constexpr size_t kMaxTmemCopies = 1024;
+using TmemCopy = std::array<uint8_t, kTmemSize>;
 class Upscaler;
 class Renderer {
 public:
@@ -381,7 +402,9 @@ private:
     void queue(Primitive prim);
     void decode_triangle(const uint32_t* w, unsigned n);
     void texture_command(uint32_t op, const uint32_t* w, unsigned n);
-    bool band_safe(const RenderState& st) const;
+    bool band_safe(const RenderState& st, const Primitive& p) const;
+    void before_load(LoadSpan span);
+    bool batch_draws_into(uint64_t first, uint64_t end) const;
 
     RdramView mem_;
     TilePool* pool_;
@@ -391,13 +414,19 @@ private:
     uint8_t tmem_[kTmemSize] = {};
     bool state_changed_ = true;
     bool batch_band_safe_ = true;
+    uint64_t batch_pixels_ = 0;  // estimated, counted up to kPooledBatchPixels
     std::atomic<bool> point_textures_{false};
     std::vector<RenderState> states_;
     std::vector<Primitive> batch_;
+    // TMEM as it was for the batch's earlier primitives, the first tmem_copies_used_ in use; kept
+    // between batches so that their room is not made anew.
+    std::vector<std::unique_ptr<TmemCopy>> tmem_copies_;
+    size_t tmem_copies_used_ = 0;
 };
 
 // tile_pool.cpp: runs job(0) .. job(count - 1) on the pool's threads, the caller's included; each
 // thread takes the next job not yet taken, so a thread held up by the system slows no band but its own.
+// One run at a time: a caller on another thread (a scan-out beside the worker) waits its turn.
 class TilePool {
 public:
     explicit TilePool(unsigned threads);
@@ -458,7 +487,7 @@ public:
     // Worker thread. Around each batch's native pass: before it, the surfaces the batch draws are
     // found or made and the pixels game code changed are noted; after it, the batch waits for the
     // upscaled pass, which run_pending draws, in order.
-    void before_native(const std::vector<RenderState>& states, const std::vector<Primitive>& batch, const uint8_t* tmem);
+    void before_native(const std::vector<RenderState>& states, const std::vector<Primitive>& batch);
     void after_native(std::vector<RenderState>& states, std::vector<Primitive>& batch, bool band_safe);
     void run_pending();
     // Frame end: with super-sampled read-back, each colour image drawn since the last frame end is
@@ -505,9 +534,11 @@ Triangle scaled_triangle(const Triangle& t, unsigned scale);
 
 // vi_scanout.cpp: the VI's filtered picture; false, with a 0 x 0 picture, when the VI shows none.
 // `previous` is the last picture given, for weaving interlaced fields. With an upscaler the picture
-// is its scale times larger, from its surfaces where game memory still holds the kit's pixels.
+// is its scale times larger, from its surfaces where game memory still holds the kit's pixels. With
+// a pool a large picture is made in bands of lines, the same bytes.
 bool scan_out(const RdramView& mem, const uint32_t* vi_regs, const ScanoutOptions& options, std::vector<RGBA>& pixels,
-              unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler = nullptr);
+              unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler = nullptr,
+              TilePool* pool = nullptr);
 
 }  // namespace rdp
 

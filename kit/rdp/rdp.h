@@ -91,6 +91,11 @@ struct UpscaledImage {
 // program raises the thread's priority there). Set it before the processor is made.
 void set_worker_start_hook(void (*hook)());
 
+// Milliseconds that a frame shaped like a race's (a 16-bit 320 x 240 image, a clear, 1,500 small
+// bilinear texture rectangles in 30 loaded state blocks) and its scan-out take on this machine at
+// `scale` (1, 2, 4 or 8), on a processor of its own with one thread per core: the best of a few runs.
+double measure_frame_cost_ms(unsigned scale);
+
 class CommandProcessor {
 public:
     // rdram: game memory; the view is [rdram + rdram_offset, + rdram_size). hidden_rdram_size is

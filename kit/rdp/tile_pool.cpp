@@ -5,9 +5,11 @@
 // generation, so a helper that wakes late can never run a job of a list already finished.
 //
 // Waking a sleeping thread costs more than a small batch takes to draw (a system call, and under
-// Wine a round trip to its server), and batches follow one another closely: so a helper watches for
-// the next list for a short while before it sleeps, the caller wakes only helpers that sleep, and
-// it watches for the last job's end for a while before it sleeps itself.
+// Wine a round trip to its server), and batches often follow one another closely: so while runs
+// come close together a helper watches for the next list for a short while before it sleeps, the
+// caller wakes only helpers that sleep, and it watches for the last job's end for a while before it
+// sleeps itself. When the runs come further apart than the watch, helpers sleep at once: watching
+// would only take the time from other work on the machine.
 #include <emmintrin.h>
 
 #include <atomic>
@@ -40,6 +42,7 @@ bool spin_until(Ready ready) {
 }  // namespace
 
 struct TilePool::Shared {
+    std::mutex run_mutex;  // one run at a time: the worker's batches and a scan-out may both ask
     std::mutex mutex;
     std::condition_variable start_cv, done_cv;
     const std::function<void(unsigned)>* job = nullptr;
@@ -51,6 +54,9 @@ struct TilePool::Shared {
     bool caller_sleeping = false;         // under the mutex
     bool stopping = false;
     std::atomic<bool> stopping_flag{false};
+    // Whether the last run began within a watch of the one before it ended.
+    std::atomic<bool> runs_close{false};
+    std::chrono::steady_clock::time_point last_end{};  // of the last run, the callers' (under run_mutex)
     std::vector<std::thread> helpers;
 
     void take_jobs(const std::function<void(unsigned)>* fn, unsigned count, uint32_t gen) {
@@ -70,9 +76,10 @@ struct TilePool::Shared {
     void helper_loop() {
         uint32_t seen = 0;
         for (;;) {
-            spin_until([&] {
-                return generation.load(std::memory_order_acquire) != seen || stopping_flag.load(std::memory_order_relaxed);
-            });
+            if (runs_close.load(std::memory_order_relaxed))
+                spin_until([&] {
+                    return generation.load(std::memory_order_acquire) != seen || stopping_flag.load(std::memory_order_relaxed);
+                });
             const std::function<void(unsigned)>* fn;
             unsigned count;
             {
@@ -113,6 +120,8 @@ void TilePool::run(const std::function<void(unsigned)>& job, unsigned count) {
         return;
     }
     if (count == 0) return;
+    std::lock_guard run_lock(s.run_mutex);
+    s.runs_close.store(std::chrono::steady_clock::now() - s.last_end < kPoolSpin, std::memory_order_relaxed);
     uint32_t gen;
     bool wake;
     {
@@ -129,11 +138,13 @@ void TilePool::run(const std::function<void(unsigned)>& job, unsigned count) {
     if (wake) s.start_cv.notify_all();
     s.take_jobs(&job, count, gen);
     auto done = [&] { return s.jobs_done.load(std::memory_order_acquire) == count; };
-    if (spin_until(done)) return;
-    std::unique_lock lock(s.mutex);
-    s.caller_sleeping = true;
-    s.done_cv.wait(lock, done);
-    s.caller_sleeping = false;
+    if (!spin_until(done)) {
+        std::unique_lock lock(s.mutex);
+        s.caller_sleeping = true;
+        s.done_cv.wait(lock, done);
+        s.caller_sleeping = false;
+    }
+    s.last_end = std::chrono::steady_clock::now();
 }
 
 }  // namespace rdp

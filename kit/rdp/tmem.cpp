@@ -35,6 +35,37 @@ uint32_t read32(const RdramView& mem, uint32_t a) {
 
 }  // namespace
 
+namespace {
+
+// Offsets of texels [first, end) of an image row-major from its start, in bytes, widened to whole
+// bytes and a 64-bit word past the end.
+LoadSpan texel_span(uint8_t size, uint64_t first, uint64_t end) {
+    if (size == kSize4) return {first / 2, (end + 1) / 2 + 8};
+    return {first << (size - 1), (end << (size - 1)) + 8};
+}
+
+}  // namespace
+
+LoadSpan tile_load_span(const TextureImage& img, const TileDesc& tile) {
+    const uint32_t s0 = tile.sl >> 2, t0 = tile.tl >> 2;
+    const uint32_t s1 = tile.sh >> 2, t1 = tile.th >> 2;
+    if (s1 < s0 || t1 < t0) return {};
+    return texel_span(img.size, uint64_t{t0} * img.width + s0, uint64_t{t1} * img.width + s1 + 1);
+}
+
+LoadSpan block_load_span(const TextureImage& img, uint32_t sl, uint32_t tl, uint32_t sh) {
+    if (sh < sl) return {};
+    const uint64_t first = uint64_t{tl} * img.width + sl;
+    return texel_span(img.size, first, first + std::min<uint32_t>(sh - sl + 1, 2048));
+}
+
+LoadSpan tlut_load_span(const TextureImage& img, const TileDesc& tile) {
+    const uint32_t s0 = tile.sl >> 2, s1 = tile.sh >> 2, t0 = tile.tl >> 2;
+    if (s1 < s0) return {};
+    const uint64_t first = uint64_t{t0} * img.width + s0;
+    return {first * 2, (first + std::min<uint32_t>(s1 - s0 + 1, 256)) * 2 + 8};
+}
+
 void load_tile(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile) {
     const uint32_t s0 = tile.sl >> 2, t0 = tile.tl >> 2;
     const uint32_t s1 = tile.sh >> 2, t1 = tile.th >> 2;

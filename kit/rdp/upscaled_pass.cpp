@@ -16,7 +16,9 @@ struct Upscaler::Job {
     std::vector<RenderState> states;
     std::vector<Primitive> batch;
     bool band_safe = true;
-    std::array<uint8_t, kTmemSize> tmem{};
+    // The TMEMs the batch's states read, in order, and for each state the index of its own.
+    std::vector<TmemCopy> tmems;
+    std::vector<uint32_t> state_tmem;
     // Set when the pass takes the job up: the views its states draw through.
     RdramView color_view, depth_view;
     // Console pixels game code wrote since the kit last drew there, to take up before drawing.
@@ -117,8 +119,7 @@ void Upscaler::take_up_changes(Surface& s, uint32_t row0, uint32_t row1, Job& jo
     }
 }
 
-void Upscaler::before_native(const std::vector<RenderState>& states, const std::vector<Primitive>& batch,
-                             const uint8_t* tmem) {
+void Upscaler::before_native(const std::vector<RenderState>& states, const std::vector<Primitive>& batch) {
     current_.reset();
     if (!active_ || states.empty()) return;
     // A batch draws into one colour image and one depth image: setting either draws the batch first.
@@ -147,7 +148,17 @@ void Upscaler::before_native(const std::vector<RenderState>& states, const std::
     job->color->color_this_frame = true;
     job->row0 = static_cast<uint32_t>(row0);
     job->row1 = static_cast<uint32_t>(row1);
-    std::copy(tmem, tmem + kTmemSize, job->tmem.begin());
+    // States that read one TMEM stand together: the copies a batch's loads left, then the renderer's.
+    job->state_tmem.resize(states.size());
+    const uint8_t* last = nullptr;
+    for (size_t i = 0; i < states.size(); ++i) {
+        if (states[i].tmem != last) {
+            last = states[i].tmem;
+            job->tmems.emplace_back();
+            std::copy(last, last + kTmemSize, job->tmems.back().begin());
+        }
+        job->state_tmem[i] = static_cast<uint32_t>(job->tmems.size() - 1);
+    }
     take_up_changes(*job->color, job->row0, job->row1, *job);
     if (job->depth && job->depth != job->color) take_up_changes(*job->depth, job->row0, job->row1, *job);
     current_ = std::move(job);
@@ -199,14 +210,15 @@ void Upscaler::prepare_job(Job& job) {
     job.color_view = job.color->view();
     const bool own_depth = job.depth && job.depth != job.color;
     if (own_depth) job.depth_view = job.depth->view();
-    for (RenderState& st : job.states) {
+    for (size_t i = 0; i < job.states.size(); ++i) {
+        RenderState& st = job.states[i];
         st.serial = next_state_serial();
         st.scale = static_cast<uint8_t>(n);
         st.color.addr = 0;
         st.color.width = job.color->width * n;
         st.z_addr = 0;
         st.depth_mem = own_depth ? &job.depth_view : nullptr;
-        st.tmem = job.tmem.data();
+        st.tmem = job.tmems[job.state_tmem[i]].data();
         const int32_t sn = static_cast<int32_t>(n);
         st.scissor.xh *= sn;
         st.scissor.yh *= sn;

@@ -27,6 +27,10 @@
 //
 // Every read goes through the view, which yields zero outside game memory; sizes are capped so that
 // hostile registers cost a bounded picture.
+//
+// A large picture (an upscaled one, or 640 x 480) is made by the tile pool, each stage in bands of
+// whole lines; every stage's pixel depends only on the stage before, so the bands give the bytes one
+// thread gives.
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -81,12 +85,30 @@ using texel::expand5;
 // than the filters do.
 struct Scratch {
     Fetched fetched;
-    std::vector<Px> above, here;  // the dither filter's lines as they were before it
+    std::vector<Px> filtered;  // the dither filter's output, swapped with the fetch's pixels
     std::vector<RGBA> field;
 };
 Scratch& scratch() {
     thread_local Scratch s;
     return s;
+}
+
+// A stage over lines [0, rows): in bands of the pool when the picture has this many pixels or more,
+// else on the caller's thread. A band's lines follow one another.
+constexpr uint64_t kPooledScanPixels = 256 * 1024;
+
+template <class Lines>
+void by_line_bands(TilePool* pool, uint32_t rows, uint64_t pixels, Lines lines) {
+    if (!pool || pool->size() == 1 || pixels < kPooledScanPixels || rows < 2) {
+        lines(uint32_t{0}, rows);
+        return;
+    }
+    const unsigned count = std::min(pool->size() * 4, rows);
+    pool->run(
+        [&](unsigned b) {
+            lines(static_cast<uint32_t>(uint64_t{rows} * b / count), static_cast<uint32_t>(uint64_t{rows} * (b + 1) / count));
+        },
+        count);
 }
 
 inline Px make_px(int32_t r, int32_t g, int32_t b, uint32_t cvg) {
@@ -112,7 +134,7 @@ struct UpscaledSource {
 };
 
 void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, Fetched& f,
-           const UpscaledSource& up) {
+           const UpscaledSource& up, TilePool* pool) {
     const uint32_t n = up.scale;
     f.w = std::min(w, kMaxFetch) * n;
     f.h = std::min(h, kMaxFetch) * n;
@@ -124,52 +146,57 @@ void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0,
     Surface* s = up.surface;
     const RdramView surface_view = s ? s->view() : RdramView{};
     const uint32_t surface_stride = s ? s->width * n * up.step : 0;
-    for (uint32_t j = 0; j < f.h / n; ++j) {
-        for (uint32_t i = 0; i < f.w / n; ++i) {
-            uint64_t a = origin + ((uint64_t{y0} + j) * stride + x0 + i) * bpp;
-            uint32_t addr = static_cast<uint32_t>(std::min<uint64_t>(a, 0xFFFFFFFFu)) & ~(bpp - 1);
-            if (n == 1) {
-                f.row(j)[i] = stored_px(mem, addr, wide);
-                continue;
+    by_line_bands(pool, f.h / n, uint64_t{f.w} * f.h, [&](uint32_t j0, uint32_t j1) {
+        for (uint32_t j = j0; j < j1; ++j) {
+            for (uint32_t i = 0; i < f.w / n; ++i) {
+                uint64_t a = origin + ((uint64_t{y0} + j) * stride + x0 + i) * bpp;
+                uint32_t addr = static_cast<uint32_t>(std::min<uint64_t>(a, 0xFFFFFFFFu)) & ~(bpp - 1);
+                if (n == 1) {
+                    f.row(j)[i] = stored_px(mem, addr, wide);
+                    continue;
+                }
+                if (s && addr >= s->addr && addr - s->addr < s->native_bytes() && s->unchanged(mem, addr)) {
+                    const uint32_t k = (addr - s->addr) / bpp, sx = k % s->width * n * up.step, sy = k / s->width * n * up.step;
+                    for (uint32_t b = 0; b < n; ++b)
+                        for (uint32_t c = 0; c < n; ++c)
+                            f.row(j * n + b)[i * n + c] =
+                                stored_px(surface_view, ((sy + b * up.step) * surface_stride + sx + c * up.step) * bpp, wide);
+                    continue;
+                }
+                const Px p = stored_px(mem, addr, wide);
+                for (uint32_t b = 0; b < n; ++b) std::fill_n(f.row(j * n + b) + i * n, n, p);
             }
-            if (s && addr >= s->addr && addr - s->addr < s->native_bytes() && s->unchanged(mem, addr)) {
-                const uint32_t k = (addr - s->addr) / bpp, sx = k % s->width * n * up.step, sy = k / s->width * n * up.step;
-                for (uint32_t b = 0; b < n; ++b)
-                    for (uint32_t c = 0; c < n; ++c)
-                        f.row(j * n + b)[i * n + c] =
-                            stored_px(surface_view, ((sy + b * up.step) * surface_stride + sx + c * up.step) * bpp, wide);
-                continue;
-            }
-            const Px p = stored_px(mem, addr, wide);
-            for (uint32_t b = 0; b < n; ++b) std::fill_n(f.row(j * n + b) + i * n, n, p);
         }
-    }
+    });
 }
 
-// Reads only fully covered pixels, which it leaves as they are: no copy of the picture is needed.
-void anti_alias(Fetched& f) {
+// Reads only fully covered pixels, which it leaves as they are: no copy of the picture is needed,
+// and bands of lines may run side by side.
+void anti_alias(Fetched& f, TilePool* pool) {
     const Fetched& src = f;
-    for (uint32_t y = 0; y < f.h; ++y)
-        for (uint32_t x = 0; x < f.w; ++x) {
-            Px& p = f.row(y)[x];
-            if (p.cvg >= 7) continue;
-            int32_t sum[3] = {}, n = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    int64_t nx = int64_t{x} + dx, ny = int64_t{y} + dy;
-                    if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= f.w || ny >= f.h) continue;
-                    const Px& q = src.px[static_cast<size_t>(ny) * f.w + static_cast<size_t>(nx)];
-                    if (q.cvg < 7) continue;
-                    for (int c = 0; c < 3; ++c) sum[c] += q.c[c];
-                    ++n;
+    by_line_bands(pool, f.h, uint64_t{f.w} * f.h, [&](uint32_t y0, uint32_t y1) {
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = 0; x < f.w; ++x) {
+                Px& p = f.row(y)[x];
+                if (p.cvg >= 7) continue;
+                int32_t sum[3] = {}, n = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int64_t nx = int64_t{x} + dx, ny = int64_t{y} + dy;
+                        if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= f.w || ny >= f.h) continue;
+                        const Px& q = src.px[static_cast<size_t>(ny) * f.w + static_cast<size_t>(nx)];
+                        if (q.cvg < 7) continue;
+                        for (int c = 0; c < 3; ++c) sum[c] += q.c[c];
+                        ++n;
+                    }
+                if (n == 0) continue;
+                const int32_t own = static_cast<int32_t>(p.cvg) + 1;
+                for (int c = 0; c < 3; ++c) {
+                    int32_t background = (sum[c] + n / 2) / n;
+                    p.c[c] = static_cast<int16_t>((p.c[c] * own + background * (8 - own) + 4) >> 3);
                 }
-            if (n == 0) continue;
-            const int32_t own = static_cast<int32_t>(p.cvg) + 1;
-            for (int c = 0; c < 3; ++c) {
-                int32_t background = (sum[c] + n / 2) / n;
-                p.c[c] = static_cast<int16_t>((p.c[c] * own + background * (8 - own) + 4) >> 3);
             }
-        }
+    });
 }
 
 // x / n for n of 1 to 9 and x under 8192, by multiplying with 2^16 / n rounded up: the error stays
@@ -207,58 +234,58 @@ inline void store_means(const uint16_t* sums, const uint16_t* counts, Px& p) {
     for (int c = 0; c < 3; ++c) p.c[c] = static_cast<int16_t>(divide_small(uint32_t{sums[c]} + counts[c] / 2u, counts[c]));
 }
 
-// The lines above and at y are kept as they were before the filter; the one below it has not reached yet.
-// Inside the line two pixels share the lanes of one pass; the edge pixels repeat their own column outwards.
-void dither_filter(Fetched& f) {
-    std::vector<Px>& above = scratch().above;
-    std::vector<Px>& here = scratch().here;
-    here.assign(f.row(0), f.row(0) + f.w);
-    above = here;  // edge lines repeat outwards
-    alignas(16) uint16_t sums[8], counts[8];
-    for (uint32_t y = 0; y < f.h; ++y) {
-        if (y > 0) {
-            above.swap(here);
-            here.assign(f.row(y), f.row(y) + f.w);
+// Reads the picture as it was before the filter and writes a new one, which takes its place.
+// Inside the line two pixels share the lanes of one pass; the edge pixels repeat their own column
+// outwards, the edge lines their own line.
+void dither_filter(Fetched& f, TilePool* pool) {
+    std::vector<Px>& filtered = scratch().filtered;
+    filtered.resize(f.px.size());
+    by_line_bands(pool, f.h, uint64_t{f.w} * f.h, [&](uint32_t y0, uint32_t y1) {
+        alignas(16) uint16_t sums[8], counts[8];
+        for (uint32_t y = y0; y < y1; ++y) {
+            const Px* rows[3] = {f.row_clamped(int64_t{y} - 1), f.row_clamped(y), f.row_clamped(int64_t{y} + 1)};
+            Px* out = &filtered[static_cast<size_t>(y) * f.w];
+            std::copy_n(rows[1], f.w, out);
+            auto one = [&](uint32_t x) {
+                if (out[x].cvg < 7) return;
+                const Window win{{rows[0], rows[1], rows[2]}, {x == 0 ? 0 : x - 1, x, x + 1 < f.w ? x + 1 : x}};
+                near_sums(load_px(win.at(0, 0)), [&](int dx, int dy) { return load_px(win.at(dx, dy)); }, sums, counts);
+                store_means(sums, counts, out[x]);
+            };
+            uint32_t x = 0;
+            if (f.w > 0) one(x++);
+            for (; x + 2 < f.w; x += 2) {
+                if (out[x].cvg < 7 && out[x + 1].cvg < 7) continue;
+                auto pair = [&](const Px* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+                near_sums(pair(rows[1] + x), [&](int dx, int dy) { return pair(rows[dy + 1] + x + dx); }, sums, counts);
+                if (out[x].cvg >= 7) store_means(sums, counts, out[x]);
+                if (out[x + 1].cvg >= 7) store_means(sums + 4, counts + 4, out[x + 1]);
+            }
+            for (; x < f.w; ++x) one(x);
         }
-        const Px* below = y + 1 < f.h ? f.row(y + 1) : here.data();
-        const Px* rows[3] = {above.data(), here.data(), below};
-        Px* out = f.row(y);
-        auto one = [&](uint32_t x) {
-            if (out[x].cvg < 7) return;
-            const Window win{{rows[0], rows[1], rows[2]}, {x == 0 ? 0 : x - 1, x, x + 1 < f.w ? x + 1 : x}};
-            near_sums(load_px(win.at(0, 0)), [&](int dx, int dy) { return load_px(win.at(dx, dy)); }, sums, counts);
-            store_means(sums, counts, out[x]);
-        };
-        uint32_t x = 0;
-        if (f.w > 0) one(x++);
-        for (; x + 2 < f.w; x += 2) {
-            if (out[x].cvg < 7 && out[x + 1].cvg < 7) continue;
-            auto pair = [&](const Px* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-            near_sums(pair(rows[1] + x), [&](int dx, int dy) { return pair(rows[dy + 1] + x + dx); }, sums, counts);
-            if (out[x].cvg >= 7) store_means(sums, counts, out[x]);
-            if (out[x + 1].cvg >= 7) store_means(sums + 4, counts + 4, out[x + 1]);
-        }
-        for (; x < f.w; ++x) one(x);
-    }
+    });
+    f.px.swap(filtered);
 }
 
 // A line at a time, keeping its left neighbour as it was: the right one is not reached yet.
-void divot(Fetched& f) {
-    for (uint32_t y = 0; y < f.h; ++y) {
-        Px* row = f.row(y);
-        Px left = row[0];
-        for (uint32_t x = 0; x < f.w; ++x) {
-            const Px here = row[x];
-            const Px& right = row[x + 1 < f.w ? x + 1 : x];
-            if (here.cvg < 7) {
-                for (int c = 0; c < 3; ++c) {
-                    int32_t a = left.c[c], b = here.c[c], d = right.c[c];
-                    row[x].c[c] = static_cast<int16_t>(std::max(std::min(a, b), std::min(std::max(a, b), d)));
+void divot(Fetched& f, TilePool* pool) {
+    by_line_bands(pool, f.h, uint64_t{f.w} * f.h, [&](uint32_t y0, uint32_t y1) {
+        for (uint32_t y = y0; y < y1; ++y) {
+            Px* row = f.row(y);
+            Px left = row[0];
+            for (uint32_t x = 0; x < f.w; ++x) {
+                const Px here = row[x];
+                const Px& right = row[x + 1 < f.w ? x + 1 : x];
+                if (here.cvg < 7) {
+                    for (int c = 0; c < 3; ++c) {
+                        int32_t a = left.c[c], b = here.c[c], d = right.c[c];
+                        row[x].c[c] = static_cast<int16_t>(std::max(std::min(a, b), std::min(std::max(a, b), d)));
+                    }
                 }
+                left = here;
             }
-            left = here;
         }
-    }
+    });
 }
 
 int32_t lerp5(int32_t a, int32_t b, uint32_t frac) { return a + (((b - a) * static_cast<int32_t>(frac) + 16) >> 5); }
@@ -287,7 +314,7 @@ const uint8_t* gamma_table() {
 }  // namespace
 
 bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& options, std::vector<RGBA>& pixels,
-              unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler) {
+              unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler, TilePool* pool) {
     width = height = 0;
     pixels.clear();
     const uint32_t status = regs[kViStatus];
@@ -318,10 +345,10 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     }
     const uint32_t n = up.scale;
     Fetched& f = scratch().fetched;
-    fetch(mem, regs, fx0, fy0, fetch_w, fetch_h, f, up);
-    if (options.vi.aa && aa_mode <= 1) anti_alias(f);
-    if (options.vi.dither_filter && (status & kDitherFilterEn) && type == 2) dither_filter(f);
-    if (options.vi.divot_filter && (status & kDivotEn)) divot(f);
+    fetch(mem, regs, fx0, fy0, fetch_w, fetch_h, f, up, pool);
+    if (options.vi.aa && aa_mode <= 1) anti_alias(f, pool);
+    if (options.vi.dither_filter && (status & kDitherFilterEn) && type == 2) dither_filter(f, pool);
+    if (options.vi.divot_filter && (status & kDivotEn)) divot(f, pool);
 
     const uint32_t w = std::min(fetch_w, kMaxFetch) * n, h = std::min(fetch_h, kMaxFetch) * n;
     const bool gamma_on = options.vi.gamma_dither && (status & kGammaEn);
@@ -331,39 +358,41 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     // Progressive pictures are drawn straight into the caller's; fields first into a scratch one.
     std::vector<RGBA>& field = serrate ? scratch().field : pixels;
     field.resize(static_cast<size_t>(w) * h);
-    for (uint32_t j = 0; j < h; ++j) {
-        // Positions in 2.10 fetched pixels from the fetch's first pixel.
-        const uint64_t sy = (options.vi.scale ? (y_offset & 0x3FF) * n : 0) + (uint64_t{j} << 10);
-        const int64_t y = static_cast<int64_t>(sy >> 10);
-        const uint32_t yf = aa_mode == 3 || !options.vi.scale ? 0 : (sy >> 5) & 31;
-        const Px* r0 = f.row_clamped(y);
-        const Px* r1 = f.row_clamped(y + 1);
-        RGBA* out_row = &field[static_cast<size_t>(j) * w];
-        for (uint32_t i = 0; i < w; ++i) {
-            const uint64_t sx = (options.vi.scale ? (x_offset & 0x3FF) * n : 0) + (uint64_t{i} << 10);
-            const uint32_t x = static_cast<uint32_t>(std::min<uint64_t>(sx >> 10, f.w - 1));
-            const uint32_t x1 = std::min(x + 1, f.w - 1);
-            const uint32_t xf = aa_mode == 3 || !options.vi.scale ? 0 : (sx >> 5) & 31;
-            int32_t out[3];
-            for (int c = 0; c < 3; ++c) {
-                if (xf == 0 && yf == 0) {
-                    out[c] = r0[x].c[c];
-                    continue;
+    by_line_bands(pool, h, uint64_t{w} * h, [&](uint32_t j0, uint32_t j1) {
+        for (uint32_t j = j0; j < j1; ++j) {
+            // Positions in 2.10 fetched pixels from the fetch's first pixel.
+            const uint64_t sy = (options.vi.scale ? (y_offset & 0x3FF) * n : 0) + (uint64_t{j} << 10);
+            const int64_t y = static_cast<int64_t>(sy >> 10);
+            const uint32_t yf = aa_mode == 3 || !options.vi.scale ? 0 : (sy >> 5) & 31;
+            const Px* r0 = f.row_clamped(y);
+            const Px* r1 = f.row_clamped(y + 1);
+            RGBA* out_row = &field[static_cast<size_t>(j) * w];
+            for (uint32_t i = 0; i < w; ++i) {
+                const uint64_t sx = (options.vi.scale ? (x_offset & 0x3FF) * n : 0) + (uint64_t{i} << 10);
+                const uint32_t x = static_cast<uint32_t>(std::min<uint64_t>(sx >> 10, f.w - 1));
+                const uint32_t x1 = std::min(x + 1, f.w - 1);
+                const uint32_t xf = aa_mode == 3 || !options.vi.scale ? 0 : (sx >> 5) & 31;
+                int32_t out[3];
+                for (int c = 0; c < 3; ++c) {
+                    if (xf == 0 && yf == 0) {
+                        out[c] = r0[x].c[c];
+                        continue;
+                    }
+                    int32_t top = lerp5(r0[x].c[c], r0[x1].c[c], xf);
+                    int32_t bottom = lerp5(r1[x].c[c], r1[x1].c[c], xf);
+                    out[c] = lerp5(top, bottom, yf);
                 }
-                int32_t top = lerp5(r0[x].c[c], r0[x1].c[c], xf);
-                int32_t bottom = lerp5(r1[x].c[c], r1[x1].c[c], xf);
-                out[c] = lerp5(top, bottom, yf);
-            }
-            RGBA& o = out_row[i];
-            if (gamma) {
-                const uint32_t d = gamma_dither ? noise(i, j) : 0;
-                auto g = [&](int32_t v) { return gamma[static_cast<uint32_t>(std::clamp(v, 0, 255)) * 256 + d]; };
-                o = RGBA{g(out[0]), g(out[1]), g(out[2]), 255};
-            } else {
-                o = RGBA{static_cast<uint8_t>(out[0]), static_cast<uint8_t>(out[1]), static_cast<uint8_t>(out[2]), 255};
+                RGBA& o = out_row[i];
+                if (gamma) {
+                    const uint32_t d = gamma_dither ? noise(i, j) : 0;
+                    auto g = [&](int32_t v) { return gamma[static_cast<uint32_t>(std::clamp(v, 0, 255)) * 256 + d]; };
+                    o = RGBA{g(out[0]), g(out[1]), g(out[2]), 255};
+                } else {
+                    o = RGBA{static_cast<uint8_t>(out[0]), static_cast<uint8_t>(out[1]), static_cast<uint8_t>(out[2]), 255};
+                }
             }
         }
-    }
+    });
 
     if (!serrate) {
         width = w;

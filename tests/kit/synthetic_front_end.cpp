@@ -21,8 +21,6 @@ constexpr uint32_t kPartOrderFull = 0x8007EF60, kPartOrderFullBytes = 96;
 constexpr uint32_t kPartOrderReduced = 0x8007F628, kPartOrderReducedBytes = 16;
 constexpr uint32_t kPartOrderRegions = 18;
 constexpr uint32_t kWheelSpeedTable = 0x8007FA30;
-// Game data the synthetic image leaves zero, so an empty text; every pak message line points at it.
-constexpr uint32_t kEmptyText = 0x800A0D08;
 constexpr uint32_t kPakMessageLines = 32;
 }  // namespace
 
@@ -36,9 +34,9 @@ uint32_t place_synthetic_front_end(SyntheticRom& rom) {
     rom.put_u32(SyntheticRom::image_offset_of(game::race_sound::at(game::race_sound::state::kBuildListAddr)),
                 game::race_sound::kSourceLists);
 
-    // The menus' start shows a pak message when no pak is inserted: its lines must be texts.
+    // The menus' start shows a pak message when no pak is inserted: its lines must be texts (empty ones).
     for (uint32_t line = 0; line < kPakMessageLines; line++) {
-        rom.put_u32(SyntheticRom::image_offset_of(game::pak_screen::kMessageTexts + 4 * line), kEmptyText);
+        rom.put_u32(SyntheticRom::image_offset_of(game::pak_screen::kMessageTexts + 4 * line), kSyntheticEmptyText);
     }
 
     // Every wheel is drawn, so each of the single parts is there.

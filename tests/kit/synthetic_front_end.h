@@ -11,6 +11,8 @@ namespace zrv::test {
 
 constexpr uint32_t kFrontEndRom = 0x120000;     // where the showroom's car and track begin
 constexpr uint32_t kFrontEndRomEnd = 0x200000;  // and the image space they stay below
+// Game data the synthetic image leaves zero, so an empty text for whatever names one.
+constexpr uint32_t kSyntheticEmptyText = 0x800A0D08;
 
 // Returns the first free offset behind the placed data.
 uint32_t place_synthetic_front_end(SyntheticRom& rom);

@@ -1,11 +1,14 @@
 #include "tests/kit/synthetic_track.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/game_memory.h"
 #include "game/career/game_tables.h"
 #include "game/race/track_data.h"
 #include "game/race/track_loading.h"
+#include "game/render/mesh_layout.h"
+#include "game/render/track_drawing.h"
 #include "tests/kit/compressed_resource.h"
 
 namespace zrv::test {
@@ -138,11 +141,81 @@ BuiltItem racing_line_item(const RacingLineSpec& r) {
     return {b.bytes(), {}};
 }
 
-// A linked record without entries: its own slot names a block of five words inside the item.
-BuiltItem view_set_item() {
-    Bytes b(0x24 + 0x28);
-    b.w(0x08, 0x24);
+// A linked record without entries: its own slot names a block of five words inside the item, the
+// segment's MeshRecord (empty without a model).
+BuiltItem view_set_item(const SegmentModel* model) {
+    namespace mr = game::mesh_record;
+    namespace mf = game::mesh_face;
+    namespace seg = game::track_segment;
+    constexpr uint32_t kMesh = 0x24;
+    Bytes b(kMesh + 0x28);
+    b.w(seg::kMesh, kMesh);
+    if (model == nullptr) return {b.bytes(), {}};
+    constexpr double kFixed16 = 65536.0;
+    b.w(seg::kCentre, static_cast<uint32_t>(static_cast<int32_t>(model->centre.x * kFixed16)));
+    b.w(seg::kCentre + 4, static_cast<uint32_t>(static_cast<int32_t>(model->centre.y * kFixed16)));
+    b.w(seg::kCentre + 8, static_cast<uint32_t>(static_cast<int32_t>(model->centre.z * kFixed16)));
+    std::vector<std::array<int16_t, 3>> vertices = model->vertices;
+    std::array<int16_t, 3> low = vertices.front(), high = vertices.front();
+    for (const auto& v : vertices) {
+        for (size_t k = 0; k < 3; k++) low[k] = std::min(low[k], v[k]), high[k] = std::max(high[k], v[k]);
+    }
+    for (uint32_t corner = 0; corner < seg::kBoxCorners; corner++) {
+        vertices.push_back({(corner & 1) ? high[0] : low[0], (corner & 2) ? high[1] : low[1], (corner & 4) ? high[2] : low[2]});
+    }
+    const uint32_t verts = b.alloc(static_cast<uint32_t>(6 * vertices.size()));
+    for (size_t i = 0; i < vertices.size(); i++) {
+        for (uint32_t k = 0; k < 3; k++) b.h(verts + static_cast<uint32_t>(6 * i) + 2 * k, static_cast<uint16_t>(vertices[i][k]));
+    }
+    const uint32_t faces = b.alloc(static_cast<uint32_t>(mf::kBytes * model->faces.size()));
+    for (size_t i = 0; i < model->faces.size(); i++) {
+        const SegmentFace& f = model->faces[i];
+        const uint32_t at = faces + static_cast<uint32_t>(mf::kBytes * i);
+        b.bytes()[at + mf::kStateIndex] = f.state;
+        for (uint32_t k = 0; k < 4; k++) {
+            b.h(at + mf::kVertex + 2 * k, k < f.corners.size() ? f.corners[k] : 0xFFFF);  // a negative fourth: a triangle
+            b.h(at + mf::kColourIndex + 2 * k, f.colour);
+        }
+    }
+    const uint32_t texture_words = b.alloc(4);  // one word, 0: the faces are shaded only
+    const uint32_t colours = b.alloc(static_cast<uint32_t>(4 * model->colours.size()));
+    for (size_t i = 0; i < model->colours.size(); i++) b.w(colours + static_cast<uint32_t>(4 * i), model->colours[i]);
+    b.w(kMesh + mr::kVertices, verts);
+    b.w(kMesh + mr::kVertexCount, static_cast<uint32_t>(vertices.size()));
+    b.w(kMesh + mr::kFaces, faces);
+    b.w(kMesh + mr::kFaceCount, static_cast<uint32_t>(model->faces.size()));
+    b.w(kMesh + mr::kTextureWords, texture_words);
+    b.w(kMesh + mr::kColourWords, colours);
+    b.w(kMesh + mr::kNormals, texture_words);  // no normals
     return {b.bytes(), {}};
+}
+
+// The three display sets alike: state table 0 names the blocks, tables 1 and 2 none.
+void write_state_tables(Bytes& m, const TrackDesign& d) {
+    namespace ds = game::dl_set;
+    if (d.state_blocks.empty()) return;
+    const uint32_t count = static_cast<uint32_t>(d.state_blocks.size());
+    std::vector<uint32_t> blocks;
+    for (const auto& block : d.state_blocks) {
+        const uint32_t at = m.alloc(static_cast<uint32_t>(8 * block.size()), 8);
+        for (size_t k = 0; k < block.size(); k++) {
+            m.w(at + static_cast<uint32_t>(8 * k), block[k][0]);
+            m.w(at + static_cast<uint32_t>(8 * k) + 4, block[k][1]);
+        }
+        blocks.push_back(at);
+    }
+    // Each set its own tables: the load relocates every table's entries once per set.
+    for (uint32_t set = 0; set < td::kDlSetCount; set++) {
+        const uint32_t at = td::kDlSets + ds::kBytes * set;
+        for (uint32_t t = 0; t < 3; t++) {
+            const uint32_t table = m.alloc(4 * count);
+            if (t == 0) {
+                for (uint32_t i = 0; i < count; i++) m.w(table + 4 * i, blocks[i]);
+            }
+            m.w(at + ds::kPtrArrays + 4 * t, table);
+        }
+        m.w(at + ds::kPtrCount, count);
+    }
 }
 
 BuiltItem path_item(const PathSpec& p) {
@@ -171,7 +244,9 @@ std::vector<std::vector<uint8_t>> pieces_of(const std::vector<uint8_t>& data) {
 BuiltTrack build(const TrackDesign& d) {
     std::array<std::vector<BuiltItem>, 8> parts;
     for (const MeshSection& m : d.meshes) parts[0].push_back(mesh_item(m));
-    for (int32_t i = 0; i < d.view_sets; i++) parts[1].push_back(view_set_item());
+    for (int32_t i = 0; i < d.view_sets; i++) {
+        parts[1].push_back(view_set_item(static_cast<size_t>(i) < d.segments.size() ? &d.segments[static_cast<size_t>(i)] : nullptr));
+    }
     for (const TrackSectionSpec& s : d.sections) parts[2].push_back(section_item(s));
     for (uint32_t l = 0; l < 4; l++) {
         for (const RacingLineSpec& r : d.racing_lines[l]) parts[3 + l].push_back(racing_line_item(r));
@@ -233,6 +308,7 @@ BuiltTrack build(const TrackDesign& d) {
             m.point(grid + static_cast<uint32_t>(24 * s) + 12, d.start_grid[s][1]);
         }
     }
+    write_state_tables(m, d);
     // The block relocated with the model (its slot's offset 0 would name the model's own header).
     m.w(td::kBlockSlot, m.alloc(0x28));
     const uint32_t light = m.alloc(28);

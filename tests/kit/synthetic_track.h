@@ -51,10 +51,29 @@ struct MarkerSpec {
     uint16_t excluded_layouts = 0;
 };
 
+// A drawn track segment (a view-set item): a mesh in 1/32 world units about its centre, whose last
+// eight vertices (the box the view test reads) are added from the extent of the others; faces of
+// three or four corners shaded by colour words (RGBA), drawn with the state blocks of the track.
+struct SegmentFace {
+    std::vector<uint16_t> corners;  // three or four vertex numbers
+    uint16_t colour = 0;            // colour word of every corner
+    uint8_t state = 0;              // entry of the state tables
+};
+struct SegmentModel {
+    TrackPoint centre;
+    std::vector<std::array<int16_t, 3>> vertices;
+    std::vector<SegmentFace> faces;
+    std::vector<uint32_t> colours;
+};
+
 struct TrackDesign {
     int32_t layouts = 2;
     std::vector<MeshSection> meshes;
     int32_t view_sets = 0;
+    std::vector<SegmentModel> segments;  // the first view sets' meshes; the others have none
+    // Blocks of display-processor command pairs (first word, second word) that the faces' state
+    // numbers name, the same in the near and far state tables.
+    std::vector<std::vector<std::array<uint32_t, 2>>> state_blocks;
     std::vector<TrackSectionSpec> sections;
     std::array<std::vector<RacingLineSpec>, 4> racing_lines;
     std::vector<PathSpec> paths;

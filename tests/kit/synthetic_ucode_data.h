@@ -56,7 +56,9 @@ inline std::vector<uint8_t> synthetic_ucode_data() {
     u16(0xEE4 + 4, kBlockTypeTriangle);
     u16(0xEE4 + 8, kBlockTypeQuad);
     u32(0xEE0, 0x00FFFFF0);  // a link tag's block address
-    const uint16_t v31[8] = {0x0000, 0x0001, 0x0002, 0x0004, 0x0100, 0x4000, 0x7F00, 0xFFFF};
+    // Lane 0 is a point's w (1: matrices' translations apply), lane 1 what replaces a negative 1/w,
+    // lane 3 the shade scale (a colour byte x 128 x 0x200 / 65536 is the byte).
+    const uint16_t v31[8] = {0x0001, 0x7FFF, 0x0002, 0x0200, 0x0100, 0x4000, 0x7F00, 0xFFFF};
     for (uint32_t lane = 0; lane < 8; lane++) u16(ucode_dmem::kVectorConstants + 2 * lane, v31[lane]);
     u32(ucode_dmem::kOtherModes, 0xEF000000);  // Set Other Modes, all mode bits clear
     u32(ucode_dmem::kOtherModes + 4, 0x00000000);

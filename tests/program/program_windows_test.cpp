@@ -1,6 +1,5 @@
 // The program itself under Wine: start-up answers, exit codes, the cartridge-image search and the
-// system report. Each run gets its own copy of the program in a fresh folder, so that the data folder
-// ("zrv_config" beside the copy) and LOCALAPPDATA belong to that run alone.
+// system report. Each run gets its own copy of the program in a fresh folder.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,7 +10,7 @@
 #include "n64os/src/host/paths.h"
 #include "tests/kit/child_process.h"
 #include "tests/kit/setup_window_win32.h"
-#include "tests/kit/temp_folder.h"
+#include "tests/program/program_run.h"
 #include "tests/shell/shell_test_util.h"
 
 namespace zrv::shell {
@@ -21,29 +20,9 @@ namespace fs = std::filesystem;
 using n64os::host::path_utf8;
 using n64os::host::u8path;
 
-const fs::path kSyntheticImage = u8path(ZRV_TEST_DATA_DIR "/synthetic.z64");
+const fs::path kSyntheticImage = test::synthetic_image();
 
-class Program : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::create_directories(exe_folder);
-        fs::create_directories(local_app_data);
-        const fs::path built = u8path(test::self_path()).parent_path().parent_path() / "zarvane_testid.exe";
-        fs::copy_file(built, program);
-    }
-    // The program writes text mode: its line breaks are compared as plain "\n".
-    test::ProcessResult run(const std::vector<std::string>& args, int timeout_s = 60) {
-        test::ProcessResult r =
-            test::run_process(path_utf8(program), args, {{"LOCALAPPDATA", path_utf8(local_app_data)}}, timeout_s);
-        std::erase(r.output, '\r');
-        return r;
-    }
-    test::TempFolder tmp;
-    const fs::path exe_folder = tmp.path() / "exe";
-    const fs::path local_app_data = tmp.path() / "local";
-    const fs::path program = exe_folder / "zarvane.exe";
-    const fs::path data_folder = exe_folder / "zrv_config";
-};
+using Program = test::ProgramRun;
 
 TEST_F(Program, VersionPrintsTheBuildLabelAndPreparesNothing) {
     const test::ProcessResult r = run({"--seconds", "1", "--version"});

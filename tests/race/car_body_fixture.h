@@ -113,13 +113,13 @@ inline void place_car(uint8_t* rdram, recomp::CpuContext* ctx, uint32_t car, flo
 // The game data of the tyres' neighbours, of our own making: the engine and gearbox, the steering
 // (acos_scale pi, acos_of_zero pi / 2, acos_of_minus_one pi; lock table 1.0 - k / 20 at speed 10 k),
 // the pose after the dynamics (period 2 pi, probe straight down), the set-up's constants (grid
-// height 0.3, wheel radius 0.3), and the sine table and arc tangent constants the set-up reads.
-inline void seed_drive_data(uint8_t* rdram) {
+// height 0.3, wheel radius 0.3), and the arc tangent constants the set-up reads. Game data only, so
+// that a synthetic image can carry it too.
+inline void seed_drive_constants(uint8_t* rdram) {
     namespace ed = game::engine_data;
     namespace sd = game::steering_data;
     namespace pd = game::pose_data;
     namespace cp = game::car_params;
-    seed_sine_table(rdram);
     const float atan2_constants[6] = {kPi, kPi / 2, kPi / 2, kPi / 4, 1e-4f, 0.0f};
     for (uint32_t k = 0; k < 6; k++) recomp::store_f32(rdram, 0x8009A668u + 4 * k, atan2_constants[k]);
     const struct {
@@ -143,6 +143,12 @@ inline void seed_drive_data(uint8_t* rdram) {
     for (const auto& c : constants) recomp::store_f32(rdram, c.addr, c.value);
     for (uint32_t k = 0; k < 15; k++) recomp::store_f32(rdram, sd::kLockTable + 4 * k, 1.0f - static_cast<float>(k) / 20.0f);
     game::store_vec3(rdram, pd::kGroundProbeDir, {0.0f, 0.0f, -1.0f});
+}
+
+// Those constants with the sine table that the set-up reads, built as the boot builds it.
+inline void seed_drive_data(uint8_t* rdram) {
+    seed_sine_table(rdram);
+    seed_drive_constants(rdram);
 }
 
 // Entry `spec` of the car parameter table: the body of place_car (mass 1000, wheels 1.5 ahead and

@@ -9,13 +9,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "game/call_args.h"
 #include "game/career/race_setup.h"
 #include "game/frontend/frontend_services.h"
-#include "game/kernel/frame_clock.h"
 #include "game/kernel/frame_end.h"
 #include "game/kernel/game_state.h"
 #include "game/kernel/math_types.h"
@@ -33,8 +31,6 @@
 #include "tests/kit/seeded_game_data.h"
 #include "tests/kit/synthetic_car.h"
 #include "tests/kit/synthetic_track.h"
-#include "tests/race/ai_fixture.h"
-#include "tests/race/car_body_fixture.h"
 #include "tests/race/race_cartridge.h"
 
 namespace race_run_cases {
@@ -42,7 +38,6 @@ namespace race_run_cases {
 using namespace zrv::game;
 namespace rg = zrv::game::race_globals;
 namespace rs = zrv::game::race_setup;
-namespace fx = zrv::test::car_body_fixture;
 using recomp::load_f32;
 using recomp::load_s32;
 using recomp::load_u32;
@@ -51,7 +46,6 @@ using recomp::store_u32;
 
 constexpr int32_t kCarIds[2] = {4, 5};
 constexpr uint32_t kCarRom = 0x200000u;
-constexpr float kLineSpeed = 20.0f;         // the racing lines' speed value: the AI's target speed
 constexpr float kSecondCarSpeed = 0.75f;    // car 1's share of it (the speed table by car id)
 constexpr int32_t kStepLimit = 60 * 30;     // a minute of race steps: the race steps by 1/30 s
 
@@ -59,73 +53,10 @@ std::atomic<int> front_end_runs{0};
 std::atomic<int> fade_full_seen{0};
 std::atomic<int> exit_fades_started{0};
 
-// A flat straight from x = -40 to x = 200, 40 wide, as two triangles; three markers across it at
-// x = 0, 50 and 100, the first and the third start lines, so that the lap is the drive from the grid
-// behind x = 0 to x = 100; the lap's sections run from the line at x = 100 to the end of the straight,
-// back round behind the course and up the straight again. Each lane's racing line runs along the
-// straight at its own y from x = -10 to x = 190.
-zrv::test::TrackDesign run_track_design() {
-    zrv::test::TrackDesign d;
-    d.layouts = 1;
-    d.sections = {{{{100, 0, 0}, {150, 0, 0}, {200, 0, 0}}, {{0, 0}}},
-                  {{{200, 0, 0}, {200, 300, 0}, {-40, 300, 0}, {-40, 0, 0}}, {{0, 0}}},
-                  {{{-40, 0, 0}, {0, 0, 0}, {50, 0, 0}, {100, 0, 0}}, {{0, 0}}}};
-    zrv::test::MeshSection floor;
-    // Every vertex names the straight's section of the path, where a path search starts.
-    floor.vertices = {{{-40, -20, 0}, 2, 0}, {{200, -20, 0}, 2, 0}, {{-40, 20, 0}, 2, 0}, {{200, 20, 0}, 2, 0}};
-    // Triangles (0, 1, 3) and (0, 3, 2) share the diagonal: edge 1 of the first, edge 0 of the second.
-    floor.triangles = {{{0, 1, 3}, {0, 1, 0}}, {{0, 3, 2}, {0xFF, 0, 0}}};
-    d.meshes = {floor};
-    d.view_sets = 1;
-    const float lane_y[3] = {0.0f, -4.0f, 4.0f};
-    for (uint32_t lane = 0; lane < 3; lane++) {
-        zrv::test::RacingLineSpec line;
-        for (int x = -10; x <= 190; x += 10) line.points.push_back({static_cast<float>(x), lane_y[lane]});
-        line.speed = kLineSpeed;
-        d.racing_lines[lane] = {line};
-        d.layout_lists[3 + lane] = {{0}};
-    }
-    d.layout_lists[0] = {{0}};
-    d.layout_lists[1] = {{0}};
-    d.layout_lists[2] = {{0, 1, 2}};
-    d.markers = {{{0, -20, 0}, {0, 20, 0}, 1, 0}, {{50, -20, 0}, {50, 20, 0}, 0, 0}, {{100, -20, 0}, {100, 20, 0}, 1, 0}};
-    // Slot 0 puts car 0 at (-2, 4) on lane 2's line, slot 1 car 1 at (-8, -4) on lane 1's, both
-    // facing +x (2 units behind the middle of A and B, with B to the left of A).
-    d.start_grid = {{{{0, 2, 0}, {0, 6, 0}}}, {{{-6, -6, 0}, {-6, -2, 0}}}};
-    return d;
-}
-
-// The AI block of series 0, race 0: every car at full speed and throttle throughout, no catch-up.
-std::vector<uint8_t> ai_block() {
-    std::vector<uint8_t> b(ai_params::kBlockBytes, 0);
-    const auto f = [](float v) {
-        uint32_t w;
-        std::memcpy(&w, &v, 4);
-        return w;
-    };
-    for (uint32_t i = 0; i < 8; i++) {
-        const uint32_t e = ai_params::kBytes * i;
-        for (uint32_t field : {ai_params::kSpeedEarly, ai_params::kSpeedLate, ai_params::kThrottleFirst,
-                               ai_params::kThrottleSecond, ai_params::kThrottleLast}) {
-            zrv::test::put_be32(b, e + field, f(1.0f));
-        }
-        zrv::test::put_be32(b, e + ai_params::kSpeedFrames, 100000);
-        zrv::test::put_be32(b, e + ai_params::kThrottleFirstEnd, 100000);
-    }
-    return b;
-}
-
-// The game data of the race's stages, as the direct-call cases of the dynamics and the AI seed it.
+// The shared race data, with car 1 at a share of the lines' speed.
 void seed_race_data(uint8_t* rdram) {
-    fx::seed_constants(rdram);
-    fx::seed_drive_data(rdram);
-    for (int32_t id : kCarIds) fx::seed_car_parameters(rdram, static_cast<uint32_t>(id));
-    zrv::test::seed_ai_constants(rdram);
+    zrv::test::seed_race_game_data(rdram, kCarIds);
     recomp::store_f32(rdram, ai_globals::kSpeedTable + 4 * kCarIds[1], kSecondCarSpeed);
-    recomp::store_f32(rdram, frame_clock::kDivisor, 1e9f);  // the frame time in seconds
-    recomp::store_f32(rdram, 0x8009A440u, 1e9f);  // the surface walk's starting best gap
-    recomp::store_f32(rdram, rg::kEstimateSpeedFloor, 1.0f);
-    recomp::store_f32(rdram, rg::kEstimateSpeedRaised, 1.0f);
 }
 
 void run_build_rom(zrv::test::SyntheticRom& rom) {
@@ -139,9 +70,9 @@ void run_build_rom(zrv::test::SyntheticRom& rom) {
     uint32_t end = kCarRom;
     for (int32_t id : kCarIds) end = zrv::test::place_synthetic_car(rom, car, (end + 0xFFF) & ~0xFFFu, static_cast<uint32_t>(id));
     zrv::test::place_car_loader_data(rom, zrv::test::default_car_loader_data());
-    static zrv::test::SyntheticTrack track = zrv::test::build_synthetic_track(run_track_design());
+    static zrv::test::SyntheticTrack track = zrv::test::build_synthetic_track(zrv::test::straight_course_design());
     zrv::test::place_synthetic_track(rom, track, (end + 0xFFF) & ~0xFFFu, 0);
-    rom.put_bytes(ai_params::kRomTable, ai_block());
+    rom.put_bytes(ai_params::kRomTable, zrv::test::full_speed_ai_block());
     zrv::test::put_seeded_game_data(rom, seed_race_data);
     // The runtime pads a stored image to whole words.
     const uint32_t size = static_cast<uint32_t>(rom.big_endian().size());

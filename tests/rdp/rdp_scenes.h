@@ -197,6 +197,42 @@ inline CommandList textured_race_list(uint32_t seed, unsigned count, uint32_t im
     return list;
 }
 
+// A menu frame as the front end draws it: a 16-bit 640 x 480 image, a clear, then 480 pictures of 32
+// x 20 texels laid edge to edge, each loaded on its own (SET_TEX_IMAGE, SET_TILE, LOAD_TILE) and drawn
+// as a one-cycle, point-sampled texture rectangle with the alpha compare. The pictures are RGBA16,
+// 1,280 bytes each, one after the other from `textures` (store_menu_textures).
+constexpr unsigned kMenuPictures = 480;
+constexpr uint32_t kMenuPictureBytes = 32 * 20 * 2;
+template <class Memory>
+void store_menu_textures(Memory& rig, uint32_t addr, uint32_t seed) {
+    std::mt19937 rng(seed);
+    for (uint32_t i = 0; i < kMenuPictures * kMenuPictureBytes; i += 2) rig.put16(addr + i, static_cast<uint16_t>(rng() | 1));
+}
+inline CommandList menu_list(uint32_t image, uint32_t textures) {
+    CommandList list = {set_color_image(kSize16, 640, image), set_scissor(0, 0, 640 << 2, 480 << 2),
+                        set_other_modes(fill_modes()), set_fill_color(0x00010001u), fill_rect(0, 0, 639 << 2, 479 << 2)};
+    Modes m;
+    m.alpha_compare = true;
+    list.push_back(set_other_modes(m));
+    list.push_back(set_combine(kTexelCycle, kTexelCycle));
+    for (unsigned k = 0; k < kMenuPictures; ++k) {
+        list.push_back(set_texture_image(kTexRgba, kBits16, 32, textures + k * kMenuPictureBytes));
+        TileSetup t;
+        t.size = kBits16;
+        t.line = 8;
+        list.push_back(set_tile(t));
+        list.push_back(load_tile(0, 0, 0, 31 << 2, 19 << 2));
+        TexRect r;
+        r.xh = (32 * (k % 20)) << 2;
+        r.yh = (20 * (k / 20)) << 2;
+        r.xl = r.xh + (32 << 2);
+        r.yl = r.yh + (20 << 2);
+        list.push_back(texture_rect(r));
+    }
+    list.push_back(sync_full());
+    return list;
+}
+
 // A list that touches every path drawn here: 32-bit with depth and blending, then 16-bit with
 // dither, fog in two cycles and fill triangles; triangles cross the band boundaries.
 inline CommandList mixed_list(uint32_t seed) {

@@ -178,6 +178,68 @@ TEST(RdpUpscale, ScanOutShowsTheWholeUpscaledFrameAndWhatGameCodeWroteSince) {
     EXPECT_EQ(kept.g, 0);
 }
 
+// Loads between the primitives of one batch, at 1x and 4x, on one thread and the pool: each
+// rectangle shows the texture loaded just before it, and a load from the colour image reads what the
+// fill before it drew there, in game memory and in the upscaled picture alike.
+TEST(RdpUpscale, EachRectangleShowsTheTextureLoadedBeforeItAndALoadReadsWhatWasDrawn) {
+    constexpr uint16_t kGreen = 0x07C1, kBlue = 0x003F, kRed = 0xF801, kGround = 0x0001;
+    auto load = [](CommandList& list, uint32_t addr, uint32_t width, uint32_t x, uint32_t y) {
+        list.push_back(set_texture_image(kFmtRgba, kSize16, width, addr));
+        TileSetup lt;
+        lt.tile = 7;
+        lt.size = kSize16;
+        list.push_back(set_tile(lt));
+        list.push_back(load_tile(7, x << 2, y << 2, (x + 3) << 2, (y + 3) << 2));
+    };
+    auto rect = [](CommandList& list, uint32_t x) {
+        TexRect r;
+        r.xh = x << 2;
+        r.xl = (x + 4) << 2;
+        r.yl = 4 << 2;
+        list.push_back(texture_rect(r));
+    };
+    for (uint32_t flags : {0u, k4x})
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(std::to_string(flags) + " " + std::to_string(threads));
+            Rig rig(threads, flags);
+            for (uint32_t i = 0; i < 16; ++i) {
+                rig.put16(kTextures + i * 2, kGreen);
+                rig.put16(kTextures + 0x100 + i * 2, kBlue);
+            }
+            CommandList list = {set_color_image(kSize16, 320, kOrigin), set_scissor(0, 0, 320 << 2, 240 << 2),
+                                set_other_modes(fill_modes()), set_fill_color(0x00010001u),
+                                fill_rect(0, 0, 319 << 2, 239 << 2), set_fill_color(0xF801F801u),
+                                fill_rect(32 << 2, 8 << 2, 35 << 2, 11 << 2), set_other_modes(Modes{}),
+                                set_combine(kTexelCycle, kTexelCycle)};
+            TileSetup t;
+            t.size = kSize16;
+            list.push_back(set_tile(t));
+            list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
+            load(list, kTextures, 4, 0, 0);
+            rect(list, 0);
+            load(list, kTextures + 0x100, 4, 0, 0);
+            rect(list, 8);
+            load(list, kOrigin, 320, 32, 8);  // the red square the fill drew
+            rect(list, 16);
+            list.push_back(sync_full());
+            rig.run(list);
+            const uint16_t want[] = {kGreen, kGround, kBlue, kGround, kRed};
+            for (uint32_t k = 0; k < 5; ++k)
+                for (uint32_t y = 0; y < 4; ++y)
+                    EXPECT_EQ(rig.u16(kOrigin + (y * 320 + k * 4 + 1) * 2), want[k]) << k << "," << y;
+            show_320x240(rig, kSize16);
+            const ScaledPicture p = scan(rig);
+            const unsigned n = p.w / 320;
+            ASSERT_EQ(n, flags ? 4u : 1u);
+            for (uint32_t k = 0; k < 5; ++k) {
+                const rdp::RGBA& c = p.at((k * 4 + 2) * n, 2 * n);
+                EXPECT_EQ(c.r, expand5(want[k] >> 11)) << k;
+                EXPECT_EQ(c.g, expand5((want[k] >> 6) & 31)) << k;
+                EXPECT_EQ(c.b, expand5((want[k] >> 1) & 31)) << k;
+            }
+        }
+}
+
 TEST(RdpUpscale, SuperSampledReadBackAveragesTheUpscaledPixels) {
     // A white triangle from x = 2 to 10.5 over black, lines 2 to 8, with depth: native pixel 10 is
     // half covered.

@@ -186,6 +186,46 @@ TEST(RdpVi, DitherFilterRestoresFlatDitheredColour) {
     }
 }
 
+// A large picture (640 x 480 at 1x, 320 x 240 at 4x) is made by the pool in bands of lines: every
+// stage on, over random memory with dithered rectangles drawn fully covered here and there, it is the
+// picture one thread makes, byte for byte, and again with the offsets and a weave.
+TEST(RdpVi, ThePoolScansALargePictureOutAsOneThread) {
+    struct Case {
+        uint32_t flags, width, lines;
+    };
+    for (const Case& c : {Case{0, 640, 480}, Case{rdp::kUpscaling4x, 320, 240}}) {
+        SCOPED_TRACE(c.width);
+        std::vector<Picture> pictures;
+        for (unsigned threads : {1u, 4u}) {
+            Rig rig(threads, c.flags);
+            std::mt19937 rng(7);
+            for (uint32_t i = 0; i < c.width * c.lines / 2; ++i) rig.put32(kOrigin + i * 4, rng());
+            Modes m;
+            m.rgb_dither = 0;
+            CommandList list = {set_color_image(kSize16, c.width, kOrigin), set_scissor(0, 0, c.width << 2, c.lines << 2),
+                                set_other_modes(m), set_combine(Cycle{15, 15, 31, 3, 7, 7, 7, 3}, Cycle{15, 15, 31, 3, 7, 7, 7, 3})};
+            for (int k = 0; k < 40; ++k) {
+                const uint32_t x = rng() % (c.width - 40), y = rng() % (c.lines - 40);
+                list.push_back(set_prim_color(rng() | 0xFF));
+                list.push_back(fill_rect(x << 2, y << 2, (x + 8 + rng() % 32) << 2, (y + 8 + rng() % 32) << 2));
+            }
+            list.push_back(sync_full());
+            rig.run(list);
+            const uint32_t status = kStatus16 | kDitherFilter | kDivot | kGamma | kGammaDither;
+            set_vi(rig, status, c.width, c.width, c.lines, (0x100u << 16) | 0x3F0, (0x80u << 16) | 0x3E0);
+            pictures.push_back(scan(rig, options(true)));
+            set_vi(rig, status | kSerrate, c.width, c.width, c.lines / 2);
+            pictures.push_back(scan(rig, options(true)));
+        }
+        ASSERT_GE(uint64_t{pictures[0].w} * pictures[0].h, 256u * 1024) << "large enough for the pool";
+        for (size_t k = 0; k < 2; ++k) {
+            const Picture &one = pictures[k], &pooled = pictures[k + 2];
+            ASSERT_EQ(one.px.size(), pooled.px.size());
+            EXPECT_EQ(std::memcmp(one.px.data(), pooled.px.data(), one.px.size() * sizeof(rdp::RGBA)), 0) << k;
+        }
+    }
+}
+
 // Gamma: floor(sqrt(v x 256)), and with gamma dither floor(sqrt(v x 256 + d)) for a d of 0 to 255.
 TEST(RdpVi, GammaAndGammaDitherFollowTheSquareRoot) {
     Rig rig;

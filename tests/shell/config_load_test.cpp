@@ -107,10 +107,10 @@ TEST_F(ConfigLoad, KeysModeRulesAndOverrides) {
              EXPECT_EQ(s.internal_scale_auto, 1);
              EXPECT_NE(summary.find("modo=Enhanced fps60=on escala_interna=auto "), std::string::npos);
              const Settings loaded = s;
-             set_auto_internal_scale(true);
+             set_auto_internal_scale([](int) { return 5.0; }, 50.0 / 3.0);
              EXPECT_EQ(global_settings.internal_scale, 4);
              config_copy(global_settings, loaded);
-             set_auto_internal_scale(false);
+             set_auto_internal_scale([](int scale) { return scale * 5.0; }, 50.0 / 3.0);
              EXPECT_EQ(global_settings.internal_scale, 2);
          }},
         {"--scale on a legacy file", "TEMPLATE", {{"enhanced.internal_scale", "4"}}, {},

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,12 @@ public:
     void set_vi_register(unsigned, uint32_t) override {}
     void scanout_sync(std::vector<rdp::RGBA>&, unsigned& w, unsigned& h, const rdp::ScanoutOptions&) override { w = h = 0; }
     void begin_frame_context() override { calls.push_back("frame context"); }
+    // Frame plus scan-out at each scale, as the CPU would measure them.
+    std::map<unsigned, double> costs{{4, 40.0}, {2, 12.0}};
+    double frame_cost_ms(unsigned scale) override {
+        calls.push_back("measure " + std::to_string(scale));
+        return costs.count(scale) ? costs[scale] : 1.0;
+    }
 
 private:
     bool step(const std::string& name) {
@@ -156,19 +163,44 @@ TEST(RdpStartChoice, GpuChoiceFlagsAndSwitches) {
     EXPECT_NEAR(on.frame_period_ms, 16.6667, 1e-4);
 }
 
-TEST_F(BackEnd, OnlyIntegratedGpusSettleTheAutomaticScaleAtTwo) {
+TEST_F(BackEnd, TheAutomaticScaleIsTheLargestWhoseFrameTheCpuDrawsInTime) {
+    // The kit draws on the CPU: the GPU's type does not count, the measured cost does, with or without
+    // a Vulkan device. Enhanced mode runs at 60 Hz: 16.7 ms a frame.
+    struct Case {
+        const char* fail_at;
+        double cost_4x, cost_2x;
+        int32_t want_scale;
+        const char* want_flags;
+    };
+    const Case cases[] = {
+        {"", 40.0, 12.0, 2, "processor 1048576 4"},
+        {"", 15.0, 5.0, 4, "processor 1048576 8"},
+        {"", 40.0, 20.0, 1, "processor 1048576 0"},
+        {"device", 15.0, 5.0, 4, "processor 1048576 8"},
+    };
     zrv::shell::Settings saved = zrv::shell::global_settings;
-    zrv::shell::global_settings.mode = zrv::shell::kModeEnhanced;
-    zrv::shell::global_settings.internal_scale_auto = 1;
-    kit.gpu_list = {{"a", 1, 1, 1}, {"b", 1, 1, 2}};
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(start_back_end(kit, mem.rdram(), 0x800000, -1));
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("[rdp-vk] usando GPU 0\n"), std::string::npos);
-    EXPECT_EQ(zrv::shell::global_settings.internal_scale, 2);
-    EXPECT_TRUE(rdp_vk_ready());
-    EXPECT_EQ(kit.calls.back(), "supported");
-    EXPECT_NE(std::find(kit.calls.begin(), kit.calls.end(), "processor 1048576 4"), kit.calls.end());
+    n64os::host::set_env("LOCALAPPDATA", temp_folder("autoscale").string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cost_4x) + " " + c.fail_at);
+        zrv::shell::global_settings.mode = zrv::shell::kModeEnhanced;
+        zrv::shell::global_settings.fps60 = 1;
+        zrv::shell::global_settings.internal_scale_auto = 1;
+        zrv::shell::global_settings.internal_scale = 2;
+        RecordingKit k;
+        k.fail_at = c.fail_at;
+        k.gpu_list = {{"a", 1, 1, 1}, {"b", 2, 1, 2}};
+        k.costs = {{4, c.cost_4x}, {2, c.cost_2x}};
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(start_back_end(k, mem.rdram(), 0x800000, -1));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("[cfg] escala interna automatica: " + std::to_string(c.want_scale) + "x"), std::string::npos)
+            << out;
+        EXPECT_EQ(zrv::shell::global_settings.internal_scale, c.want_scale);
+        EXPECT_NE(std::find(k.calls.begin(), k.calls.end(), c.want_flags), k.calls.end());
+        EXPECT_EQ(k.calls.back(), "supported");
+        set_rdp_kit(&kit);
+        rdp_ready.store(false);
+    }
     zrv::shell::global_settings = saved;
 }
 

@@ -176,3 +176,42 @@ TEST_F(WorkQueue, ScanoutIsQueuedBeforeTheBarrierCountsIt) {
     EXPECT_EQ(first.kind, kWorkScanout);
     EXPECT_EQ(second.kind, kWorkCommandList);
 }
+
+TEST_F(WorkQueue, ListsQueuedTogetherAreTakenAsOneUpToAFrameEndAScanoutACutRecordOrTheGate) {
+    const std::vector<uint32_t> a = {2, 0xE7000000u, 1}, b = {2, 0xE7000000u, 2, 2, 0xE7000000u, 3};
+    const std::vector<uint32_t> cut = {4, 0xE4000000u, 0};  // claims four words, holds two
+    const std::vector<uint32_t> sync = {2, 0xE9000000u, 0};
+    auto submit = [](const std::vector<uint32_t>& w) { rdp_vk_submit_commands(w.data(), w.size()); };
+    auto take = [] {
+        RdpWorkItem item;
+        rdp_work_wait_take(item);
+        return item;
+    };
+    auto joined = [](std::initializer_list<std::vector<uint32_t>> lists) {
+        std::vector<uint32_t> all;
+        for (const auto& l : lists) all.insert(all.end(), l.begin(), l.end());
+        return all;
+    };
+    submit(a);
+    submit(b);
+    submit(sync);
+    submit(a);
+    rdp_vk_queue_scanout(n64os::ViRegisterSnapshot{});
+    submit(a);
+    submit(cut);
+    submit(b);
+    RdpWorkItem item = take();
+    EXPECT_EQ(item.kind, kWorkCommandList);
+    EXPECT_EQ(item.words, joined({a, b, sync}));
+    EXPECT_EQ(take().words, a) << "a frame's end closes the list";
+    EXPECT_EQ(take().kind, kWorkScanout);
+    EXPECT_EQ(take().words, joined({a, cut})) << "nothing may follow a record that runs past its list";
+    EXPECT_EQ(take().words, b);
+
+    buffer_gate_on.store(true);
+    submit(a);
+    submit(b);
+    EXPECT_EQ(take().words, a) << "the gate holds lists one by one";
+    EXPECT_EQ(take().words, b);
+    buffer_gate_on.store(false);
+}

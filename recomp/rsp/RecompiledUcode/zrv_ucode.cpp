@@ -263,7 +263,9 @@ uint32_t unhandled_jump(uint32_t target) {
 void end_ucode_task(const char* line) {
     task_ending = true;
     if (ending_lines++ < kLoggedEndings) {
-        std::fputs(line, stdout);
+        // Through printf, as every other log line: under the Windows C runtime fputs and the MinGW
+        // printf take different stream locks, so a line of one could land inside a line of the other.
+        std::printf("%s", line);
         std::fflush(stdout);
     }
 }

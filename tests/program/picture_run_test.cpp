@@ -54,7 +54,7 @@ double lit_share(const DecodedPng& png) {
     return png.rgba.empty() ? 0.0 : static_cast<double>(lit) / static_cast<double>(png.rgba.size() / 4);
 }
 
-// A point of the menus' screen in a picture of the menu mode, whatever lines the scan-out doubles.
+// A point of the menus' screen in a picture of the menu mode (its 474 lines shown of the 480).
 const uint8_t* menu_pixel(const DecodedPng& png, int x, int y) {
     return png.at(x * png.width / kScreenWidth, y * png.height / kMenuScreenHeight);
 }
@@ -88,7 +88,9 @@ double changed_share(const DecodedPng& a, const DecodedPng& b) {
     return all == 0 ? 0.0 : static_cast<double>(changed) / static_cast<double>(all);
 }
 
-bool is_menu_picture(const DecodedPng& png) { return png.width == kScreenWidth && png.height >= 2 * kRaceShownLines; }
+// Each field of the menus' mode shows 237 lines, every other line of the frame: the picture holds each
+// of the frame's lines once.
+bool is_menu_picture(const DecodedPng& png) { return png.width == kScreenWidth && png.height == 2 * kRaceShownLines; }
 bool is_race_picture(const DecodedPng& png) { return png.width == kScreenWidth && png.height == kRaceShownLines; }
 
 // The presenter's report: frames published by the RDP back end and new frames presented.

@@ -76,14 +76,15 @@ SegmentModel striped_course() {
 }
 
 // The game data the race's views read: the cameras' field of view (a half-angle of 0.6), the degrees
-// of a radian the projection takes it in and the radians of a degree it turns them back into (without
-// that factor the projection's angle is 0 and every point lands at infinity), the up axis of their
-// frames and a whole turn for yaws.
+// of the whole field per radian of that half-angle that the projection takes (so that its half-angle
+// is the cameras' own, whose tangent also sets the culling and the focal length) and the radians of a
+// degree it turns them back into (without that factor the projection's angle is 0 and every point
+// lands at infinity), the up axis of their frames and a whole turn for yaws.
 void seed_race_view_data(uint8_t* rdram) {
     constexpr float kTurn = 6.28318530718f;
     constexpr uint32_t kPerspectiveRadiansPerDegree = 0x800A1990;  // f64
     recomp::store_f32(rdram, game::camera_data::kDefaultFov, 0.6f);
-    recomp::store_f32(rdram, game::view_pass::kFovDegreesPerRadian, 360.0f / kTurn);
+    recomp::store_f32(rdram, game::view_pass::kFovDegreesPerRadian, 2 * 360.0f / kTurn);
     recomp::store_f64(rdram, kPerspectiveRadiansPerDegree, kPi / 180.0);
     recomp::store_f32(rdram, game::camera_data::kAxisUp + 8, 1.0f);
     recomp::store_f32(rdram, game::camera_data::kYawTurn, kTurn);

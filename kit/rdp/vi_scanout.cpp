@@ -19,6 +19,8 @@
 //   serrate: interlaced fields, the field from V_CURRENT's low bit, give twice the lines: with weave
 //     the field's lines land on every other line (field 1 on the odd ones) beside the other field's
 //     last lines; with upscale deinterlacing every line is doubled and field 1 moves down a line.
+//     A field with a y step of 2 or more already fetches the other field's lines between its own
+//     (one framebuffer of the whole frame) and is shown as fetched.
 //
 // Upscaled (an upscaler given), the fetch holds `scale` x `scale` pixels for each console pixel: the
 // surface's where game memory still holds what the kit drew there, else the console pixel repeated,
@@ -49,6 +51,8 @@ enum ViStatusBits : uint32_t {
     kDitherFilterEn = 1u << 16,
 };
 
+// A y step (2.10) from which a field skips every other framebuffer line.
+constexpr uint32_t kFieldSkipsLines = 0x800;
 // A fetch wider or taller than this is clipped: no mode the console shows comes near it.
 constexpr uint32_t kMaxFetch = 1024;
 // An upscaled fetch of more pixels than this is taken at a smaller scale: 640 x 480 at 4x fits.
@@ -354,7 +358,10 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     const bool gamma_on = options.vi.gamma_dither && (status & kGammaEn);
     const bool gamma_dither = gamma_on && (status & kGammaDitherEn);
     const uint8_t* gamma = gamma_on ? gamma_table() : nullptr;
-    const bool serrate = options.vi.serrate && (status & kSerrate);
+    // A field whose y step is 2 or more passes over the other field's lines of a shared framebuffer of
+    // twice the lines: its fetch holds the whole frame already, and doubling it would show every line
+    // twice. Only a field fetched at its own height is deinterlaced.
+    const bool serrate = options.vi.serrate && (status & kSerrate) && y_scale < kFieldSkipsLines;
     // Progressive pictures are drawn straight into the caller's; fields first into a scratch one.
     std::vector<RGBA>& field = serrate ? scratch().field : pixels;
     field.resize(static_cast<size_t>(w) * h);

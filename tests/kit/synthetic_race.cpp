@@ -3,6 +3,7 @@
 #include "game/race/ai_driver.h"
 #include "game/render/view_passes.h"
 #include "game/render/view_records.h"
+#include "tests/game/game_data_seeds.h"
 #include "tests/kit/seeded_game_data.h"
 #include "tests/kit/synthetic_track.h"
 #include "tests/race/race_cartridge.h"
@@ -15,10 +16,9 @@ constexpr int32_t kRaceCarIds[] = {0};
 constexpr size_t kSpareLane = 3;
 
 // The straight as one drawn segment: its floor and a wall along each side, in stripes 10 units long
-// of two colours, so that the picture moves as a car drives along it.
+// of two colours (kRaceStripeColours), so that the picture moves as a car drives along it.
 constexpr float kCourseStart = -40, kCourseEnd = 200, kCourseHalfWidth = 20, kWallHeight = 4, kStripe = 10;
 constexpr float kModelUnits = 32;  // segment vertices per world unit
-constexpr uint32_t kStripeColours[2] = {0xC83C28FF, 0xE6DC3CFF};
 
 // Display-processor words of the stripes' state blocks (the microcode's own block words among them):
 // 1-cycle mode with every other mode bit clear, the colour and alpha the primitive colour (a stripe's
@@ -76,11 +76,16 @@ SegmentModel striped_course() {
 }
 
 // The game data the race's views read: the cameras' field of view (a half-angle of 0.6), the degrees
-// of a radian the projection takes it in, the up axis of their frames and a whole turn for yaws.
+// of the whole field per radian of that half-angle that the projection takes (so that its half-angle
+// is the cameras' own, whose tangent also sets the culling and the focal length) and the radians of a
+// degree it turns them back into (without that factor the projection's angle is 0 and every point
+// lands at infinity), the up axis of their frames and a whole turn for yaws.
 void seed_race_view_data(uint8_t* rdram) {
     constexpr float kTurn = 6.28318530718f;
+    constexpr uint32_t kPerspectiveRadiansPerDegree = 0x800A1990;  // f64
     recomp::store_f32(rdram, game::camera_data::kDefaultFov, 0.6f);
-    recomp::store_f32(rdram, game::view_pass::kFovDegreesPerRadian, 360.0f / kTurn);
+    recomp::store_f32(rdram, game::view_pass::kFovDegreesPerRadian, 2 * 360.0f / kTurn);
+    recomp::store_f64(rdram, kPerspectiveRadiansPerDegree, kPi / 180.0);
     recomp::store_f32(rdram, game::camera_data::kAxisUp + 8, 1.0f);
     recomp::store_f32(rdram, game::camera_data::kYawTurn, kTurn);
     recomp::store_f32(rdram, game::camera_data::kYawOffsetTurn, kTurn);
@@ -94,7 +99,7 @@ void place_synthetic_race(SyntheticRom& rom) {
     design.racing_lines[kSpareLane] = design.racing_lines[0];
     design.layout_lists[3 + kSpareLane] = design.layout_lists[3];
     design.segments = {striped_course()};
-    design.state_blocks = {stripe_state_block(kStripeColours[0]), stripe_state_block(kStripeColours[1])};
+    design.state_blocks = {stripe_state_block(kRaceStripeColours[0]), stripe_state_block(kRaceStripeColours[1])};
     SyntheticTrack track = build_synthetic_track(design);
     place_synthetic_track(rom, track, kSyntheticRaceRom, kSyntheticRaceTrack);
     rom.put_bytes(game::ai_params::kRomTable, full_speed_ai_block());

@@ -12,6 +12,8 @@ namespace zrv::test {
 
 constexpr uint32_t kSyntheticRaceTrack = 5;
 constexpr uint32_t kSyntheticRaceRom = 0x200000;  // where the course begins, behind the showroom
+// The course's floor and walls are striped 10 units long in these two colours (RGBA).
+constexpr uint32_t kRaceStripeColours[2] = {0xC83C28FF, 0xE6DC3CFF};
 
 void place_synthetic_race(SyntheticRom& rom);
 

@@ -163,7 +163,8 @@ BuiltItem view_set_item(const SegmentModel* model) {
     for (uint32_t corner = 0; corner < seg::kBoxCorners; corner++) {
         vertices.push_back({(corner & 1) ? high[0] : low[0], (corner & 2) ? high[1] : low[1], (corner & 4) ? high[2] : low[2]});
     }
-    const uint32_t verts = b.alloc(static_cast<uint32_t>(6 * vertices.size()));
+    // The microcode's DMA moves whole 8-byte units from 8-byte boundaries: the array starts on one.
+    const uint32_t verts = b.alloc(static_cast<uint32_t>(6 * vertices.size()), 8);
     for (size_t i = 0; i < vertices.size(); i++) {
         for (uint32_t k = 0; k < 3; k++) b.h(verts + static_cast<uint32_t>(6 * i) + 2 * k, static_cast<uint16_t>(vertices[i][k]));
     }

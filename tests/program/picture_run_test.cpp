@@ -5,12 +5,14 @@
 // figures), not of exact bytes or frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "n64os/src/host/paths.h"
 #include "tests/kit/synthetic_menus.h"
+#include "tests/kit/synthetic_race.h"
 #include "tests/program/program_run.h"
 #include "tests/video/png_decode.h"
 
@@ -25,10 +27,14 @@ constexpr int kRaceShownLines = 237;
 // The front end draws the title picture at (50, 80) of its screen with each picture row on two lines.
 constexpr int kTitleX = 50, kTitleY = 160;
 
-// The scripted run: presses in log-clock seconds, and an empty last entry whose end, 3 s before the
-// run's, leaves room for the last shot.
-constexpr const char* kRaceScript = "6:S:0.2;9:U:0.2;12:A:0.2;24:-:0.1";
-constexpr int kShotCount = 6;
+// The race's view: the screen less a border of 8 pixels.
+constexpr int kRaceViewX = 8, kRaceViewY = 8, kRaceViewWidth = 304, kRaceViewHeight = 224;
+
+// The scripted run: presses in log-clock seconds; A, the accelerator in a race, is held from 15 s on
+// through the countdown (some 6 s from the race's start) and 9 s of driving. The script's end, 3 s
+// before the run's, leaves room for the last shot.
+constexpr const char* kRaceScript = "6:S:0.2;9:U:0.2;12:A:0.2;15:A:14";
+constexpr int kShotCount = 7;
 
 // The unsigned number printed right after `key` (in the last line that has it), or -1.
 long long number_after(const std::string& out, const std::string& key) {
@@ -48,12 +54,43 @@ double lit_share(const DecodedPng& png) {
     return png.rgba.empty() ? 0.0 : static_cast<double>(lit) / static_cast<double>(png.rgba.size() / 4);
 }
 
-// A point of the menus' screen in a picture of the menu mode, whatever lines the scan-out doubles.
+// A point of the menus' screen in a picture of the menu mode (its 474 lines shown of the 480).
 const uint8_t* menu_pixel(const DecodedPng& png, int x, int y) {
     return png.at(x * png.width / kScreenWidth, y * png.height / kMenuScreenHeight);
 }
 
-bool is_menu_picture(const DecodedPng& png) { return png.width == kScreenWidth && png.height >= 2 * kRaceShownLines; }
+uint8_t channel(uint32_t rgba, int shift) { return static_cast<uint8_t>(rgba >> shift); }
+
+// Shares of the race view's pixels: those of either stripe colour (the course drawn), and those that
+// differ between two pictures.
+double stripe_share(const DecodedPng& png) {
+    size_t striped = 0, all = 0;
+    for (int y = kRaceViewY; y < std::min(png.height, kRaceViewY + kRaceViewHeight); y++) {
+        for (int x = kRaceViewX; x < kRaceViewX + kRaceViewWidth; x++, all++) {
+            for (uint32_t c : kRaceStripeColours) {
+                if (near(png.at(x, y), channel(c, 24), channel(c, 16), channel(c, 8))) {
+                    striped++;
+                    break;
+                }
+            }
+        }
+    }
+    return all == 0 ? 0.0 : static_cast<double>(striped) / static_cast<double>(all);
+}
+double changed_share(const DecodedPng& a, const DecodedPng& b) {
+    size_t changed = 0, all = 0;
+    for (int y = kRaceViewY; y < std::min({a.height, b.height, kRaceViewY + kRaceViewHeight}); y++) {
+        for (int x = kRaceViewX; x < kRaceViewX + kRaceViewWidth; x++, all++) {
+            const uint8_t* p = b.at(x, y);
+            changed += near(a.at(x, y), p[0], p[1], p[2], 24) ? 0 : 1;
+        }
+    }
+    return all == 0 ? 0.0 : static_cast<double>(changed) / static_cast<double>(all);
+}
+
+// Each field of the menus' mode shows 237 lines, every other line of the frame: the picture holds each
+// of the frame's lines once.
+bool is_menu_picture(const DecodedPng& png) { return png.width == kScreenWidth && png.height == 2 * kRaceShownLines; }
 bool is_race_picture(const DecodedPng& png) { return png.width == kScreenWidth && png.height == kRaceShownLines; }
 
 // The presenter's report: frames published by the RDP back end and new frames presented.
@@ -107,7 +144,8 @@ TEST_F(PictureRun, TheTitleScreenShowsItsPictureWhereTheGameDrawsIt) {
 
 TEST_F(PictureRun, AScriptedRunGoesFromTheTitleThroughTheMenusIntoARace) {
     // Start leaves the title for the main screen, Up takes the cursor round to its last row (the
-    // one-car race), A starts the race; shots every 4 s of tasks from the title on.
+    // one-car race), A starts the race and, held, drives the car; shots every 4 s of tasks from the
+    // title on.
     const ProcessResult r = play("run.png",
                                  {"--shot-at", "4", "--shot-count", std::to_string(kShotCount), "--shot-interval", "4",
                                   "--script", kRaceScript, "--exit-after-script"},
@@ -132,7 +170,12 @@ TEST_F(PictureRun, AScriptedRunGoesFromTheTitleThroughTheMenusIntoARace) {
     }
     ASSERT_FALSE(menus.empty());
     EXPECT_GT(lit_share(menus.front()), 0.1) << "the title";
-    EXPECT_GE(races.size(), 2u) << out;
+    ASSERT_GE(races.size(), 2u) << out;
+    // Every race picture shows the course (its floor alone fills the view's lower half), and the
+    // picture moves as the car drives: the last shot, some seconds into the drive, is not the first,
+    // taken in the countdown.
+    for (size_t n = 0; n < races.size(); n++) EXPECT_GT(stripe_share(races[n]), 0.3) << "race shot " << n;
+    EXPECT_GT(changed_share(races.front(), races.back()), 0.05);
 }
 
 }  // namespace

@@ -291,6 +291,26 @@ TEST(RdpVi, SerratedFieldsWeaveOrUpscale) {
     }
 }
 
+// A field with a y step of 2 reads every other line of a framebuffer that holds the whole frame: its
+// fetch already holds both fields' lines, each once, and is shown as fetched, whichever deinterlacing.
+TEST(RdpVi, FieldsOfAWholeFrameFramebufferAreShownAsFetched) {
+    Rig rig;
+    for (uint32_t y = 0; y < 9; ++y) put_pixel32(rig, 1, 0, y, int(10 + y), 0, 0, 7);
+    for (bool weave : {true, false}) {
+        SCOPED_TRACE(weave ? "weave" : "upscale");
+        rdp::ScanoutOptions o = options();
+        o.upscale_deinterlacing = !weave;
+        for (uint32_t field : {0u, 1u}) {
+            // Field 1 starts a line lower.
+            set_vi(rig, kStatus32 | kResampleOnly | kSerrate, 1, 1, 4, 0x400, 0x800, kOrigin + 4 * field);
+            rig.cp.set_vi_register(rdp::kViVCurrent, field);
+            Picture p = scan(rig, o);
+            ASSERT_EQ(p.h, 8u);
+            for (unsigned k = 0; k < 8; ++k) EXPECT_EQ(p.at(0, k).r, 10 + field + k) << field << " " << k;
+        }
+    }
+}
+
 // Each option switched off gives what the VI gives with the stage's own bit clear: exactly its
 // effect is left out, and the fixture shows that effect.
 TEST(RdpVi, EachOptionLeavesOutExactlyItsStage) {

@@ -211,7 +211,9 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                 samples = d.coverage;
             }
         }
-        if (memory_hidden) memory_cvg = 0;
+        // Anti-aliasing draws a pixel over a hidden surface as if memory held no coverage; without
+        // it the coverage stored still adds memory's.
+        if (memory_hidden && m.antialias_en) memory_cvg = 0;
         const Blend blend = m.force_blend                                     ? Blend::kForced
                             : m.antialias_en && !overflow && !memory_hidden ? Blend::kAntialias
                                                                             : Blend::kNone;

@@ -95,6 +95,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
 
     // Steps and flags hold for the whole triangle; the starts are set line by line.
     SpanAttributes attrs;
+    attrs.right_to_left = !t.left_major;
     if (cycles) {
         attrs.shade = t.shade;
         attrs.depth = t.depth;

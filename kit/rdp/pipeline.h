@@ -183,6 +183,7 @@ struct SpanAttributes {
     int64_t step_y[5] = {};  // per line down, at a fixed x: to move to a sample's sub-scanline
     bool shade = false;
     bool depth = false;
+    bool right_to_left = false;  // spans drawn from their right end (a triangle whose major edge is right)
     uint32_t depth_slope = 0;  // |DzDx| + |DzDy| in whole depth units
     // s, t and w as the triangle gives them (s15.16), a step per pixel and per line.
     bool texture = false;

@@ -187,7 +187,18 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
 
         if (m.alpha_compare_en) {
             int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;
-            if (c.a < threshold) continue;
+            int32_t compared = c.a;
+            // Two-cycle mode compares alpha from coverage (not times alpha) one pixel late: the
+            // coverage of the pixel after this one in the span's drawing order, undithered, none
+            // past the span's end. A span's last pixel is then left out.
+            if (two_cycle && m.alpha_cvg_select && !m.cvg_times_alpha) {
+                const int32_t next = attrs.right_to_left ? x - 1 : x + 1;
+                const uint32_t next_samples = next < x0 || next >= x1 ? 0
+                                              : coverage                ? coverage->count(next)
+                                                                        : kFullCoverage;
+                compared = static_cast<int32_t>(std::min<uint32_t>(next_samples * 32, 255));
+            }
+            if (compared < threshold) continue;
         }
 
         const uint32_t addr = pixel_address(img, x, y);
@@ -211,7 +222,9 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                 samples = d.coverage;
             }
         }
-        if (memory_hidden) memory_cvg = 0;
+        // Anti-aliasing draws a pixel over a hidden surface as if memory held no coverage; without
+        // it the coverage stored still adds memory's.
+        if (memory_hidden && m.antialias_en) memory_cvg = 0;
         const Blend blend = m.force_blend                                     ? Blend::kForced
                             : m.antialias_en && !overflow && !memory_hidden ? Blend::kAntialias
                                                                             : Blend::kNone;

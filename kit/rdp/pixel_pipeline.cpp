@@ -17,14 +17,41 @@
 namespace rdp {
 namespace {
 
-int32_t shade_channel(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v >> 16, 0, 255)); }
+int32_t low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+int32_t sign_extend_bits(int32_t v, int bits) {
+    const uint32_t m = 1u << (bits - 1);
+    return static_cast<int32_t>(((static_cast<uint32_t>(v) & ((m << 1) - 1)) ^ m) - m);
+}
 
-// The 18-bit depth the compare sees: 15 integer bits and 3 fraction bits of the s15.16 value,
-// taken with one bit more: past 0x3FFFF (that bit set alone) it is the farthest depth; with the
-// top bit set as well it went below zero, 0. A depth far outside either way wraps into the other.
-uint32_t depth_from_attribute(int64_t v) {
-    const uint32_t z = static_cast<uint32_t>(v >> 13) & 0x7FFFF;
-    return z < 0x40000 ? z : z < 0x60000 ? 0x3FFFF : 0;
+// A shade channel of a pixel whose attribute, stepped across the line, is `v` (s15.16 in 32 bits).
+// A partly covered pixel takes it at its first covered sample, `qx` quarter pixels right and `qy`
+// sub-scanlines down, from the value to 2 fraction bits and the steps to 2 (13 bits each), summed
+// to 4 fraction bits. The 9 bits kept saturate: 0x100 .. 0x17F is 255, 0x180 .. 0x1FF went below 0.
+int32_t shade_channel(int64_t v, int32_t step, int32_t step_y, int qx, int qy) {
+    int32_t c = low32(v) >> 14;
+    if (qx | qy)
+        c = ((c << 2) + qx * sign_extend_bits(step >> 14, 13) + qy * sign_extend_bits(step_y >> 14, 13)) >> 4;
+    else
+        c >>= 2;
+    return combiner_clamp(c);
+}
+
+// The 18-bit depth the compare sees, from 22 bits of the attribute (3 fraction bits of a unit
+// past the 18, 2 more for a partly covered pixel's offset to its first covered sample, as with
+// the shade, the steps to 22 bits). With one bit more kept, past 0x3FFFF (that bit set alone) it
+// is the farthest depth; with the top bit set as well it went below zero, 0. A depth far outside
+// either way wraps into the other.
+uint32_t depth_at(int64_t v, int32_t step, int32_t step_y, int qx, int qy) {
+    int32_t z = (low32(v) >> 10) & 0x3FFFFF;
+    if (qx | qy)
+        z = ((z << 2) + qx * sign_extend_bits(step >> 10, 22) + qy * sign_extend_bits(step_y >> 10, 22)) >> 5;
+    else
+        z >>= 3;
+    switch ((z >> 17) & 3) {
+    case 2: return 0x3FFFF;
+    case 3: return 0;
+    default: return static_cast<uint32_t>(z) & 0x3FFFF;
+    }
 }
 
 // Texel 0 and texel 1 of a pixel at s, t and w (s15.16), and the LOD fraction from the
@@ -152,19 +179,16 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         uint32_t samples = kFullCoverage;
         // A partly covered pixel takes its shade and depth at its first covered sample; its
         // texture coordinates stay the pixel's.
-        int64_t vs[5];
-        const int64_t* pv = v;
+        int qx = 0, qy = 0;
         if (coverage && setup.counts_samples && !coverage->whole(x)) {
-            int qx = 0, qy = 0;
             samples = coverage->count(x, qx, qy);
             if (samples == 0) continue;
-            if (qx | qy) {
-                for (int c = 0; c < 5; ++c) vs[c] = v[c] + ((attrs.step[c] * qx + attrs.step_y[c] * qy) >> 2);
-                pv = vs;
-            }
         }
         if (attrs.shade)
-            in.shade = Color{shade_channel(pv[0]), shade_channel(pv[1]), shade_channel(pv[2]), shade_channel(pv[3])};
+            in.shade = Color{shade_channel(v[0], low32(attrs.step[0]), low32(attrs.step_y[0]), qx, qy),
+                             shade_channel(v[1], low32(attrs.step[1]), low32(attrs.step_y[1]), qx, qy),
+                             shade_channel(v[2], low32(attrs.step[2]), low32(attrs.step_y[2]), qx, qy),
+                             shade_channel(v[3], low32(attrs.step[3]), low32(attrs.step_y[3]), qx, qy)};
         if (textured) sample_pixel(st, setup.samplers, attrs, tex, texel1, in);
         const uint32_t noise = setup.needs_noise ? pixel_noise(x, y) : 0;
         in.noise = static_cast<int32_t>(noise & 0xFF);
@@ -212,7 +236,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         bool memory_hidden = false;
         if (use_depth) {
             z_addr = (st.z_addr & ~1u) + static_cast<uint32_t>((static_cast<uint64_t>(y) * img.width + x) * 2);
-            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & 0x7FFF) << 3 : depth_from_attribute(pv[4]);
+            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & 0x7FFF) << 3 : depth_at(v[4], low32(attrs.step[4]), low32(attrs.step_y[4]), qx, qy);
             if (m.z_compare_en) {
                 uint32_t dz_mem = 0;
                 uint32_t z_mem = read_depth(zmem, z_addr, dz_mem);

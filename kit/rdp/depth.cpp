@@ -30,12 +30,14 @@ uint32_t decompress_depth(uint16_t z14) {
     return ((uint32_t{z14} & 0x7FF) << e.shift) + e.base;
 }
 
+// The power of two above the slope's highest bit (the slope itself, when a power of two, doubles):
+// 0 is 1, and from 0x4000 on it is 0x8000.
 uint32_t round_depth_slope(uint32_t dz) {
-    if (dz <= 1) return 1;
-    if (dz >= 0x8000) return 0x8000;
-    uint32_t p = 1;
-    while (p < dz) p <<= 1;
-    return p;
+    if (dz == 0) return 1;
+    if (dz >= 0x4000) return 0x8000;
+    uint32_t p = 0x2000;
+    while (!(dz & p)) p >>= 1;
+    return p << 1;
 }
 
 uint32_t primitive_depth_slope(uint32_t dz) {
@@ -53,9 +55,9 @@ uint32_t depth_slope_code(uint32_t dz) {
 }
 
 // The compare. Two depths are coplanar when they differ by at most the larger of the two slopes
-// (whole units, eight 18-bit steps each). `overflow` says the pixel's samples and memory's
-// coverage together overflow a whole pixel: the pixel then lies over a finished surface rather
-// than completing the one in memory.
+// (whole units, eight 18-bit steps each), memory's counting twice the slope its code stores.
+// `overflow` says the pixel's samples and memory's coverage together overflow a whole pixel: the
+// pixel then lies over a finished surface rather than completing the one in memory.
 // - Opaque and interpenetrating: over a finished surface a pixel passes only when strictly nearer;
 //   completing one it also passes when coplanar. Interpenetrating scales a coplanar pixel's
 //   coverage by the share of the slope window in which it lies in front, so intersecting surfaces
@@ -66,7 +68,7 @@ uint32_t depth_slope_code(uint32_t dz) {
 // by more than the slope, or nothing was drawn there (the largest depth).
 DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem,
                           uint32_t coverage, bool overflow) {
-    const uint32_t dz_max = std::max(dz_new, dz_mem) << 3;
+    const uint32_t dz_max = std::max(dz_new, 2 * dz_mem) << 3;
     const bool max_z = z_mem >= 0x3FFFF;
     const bool front = z_new < z_mem;
     const bool nearer = z_new <= uint64_t{z_mem} + dz_max;

@@ -143,8 +143,13 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         if (t.depth) {
             attrs.step[4] = t.dzdx;
             attrs.step_y[4] = t.dzdy;
-            int64_t slope = (std::llabs(int64_t{t.dzdx}) + std::llabs(int64_t{t.dzdy})) >> 16;
-            attrs.depth_slope = static_cast<uint32_t>(std::min<int64_t>(slope, 0xFFFF));
+            // The slope is the sum of the two steps' whole parts, a negative one taken as its
+            // ones' complement (one less than its magnitude when the fraction is zero).
+            auto whole = [](int32_t d) {
+                const uint32_t w = (static_cast<uint32_t>(d) >> 16) & 0xFFFF;
+                return w & 0x8000 ? ~w & 0x7FFF : w;
+            };
+            attrs.depth_slope = whole(t.dzdx) + whole(t.dzdy);
         }
         if (t.texture) {
             attrs.texture = true;

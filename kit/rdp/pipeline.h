@@ -339,7 +339,7 @@ struct BlenderInputs {
 uint16_t compress_depth(uint32_t z18);      // 14-bit floating form: exponent 3, mantissa 11
 uint32_t decompress_depth(uint16_t z14);
 uint32_t depth_slope_code(uint32_t dz);      // 4-bit log2 of a power-of-two slope
-uint32_t round_depth_slope(uint32_t dz);     // to the power of two at or above, 1 .. 0x8000
+uint32_t round_depth_slope(uint32_t dz);     // to the power of two above its highest bit, 1 .. 0x8000
 uint32_t primitive_depth_slope(uint32_t dz); // SET_PRIM_DEPTH's slope as a power of two, 0x80 .. 0x8000
 struct DepthResult {
     bool pass = false;

@@ -333,6 +333,9 @@ struct BlenderInputs {
     Color pixel;    // the combiner's output
     Color memory;   // the colour image's pixel, alpha = its coverage
     int32_t shade_alpha = 0;
+    // Weighing memory by its coverage, the blender shifts both weights by how the pixel's depth
+    // slope compares with memory's.
+    uint8_t coverage_shift_a = 0, coverage_shift_b = 0;
 };
 
 // depth.cpp

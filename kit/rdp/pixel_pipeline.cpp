@@ -234,6 +234,9 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
 
         uint32_t z_addr = 0, z_new = 0;
         bool memory_hidden = false;
+        // The blender's coverage shifts: without the compare, by the pixel's slope alone.
+        const int32_t code_new = static_cast<int32_t>(depth_slope_code(dz_new));
+        int32_t shift_a = 0, shift_b = code_new < 11 ? 4 : 15 - code_new;
         if (use_depth) {
             z_addr = (st.z_addr & ~1u) + static_cast<uint32_t>((static_cast<uint64_t>(y) * img.width + x) * 2);
             z_new = m.z_source_prim ? (uint32_t{st.prim_z} & 0x7FFF) << 3 : depth_at(v[4], low32(attrs.step[4]), low32(attrs.step_y[4]), qx, qy);
@@ -242,6 +245,9 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                 uint32_t z_mem = read_depth(zmem, z_addr, dz_mem);
                 DepthResult d = depth_compare(m.z_mode, z_new, dz_new, z_mem, dz_mem, samples, overflow);
                 if (!d.pass) continue;
+                const int32_t code_mem = static_cast<int32_t>(depth_slope_code(dz_mem));
+                shift_a = std::clamp(code_new - code_mem, 0, 4);
+                shift_b = std::clamp(code_mem - code_new, 0, 4);
                 memory_hidden = d.memory_hidden;
                 samples = d.coverage;
             }
@@ -261,6 +267,8 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             if (reads_memory) b.memory = read_memory_color(mem, img, addr, m.image_read_en);
             // The blender's shade alpha is dithered as the pixel's is.
             b.shade_alpha = std::min(in.shade.a + alpha_dither, 255);
+            b.coverage_shift_a = static_cast<uint8_t>(shift_a);
+            b.coverage_shift_b = static_cast<uint8_t>(shift_b);
             Color out;
             if (two_cycle) {
                 Color first = run_blender_cycle(st, 0, Blend::kForced, b, Color{});

@@ -67,15 +67,20 @@ inline Color run_blender_cycle(const RenderState& st, int cycle, Blend blend, co
     int32_t b = 0;
     switch (m.blend_m2b[cycle]) {
     case 0: b = 31 - a; break;
-    // Anti-aliasing weighs memory as one sample (4 in 32nds), whatever its stored coverage.
-    case 1: b = blend == Blend::kAntialias ? 4 : in.memory.a >> 3; break;
+    case 1:
+        // Memory's coverage: A keeps its top three bits, B its top ones past the shift, with its
+        // low two bits set.
+        b = ((in.memory.a >> 3) >> in.coverage_shift_b) | 3;
+        a = (a >> in.coverage_shift_a) & 0x1C;
+        break;
     case 2: b = 31; break;
     default: b = 0; break;
     }
     if (blend == Blend::kAntialias) {
-        const int32_t sum = a + b;
+        const int32_t sum = a + b + (m.blend_m2b[cycle] == 1 ? 1 : 0);
+        const int32_t wb = m.blend_m2b[cycle] == 1 ? b + 1 : b;
         if (sum == 0) return p;
-        return Color{(p.r * a + mem.r * b) / sum, (p.g * a + mem.g * b) / sum, (p.b * a + mem.b * b) / sum,
+        return Color{(p.r * a + mem.r * wb) / sum, (p.g * a + mem.g * wb) / sum, (p.b * a + mem.b * wb) / sum,
                      in.pixel.a};
     }
     // The last cycle weighing P by the pixel's own alpha against 1 - A does not blend an opaque

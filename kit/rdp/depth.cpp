@@ -59,9 +59,9 @@ uint32_t depth_slope_code(uint32_t dz) {
 // `overflow` says the pixel's samples and memory's coverage together overflow a whole pixel: the
 // pixel then lies over a finished surface rather than completing the one in memory.
 // - Opaque and interpenetrating: over a finished surface a pixel passes only when strictly nearer;
-//   completing one it also passes when coplanar. Interpenetrating scales a coplanar pixel's
-//   coverage by the share of the slope window in which it lies in front, so intersecting surfaces
-//   blend along the line where they cross.
+//   completing one it also passes when coplanar. Interpenetrating lets a coplanar pixel in front
+//   of a finished surface pass with its coverage scaled by how far in front it lies, so that
+//   intersecting surfaces blend along the line where they cross; it may be left with none.
 // - Transparent: passes when strictly nearer.
 // - Decal: passes when coplanar.
 // Memory's surface is hidden (its coverage no longer counts) when the new one lies in front of it
@@ -81,12 +81,14 @@ DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint3
     case kZTransparent: r.pass = max_z || front; break;
     case kZInterpenetrating:
         r.pass = max_z || (overflow ? front : nearer);
-        if (!max_z && nearer && farther) {
-            const uint32_t diff = z_new > z_mem ? z_new - z_mem : z_mem - z_new;
-            // Where the new surface is in front: from none at dz_max behind to all at dz_max in front.
-            uint64_t ahead = front ? dz_max + diff : dz_max - diff;
-            r.coverage = static_cast<uint32_t>((coverage * ahead + dz_max) / (2 * uint64_t{dz_max}));
-            r.pass = r.pass && r.coverage > 0;
+        if (front && farther && overflow) {
+            // In front within the slope, over a finished surface: the coverage is scaled by how
+            // far in front it lies, counted in whole slopes as both depths' bits above the
+            // slope's differ (eighths of it, the count kept to four bits).
+            const uint32_t shift = depth_slope_code(dz_max >> 3);
+            const uint32_t ahead = ((z_mem >> shift) - (z_new >> shift)) & 0xF;
+            r.coverage = ((ahead * coverage) >> 3) & 0xF;
+            r.pass = true;
         }
         break;
     default: r.pass = max_z || (overflow ? front : nearer); break;

@@ -366,7 +366,7 @@ Color read_memory_color(const RdramView& mem, const ImageState& img, uint32_t ad
 // coverage in memory now.
 inline uint32_t coverage_to_store(uint8_t cvg_dest, uint32_t samples, uint32_t memory, uint32_t stored, bool blend) {
     switch (cvg_dest) {
-    case kCvgClamp: return !blend ? samples - 1 : memory + samples < 7 ? memory + samples : 7;
+    case kCvgClamp: return !blend ? (samples - 1) & 7 : memory + samples < 7 ? memory + samples : 7;
     case kCvgWrap: return (memory + samples) & 7;
     case kCvgZap: return 7;
     default: return stored;

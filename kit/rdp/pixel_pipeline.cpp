@@ -250,6 +250,9 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                 shift_b = std::clamp(code_mem - code_new, 0, 4);
                 memory_hidden = d.memory_hidden;
                 samples = d.coverage;
+                // Interpenetration can leave none: without anti-aliasing the pixel's sample point
+                // still draws it.
+                if (samples == 0 && m.antialias_en) continue;
             }
         }
         // Anti-aliasing draws a pixel over a hidden surface as if memory held no coverage; without

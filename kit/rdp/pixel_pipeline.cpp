@@ -2,11 +2,12 @@
 // blender and the write to the colour and depth images.
 //
 // Coverage: a pixel comes with the number of its samples inside the primitive (1 .. 8). Coverage
-// times alpha scales that number by the combined alpha (a pixel left with none is not drawn); alpha
-// from coverage hands the blender 32 per sample (eight make 255). Memory's coverage
-// is read with image reads on, else taken as full. Anti-aliasing blends a partly covered pixel with
-// memory unless the depth test finds memory's surface hidden behind it; a whole pixel, or one over a
-// hidden surface, replaces memory (the VI smooths silhouette edges from the stored coverage).
+// times alpha scales that number by the combined alpha (with anti-aliasing a pixel left with none
+// is not drawn); alpha from coverage hands the blender 32 per sample (eight make 255), or the
+// scaled product. Memory's coverage is read with image reads on, else taken as full.
+// Anti-aliasing blends a partly covered pixel with memory unless the depth test finds memory's
+// surface hidden behind it; a whole pixel, or one over a hidden surface, replaces memory (the VI
+// smooths silhouette edges from the stored coverage).
 // Colour on coverage writes the colour only when the pixel's and memory's samples together reach
 // full coverage; otherwise only the coverage changes.
 #include <algorithm>
@@ -198,16 +199,22 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         // Keying replaces the last cycle's alpha: the alpha compare then drops the keyed pixels.
         if (m.key_en) c.a = chroma_key_alpha(plan1);
 
-        // Coverage times alpha scales the samples by the combined alpha; a covered pixel keeps at
-        // least one, so that it is still drawn.
-        if (m.cvg_times_alpha)
-            samples = std::max<uint32_t>((samples * static_cast<uint32_t>(std::clamp(c.a, 0, 255)) + 127) / 255, 1);
-        // Alpha from coverage replaces the combined alpha, and the alpha dither is added to it,
-        // before the alpha compare and the blender see it.
-        if (m.alpha_cvg_select) c.a = static_cast<int32_t>(std::min<uint32_t>(samples * 32, 255));
+        // Coverage times alpha scales the samples by the combined alpha, in eighths, to four bits.
         const int32_t alpha_dither =
             m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, y) : 0;
-        c.a = std::min(c.a + alpha_dither, 255);
+        int32_t scaled = 0;
+        if (m.cvg_times_alpha) {
+            scaled = (std::clamp(c.a, 0, 255) * static_cast<int32_t>(samples) + 4) >> 3;
+            samples = static_cast<uint32_t>(scaled >> 5) & 0xF;
+            // Left with none, the pixel is drawn by its sample point only without anti-aliasing.
+            if (samples == 0 && m.antialias_en) continue;
+        }
+        // Alpha from coverage replaces the combined alpha (with coverage times alpha, by the
+        // scaled product); otherwise the alpha dither is added to it.
+        if (m.alpha_cvg_select)
+            c.a = std::min(m.cvg_times_alpha ? scaled : static_cast<int32_t>(samples * 32), 255);
+        else
+            c.a = std::min(c.a + alpha_dither, 255);
 
         if (m.alpha_compare_en) {
             int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;

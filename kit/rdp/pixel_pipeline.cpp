@@ -172,6 +172,45 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     const CombinerPlan& plan0 = setup.plan[0];
     const CombinerPlan& plan1 = setup.plan[1];
 
+    // The colour and alpha the combiner hands on for pixel `px` with attributes `pv` and texture
+    // coordinates `pt`, its samples scaled by coverage times alpha, and the alpha dither of pixel
+    // `dither_x` added; false when anti-aliasing then leaves it no sample to draw.
+    auto combine_at = [&](int32_t px, int32_t dither_x, const int64_t* pv, const int64_t* pt, uint32_t& samples,
+                          int qx, int qy, Color& c) {
+        if (attrs.shade)
+            in.shade = Color{shade_channel(pv[0], low32(attrs.step[0]), low32(attrs.step_y[0]), qx, qy),
+                             shade_channel(pv[1], low32(attrs.step[1]), low32(attrs.step_y[1]), qx, qy),
+                             shade_channel(pv[2], low32(attrs.step[2]), low32(attrs.step_y[2]), qx, qy),
+                             shade_channel(pv[3], low32(attrs.step[3]), low32(attrs.step_y[3]), qx, qy)};
+        if (textured) sample_pixel(st, setup.samplers, attrs, pt, texel1, in);
+        in.noise = setup.needs_noise ? static_cast<int32_t>(pixel_noise(px, y) & 0xFF) : 0;
+        // One-cycle mode runs the combiner's second cycle.
+        if (two_cycle) in.combined = run_combiner(plan0);
+        c = run_combiner(plan1);
+        // Keying replaces the last cycle's alpha: the alpha compare then drops the keyed pixels.
+        if (m.key_en) c.a = chroma_key_alpha(plan1);
+        // Coverage times alpha scales the samples by the combined alpha, in eighths, to four bits.
+        int32_t scaled = 0;
+        if (m.cvg_times_alpha) {
+            scaled = (std::clamp(c.a, 0, 255) * static_cast<int32_t>(samples) + 4) >> 3;
+            samples = static_cast<uint32_t>(scaled >> 5) & 0xF;
+            // Left with none, the pixel is drawn by its sample point only without anti-aliasing.
+            if (samples == 0 && m.antialias_en) return false;
+        }
+        // Alpha from coverage replaces the combined alpha (with coverage times alpha, by the
+        // scaled product); otherwise the alpha dither is added to it.
+        if (m.alpha_cvg_select)
+            c.a = std::min(m.cvg_times_alpha ? scaled : static_cast<int32_t>(samples * 32), 255);
+        else if (m.alpha_dither_sel != 3)
+            c.a = std::min(c.a + alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, dither_x, y), 255);
+        return true;
+    };
+    // Two-cycle mode compares the combined alpha of the pixel after this one in the span's drawing
+    // order (right to left for a triangle whose major edge is right), its combiner running a pixel
+    // ahead, with this pixel's alpha dither. Past the span's end that pixel has no samples.
+    const bool compare_next = two_cycle && m.alpha_compare_en;
+    const int32_t ahead = attrs.right_to_left ? -1 : 1;
+
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) {
             for (int c = 0; c < 5; ++c) v[c] += attrs.step[c];
@@ -185,51 +224,28 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             samples = coverage->count(x, qx, qy);
             if (samples == 0) continue;
         }
-        if (attrs.shade)
-            in.shade = Color{shade_channel(v[0], low32(attrs.step[0]), low32(attrs.step_y[0]), qx, qy),
-                             shade_channel(v[1], low32(attrs.step[1]), low32(attrs.step_y[1]), qx, qy),
-                             shade_channel(v[2], low32(attrs.step[2]), low32(attrs.step_y[2]), qx, qy),
-                             shade_channel(v[3], low32(attrs.step[3]), low32(attrs.step_y[3]), qx, qy)};
-        if (textured) sample_pixel(st, setup.samplers, attrs, tex, texel1, in);
+        int32_t compared = 0;
+        if (compare_next) {
+            const int32_t next = x + ahead;
+            int64_t nv[5], nt[3];
+            for (int c = 0; c < 5; ++c) nv[c] = v[c] + ahead * attrs.step[c];
+            for (int c = 0; c < 3; ++c) nt[c] = tex[c] + ahead * attrs.tex_dx[c];
+            uint32_t next_samples = next < x0 || next >= x1 ? 0 : kFullCoverage;
+            int nqx = 0, nqy = 0;
+            if (next_samples && coverage && setup.counts_samples && !coverage->whole(next))
+                next_samples = coverage->count(next, nqx, nqy);
+            Color nc;
+            compared = combine_at(next, x, nv, nt, next_samples, nqx, nqy, nc) ? nc.a : 0;
+        }
+        Color c;
+        if (!combine_at(x, x, v, tex, samples, qx, qy, c)) continue;
         const uint32_t noise = setup.needs_noise ? pixel_noise(x, y) : 0;
-        in.noise = static_cast<int32_t>(noise & 0xFF);
-        // One-cycle mode runs the combiner's second cycle.
-        if (two_cycle) in.combined = run_combiner(plan0);
-        Color c = run_combiner(plan1);
-        // Keying replaces the last cycle's alpha: the alpha compare then drops the keyed pixels.
-        if (m.key_en) c.a = chroma_key_alpha(plan1);
-
-        // Coverage times alpha scales the samples by the combined alpha, in eighths, to four bits.
         const int32_t alpha_dither =
             m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, y) : 0;
-        int32_t scaled = 0;
-        if (m.cvg_times_alpha) {
-            scaled = (std::clamp(c.a, 0, 255) * static_cast<int32_t>(samples) + 4) >> 3;
-            samples = static_cast<uint32_t>(scaled >> 5) & 0xF;
-            // Left with none, the pixel is drawn by its sample point only without anti-aliasing.
-            if (samples == 0 && m.antialias_en) continue;
-        }
-        // Alpha from coverage replaces the combined alpha (with coverage times alpha, by the
-        // scaled product); otherwise the alpha dither is added to it.
-        if (m.alpha_cvg_select)
-            c.a = std::min(m.cvg_times_alpha ? scaled : static_cast<int32_t>(samples * 32), 255);
-        else
-            c.a = std::min(c.a + alpha_dither, 255);
 
         if (m.alpha_compare_en) {
-            int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;
-            int32_t compared = c.a;
-            // Two-cycle mode compares alpha from coverage (not times alpha) one pixel late: the
-            // coverage of the pixel after this one in the span's drawing order, undithered, none
-            // past the span's end. A span's last pixel is then left out.
-            if (two_cycle && m.alpha_cvg_select && !m.cvg_times_alpha) {
-                const int32_t next = attrs.right_to_left ? x - 1 : x + 1;
-                const uint32_t next_samples = next < x0 || next >= x1 ? 0
-                                              : coverage                ? coverage->count(next)
-                                                                        : kFullCoverage;
-                compared = static_cast<int32_t>(std::min<uint32_t>(next_samples * 32, 255));
-            }
-            if (compared < threshold) continue;
+            const int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;
+            if ((compare_next ? compared : c.a) < threshold) continue;
         }
 
         const uint32_t addr = pixel_address(img, x, y);
@@ -246,7 +262,8 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         int32_t shift_a = 0, shift_b = code_new < 11 ? 4 : 15 - code_new;
         if (use_depth) {
             z_addr = (st.z_addr & ~1u) + static_cast<uint32_t>((static_cast<uint64_t>(y) * img.width + x) * 2);
-            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & 0x7FFF) << 3 : depth_at(v[4], low32(attrs.step[4]), low32(attrs.step_y[4]), qx, qy);
+            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & 0x7FFF) << 3
+                                    : depth_at(v[4], low32(attrs.step[4]), low32(attrs.step_y[4]), qx, qy);
             if (m.z_compare_en) {
                 uint32_t dz_mem = 0;
                 uint32_t z_mem = read_depth(zmem, z_addr, dz_mem);

@@ -65,7 +65,7 @@ uint32_t depth_slope_code(uint32_t dz) {
 // - Transparent: passes when strictly nearer.
 // - Decal: passes when coplanar.
 // Memory's surface is hidden (its coverage no longer counts) when the new one lies in front of it
-// by more than the slope, or nothing was drawn there (the largest depth).
+// by more than the slope; the largest depth, where nothing was drawn, is no exception.
 DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem,
                           uint32_t coverage, bool overflow) {
     const uint32_t dz_max = std::max(dz_new, 2 * dz_mem) << 3;
@@ -75,7 +75,7 @@ DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint3
     const bool farther = uint64_t{z_new} + dz_max >= z_mem;
     DepthResult r;
     r.coverage = coverage;
-    r.memory_hidden = max_z || !farther;
+    r.memory_hidden = !farther;
     switch (z_mode) {
     case kZDecal: r.pass = !max_z && nearer && farther; break;
     case kZTransparent: r.pass = max_z || front; break;

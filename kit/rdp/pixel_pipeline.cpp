@@ -207,7 +207,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     };
     // Two-cycle mode compares the combined alpha of the pixel after this one in the span's drawing
     // order (right to left for a triangle whose major edge is right), its combiner running a pixel
-    // ahead, with this pixel's alpha dither. Past the span's end that pixel has no samples.
+    // ahead, with this pixel's alpha dither.
     const bool compare_next = two_cycle && m.alpha_compare_en;
     const int32_t ahead = attrs.right_to_left ? -1 : 1;
 
@@ -230,10 +230,11 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             int64_t nv[5], nt[3];
             for (int c = 0; c < 5; ++c) nv[c] = v[c] + ahead * attrs.step[c];
             for (int c = 0; c < 3; ++c) nt[c] = tex[c] + ahead * attrs.tex_dx[c];
+            // Its samples are counted whatever the pixels the span draws: without anti-aliasing a
+            // pixel past them may still hold some.
             uint32_t next_samples = next < x0 || next >= x1 ? 0 : kFullCoverage;
             int nqx = 0, nqy = 0;
-            if (next_samples && coverage && setup.counts_samples && !coverage->whole(next))
-                next_samples = coverage->count(next, nqx, nqy);
+            if (coverage) next_samples = coverage->whole(next) ? kFullCoverage : coverage->count(next, nqx, nqy);
             Color nc;
             compared = combine_at(next, x, nv, nt, next_samples, nqx, nqy, nc) ? nc.a : 0;
         }

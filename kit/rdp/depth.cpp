@@ -48,12 +48,6 @@ uint32_t primitive_depth_slope(uint32_t dz) {
     return p;
 }
 
-uint32_t depth_slope_code(uint32_t dz) {
-    uint32_t code = 0;
-    while (code < 15 && (1u << (code + 1)) <= dz) ++code;
-    return code;
-}
-
 // The compare. Two depths are coplanar when they differ by at most the larger of the two slopes
 // (whole units, eight 18-bit steps each), memory's counting twice the slope its code stores.
 // `overflow` says the pixel's samples and memory's coverage together overflow a whole pixel: the

@@ -341,7 +341,11 @@ struct BlenderInputs {
 // depth.cpp
 uint16_t compress_depth(uint32_t z18);      // 14-bit floating form: exponent 3, mantissa 11
 uint32_t decompress_depth(uint16_t z14);
-uint32_t depth_slope_code(uint32_t dz);      // 4-bit log2 of a power-of-two slope
+// The 4-bit code of a slope: its log2 rounded down, at most 15. Per pixel: a bit scan.
+inline uint32_t depth_slope_code(uint32_t dz) {
+    const uint32_t log2 = 31u - static_cast<uint32_t>(__builtin_clz(dz | 1u));
+    return log2 < 15 ? log2 : 15;
+}
 uint32_t round_depth_slope(uint32_t dz);     // to the power of two above its highest bit, 1 .. 0x8000
 uint32_t primitive_depth_slope(uint32_t dz); // SET_PRIM_DEPTH's slope as a power of two, 0x80 .. 0x8000
 struct DepthResult {

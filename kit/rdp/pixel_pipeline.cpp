@@ -159,6 +159,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     else if (attrs.depth)
         dz_new = round_depth_slope(attrs.depth_slope);
 
+    const int32_t code_new = static_cast<int32_t>(depth_slope_code(dz_new));
     const bool textured = attrs.texture && setup.reads_texture;
     const bool texel1 = setup.reads_texel1;
 
@@ -259,7 +260,6 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         uint32_t z_addr = 0, z_new = 0;
         bool memory_hidden = false;
         // The blender's coverage shifts: without the compare, by the pixel's slope alone.
-        const int32_t code_new = static_cast<int32_t>(depth_slope_code(dz_new));
         int32_t shift_a = 0, shift_b = code_new < 11 ? 4 : 15 - code_new;
         if (use_depth) {
             z_addr = (st.z_addr & ~1u) + static_cast<uint32_t>((static_cast<uint64_t>(y) * img.width + x) * 2);

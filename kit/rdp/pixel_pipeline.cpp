@@ -174,9 +174,9 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     const CombinerPlan& plan1 = setup.plan[1];
 
     // The colour and alpha the combiner hands on for pixel `px` with attributes `pv` and texture
-    // coordinates `pt`, its samples scaled by coverage times alpha, and the alpha dither of pixel
-    // `dither_x` added; false when anti-aliasing then leaves it no sample to draw.
-    auto combine_at = [&](int32_t px, int32_t dither_x, const int64_t* pv, const int64_t* pt, uint32_t& samples,
+    // coordinates `pt`, its samples scaled by coverage times alpha, and `alpha_dither` added; false
+    // when anti-aliasing then leaves it no sample to draw.
+    auto combine_at = [&](int32_t px, int32_t alpha_dither, const int64_t* pv, const int64_t* pt, uint32_t& samples,
                           int qx, int qy, Color& c) {
         if (attrs.shade)
             in.shade = Color{shade_channel(pv[0], low32(attrs.step[0]), low32(attrs.step_y[0]), qx, qy),
@@ -202,14 +202,19 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         // scaled product); otherwise the alpha dither is added to it.
         if (m.alpha_cvg_select)
             c.a = std::min(m.cvg_times_alpha ? scaled : static_cast<int32_t>(samples * 32), 255);
-        else if (m.alpha_dither_sel != 3)
-            c.a = std::min(c.a + alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, dither_x, y), 255);
+        else
+            c.a = std::min(c.a + alpha_dither, 255);
         return true;
     };
     // Two-cycle mode compares the combined alpha of the pixel after this one in the span's drawing
     // order (right to left for a triangle whose major edge is right), its combiner running a pixel
     // ahead, with this pixel's alpha dither.
     const bool compare_next = two_cycle && m.alpha_compare_en;
+    // Kept out of line: the loop holds the common path once.
+    auto next_alpha = [&](int32_t px, int32_t alpha_dither, const int64_t* pv, const int64_t* pt, uint32_t& samples,
+                          int qx, int qy, Color& c) __attribute__((noinline)) {
+        return combine_at(px, alpha_dither, pv, pt, samples, qx, qy, c);
+    };
     const int32_t ahead = attrs.right_to_left ? -1 : 1;
 
     for (int32_t x = x0; x < x1; ++x) {
@@ -225,6 +230,8 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             samples = coverage->count(x, qx, qy);
             if (samples == 0) continue;
         }
+        const int32_t alpha_dither =
+            m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, y) : 0;
         int32_t compared = 0;
         if (compare_next) {
             const int32_t next = x + ahead;
@@ -237,13 +244,11 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             int nqx = 0, nqy = 0;
             if (coverage) next_samples = coverage->whole(next) ? kFullCoverage : coverage->count(next, nqx, nqy);
             Color nc;
-            compared = combine_at(next, x, nv, nt, next_samples, nqx, nqy, nc) ? nc.a : 0;
+            compared = next_alpha(next, alpha_dither, nv, nt, next_samples, nqx, nqy, nc) ? nc.a : 0;
         }
         Color c;
-        if (!combine_at(x, x, v, tex, samples, qx, qy, c)) continue;
+        if (!combine_at(x, alpha_dither, v, tex, samples, qx, qy, c)) continue;
         const uint32_t noise = setup.needs_noise ? pixel_noise(x, y) : 0;
-        const int32_t alpha_dither =
-            m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, y) : 0;
 
         if (m.alpha_compare_en) {
             const int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;

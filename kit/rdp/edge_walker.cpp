@@ -10,8 +10,9 @@
 // number inside is its coverage. Each sample of a shared edge thus belongs to exactly one of the
 // two triangles beside it, and their coverages add up to the whole pixel.
 //
-// Attributes start at the major edge on YH's line: on line y they are value + DvDe x (y - y0 / 4)
-// at the major edge's x on the line's first sub-scanline, and step by DvDx from there.
+// Attributes are given at the major edge on YH's line and step by DvDe a line down it. Each line
+// starts them at one whole pixel, the one holding the major edge on its outermost sub-scanline
+// (attribute_start), and they step across from there by DvDx without its lowest five bits.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>

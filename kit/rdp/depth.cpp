@@ -30,12 +30,14 @@ uint32_t decompress_depth(uint16_t z14) {
     return ((uint32_t{z14} & 0x7FF) << e.shift) + e.base;
 }
 
+// The power of two above the slope's highest bit (the slope itself, when a power of two, doubles):
+// 0 is 1, and from 0x4000 on it is 0x8000.
 uint32_t round_depth_slope(uint32_t dz) {
-    if (dz <= 1) return 1;
-    if (dz >= 0x8000) return 0x8000;
-    uint32_t p = 1;
-    while (p < dz) p <<= 1;
-    return p;
+    if (dz == 0) return 1;
+    if (dz >= 0x4000) return 0x8000;
+    uint32_t p = 0x2000;
+    while (!(dz & p)) p >>= 1;
+    return p << 1;
 }
 
 uint32_t primitive_depth_slope(uint32_t dz) {
@@ -46,45 +48,41 @@ uint32_t primitive_depth_slope(uint32_t dz) {
     return p;
 }
 
-uint32_t depth_slope_code(uint32_t dz) {
-    uint32_t code = 0;
-    while (code < 15 && (1u << (code + 1)) <= dz) ++code;
-    return code;
-}
-
 // The compare. Two depths are coplanar when they differ by at most the larger of the two slopes
-// (whole units, eight 18-bit steps each). `overflow` says the pixel's samples and memory's
-// coverage together overflow a whole pixel: the pixel then lies over a finished surface rather
-// than completing the one in memory.
+// (whole units, eight 18-bit steps each), memory's counting twice the slope its code stores.
+// `overflow` says the pixel's samples and memory's coverage together overflow a whole pixel: the
+// pixel then lies over a finished surface rather than completing the one in memory.
 // - Opaque and interpenetrating: over a finished surface a pixel passes only when strictly nearer;
-//   completing one it also passes when coplanar. Interpenetrating scales a coplanar pixel's
-//   coverage by the share of the slope window in which it lies in front, so intersecting surfaces
-//   blend along the line where they cross.
+//   completing one it also passes when coplanar. Interpenetrating lets a coplanar pixel in front
+//   of a finished surface pass with its coverage scaled by how far in front it lies, so that
+//   intersecting surfaces blend along the line where they cross; it may be left with none.
 // - Transparent: passes when strictly nearer.
 // - Decal: passes when coplanar.
 // Memory's surface is hidden (its coverage no longer counts) when the new one lies in front of it
-// by more than the slope, or nothing was drawn there (the largest depth).
+// by more than the slope; the largest depth, where nothing was drawn, is no exception.
 DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem,
                           uint32_t coverage, bool overflow) {
-    const uint32_t dz_max = std::max(dz_new, dz_mem) << 3;
+    const uint32_t dz_max = std::max(dz_new, 2 * dz_mem) << 3;
     const bool max_z = z_mem >= 0x3FFFF;
     const bool front = z_new < z_mem;
     const bool nearer = z_new <= uint64_t{z_mem} + dz_max;
     const bool farther = uint64_t{z_new} + dz_max >= z_mem;
     DepthResult r;
     r.coverage = coverage;
-    r.memory_hidden = max_z || !farther;
+    r.memory_hidden = !farther;
     switch (z_mode) {
     case kZDecal: r.pass = !max_z && nearer && farther; break;
     case kZTransparent: r.pass = max_z || front; break;
     case kZInterpenetrating:
         r.pass = max_z || (overflow ? front : nearer);
-        if (!max_z && nearer && farther) {
-            const uint32_t diff = z_new > z_mem ? z_new - z_mem : z_mem - z_new;
-            // Where the new surface is in front: from none at dz_max behind to all at dz_max in front.
-            uint64_t ahead = front ? dz_max + diff : dz_max - diff;
-            r.coverage = static_cast<uint32_t>((coverage * ahead + dz_max) / (2 * uint64_t{dz_max}));
-            r.pass = r.pass && r.coverage > 0;
+        if (front && farther && overflow) {
+            // In front within the slope, over a finished surface: the coverage is scaled by how
+            // far in front it lies, counted in whole slopes as both depths' bits above the
+            // slope's differ (eighths of it, the count kept to four bits).
+            const uint32_t shift = depth_slope_code(dz_max >> 3);
+            const uint32_t ahead = ((z_mem >> shift) - (z_new >> shift)) & 0xF;
+            r.coverage = ((ahead * coverage) >> 3) & 0xF;
+            r.pass = true;
         }
         break;
     default: r.pass = max_z || (overflow ? front : nearer); break;

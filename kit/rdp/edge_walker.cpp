@@ -10,8 +10,9 @@
 // number inside is its coverage. Each sample of a shared edge thus belongs to exactly one of the
 // two triangles beside it, and their coverages add up to the whole pixel.
 //
-// Attributes start at the major edge on YH's line: on line y they are value + DvDe x (y - y0 / 4)
-// at the major edge's x on the line's first sub-scanline, and step by DvDx from there.
+// Attributes are given at the major edge on YH's line and step by DvDe a line down it. Each line
+// starts them at one whole pixel, the one holding the major edge on its outermost sub-scanline
+// (attribute_start), and they step across from there by DvDx without its lowest five bits.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -23,8 +24,44 @@ namespace rdp {
 namespace {
 
 
-// Keeps absurd slopes from hostile commands inside 64-bit arithmetic.
-int64_t clamp_offset(int64_t v) { return std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30); }
+// Keeps a span's distance from its attributes' pixel, in pixels, inside 64-bit arithmetic.
+int64_t clamp_offset(int64_t v) { return std::clamp<int64_t>(v, -(int64_t{1} << 15), int64_t{1} << 15); }
+
+// A value of s15.16 kept in 32 bits, as the console's adders keep it.
+int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+// One attribute's value where a line starts. The line's value on the major edge (the triangle's
+// value plus DvDe for each line down) is taken to 1/128 of a unit; when the edge is latched on the
+// line's last sub-scanline, three quarters of DvDe less DvDy (each to 1/128) move it along the
+// edge down to that sub-scanline and back up at a fixed x; the edge's fraction of a pixel there,
+// to 1/256, times DvDx to 1/256 (even), moves it back to the whole pixel the edge lies in. The
+// result is kept to 1/64 of a unit.
+int32_t attribute_start(int32_t value, int32_t dvdx, int32_t dvde, int32_t dvdy, int64_t lines, bool latch_last,
+                        int32_t xfrac) {
+    const int32_t on_line = wrap32(int64_t{value} + int64_t{dvde} * lines);
+    const int64_t down = latch_last ? (int64_t{dvde >> 9} - int64_t{dvdy >> 9}) * 384 : 0;
+    const int64_t across = int64_t{xfrac} * ((dvdx >> 8) & ~1);
+    return wrap32((int64_t{on_line & ~0x1FF} + down - across) & ~int64_t{0x3FF});
+}
+
+// The attributes' starts of one line, all at one whole pixel: the one holding the major edge on
+// the line's outermost sub-scanline (its last when the edge leans outward going down, else its
+// first). Returns that pixel.
+int64_t line_attribute_starts(const Triangle& t, int32_t line, int32_t y0, SpanAttributes& attrs) {
+    const bool latch_last = (t.dxhdy < 0) == t.left_major;
+    const int64_t sub = int64_t{line} * 4 + (latch_last ? 3 : 0) - y0;
+    const int32_t edge = wrap32(int64_t{t.xh & ~1} + sub * ((t.dxhdy >> 2) & ~1));
+    const int32_t xfrac = (edge >> 8) & 0xFF;
+    const int64_t lines = line - (y0 >> 2);
+    for (int c = 0; c < 4 && t.shade; ++c)
+        attrs.start[c] =
+            attribute_start(t.rgba[c], t.drgba_dx[c], t.drgba_de[c], t.drgba_dy[c], lines, latch_last, xfrac);
+    if (t.depth) attrs.start[4] = attribute_start(t.z, t.dzdx, t.dzde, t.dzdy, lines, latch_last, xfrac);
+    for (int c = 0; c < 3 && t.texture; ++c)
+        attrs.tex[c] =
+            attribute_start(t.stw[c], t.dstw_dx[c], t.dstw_de[c], t.dstw_dy[c], lines, latch_last, xfrac);
+    return edge >> 16;
+}
 
 }  // namespace
 
@@ -107,8 +144,13 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         if (t.depth) {
             attrs.step[4] = t.dzdx;
             attrs.step_y[4] = t.dzdy;
-            int64_t slope = (std::llabs(int64_t{t.dzdx}) + std::llabs(int64_t{t.dzdy})) >> 16;
-            attrs.depth_slope = static_cast<uint32_t>(std::min<int64_t>(slope, 0xFFFF));
+            // The slope is the sum of the two steps' whole parts, a negative one taken as its
+            // ones' complement (one less than its magnitude when the fraction is zero).
+            auto whole = [](int32_t d) {
+                const uint32_t w = (static_cast<uint32_t>(d) >> 16) & 0xFFFF;
+                return w & 0x8000 ? ~w & 0x7FFF : w;
+            };
+            attrs.depth_slope = whole(t.dzdx) + whole(t.dzdy);
         }
         if (t.texture) {
             attrs.texture = true;
@@ -116,7 +158,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             attrs.tile = t.tile;
             attrs.levels = t.levels;
             for (int c = 0; c < 3; ++c) {
-                attrs.tex_dx[c] = t.dstw_dx[c];
+                attrs.tex_dx[c] = t.dstw_dx[c] & ~0x1F;
                 attrs.tex_dy[c] = t.dstw_dy[c];
             }
         }
@@ -150,30 +192,9 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         int64_t x0, x1;
         if (!line_span(st, valid, cov, x0, x1)) continue;
 
-        int64_t major_x = 0;
-        if (cycles) {
-            int64_t lines = line - (y0 >> 2);
-            // Attributes start on the major edge at the line's first sub-scanline and step across
-            // from there, but the edge's position across the line is taken where the span starts,
-            // at its outermost sub-scanline inside the triangle, kept to 1/256 pixel: the fraction
-            // it loses moves the start.
-            int64_t outer = INT64_MIN;
-            for (int k = 0; k < 4; ++k) {
-                const int32_t s = line * 4 + k;
-                if (s < t.yh || s >= t.yl) continue;
-                const int64_t x = t.xh + ((dxh * (s - y0)) >> 2);
-                if (outer == INT64_MIN || (t.left_major ? x < outer : x > outer)) outer = x;
-            }
-            major_x = t.xh + ((dxh * (line * 4 - y0)) >> 2) - (outer & 0xFF);
-            // The line's start on the major edge keeps shade, s, t and w to 1/128 of a unit and
-            // the depth to 1/64 of one.
-            for (int c = 0; c < 4 && t.shade; ++c)
-                attrs.start[c] = (int64_t{t.rgba[c]} + int64_t{t.drgba_de[c]} * lines) & ~int64_t{0x1FF};
-            if (t.depth) attrs.start[4] = (int64_t{t.z} + int64_t{t.dzde} * lines) & ~int64_t{0x3FF};
-            for (int c = 0; c < 3 && t.texture; ++c)
-                attrs.tex[c] = (int64_t{t.stw[c]} + int64_t{t.dstw_de[c]} * lines) & ~int64_t{0x1FF};
-        }
-        const int64_t dx = cycles ? clamp_offset(x0 * 65536 - major_x) : 0;
+        int64_t start_x = 0;
+        if (cycles) start_x = line_attribute_starts(t, line, y0, attrs);
+        const int64_t dx = cycles ? clamp_offset(x0 - start_x) * 65536 : 0;
         draw_span(mem, st, line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), attrs, dx, &cov);
     }
 }

@@ -333,13 +333,20 @@ struct BlenderInputs {
     Color pixel;    // the combiner's output
     Color memory;   // the colour image's pixel, alpha = its coverage
     int32_t shade_alpha = 0;
+    // Weighing memory by its coverage, the blender shifts both weights by how the pixel's depth
+    // slope compares with memory's.
+    uint8_t coverage_shift_a = 0, coverage_shift_b = 0;
 };
 
 // depth.cpp
 uint16_t compress_depth(uint32_t z18);      // 14-bit floating form: exponent 3, mantissa 11
 uint32_t decompress_depth(uint16_t z14);
-uint32_t depth_slope_code(uint32_t dz);      // 4-bit log2 of a power-of-two slope
-uint32_t round_depth_slope(uint32_t dz);     // to the power of two at or above, 1 .. 0x8000
+// The 4-bit code of a slope: its log2 rounded down, at most 15. Per pixel: a bit scan.
+inline uint32_t depth_slope_code(uint32_t dz) {
+    const uint32_t log2 = 31u - static_cast<uint32_t>(__builtin_clz(dz | 1u));
+    return log2 < 15 ? log2 : 15;
+}
+uint32_t round_depth_slope(uint32_t dz);     // to the power of two above its highest bit, 1 .. 0x8000
 uint32_t primitive_depth_slope(uint32_t dz); // SET_PRIM_DEPTH's slope as a power of two, 0x80 .. 0x8000
 struct DepthResult {
     bool pass = false;
@@ -363,7 +370,7 @@ Color read_memory_color(const RdramView& mem, const ImageState& img, uint32_t ad
 // coverage in memory now.
 inline uint32_t coverage_to_store(uint8_t cvg_dest, uint32_t samples, uint32_t memory, uint32_t stored, bool blend) {
     switch (cvg_dest) {
-    case kCvgClamp: return !blend ? samples - 1 : memory + samples < 7 ? memory + samples : 7;
+    case kCvgClamp: return !blend ? (samples - 1) & 7 : memory + samples < 7 ? memory + samples : 7;
     case kCvgWrap: return (memory + samples) & 7;
     case kCvgZap: return 7;
     default: return stored;

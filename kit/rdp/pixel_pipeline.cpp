@@ -2,11 +2,12 @@
 // blender and the write to the colour and depth images.
 //
 // Coverage: a pixel comes with the number of its samples inside the primitive (1 .. 8). Coverage
-// times alpha scales that number by the combined alpha (a pixel left with none is not drawn); alpha
-// from coverage hands the blender 32 per sample (eight make 255). Memory's coverage
-// is read with image reads on, else taken as full. Anti-aliasing blends a partly covered pixel with
-// memory unless the depth test finds memory's surface hidden behind it; a whole pixel, or one over a
-// hidden surface, replaces memory (the VI smooths silhouette edges from the stored coverage).
+// times alpha scales that number by the combined alpha (with anti-aliasing a pixel left with none
+// is not drawn); alpha from coverage hands the blender 32 per sample (eight make 255), or the
+// scaled product. Memory's coverage is read with image reads on, else taken as full.
+// Anti-aliasing blends a partly covered pixel with memory unless the depth test finds memory's
+// surface hidden behind it; a whole pixel, or one over a hidden surface, replaces memory (the VI
+// smooths silhouette edges from the stored coverage).
 // Colour on coverage writes the colour only when the pixel's and memory's samples together reach
 // full coverage; otherwise only the coverage changes.
 #include <algorithm>
@@ -17,14 +18,41 @@
 namespace rdp {
 namespace {
 
-int32_t shade_channel(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v >> 16, 0, 255)); }
+int32_t low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+int32_t sign_extend_bits(int32_t v, int bits) {
+    const uint32_t m = 1u << (bits - 1);
+    return static_cast<int32_t>(((static_cast<uint32_t>(v) & ((m << 1) - 1)) ^ m) - m);
+}
 
-// The 18-bit depth the compare sees: 15 integer bits and 3 fraction bits of the s15.16 value,
-// taken with one bit more: past 0x3FFFF (that bit set alone) it is the farthest depth; with the
-// top bit set as well it went below zero, 0. A depth far outside either way wraps into the other.
-uint32_t depth_from_attribute(int64_t v) {
-    const uint32_t z = static_cast<uint32_t>(v >> 13) & 0x7FFFF;
-    return z < 0x40000 ? z : z < 0x60000 ? 0x3FFFF : 0;
+// A shade channel of a pixel whose attribute, stepped across the line, is `v` (s15.16 in 32 bits).
+// A partly covered pixel takes it at its first covered sample, `qx` quarter pixels right and `qy`
+// sub-scanlines down, from the value to 2 fraction bits and the steps to 2 (13 bits each), summed
+// to 4 fraction bits. The 9 bits kept saturate: 0x100 .. 0x17F is 255, 0x180 .. 0x1FF went below 0.
+int32_t shade_channel(int64_t v, int32_t step, int32_t step_y, int qx, int qy) {
+    int32_t c = low32(v) >> 14;
+    if (qx | qy)
+        c = ((c << 2) + qx * sign_extend_bits(step >> 14, 13) + qy * sign_extend_bits(step_y >> 14, 13)) >> 4;
+    else
+        c >>= 2;
+    return combiner_clamp(c);
+}
+
+// The 18-bit depth the compare sees, from 22 bits of the attribute (3 fraction bits of a unit
+// past the 18, 2 more for a partly covered pixel's offset to its first covered sample, as with
+// the shade, the steps to 22 bits). With one bit more kept, past 0x3FFFF (that bit set alone) it
+// is the farthest depth; with the top bit set as well it went below zero, 0. A depth far outside
+// either way wraps into the other.
+uint32_t depth_at(int64_t v, int32_t step, int32_t step_y, int qx, int qy) {
+    int32_t z = (low32(v) >> 10) & 0x3FFFFF;
+    if (qx | qy)
+        z = ((z << 2) + qx * sign_extend_bits(step >> 10, 22) + qy * sign_extend_bits(step_y >> 10, 22)) >> 5;
+    else
+        z >>= 3;
+    switch ((z >> 17) & 3) {
+    case 2: return 0x3FFFF;
+    case 3: return 0;
+    default: return static_cast<uint32_t>(z) & 0x3FFFF;
+    }
 }
 
 // Texel 0 and texel 1 of a pixel at s, t and w (s15.16), and the LOD fraction from the
@@ -131,6 +159,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     else if (attrs.depth)
         dz_new = round_depth_slope(attrs.depth_slope);
 
+    const int32_t code_new = static_cast<int32_t>(depth_slope_code(dz_new));
     const bool textured = attrs.texture && setup.reads_texture;
     const bool texel1 = setup.reads_texel1;
 
@@ -144,6 +173,50 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     const CombinerPlan& plan0 = setup.plan[0];
     const CombinerPlan& plan1 = setup.plan[1];
 
+    // The colour and alpha the combiner hands on for pixel `px` with attributes `pv` and texture
+    // coordinates `pt`, its samples scaled by coverage times alpha, and `alpha_dither` added; false
+    // when anti-aliasing then leaves it no sample to draw.
+    auto combine_at = [&](int32_t px, int32_t alpha_dither, const int64_t* pv, const int64_t* pt, uint32_t& samples,
+                          int qx, int qy, Color& c) {
+        if (attrs.shade)
+            in.shade = Color{shade_channel(pv[0], low32(attrs.step[0]), low32(attrs.step_y[0]), qx, qy),
+                             shade_channel(pv[1], low32(attrs.step[1]), low32(attrs.step_y[1]), qx, qy),
+                             shade_channel(pv[2], low32(attrs.step[2]), low32(attrs.step_y[2]), qx, qy),
+                             shade_channel(pv[3], low32(attrs.step[3]), low32(attrs.step_y[3]), qx, qy)};
+        if (textured) sample_pixel(st, setup.samplers, attrs, pt, texel1, in);
+        in.noise = setup.needs_noise ? static_cast<int32_t>(pixel_noise(px, y) & 0xFF) : 0;
+        // One-cycle mode runs the combiner's second cycle.
+        if (two_cycle) in.combined = run_combiner(plan0);
+        c = run_combiner(plan1);
+        // Keying replaces the last cycle's alpha: the alpha compare then drops the keyed pixels.
+        if (m.key_en) c.a = chroma_key_alpha(plan1);
+        // Coverage times alpha scales the samples by the combined alpha, in eighths, to four bits.
+        int32_t scaled = 0;
+        if (m.cvg_times_alpha) {
+            scaled = (std::clamp(c.a, 0, 255) * static_cast<int32_t>(samples) + 4) >> 3;
+            samples = static_cast<uint32_t>(scaled >> 5) & 0xF;
+            // Left with none, the pixel is drawn by its sample point only without anti-aliasing.
+            if (samples == 0 && m.antialias_en) return false;
+        }
+        // Alpha from coverage replaces the combined alpha (with coverage times alpha, by the
+        // scaled product); otherwise the alpha dither is added to it.
+        if (m.alpha_cvg_select)
+            c.a = std::min(m.cvg_times_alpha ? scaled : static_cast<int32_t>(samples * 32), 255);
+        else
+            c.a = std::min(c.a + alpha_dither, 255);
+        return true;
+    };
+    // Two-cycle mode compares the combined alpha of the pixel after this one in the span's drawing
+    // order (right to left for a triangle whose major edge is right), its combiner running a pixel
+    // ahead, with this pixel's alpha dither.
+    const bool compare_next = two_cycle && m.alpha_compare_en;
+    // Kept out of line: the loop holds the common path once.
+    auto next_alpha = [&](int32_t px, int32_t alpha_dither, const int64_t* pv, const int64_t* pt, uint32_t& samples,
+                          int qx, int qy, Color& c) __attribute__((noinline)) {
+        return combine_at(px, alpha_dither, pv, pt, samples, qx, qy, c);
+    };
+    const int32_t ahead = attrs.right_to_left ? -1 : 1;
+
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) {
             for (int c = 0; c < 5; ++c) v[c] += attrs.step[c];
@@ -152,53 +225,34 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         uint32_t samples = kFullCoverage;
         // A partly covered pixel takes its shade and depth at its first covered sample; its
         // texture coordinates stay the pixel's.
-        int64_t vs[5];
-        const int64_t* pv = v;
+        int qx = 0, qy = 0;
         if (coverage && setup.counts_samples && !coverage->whole(x)) {
-            int qx = 0, qy = 0;
             samples = coverage->count(x, qx, qy);
             if (samples == 0) continue;
-            if (qx | qy) {
-                for (int c = 0; c < 5; ++c) vs[c] = v[c] + ((attrs.step[c] * qx + attrs.step_y[c] * qy) >> 2);
-                pv = vs;
-            }
         }
-        if (attrs.shade)
-            in.shade = Color{shade_channel(pv[0]), shade_channel(pv[1]), shade_channel(pv[2]), shade_channel(pv[3])};
-        if (textured) sample_pixel(st, setup.samplers, attrs, tex, texel1, in);
-        const uint32_t noise = setup.needs_noise ? pixel_noise(x, y) : 0;
-        in.noise = static_cast<int32_t>(noise & 0xFF);
-        // One-cycle mode runs the combiner's second cycle.
-        if (two_cycle) in.combined = run_combiner(plan0);
-        Color c = run_combiner(plan1);
-        // Keying replaces the last cycle's alpha: the alpha compare then drops the keyed pixels.
-        if (m.key_en) c.a = chroma_key_alpha(plan1);
-
-        // Coverage times alpha scales the samples by the combined alpha; a covered pixel keeps at
-        // least one, so that it is still drawn.
-        if (m.cvg_times_alpha)
-            samples = std::max<uint32_t>((samples * static_cast<uint32_t>(std::clamp(c.a, 0, 255)) + 127) / 255, 1);
-        // Alpha from coverage replaces the combined alpha, and the alpha dither is added to it,
-        // before the alpha compare and the blender see it.
-        if (m.alpha_cvg_select) c.a = static_cast<int32_t>(std::min<uint32_t>(samples * 32, 255));
         const int32_t alpha_dither =
             m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, y) : 0;
-        c.a = std::min(c.a + alpha_dither, 255);
+        int32_t compared = 0;
+        if (compare_next) {
+            const int32_t next = x + ahead;
+            int64_t nv[5], nt[3];
+            for (int c = 0; c < 5; ++c) nv[c] = v[c] + ahead * attrs.step[c];
+            for (int c = 0; c < 3; ++c) nt[c] = tex[c] + ahead * attrs.tex_dx[c];
+            // Its samples are counted whatever the pixels the span draws: without anti-aliasing a
+            // pixel past them may still hold some.
+            uint32_t next_samples = next < x0 || next >= x1 ? 0 : kFullCoverage;
+            int nqx = 0, nqy = 0;
+            if (coverage) next_samples = coverage->whole(next) ? kFullCoverage : coverage->count(next, nqx, nqy);
+            Color nc;
+            compared = next_alpha(next, alpha_dither, nv, nt, next_samples, nqx, nqy, nc) ? nc.a : 0;
+        }
+        Color c;
+        if (!combine_at(x, alpha_dither, v, tex, samples, qx, qy, c)) continue;
+        const uint32_t noise = setup.needs_noise ? pixel_noise(x, y) : 0;
 
         if (m.alpha_compare_en) {
-            int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;
-            int32_t compared = c.a;
-            // Two-cycle mode compares alpha from coverage (not times alpha) one pixel late: the
-            // coverage of the pixel after this one in the span's drawing order, undithered, none
-            // past the span's end. A span's last pixel is then left out.
-            if (two_cycle && m.alpha_cvg_select && !m.cvg_times_alpha) {
-                const int32_t next = attrs.right_to_left ? x - 1 : x + 1;
-                const uint32_t next_samples = next < x0 || next >= x1 ? 0
-                                              : coverage                ? coverage->count(next)
-                                                                        : kFullCoverage;
-                compared = static_cast<int32_t>(std::min<uint32_t>(next_samples * 32, 255));
-            }
-            if (compared < threshold) continue;
+            const int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;
+            if ((compare_next ? compared : c.a) < threshold) continue;
         }
 
         const uint32_t addr = pixel_address(img, x, y);
@@ -210,16 +264,25 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
 
         uint32_t z_addr = 0, z_new = 0;
         bool memory_hidden = false;
+        // The blender's coverage shifts: without the compare, by the pixel's slope alone.
+        int32_t shift_a = 0, shift_b = code_new < 11 ? 4 : 15 - code_new;
         if (use_depth) {
             z_addr = (st.z_addr & ~1u) + static_cast<uint32_t>((static_cast<uint64_t>(y) * img.width + x) * 2);
-            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & 0x7FFF) << 3 : depth_from_attribute(pv[4]);
+            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & 0x7FFF) << 3
+                                    : depth_at(v[4], low32(attrs.step[4]), low32(attrs.step_y[4]), qx, qy);
             if (m.z_compare_en) {
                 uint32_t dz_mem = 0;
                 uint32_t z_mem = read_depth(zmem, z_addr, dz_mem);
                 DepthResult d = depth_compare(m.z_mode, z_new, dz_new, z_mem, dz_mem, samples, overflow);
                 if (!d.pass) continue;
+                const int32_t code_mem = static_cast<int32_t>(depth_slope_code(dz_mem));
+                shift_a = std::clamp(code_new - code_mem, 0, 4);
+                shift_b = std::clamp(code_mem - code_new, 0, 4);
                 memory_hidden = d.memory_hidden;
                 samples = d.coverage;
+                // Interpenetration can leave none: without anti-aliasing the pixel's sample point
+                // still draws it.
+                if (samples == 0 && m.antialias_en) continue;
             }
         }
         // Anti-aliasing draws a pixel over a hidden surface as if memory held no coverage; without
@@ -237,6 +300,8 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             if (reads_memory) b.memory = read_memory_color(mem, img, addr, m.image_read_en);
             // The blender's shade alpha is dithered as the pixel's is.
             b.shade_alpha = std::min(in.shade.a + alpha_dither, 255);
+            b.coverage_shift_a = static_cast<uint8_t>(shift_a);
+            b.coverage_shift_b = static_cast<uint8_t>(shift_b);
             Color out;
             if (two_cycle) {
                 Color first = run_blender_cycle(st, 0, Blend::kForced, b, Color{});

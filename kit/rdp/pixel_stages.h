@@ -31,11 +31,11 @@ inline Color run_combiner(const CombinerPlan& p) {
 
 // blender: P x A + M x B, with A the top five bits of its alpha. Forced blending weighs in 32nds and
 // keeps 8 bits (a sum past 255 wraps): B is then 1 - A as 32 - A, one as 32, memory's coverage plus
-// one, or zero plus one, and a pixel alpha of 255 weighs P alone against 1 - A. A blend the
-// anti-aliasing asks for (a partly covered pixel completing memory's coverage) divides by A + B
-// instead, B being 31 - A, 31, one sample's weight for memory's coverage, or 0. A cycle the pixel pipeline does not blend
-// passes P through. The first cycle of two-cycle mode always blends, forced; its result is the
-// second cycle's pixel input. One-cycle mode runs the first cycle.
+// one, or zero plus one. A blend the anti-aliasing asks for (a partly covered pixel completing
+// memory's coverage) divides by A + B instead, B being 31 - A, 31, one sample's weight for memory's
+// coverage, or 0. A cycle the pixel pipeline does not blend passes P through. The first cycle of
+// two-cycle mode always blends, forced; its result is the second cycle's pixel input. One-cycle
+// mode runs the first cycle.
 enum class Blend : uint8_t { kNone, kForced, kAntialias };
 
 inline const Color& blender_color_input(const RenderState& st, int cycle, uint8_t sel, const BlenderInputs& in,
@@ -67,18 +67,27 @@ inline Color run_blender_cycle(const RenderState& st, int cycle, Blend blend, co
     int32_t b = 0;
     switch (m.blend_m2b[cycle]) {
     case 0: b = 31 - a; break;
-    // Anti-aliasing weighs memory as one sample (4 in 32nds), whatever its stored coverage.
-    case 1: b = blend == Blend::kAntialias ? 4 : in.memory.a >> 3; break;
+    case 1:
+        // Memory's coverage: A keeps its top three bits, B its top ones past the shift, with its
+        // low two bits set.
+        b = ((in.memory.a >> 3) >> in.coverage_shift_b) | 3;
+        a = (a >> in.coverage_shift_a) & 0x1C;
+        break;
     case 2: b = 31; break;
     default: b = 0; break;
     }
     if (blend == Blend::kAntialias) {
-        const int32_t sum = a + b;
+        const int32_t sum = a + b + (m.blend_m2b[cycle] == 1 ? 1 : 0);
+        const int32_t wb = m.blend_m2b[cycle] == 1 ? b + 1 : b;
         if (sum == 0) return p;
-        return Color{(p.r * a + mem.r * b) / sum, (p.g * a + mem.g * b) / sum, (p.b * a + mem.b * b) / sum,
+        return Color{(p.r * a + mem.r * wb) / sum, (p.g * a + mem.g * wb) / sum, (p.b * a + mem.b * wb) / sum,
                      in.pixel.a};
     }
-    if (m.blend_m2b[cycle] == 0 && alpha == 255) return p;
+    // The last cycle weighing P by the pixel's own alpha against 1 - A does not blend an opaque
+    // pixel (the first cycle of two, and other alphas, blend it as any other).
+    if (cycle == (m.cycle_type == kTwoCycle ? 1 : 0) && m.blend_m1b[cycle] == 0 && m.blend_m2b[cycle] == 0 &&
+        alpha == 255)
+        return p;
     ++b;
     return Color{((p.r * a + mem.r * b) >> 5) & 0xFF, ((p.g * a + mem.g * b) >> 5) & 0xFF,
                  ((p.b * a + mem.b * b) >> 5) & 0xFF, in.pixel.a};

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -31,23 +30,6 @@ std::vector<uint8_t> read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
-
-// The cases the kit does not match yet (known_differences.txt beside the set: a case and what still
-// differs, one a line, '#' lines are comments), each with its reason. A listed case that matches
-// fails the test, so that the list only ever shrinks.
-std::map<std::string, std::string> known_differences() {
-    std::map<std::string, std::string> known;
-    std::ifstream in(kSetFolder / "known_differences.txt");
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        const size_t name_end = line.find_first_of(" \t");
-        const size_t reason = line.find_first_not_of(" \t", name_end);
-        known[line.substr(0, name_end)] = reason == std::string::npos ? "" : line.substr(reason);
-    }
-    return known;
-}
-
-const std::map<std::string, std::string> kKnownDifferences = known_differences();
 
 std::vector<uint8_t> gunzip(const std::vector<uint8_t>& packed) {
     std::vector<uint8_t> out;
@@ -199,11 +181,6 @@ class RdpConformance : public ::testing::TestWithParam<std::string> {};
 TEST(RdpConformanceSet, HoldsEveryCategory) {
     const std::vector<std::string> names = case_names();
     EXPECT_EQ(names.size(), 78u) << kSetFolder.string();
-    // Every known difference names a case of the set and says what differs.
-    for (const auto& [name, reason] : kKnownDifferences) {
-        EXPECT_TRUE(std::binary_search(names.begin(), names.end(), name)) << name;
-        EXPECT_NE(reason, "") << name;
-    }
     for (const char* category : {"fills_", "flat_", "shaded_", "zbuf_", "textured_", "texrect_", "race_"})
         EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.rfind(category, 0) == 0; }))
             << category;
@@ -222,15 +199,8 @@ TEST_P(RdpConformance, LeavesTheConsolesMemoryOnOneThreadAndOnThePool) {
     const Memory single = run_kit(c, 1);
     write_outputs(name, single);
     const Memory pooled = run_kit(c, 4);
-    // The pool draws the same bytes as one thread, whether or not they are the console's.
-    EXPECT_TRUE(pooled.rdram == single.rdram && pooled.hidden == single.hidden) << differences(pooled, single);
-    const std::string diff = differences(single, want);
-    if (const auto known = kKnownDifferences.find(name); known != kKnownDifferences.end()) {
-        EXPECT_NE(diff, "") << name << " now matches: take it off known_differences.txt";
-        if (!diff.empty()) std::printf("[ known    ] %s (%s): %s\n", name.c_str(), known->second.c_str(), diff.c_str());
-        return;
-    }
-    EXPECT_EQ(diff, "");
+    EXPECT_EQ(differences(single, want), "") << "one thread";
+    EXPECT_EQ(differences(pooled, want), "") << "pool";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RdpConformance, ::testing::ValuesIn(case_names()),

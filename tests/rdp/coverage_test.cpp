@@ -104,10 +104,12 @@ Command prim_color(const Pixel& c) {
     return set_prim_color((uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | 0xFF);
 }
 // A partly covered pixel of colour c and n samples completing memory's coverage: anti-aliasing
-// weighs the pixel by its alpha from coverage (n x 32, top five bits) and memory as one sample (4
-// in 32nds), and divides by the sum; stored with coverage cvg.
-Pixel aa_blend(const Pixel& c, int n, const Pixel& mem, uint32_t cvg) {
-    const int a = std::min(n * 32, 255) >> 3, b = 4;
+// weighs the pixel by its alpha from coverage (n x 32, top five bits: 4 per sample) and memory by
+// `mem_samples` samples (4 each), and divides by the sum; stored with coverage cvg. Memory counts as
+// one sample without the depth compare, and as the samples its coverage stores with it (both
+// surfaces' slopes alike).
+Pixel aa_blend(const Pixel& c, int n, const Pixel& mem, int mem_samples, uint32_t cvg) {
+    const int a = std::min(n * 32, 255) >> 3, b = 4 * mem_samples;
     return Pixel{(c.r * a + mem.r * b) / (a + b), (c.g * a + mem.g * b) / (a + b), (c.b * a + mem.b * b) / (a + b), cvg};
 }
 std::vector<bool> sample_points_of(const Tri& t) { return reference_coverage(t, 0, 0, kSide << 2, kSide << 2, kSide); }
@@ -200,7 +202,7 @@ TEST(RdpCoverage, AntiAliasedBlendingAtASharedEdge) {
                         want.cvg = cvg;  // no overflow: the coverage alone
                         continue;
                     }
-                    want = aa_blend(c, n, want, cvg);
+                    want = aa_blend(c, n, want, 1, cvg);
                 }
                 const Pixel got = pixel32(rig, x, y);
                 ASSERT_EQ(got.r, want.r) << x << "," << y;
@@ -215,27 +217,39 @@ TEST(RdpCoverage, AntiAliasedBlendingAtASharedEdge) {
     }
 }
 
-// Coverage times alpha: the samples scaled by the combined alpha (a covered pixel keeps one), and
-// alpha from coverage hands that count to the blender, forced here: pixel x the alpha's top five
-// bits + memory (black) in 32nds.
+// Coverage times alpha: the samples scaled by the combined alpha in 256ths, truncated, so a covered
+// pixel may keep none; alpha from coverage hands the blender that scaled product (for a whole pixel
+// the alpha itself). The blend is forced, memory weighed by its coverage: A is the alpha's top three
+// of five bits, memory (no coverage, a flat surface) one sample, 4 in 32nds. A pixel left with no
+// sample is still drawn by its sample point, unless anti-aliasing is on.
 TEST(RdpCoverage, CoverageTimesAlpha) {
-    for (uint32_t alpha : {0u, 20u, 100u, 160u, 255u}) {
-        SCOPED_TRACE(alpha);
-        Rig rig;
-        Modes m = coverage_modes(0);
-        m.cvg_x_alpha = m.alpha_cvg_sel = true;
-        m.force_blend = true;
-        CommandList list = start(kSize32, m);
-        list.push_back(set_prim_color(0xC8640000u | alpha));
-        list.push_back(fill_rect(4 << 2, 4 << 2, 8 << 2, 8 << 2));
-        rig.run(list);
-        const uint32_t samples = std::max<uint32_t>((8 * alpha + 127) / 255, 1);
-        const int a = static_cast<int>(std::min<uint32_t>(samples * 32, 255) >> 3);
-        const Pixel p = pixel32(rig, 5, 5);
-        EXPECT_EQ(p.cvg, std::min<uint32_t>(samples, 7));
-        EXPECT_EQ(p.r, (200 * a) >> 5);
-        EXPECT_EQ(p.g, (100 * a) >> 5);
-    }
+    const Pixel background{40, 80, 120, 0};
+    for (bool antialias : {false, true})
+        for (uint32_t alpha : {0u, 20u, 100u, 160u, 255u}) {
+            SCOPED_TRACE(antialias ? "anti-aliased" : "sample point");
+            SCOPED_TRACE(alpha);
+            Rig rig;
+            paint(rig, background);
+            Modes m = coverage_modes(0);
+            m.cvg_x_alpha = m.alpha_cvg_sel = true;
+            m.force_blend = true;
+            m.antialias = antialias;
+            CommandList list = start(kSize32, m);
+            list.push_back(set_prim_color(0xC8640000u | alpha));
+            list.push_back(fill_rect(4 << 2, 4 << 2, 8 << 2, 8 << 2));
+            rig.run(list);
+            const uint32_t samples = alpha * 8 / 256;
+            const Pixel p = pixel32(rig, 5, 5);
+            if (antialias && samples == 0) {
+                EXPECT_EQ(p.r, background.r);  // not drawn
+                EXPECT_EQ(p.cvg, background.cvg);
+                continue;
+            }
+            const int a = static_cast<int>(alpha >> 3) & 0x1C;
+            EXPECT_EQ(p.cvg, samples);  // clamp: memory's none and the pixel's scaled samples
+            EXPECT_EQ(p.r, (200 * a + background.r * 4) >> 5);
+            EXPECT_EQ(p.g, (100 * a + background.g * 4) >> 5);
+        }
 }
 
 // The dithered alpha compare draws a pixel when its alpha reaches a random threshold: over a flat
@@ -268,9 +282,10 @@ TEST(RdpCoverage, AlphaCompareThresholdAndDither) {
 // The depth test reads coverage. Over the cleared depth memory's surface is hidden: an edge pixel
 // replaces it and stores its own samples whatever coverage the colour image held. At the shared edge
 // the second triangle lies on the first (same depth) and completes its pixels: coplanar, they pass
-// and blend by coverage; interpenetrating keeps of a coplanar pixel's samples the share that lies
-// in front within the slopes (at equal depth: half of them, rounded). A whole pixel at that depth
-// over a finished surface overflows it and is not nearer: it does not pass in either mode.
+// and blend with memory, each weighed by its samples, and add the coverages. Not in front, such a
+// pixel keeps all its samples in interpenetrating mode too (its scaling of a pixel in front is
+// RdpDepth's). A whole pixel at that depth over a finished surface overflows it and is not nearer:
+// it does not pass in either mode.
 TEST(RdpCoverage, DepthTestDependsOnCoverage) {
     const std::vector<int> na = samples_of(left_of_edge());
     const std::vector<int> nb = samples_of(right_of_edge());
@@ -321,8 +336,7 @@ TEST(RdpCoverage, DepthTestDependsOnCoverage) {
                         continue;
                     }
                     if (overflow) continue;  // coplanar, not nearer: fails over a finished surface
-                    const int kept = z_mode == 1 ? (n * 8 + 8) / 16 : n;
-                    want = aa_blend(c, n, want, std::min<uint32_t>(want.cvg + kept, 7));
+                    want = aa_blend(c, n, want, static_cast<int>(want.cvg) + 1, std::min<uint32_t>(want.cvg + n, 7));
                 }
                 const Pixel got = pixel32(rig, x, y);
                 ASSERT_EQ(got.r, want.r) << x << "," << y << " samples " << na[i] << "+" << nb[i] << " cvg " << got.cvg;

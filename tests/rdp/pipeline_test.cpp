@@ -127,15 +127,29 @@ TEST(RdpDepth, ModesAndPrimitiveDepth) {
         uint32_t z_mode;
         uint32_t prim_z;
         bool drawn;
+        uint32_t cvg = 7;  // stored when drawn
     };
     // The stored surface is prim depth 0x3000 with slope 0x40, which a primitive depth takes as 0x80
-    // (never below; in whole units, eight 18-bit steps each). Whole pixels over it overflow its
-    // coverage: opaque needs strictly nearer.
+    // (never below) and the compare counts twice: coplanar within 0x100 whole units (eight 18-bit
+    // steps each) either side. Whole pixels over it overflow its coverage: opaque needs strictly
+    // nearer. Interpenetrating lets a pixel in front within that window keep the share of its
+    // samples it lies in front by, in eighths of the window (0x20) as the depths' bits above an
+    // eighth differ.
     const Case cases[] = {
-        {"opaque nearer", 0, 0x2FFF, true},     {"opaque equal", 0, 0x3000, false},
-        {"opaque farther", 0, 0x3001, false},   {"transparent nearer", 2, 0x1000, true},
-        {"decal on the surface", 3, 0x3000, true}, {"decal within the slope", 3, 0x3080, true},
-        {"decal beyond the slope", 3, 0x3081, false}, {"decal in front", 3, 0x2F00, false},
+        {"opaque nearer", 0, 0x2FFF, true},
+        {"opaque equal", 0, 0x3000, false},
+        {"opaque farther", 0, 0x3001, false},
+        {"transparent nearer", 2, 0x1000, true},
+        {"decal on the surface", 3, 0x3000, true},
+        {"decal within the slope", 3, 0x3100, true},
+        {"decal beyond the slope", 3, 0x3101, false},
+        {"decal in front within the slope", 3, 0x2F00, true},
+        {"decal in front beyond the slope", 3, 0x2EFF, false},
+        {"interpenetrating equal", 1, 0x3000, false},
+        {"interpenetrating in front by an eighth", 1, 0x2FE0, true, 0},
+        {"interpenetrating in front by half", 1, 0x2F80, true, 3},
+        {"interpenetrating in front by the window", 1, 0x2F00, true, 7},
+        {"interpenetrating in front beyond the window", 1, 0x1000, true, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,7 +168,7 @@ TEST(RdpDepth, ModesAndPrimitiveDepth) {
         list.push_back(set_prim_depth(c.prim_z, 1));
         list.push_back(fill_rect(0, 0, 8 << 2, 8 << 2));
         rig.run(list);
-        EXPECT_EQ(px32(rig, 3, 3), c.drawn ? 0xFF0000E0u : 0x0000FFE0u);
+        EXPECT_EQ(px32(rig, 3, 3), c.drawn ? 0xFF000000u | (c.cvg << 5) : 0x0000FFE0u);
     }
 }
 
@@ -267,19 +281,23 @@ TEST(RdpCombiner, OneAndTwoCyclesWithPrimitiveEnvironmentShadeAndConstants) {
     }
 }
 
-// The blender forced: P x A + M x B in 32nds, A the top five bits of its alpha and B 1 - A as 32 - A
-// or memory's coverage (its alpha byte's top five bits) plus one.
+// The blender forced: P x A + M x B in 32nds, A the top five bits of its alpha and B 1 - A as 32 - A,
+// or memory's coverage. Weighing memory's coverage without the depth compare, A keeps its top three
+// bits and B is the coverage's top five bits past a shift of 4 for a flat triangle, with its low two
+// bits set, plus one: full coverage weighs as one sample, 4. Only the last cycle weighing P by the
+// pixel's alpha against 1 - A passes an opaque pixel unblended; the first of two blends it.
 TEST(RdpBlender, BlendsWithMemoryAndFog) {
     const int mem[3] = {40, 90, 160};
-    const int prim[4] = {200, 100, 50, 100};
+    const int prim[3] = {200, 100, 50};
     const int fog[4] = {10, 220, 90, 0};
     const int shade_a = 170;
     auto one_minus = [](int p, int alpha, int m) { return (p * (alpha >> 3) + m * (32 - (alpha >> 3))) >> 5; };
-    auto memory_weight = [](int p, int alpha, int m) { return (p * (alpha >> 3) + m * ((0xE0 >> 3) + 1)) >> 5; };
+    auto memory_weight = [](int p, int alpha, int m) { return (p * ((alpha >> 3) & 0x1C) + m * 4) >> 5; };
     enum Expect { kMemory, kPixel, kFogged, kFoggedOverMemory, kFoggedOverMemoryAlpha };
     struct Case {
         const char* name;
         Modes modes;
+        int alpha;  // the primitive's
         Expect expect;
     };
     Modes memory;  // pixel x its alpha + memory x (1 - alpha)
@@ -287,6 +305,9 @@ TEST(RdpBlender, BlendsWithMemoryAndFog) {
     memory.m1a[0] = 0, memory.m1b[0] = 0, memory.m2a[0] = 1, memory.m2b[0] = 0;
     Modes unforced = memory;  // no force-blend: the pixel passes unblended
     unforced.force_blend = false;
+    Modes memory_first = memory;  // the same blend as the first of two cycles; the second passes it
+    memory_first.cycle = 1;
+    memory_first.force_blend = false;
     Modes fogged;  // cycle 0: fog x shade alpha + pixel x (1 - shade alpha); cycle 1 passes it on
     fogged.cycle = 1;
     fogged.m1a[0] = 3, fogged.m1b[0] = 2, fogged.m2a[0] = 0, fogged.m2b[0] = 0;
@@ -294,14 +315,16 @@ TEST(RdpBlender, BlendsWithMemoryAndFog) {
     Modes fog_then_memory = fogged;  // cycle 1 then blends the fogged pixel with memory
     fog_then_memory.force_blend = fog_then_memory.image_read = true;
     fog_then_memory.m2b[1] = 0;
-    Modes memory_alpha = fog_then_memory;  // B = memory alpha (full coverage, 0xE0)
+    Modes memory_alpha = fog_then_memory;  // B = memory's coverage (full, 0xE0)
     memory_alpha.m2b[1] = 1;
     const Case cases[] = {
-        {"memory", memory, kMemory},
-        {"no force-blend", unforced, kPixel},
-        {"fog", fogged, kFogged},
-        {"fog then memory", fog_then_memory, kFoggedOverMemory},
-        {"fog then memory alpha", memory_alpha, kFoggedOverMemoryAlpha},
+        {"memory", memory, 100, kMemory},
+        {"no force-blend", unforced, 100, kPixel},
+        {"opaque pixel", memory, 255, kPixel},
+        {"opaque pixel in the first of two cycles", memory_first, 255, kMemory},
+        {"fog", fogged, 100, kFogged},
+        {"fog then memory", fog_then_memory, 100, kFoggedOverMemory},
+        {"fog then memory alpha", memory_alpha, 100, kFoggedOverMemoryAlpha},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,15 +334,15 @@ TEST(RdpBlender, BlendsWithMemoryAndFog) {
         CommandList list = setup32();
         list.push_back(set_other_modes(c.modes));
         list.push_back(set_combine({15, 15, 31, 3, 7, 7, 7, 3}, {15, 15, 31, 3, 7, 7, 7, 3}));
-        list.push_back(set_prim_color(0xC8643264u));
+        list.push_back(set_prim_color(0xC8643200u | static_cast<uint32_t>(c.alpha)));
         list.push_back(set_fog_color(0x0ADC5A00u));
         list.push_back(flat_square(0, 0, 0, shade_a));
         rig.run(list);
         uint32_t p = px32(rig, 12, 12);
         for (int ch = 0; ch < 3; ++ch) {
             const int fogged_ch = one_minus(fog[ch], shade_a, prim[ch]);
-            const int expect[] = {one_minus(prim[ch], prim[3], mem[ch]), prim[ch], fogged_ch,
-                                  one_minus(fogged_ch, prim[3], mem[ch]), memory_weight(fogged_ch, prim[3], mem[ch])};
+            const int expect[] = {one_minus(prim[ch], c.alpha, mem[ch]), prim[ch], fogged_ch,
+                                  one_minus(fogged_ch, c.alpha, mem[ch]), memory_weight(fogged_ch, c.alpha, mem[ch])};
             EXPECT_EQ(static_cast<int>((p >> (24 - 8 * ch)) & 0xFF), expect[c.expect]) << "channel " << ch;
         }
     }

@@ -13,6 +13,12 @@ constexpr int kLanes = 8;
 
 int16_t sat16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 uint16_t u16(int16_t v) { return static_cast<uint16_t>(v); }
+// A lane read as unsigned (0..65535) for arithmetic. The mask on the widened value, rather than a
+// conversion to uint16_t and then to a wider type, keeps GCC 12's vectoriser from taking the lane as
+// signed: from such a chain it turned VMUDL's unsigned high product into a signed one at -O3
+// (lane -1 x -1 read 0 instead of 0xFFFE), and its widening adds and subtracts look through the
+// same chain.
+int32_t unsigned_lane(int16_t v) { return v & 0xFFFF; }
 
 bool vco_carry(const RspState& s, int lane) { return (s.vco >> lane) & 1; }
 bool vco_ne(const RspState& s, int lane) { return (s.vco >> (lane + 8)) & 1; }
@@ -67,9 +73,9 @@ void multiply(RspState& s, int vd, int vs, int vt, int e, bool accumulate, ReadO
 }
 
 int64_t frac_product(int16_t a, int16_t b) { return int64_t{a} * b * 2; }
-int64_t low_product(int16_t a, int16_t b) { return (int64_t{u16(a)} * u16(b)) >> 16; }
-int64_t mid_product(int16_t a, int16_t b) { return int64_t{a} * u16(b); }
-int64_t low_mid_product(int16_t a, int16_t b) { return int64_t{u16(a)} * b; }
+int64_t low_product(int16_t a, int16_t b) { return (int64_t{unsigned_lane(a)} * unsigned_lane(b)) >> 16; }
+int64_t mid_product(int16_t a, int16_t b) { return int64_t{a} * unsigned_lane(b); }
+int64_t low_mid_product(int16_t a, int16_t b) { return int64_t{unsigned_lane(a)} * b; }
 int64_t high_product(int16_t a, int16_t b) { return (int64_t{a} * b) * 65536; }
 
 void set_acc_low(RspState& s, int lane, int32_t value) { s.acc_low[lane] = static_cast<uint16_t>(value); }
@@ -204,9 +210,9 @@ void vaddc(RspState& s, int vd, int vs, int vt, int e) {
     const Operands o = operands(s, vs, vt, e);
     uint16_t vco = 0;
     for (int i = 0; i < kLanes; i++) {
-        const uint32_t r = uint32_t{u16(o.vs[i])} + u16(o.vt[i]);
+        const int32_t r = unsigned_lane(o.vs[i]) + unsigned_lane(o.vt[i]);
         if (r > 0xFFFF) vco |= static_cast<uint16_t>(1u << i);
-        set_acc_low(s, i, static_cast<int32_t>(r));
+        set_acc_low(s, i, r);
         s.v[vd][i] = static_cast<int16_t>(r);
     }
     s.vco = vco;
@@ -216,7 +222,7 @@ void vsubc(RspState& s, int vd, int vs, int vt, int e) {
     const Operands o = operands(s, vs, vt, e);
     uint16_t vco = 0;
     for (int i = 0; i < kLanes; i++) {
-        const int32_t r = int32_t{u16(o.vs[i])} - u16(o.vt[i]);
+        const int32_t r = unsigned_lane(o.vs[i]) - unsigned_lane(o.vt[i]);
         if (r < 0) vco |= static_cast<uint16_t>(1u << i);
         if (r != 0) vco |= static_cast<uint16_t>(0x100u << i);
         set_acc_low(s, i, r);
@@ -301,8 +307,8 @@ void vcl(RspState& s, int vd, int vs, int vt, int e) {
     const Operands o = operands(s, vs, vt, e);
     uint16_t vcc = s.vcc;
     for (int i = 0; i < kLanes; i++) {
-        const uint32_t a = u16(o.vs[i]);
-        const uint32_t b = u16(o.vt[i]);
+        const uint32_t a = static_cast<uint32_t>(unsigned_lane(o.vs[i]));
+        const uint32_t b = static_cast<uint32_t>(unsigned_lane(o.vt[i]));
         bool le = (vcc >> i) & 1;
         bool ge = (vcc >> (i + 8)) & 1;
         int32_t r;

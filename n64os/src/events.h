@@ -21,6 +21,11 @@ constexpr uint32_t kEventDp = 9;
 void init_events(uint8_t* rdram, renderer::WindowHandle window);
 // Joins the Gfx Thread, the VI Thread and the SP Task Thread (their loops end once the game exited).
 void stop_event_threads();
+// Wakes the Gfx Thread, which sleeps until an action comes, to see that the run has ended;
+// game_exited is set before.
+void wake_gfx_thread_for_run_end();
+// How many actions the Gfx Thread has taken: one wake-up each, run-end wake-ups included.
+uint64_t gfx_thread_wakeups();
 
 // osSetEventMesg: events 4 (SP), 5 (SI), 6 (AI) and 9 (DP); any other number is ignored.
 void set_event_message(uint32_t event, uint32_t mq, uint32_t msg);

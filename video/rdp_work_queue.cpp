@@ -57,9 +57,8 @@ void merge_waiting_scanout(RdpWorkItem& newer) {
     merged_scanouts.fetch_add(1);
 }
 
-constexpr uint32_t kOpSyncFull = 0x29;
-
 bool holds_sync_full(const std::vector<uint32_t>& words) {
+    constexpr uint32_t kOpSyncFull = 0x29;  // local: rdp_thread.cpp shares this file's unity unit
     for (size_t i = 0; i < words.size();) {
         const uint32_t n = words[i];
         if (n > words.size() - i - 1) return false;

@@ -98,8 +98,8 @@ void serve_main_thread(const n64os::GfxCallbacks& gfx, void* gfx_data);
 // How many times serve_main_thread has woken: once per graphics update, or once for the run's end.
 uint64_t main_thread_wakeups();
 // Ends the run: sets game_exited and wakes the threads that sleep until work comes (the main thread,
-// the Gfx Thread, the thread cleaner), so that each of them sees it. The threads that wake on their
-// own (the VI Thread every retrace, the Timer Thread and the saving thread) see it at their next turn.
+// the Gfx Thread, the thread cleaner, the saving thread, which first writes what is pending), so that
+// each of them sees it. The VI Thread, which wakes every retrace, sees it at its next one.
 void end_game_run();
 // The Game Start Thread's step: loads the image and code, writes the boot words, runs the init callback,
 // sets up the mod heap and the save image, then runs the game's entry function. False when loading the

@@ -56,6 +56,7 @@ void end_game_run() {
     game_exited.notify_all();
     n64os::wake_gfx_thread_for_run_end();
     n64os::wake_thread_cleaner_for_run_end();
+    wake_saving_thread_for_run_end();
 }
 
 void serve_main_thread(const n64os::GfxCallbacks& gfx, void* gfx_data) {

@@ -59,11 +59,12 @@ void gfx_thread_func(renderer::WindowHandle window, moodycamel::LightweightSemap
     ready->signal();
 
     // The thread sleeps until an action comes: every retrace brings a screen update, and the run's end
-    // comes as an action of its own.
-    while (!recomp::game_exited.load()) {
+    // (game_exited set) comes as an action of its own.
+    for (;;) {
         GfxAction action;
         s.gfx_actions.wait_dequeue(action);
         s.gfx_wakeups.fetch_add(1);
+        if (std::holds_alternative<RunEndAction>(action)) break;
         if (auto* task = std::get_if<SpTaskAction>(&action)) {
             {
                 std::lock_guard lock(s.mutex);

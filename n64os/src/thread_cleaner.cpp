@@ -3,7 +3,6 @@
 #include <atomic>
 #include <thread>
 
-#include "common/game_run.h"
 #include "n64os/src/threads.h"
 
 namespace n64os {
@@ -11,7 +10,7 @@ namespace n64os {
 namespace {
 
 // Both live for the whole process (host threads may still hand contexts over while it ends), so
-// they are never destroyed. A null context is the run's end: the cleaner looks at game_exited.
+// they are never destroyed. A null context is the run's end.
 moodycamel::BlockingConcurrentQueue<UltraThreadContext*>& cleaner_queue() {
     static auto* queue = new moodycamel::BlockingConcurrentQueue<UltraThreadContext*>(192);
     return *queue;
@@ -28,11 +27,11 @@ void wake_thread_cleaner_for_run_end() { cleaner_queue().enqueue(nullptr); }
 uint64_t thread_cleaner_wakeups() { return wakeups.load(); }
 
 void thread_cleaner_func() {
-    while (!recomp::game_exited.load()) {
+    for (;;) {
         UltraThreadContext* context = nullptr;
         cleaner_queue().wait_dequeue(context);
         wakeups.fetch_add(1);
-        if (context == nullptr) continue;
+        if (context == nullptr) return;  // the run's end, which comes after game_exited is set
         if (context->host_thread.joinable()) context->host_thread.join();
         delete context;
     }

@@ -85,12 +85,12 @@ std::string get_game_thread_name(uint8_t* rdram, uint32_t t);
 
 // --- thread_cleaner.cpp: joins and frees the host side of ended game threads ---
 void start_thread_cleaner();
-// Joins the cleaner, which ends once the run has (game_exited set and the cleaner woken for it).
+// Joins the cleaner, which ends at the run's end (wake_thread_cleaner_for_run_end).
 void join_thread_cleaner();
 void thread_cleaner_func();
 // Hands an ended thread's context to the cleaner.
 void queue_for_cleaning(UltraThreadContext* context);
-// Wakes the cleaner to see that the run has ended; game_exited is set before.
+// The run's end for the cleaner: it ends once the contexts handed over before are freed.
 void wake_thread_cleaner_for_run_end();
 // How many times the cleaner has woken: once per context handed over and once per run-end wake-up.
 uint64_t thread_cleaner_wakeups();

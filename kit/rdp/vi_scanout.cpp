@@ -65,9 +65,9 @@ constexpr uint32_t kLastAntiAliasingMode = 1, kResampleOnlyMode = 2, kReplicateM
 constexpr uint32_t kFieldSkipsLines = 0x800;
 // A fetch wider or taller than this is clipped: no mode the console shows comes near it.
 constexpr uint32_t kMaxFetch = 1024;
-// An upscaled picture of more pixels than this is taken at a smaller scale: 640 x 480 at 4x fits (its
-// fetch holds the lines below it besides).
-constexpr uint64_t kMaxUpscaledFetch = uint64_t{1280} * 960 * 4;
+// An upscaled picture of more pixels than this is taken at a smaller scale: 640 x 480 at 4x fits (the
+// lines fetched below a picture come on top).
+constexpr uint64_t kMaxUpscaledPicture = uint64_t{1280} * 960 * 4;
 // Console lines fetched below the picture's last one.
 constexpr uint32_t kLinesBelow = 1;
 
@@ -365,7 +365,7 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     if (upscaler) {
         up.scale = upscaler->scale();
         const uint64_t native = uint64_t{std::min(fetch_w, kMaxFetch)} * std::min(fetch_h, kMaxFetch);
-        while (up.scale > 1 && native * up.scale * up.scale > kMaxUpscaledFetch) {
+        while (up.scale > 1 && native * up.scale * up.scale > kMaxUpscaledPicture) {
             up.scale /= 2;
             up.step *= 2;
         }

@@ -3,6 +3,7 @@
 // conformance set pins the console's exact pictures for the fetch and the filters at 1:1 scale.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>

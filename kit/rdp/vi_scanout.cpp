@@ -392,30 +392,29 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     // Progressive pictures are drawn straight into the caller's; fields first into a scratch one.
     std::vector<RGBA>& field = serrate ? scratch().field : pixels;
     field.resize(static_cast<size_t>(w) * h);
-    // Resampling, then gamma and its dither (`toned`: either is on) for each pixel of lines [j0, j1).
-    auto resample = [&](uint32_t j0, uint32_t j1, auto toned) {
+    // Every pixel is sampled at the same fraction past its fetched pixel: the offsets' fractions, in
+    // 2.10 fetched pixels, with the whole parts they carry into at a larger scale.
+    const uint32_t x_past = options.vi.scale ? (x_offset & 0x3FF) * n : 0, y_past = options.vi.scale ? (y_offset & 0x3FF) * n : 0;
+    const bool fractions = aa_mode != kReplicateMode && options.vi.scale;
+    const uint32_t xf = fractions ? (x_past >> 5) & 31 : 0, yf = fractions ? (y_past >> 5) & 31 : 0;
+    // Resampling (`blended`: a fraction is not 0), then gamma and its dither (`toned`: either is on),
+    // for each pixel of lines [j0, j1).
+    auto resample = [&](uint32_t j0, uint32_t j1, auto blended, auto toned) {
         for (uint32_t j = j0; j < j1; ++j) {
-            // Positions in 2.10 fetched pixels from the fetch's first pixel.
-            const uint64_t sy = (options.vi.scale ? (y_offset & 0x3FF) * n : 0) + (uint64_t{j} << 10);
-            const int64_t y = static_cast<int64_t>(sy >> 10);
-            const uint32_t yf = aa_mode == kReplicateMode || !options.vi.scale ? 0 : (sy >> 5) & 31;
+            const int64_t y = int64_t{j} + (y_past >> 10);
             const Px* r0 = f.row_clamped(y);
             const Px* r1 = f.row_clamped(y + 1);
             RGBA* out_row = &field[static_cast<size_t>(j) * w];
             for (uint32_t i = 0; i < w; ++i) {
-                const uint64_t sx = (options.vi.scale ? (x_offset & 0x3FF) * n : 0) + (uint64_t{i} << 10);
-                const uint32_t x = static_cast<uint32_t>(std::min<uint64_t>(sx >> 10, f.w - 1));
-                const uint32_t x1 = std::min(x + 1, f.w - 1);
-                const uint32_t xf = aa_mode == kReplicateMode || !options.vi.scale ? 0 : (sx >> 5) & 31;
+                const uint32_t x = std::min(i + (x_past >> 10), f.w - 1);
                 uint8_t out[3];
-                for (int c = 0; c < 3; ++c) {
-                    int32_t v = r0[x].c[c];
-                    if (xf != 0 || yf != 0) {
-                        int32_t top = lerp5(r0[x].c[c], r0[x1].c[c], xf);
-                        int32_t bottom = lerp5(r1[x].c[c], r1[x1].c[c], xf);
-                        v = lerp5(top, bottom, yf);
-                    }
-                    out[c] = static_cast<uint8_t>(v);
+                if constexpr (decltype(blended)::value) {
+                    const uint32_t x1 = std::min(x + 1, f.w - 1);
+                    for (int c = 0; c < 3; ++c)
+                        out[c] = static_cast<uint8_t>(
+                            lerp5(lerp5(r0[x].c[c], r0[x1].c[c], xf), lerp5(r1[x].c[c], r1[x1].c[c], xf), yf));
+                } else {
+                    for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(r0[x].c[c]);
                 }
                 if constexpr (decltype(toned)::value) {
                     const uint32_t dither = dither_mask ? noise(i, j) : 0;
@@ -425,11 +424,16 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
             }
         }
     };
+    const bool blended = xf != 0 || yf != 0, toned = gamma_on || dither_mask != 0;
     by_line_bands(pool, h, uint64_t{w} * h, [&](uint32_t j0, uint32_t j1) {
-        if (gamma_on || dither_mask)
-            resample(j0, j1, std::true_type{});
+        if (blended && toned)
+            resample(j0, j1, std::true_type{}, std::true_type{});
+        else if (blended)
+            resample(j0, j1, std::true_type{}, std::false_type{});
+        else if (toned)
+            resample(j0, j1, std::false_type{}, std::true_type{});
         else
-            resample(j0, j1, std::false_type{});
+            resample(j0, j1, std::false_type{}, std::false_type{});
     });
 
     if (!serrate) {

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "recompiler/src/live_generator.h"
 #include "runtime/src/cpu_routines.h"
@@ -462,10 +464,12 @@ TEST(LiveGenerator, SwitchDispatch) {
     for (size_t i = 0; i < results.size(); ++i) {
         SCOPED_TRACE(offsets[i]);
         EXPECT_EQ(results[i].exit_code, 1);
-        EXPECT_NE(results[i].output.find("Switch-case out of bounds in switcher at 0x8000100C for jump table at "
-                                         "0x80001100\n"),
+        // The whole line: a failure report quotes the text without its line end.
+        std::string output = results[i].output;
+        std::erase(output, '\r');
+        EXPECT_NE(output.find("Switch-case out of bounds in switcher at 0x8000100C for jump table at 0x80001100\n"),
                   std::string::npos)
-            << results[i].output;
+            << output;
     }
 }
 

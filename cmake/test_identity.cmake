@@ -10,13 +10,15 @@ set(ZRV_SYNTH_IDENTITY ${ZRV_TEST_DATA}/synthetic_identity.h)
 set(gen_src ${CMAKE_SOURCE_DIR}/tests/kit/make_synthetic_rom.cpp ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_front_end.cpp
   ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_car.cpp ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_track.cpp
   ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_video_modes.cpp ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_menus.cpp
-  ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_race.cpp ${CMAKE_SOURCE_DIR}/tests/kit/seeded_game_data.cpp
+  ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_race.cpp ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_attract.cpp
+  ${CMAKE_SOURCE_DIR}/tests/kit/seeded_game_data.cpp
   ${CMAKE_SOURCE_DIR}/tests/race/race_cartridge.cpp)
 set(gen_headers ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_rom.h
   ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_ucode_data.h ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_front_end.h
   ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_car.h ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_track.h
   ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_video_modes.h ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_menus.h
-  ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_race.h ${CMAKE_SOURCE_DIR}/tests/kit/seeded_game_data.h
+  ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_race.h ${CMAKE_SOURCE_DIR}/tests/kit/synthetic_attract.h
+  ${CMAKE_SOURCE_DIR}/tests/kit/seeded_game_data.h
   ${CMAKE_SOURCE_DIR}/tests/race/race_cartridge.h ${CMAKE_SOURCE_DIR}/tests/race/car_body_fixture.h
   ${CMAKE_SOURCE_DIR}/tests/race/ai_fixture.h ${CMAKE_SOURCE_DIR}/tests/game/game_data_seeds.h
   ${CMAKE_SOURCE_DIR}/tests/kit/compressed_resource.h ${CMAKE_SOURCE_DIR}/game/render/display_list_words.h)

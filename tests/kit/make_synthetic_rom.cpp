@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/kit/synthetic_rom.h"
+#include "tests/kit/synthetic_attract.h"
 #include "tests/kit/synthetic_front_end.h"
 #include "tests/kit/synthetic_menus.h"
 #include "tests/kit/synthetic_race.h"
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
     zrv::test::place_synthetic_video_modes(rom);  // shows its frames
     zrv::test::place_synthetic_front_end(rom);    // and goes on into the menus,
     zrv::test::place_synthetic_race(rom);         // from which one row starts a race
-    zrv::test::place_synthetic_menus(rom);        // which open on the title screen
+    zrv::test::place_synthetic_menus(rom);        // which open on the title screen,
+    zrv::test::place_synthetic_attract(rom);      // where, left alone, the attract cycle runs
     // Whole words: the runtime pads a stored image to them, which would change its digest.
     const size_t size = rom.big_endian().size();
     if (size % 4 != 0) rom.put_bytes(size, std::vector<uint8_t>(4 - size % 4, 0));

@@ -1,6 +1,11 @@
-// The conformance set (tests/rdp/conformance, its README gives the formats): RDP command lists with
-// the memory the console's RDP leaves after them. Every case runs through the kit on one thread and
-// on the tile pool, and both runs must leave exactly the expected RDRAM and hidden bits.
+// The conformance sets (tests/rdp/conformance and conformance-2, their READMEs give the formats):
+// RDP command lists with the memory the console's RDP leaves after them. Every case runs through the
+// kit on one thread, on the tile pool and with the 4x upscaled pass, and each run must leave exactly
+// the expected RDRAM and hidden bits: drawing at a higher scale never changes game memory.
+//
+// A set may list in known_differences.txt the cases the kit does not match yet, each with what still
+// differs. A listed case must still be drawn alike by every run, and fails once it matches, so that
+// the list only ever shrinks.
 //
 // The expected results are kept xz-compressed; the build unpacks each into a gzip file beside the
 // test data, which is read here with zlib. With the environment variable ZRV_RDP_CONFORMANCE_OUT
@@ -13,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,8 +29,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSetFolder = fs::u8path(ZRV_RDP_CONFORMANCE_SET);
+// Both sets' expected results are unpacked into one folder: their case names do not clash.
+const fs::path kSetsFolder = fs::u8path(ZRV_RDP_CONFORMANCE_SETS);
 const fs::path kExpectFolder = fs::u8path(ZRV_RDP_CONFORMANCE_EXPECT);
+
+struct CaseSet {
+    const char* folder;
+    size_t cases;
+    std::vector<const char*> categories;
+};
+const CaseSet kSets[] = {
+    {"conformance", 78, {"fills_", "flat_", "shaded_", "zbuf_", "textured_", "texrect_", "race_"}},
+    {"conformance-2", 80, {"persp_", "lod_", "key_yuv_", "img8_", "field_", "selftex_", "edge_", "menu_"}},
+};
 
 std::vector<uint8_t> read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -80,8 +97,8 @@ size_t copy_pieces(const std::vector<uint8_t>& d, size_t at, uint32_t count, std
     return at;
 }
 
-Case read_case(const std::string& name) {
-    const std::vector<uint8_t> d = read_file(kSetFolder / (name + ".zrdp"));
+Case read_case(const fs::path& folder, const std::string& name) {
+    const std::vector<uint8_t> d = read_file(folder / (name + ".zrdp"));
     need(d.size() >= 84 && std::equal(d.begin(), d.begin() + 8, "ZRDPCASE") && be32(d, 8) == 1, name + ": not a case");
     Case c;
     c.rdram_size = be32(d, 16);
@@ -117,13 +134,13 @@ size_t command_length(uint32_t first_word) {
     return id == 0x24 || id == 0x25 ? 2 : 1;
 }
 
-// Runs the case through a command processor with `threads` tile threads. Game memory holds 32-bit
-// words in host order; before the first command each halfword's hidden bits are 3 when its bit 0
-// is set, else 0, as on the console.
-Memory run_kit(const Case& c, unsigned threads) {
+// Runs the case through a command processor with `threads` tile threads and `flags` (an upscaling
+// flag, or 0). Game memory holds 32-bit words in host order; before the first command each
+// halfword's hidden bits are 3 when its bit 0 is set, else 0, as on the console.
+Memory run_kit(const Case& c, unsigned threads, uint32_t flags = 0) {
     std::vector<uint32_t> words(c.rdram_size / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = be32(c.rdram, i * 4);
-    rdp::CommandProcessor cp(words.data(), 0, c.rdram_size, c.rdram_size / 8, 0, threads);
+    rdp::CommandProcessor cp(words.data(), 0, c.rdram_size, c.rdram_size / 8, flags, threads);
     std::vector<uint8_t>& hidden = cp.hidden_rdram();
     for (uint32_t h = 0; h < c.rdram_size / 2; ++h)
         if (c.rdram[h * 2 + 1] & 1) hidden[h >> 2] |= static_cast<uint8_t>(3u << ((h & 3) * 2));
@@ -132,7 +149,9 @@ Memory run_kit(const Case& c, unsigned threads) {
         cp.enqueue_command(static_cast<unsigned>(n), &c.words[i]);
         i += n;
     }
-    cp.wait_for_timeline(cp.signal_timeline());
+    const uint64_t end = cp.signal_timeline();
+    cp.wait_for_timeline(end);
+    cp.wait_for_upscaled(end);
     Memory m;
     m.rdram.resize(c.rdram_size);
     for (size_t i = 0; i < words.size(); ++i)
@@ -167,44 +186,89 @@ void write_outputs(const std::string& name, const Memory& m) {
                                                                       static_cast<std::streamsize>(m.hidden.size()));
 }
 
-std::vector<std::string> case_names() {
+// A case of one of the sets.
+struct CaseRef {
+    const CaseSet* set;
+    std::string name;
+};
+
+std::vector<std::string> case_names(const CaseSet& set) {
     std::vector<std::string> names;
     std::error_code error;
-    for (const fs::directory_entry& e : fs::directory_iterator(kSetFolder, error))
+    for (const fs::directory_entry& e : fs::directory_iterator(kSetsFolder / set.folder, error))
         if (e.path().extension() == ".zrdp") names.push_back(e.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-class RdpConformance : public ::testing::TestWithParam<std::string> {};
-
-TEST(RdpConformanceSet, HoldsEveryCategory) {
-    const std::vector<std::string> names = case_names();
-    EXPECT_EQ(names.size(), 78u) << kSetFolder.string();
-    for (const char* category : {"fills_", "flat_", "shaded_", "zbuf_", "textured_", "texrect_", "race_"})
-        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.rfind(category, 0) == 0; }))
-            << category;
+std::vector<CaseRef> all_cases() {
+    std::vector<CaseRef> cases;
+    for (const CaseSet& set : kSets)
+        for (std::string& name : case_names(set)) cases.push_back({&set, std::move(name)});
+    return cases;
 }
 
-TEST_P(RdpConformance, LeavesTheConsolesMemoryOnOneThreadAndOnThePool) {
-    const std::string name = GetParam();
+// A set's known_differences.txt: a case and what still differs, one a line; '#' lines are comments.
+std::map<std::string, std::string> known_differences(const CaseSet& set) {
+    std::map<std::string, std::string> known;
+    std::ifstream in(kSetsFolder / set.folder / "known_differences.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t name_end = line.find_first_of(" \t");
+        const size_t reason = line.find_first_not_of(" \t", name_end);
+        known[line.substr(0, name_end)] = reason == std::string::npos ? "" : line.substr(reason);
+    }
+    return known;
+}
+
+class RdpConformance : public ::testing::TestWithParam<CaseRef> {};
+
+TEST(RdpConformanceSet, HoldsEveryCategory) {
+    for (const CaseSet& set : kSets) {
+        const std::vector<std::string> names = case_names(set);
+        EXPECT_EQ(names.size(), set.cases) << set.folder;
+        for (const char* category : set.categories)
+            EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.rfind(category, 0) == 0; }))
+                << set.folder << ": " << category;
+        // Every known difference names a case of its set and says what differs.
+        for (const auto& [name, reason] : known_differences(set)) {
+            EXPECT_TRUE(std::binary_search(names.begin(), names.end(), name)) << set.folder << ": " << name;
+            EXPECT_NE(reason, "") << set.folder << ": " << name;
+        }
+    }
+}
+
+TEST_P(RdpConformance, LeavesTheConsolesMemoryOnOneThreadOnThePoolAndAt4x) {
+    const CaseRef& ref = GetParam();
     Case c;
     Memory want;
     try {
-        c = read_case(name);
-        want = read_expected(name, c);
+        c = read_case(kSetsFolder / ref.set->folder, ref.name);
+        want = read_expected(ref.name, c);
     } catch (const std::exception& e) {
         FAIL() << e.what();
     }
     const Memory single = run_kit(c, 1);
-    write_outputs(name, single);
+    write_outputs(ref.name, single);
     const Memory pooled = run_kit(c, 4);
+    const Memory upscaled = run_kit(c, 4, rdp::kUpscaling4x);
+    const std::map<std::string, std::string> known = known_differences(*ref.set);
+    if (const auto listed = known.find(ref.name); listed != known.end()) {
+        // Not the console's yet, but every run draws the same bytes.
+        const std::string diff = differences(single, want);
+        EXPECT_NE(diff, "") << ref.name << " now matches: take it off known_differences.txt";
+        EXPECT_EQ(differences(pooled, single), "") << "pool against one thread";
+        EXPECT_EQ(differences(upscaled, single), "") << "4x against one thread";
+        if (!diff.empty()) std::printf("[ known    ] %s (%s): %s\n", ref.name.c_str(), listed->second.c_str(), diff.c_str());
+        return;
+    }
     EXPECT_EQ(differences(single, want), "") << "one thread";
     EXPECT_EQ(differences(pooled, want), "") << "pool";
+    EXPECT_EQ(differences(upscaled, want), "") << "4x";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RdpConformance, ::testing::ValuesIn(case_names()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Cases, RdpConformance, ::testing::ValuesIn(all_cases()),
+                         [](const ::testing::TestParamInfo<CaseRef>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace rdp_test

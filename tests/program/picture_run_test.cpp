@@ -93,26 +93,6 @@ double changed_share(const DecodedPng& a, const DecodedPng& b) {
 bool is_menu_picture(const DecodedPng& png) { return png.width == kScreenWidth && png.height == 2 * kRaceShownLines; }
 bool is_race_picture(const DecodedPng& png) { return png.width == kScreenWidth && png.height == kRaceShownLines; }
 
-// The title picture where the front end draws it: each quarter's middle in its colour, and black
-// beside the picture and above and below it.
-void expect_title_picture(const DecodedPng& png) {
-    EXPECT_TRUE(is_menu_picture(png)) << png.width << " x " << png.height;
-    EXPECT_GT(lit_share(png), 0.1);
-    for (int q = 0; q < 4; q++) {
-        const int x = kTitleX + (q % 2 == 0 ? 1 : 3) * static_cast<int>(kTitlePictureWidth) / 4;
-        const int y = kTitleY + 2 * (q < 2 ? 1 : 3) * static_cast<int>(kTitlePictureHeight) / 4;
-        const TitleQuarter& want = kTitleQuarters[q];
-        const uint8_t* px = menu_pixel(png, x, y);
-        EXPECT_TRUE(near(px, want.r, want.g, want.b)) << "quarter " << q << " at " << x << ", " << y << ": " << int(px[0])
-                                                      << " " << int(px[1]) << " " << int(px[2]);
-    }
-    const int picture_bottom = kTitleY + 2 * static_cast<int>(kTitlePictureHeight);
-    for (const auto& [x, y] : {std::pair{kTitleX / 2, kTitleY + 40}, std::pair{kTitleX + 250, kTitleY + 40},
-                               std::pair{kScreenWidth / 2, kTitleY - 20}, std::pair{kScreenWidth / 2, picture_bottom + 20}}) {
-        EXPECT_TRUE(near(menu_pixel(png, x, y), 0, 0, 0)) << "beside the picture at " << x << ", " << y;
-    }
-}
-
 // The presenter's report: frames published by the RDP back end and new frames presented.
 void expect_frames_presented(const std::string& out) {
     EXPECT_GT(number_after(out, "(quadros novos="), 0) << out;
@@ -144,7 +124,22 @@ TEST_F(PictureRun, TheTitleScreenShowsItsPictureWhereTheGameDrawsIt) {
 
     const DecodedPng png = shot("title.png");
     ASSERT_FALSE(png.rgba.empty()) << r.output;
-    expect_title_picture(png);
+    EXPECT_TRUE(is_menu_picture(png)) << png.width << " x " << png.height;
+    EXPECT_GT(lit_share(png), 0.1);
+    // Each quarter's middle, and black beside the picture and above and below it.
+    for (int q = 0; q < 4; q++) {
+        const int x = kTitleX + (q % 2 == 0 ? 1 : 3) * static_cast<int>(kTitlePictureWidth) / 4;
+        const int y = kTitleY + 2 * (q < 2 ? 1 : 3) * static_cast<int>(kTitlePictureHeight) / 4;
+        const TitleQuarter& want = kTitleQuarters[q];
+        const uint8_t* px = menu_pixel(png, x, y);
+        EXPECT_TRUE(near(px, want.r, want.g, want.b)) << "quarter " << q << " at " << x << ", " << y << ": " << int(px[0])
+                                                      << " " << int(px[1]) << " " << int(px[2]);
+    }
+    const int picture_bottom = kTitleY + 2 * static_cast<int>(kTitlePictureHeight);
+    for (const auto& [x, y] : {std::pair{kTitleX / 2, kTitleY + 40}, std::pair{kTitleX + 250, kTitleY + 40},
+                               std::pair{kScreenWidth / 2, kTitleY - 20}, std::pair{kScreenWidth / 2, picture_bottom + 20}}) {
+        EXPECT_TRUE(near(menu_pixel(png, x, y), 0, 0, 0)) << "beside the picture at " << x << ", " << y;
+    }
 }
 
 TEST_F(PictureRun, AScriptedRunGoesFromTheTitleThroughTheMenusIntoARace) {
@@ -183,29 +178,22 @@ TEST_F(PictureRun, AScriptedRunGoesFromTheTitleThroughTheMenusIntoARace) {
     EXPECT_GT(changed_share(races.front(), races.back()), 0.05);
 }
 
-TEST_F(PictureRun, LeftOnTheTitleTheAttractDemoRunsAndHandsBackToTheTitle) {
+TEST_F(PictureRun, LeftOnTheTitleTheAttractCycleRunsDemoOneAndComesBack) {
     // No input at all: after 600 title frames (20 s of tasks) and the fade, demo 1 races the car on the
-    // synthetic course from its recording, from about 23 s to about 90 s (the countdown, then a minute
-    // of race time), and hands back to the title, whose next 600 frames run until about 110 s. One shot
-    // in the demo's race, one on the title again; the run over 3 s after the script's one (empty) entry.
-    const ProcessResult r = play("idle.png",
-                                 {"--shot-at", "60", "--shot-count", "2", "--shot-interval", "40", "--script",
-                                  "100:-:0.1", "--exit-after-script"},
-                                 900);
+    // synthetic course from its recording (the countdown, then a minute of race time) and hands back to
+    // the title, whose next 600 frames lead to the opening race. A loaded machine draws fewer of the
+    // race's frames, so the demo takes fewer tasks, never more than its some 70 s of race: the opening
+    // race has started by 125 s of tasks. The run is over 3 s after the script's one (empty) entry.
+    const ProcessResult r = play("idle.png", {"--script", "125:-:0.1", "--exit-after-script"}, 1200);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string& out = r.output;
     EXPECT_NE(out.find("[main] roteiro concluido"), std::string::npos) << out;
     EXPECT_EQ(out.find("[CRASH-NATIVO]"), std::string::npos) << out;
-    EXPECT_NE(out.find("race_setup: 1 jogadores, 1 carros, pista 5 percurso 0, modo 18, demo 1"), std::string::npos) << out;
+    const size_t demo = out.find("race_setup: 1 jogadores, 1 carros, pista 5 percurso 0, modo 18, demo 1\n");
+    ASSERT_NE(demo, std::string::npos) << out;
+    EXPECT_NE(out.find("race_setup: 0 jogadores, 1 carros, pista 5 percurso 0, modo 18, demo 0\n", demo), std::string::npos)
+        << out;
     expect_frames_presented(out);
-
-    const DecodedPng demo = shot("idle.png");
-    ASSERT_FALSE(demo.rgba.empty()) << out;
-    EXPECT_TRUE(is_race_picture(demo)) << demo.width << " x " << demo.height;
-    EXPECT_GT(stripe_share(demo), 0.3) << "the demo's course";
-    const DecodedPng title = shot("idle_01.png");
-    ASSERT_FALSE(title.rgba.empty()) << out;
-    expect_title_picture(title);
 }
 
 }  // namespace

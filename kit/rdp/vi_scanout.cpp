@@ -42,7 +42,8 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <type_traits>
+#include <atomic>
+#include <cstring>
 
 #include "kit/rdp/pipeline.h"
 
@@ -81,13 +82,28 @@ constexpr int kEighthsShift = 3, kHalfEighth = 4, kEighths = 8;
 // Gamma's dither is a noise of this many levels (0 to 63) under the square root.
 constexpr uint32_t kGammaDitherLevels = 64;
 
-// Channels stay 0 to 255 through every stage; 16 bits each keep a fetch at 4x within reach of the
-// cache, and the filters take a pixel as four 16-bit lanes.
+// Channels stay 0 to 255 through every stage, so a pixel is four bytes (as RGBA is) and the filters
+// take four pixels a register, a byte a lane.
 struct Px {
-    int16_t c[3];  // r, g, b
-    uint16_t cvg;
+    uint8_t c[3];  // r, g, b
+    uint8_t cvg;
 };
-static_assert(sizeof(Px) == 8, "the filters read a pixel as four 16-bit lanes");
+static_assert(sizeof(Px) == 4 && sizeof(RGBA) == 4, "the filters read pixels as 32-bit lanes, channels first");
+
+inline uint32_t bits_of(Px p) {
+    uint32_t v;
+    std::memcpy(&v, &p, 4);
+    return v;
+}
+inline Px px_of(uint32_t v) {
+    Px p;
+    std::memcpy(&p, &v, 4);
+    return p;
+}
+inline __m128i load4(const Px* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store4(void* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+// The channel bytes of four pixels, their coverage bytes clear.
+inline __m128i channel_bytes() { return _mm_set1_epi32(0x00FFFFFF); }
 
 struct Fetched {
     uint32_t w = 0, h = 0;  // h: the picture's lines and those fetched below it
@@ -129,21 +145,49 @@ void by_line_bands(TilePool* pool, uint32_t rows, uint64_t pixels, Lines lines) 
         count);
 }
 
-inline Px make_px(int32_t r, int32_t g, int32_t b, uint32_t cvg) {
-    return Px{{static_cast<int16_t>(r), static_cast<int16_t>(g), static_cast<int16_t>(b)}, static_cast<uint16_t>(cvg)};
+inline Px make_px(uint32_t r, uint32_t g, uint32_t b, uint32_t cvg) {
+    return Px{{static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)}, static_cast<uint8_t>(cvg)};
 }
 
 // The VI widens a 16-bit pixel's channels by a shift alone, leaving their low three bits clear:
 // white shows as 248. (Textures widen their own way.)
-inline Px stored_px(const RdramView& mem, uint32_t addr, bool wide) {
-    if (wide) {
-        uint32_t v = mem.load32(addr & ~3u);
-        return make_px(static_cast<int32_t>(v >> 24), static_cast<int32_t>((v >> 16) & 0xFF),
-                       static_cast<int32_t>((v >> 8) & 0xFF), (v & 0xFF) >> 5);
-    }
-    uint16_t v = mem.load16(addr & ~1u);
+inline Px px16(uint16_t v, uint32_t hidden) {
     return make_px((v >> 11) << kFiveBitShift, ((v >> 6) & 31) << kFiveBitShift, ((v >> 1) & 31) << kFiveBitShift,
-                   ((v & 1u) << 2) | mem.load_hidden(addr & ~1u));
+                   ((v & 1u) << 2) | hidden);
+}
+inline Px px32(uint32_t v) { return make_px(v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, (v & 0xFF) >> 5); }
+
+inline Px stored_px(const RdramView& mem, uint32_t addr, bool wide) {
+    if (wide) return px32(mem.load32(addr & ~3u));
+    return px16(mem.load16(addr & ~1u), mem.load_hidden(addr & ~1u));
+}
+
+// `count` pixels from address `a` on, `step` bytes apart. Where they all lie in the view (the usual
+// case) the bounds are checked once for the run.
+void read_pixels(const RdramView& mem, uint32_t a, uint32_t step, uint32_t count, bool wide, Px* out) {
+    if (count == 0) return;
+    const uint32_t bpp = wide ? 4 : 2;
+    const uint64_t last = uint64_t{a} + uint64_t{step} * (count - 1);
+    const bool inside = last + bpp <= mem.size && (wide || (last >> 3) < mem.hidden_size);
+    if (!inside) {
+        for (uint32_t k = 0; k < count; ++k)
+            out[k] = stored_px(mem, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{a} + uint64_t{step} * k, 0xFFFFFFFFu)), wide);
+        return;
+    }
+    if (wide) {
+        for (uint32_t k = 0; k < count; ++k, a += step) {
+            uint32_t v;
+            std::memcpy(&v, mem.base + a, 4);
+            out[k] = px32(v);
+        }
+        return;
+    }
+    for (uint32_t k = 0; k < count; ++k, a += step) {
+        uint16_t v;
+        std::memcpy(&v, mem.base + (a ^ 2), 2);
+        const uint8_t cell = std::atomic_ref<uint8_t>(mem.hidden[a >> 3]).load(std::memory_order_relaxed);
+        out[k] = px16(v, (cell >> (((a >> 1) & 3) * 2)) & 3);
+    }
 }
 
 // The upscaled image the VI shows from, when its rows are the VI's lines.
@@ -164,54 +208,66 @@ void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0,
     const uint64_t stride = regs[kViWidth] & 0xFFF;
     const bool wide = (regs[kViStatus] & 3) == 3;
     const uint32_t bpp = wide ? 4 : 2;
+    const uint32_t console_w = f.w / n;
     Surface* s = up.surface;
     const RdramView surface_view = s ? s->view() : RdramView{};
     const uint32_t surface_stride = s ? s->width * n * up.step : 0;
     by_line_bands(pool, f.h / n, uint64_t{f.w} * f.h, [&](uint32_t j0, uint32_t j1) {
+        // Upscaled, a console line's pixels are read once, then spread over the n lines.
+        thread_local std::vector<Px> console;
+        if (n > 1) console.resize(console_w);
         for (uint32_t j = j0; j < j1; ++j) {
-            for (uint32_t i = 0; i < f.w / n; ++i) {
-                uint64_t a = origin + ((uint64_t{y0} + j) * stride + x0 + i) * bpp;
-                uint32_t addr = static_cast<uint32_t>(std::min<uint64_t>(a, 0xFFFFFFFFu)) & ~(bpp - 1);
-                if (n == 1) {
-                    f.row(j)[i] = stored_px(mem, addr, wide);
-                    continue;
+            // A line's addresses run on, pixel by pixel, from its first (each pixel's aligned down).
+            const uint64_t first = origin + ((uint64_t{y0} + j) * stride + x0) * bpp;
+            if (first + uint64_t{bpp} * console_w > 0xFFFFFFFFu) {
+                for (uint32_t i = 0; i < console_w; ++i) {
+                    const uint32_t addr = static_cast<uint32_t>(std::min<uint64_t>(first + uint64_t{i} * bpp, 0xFFFFFFFFu)) & ~(bpp - 1);
+                    const Px p = stored_px(mem, addr, wide);
+                    for (uint32_t b = 0; b < n; ++b) std::fill_n(f.row(j * n + b) + i * n, n, p);
                 }
+                continue;
+            }
+            const uint32_t line = static_cast<uint32_t>(first) & ~(bpp - 1);
+            if (n == 1) {
+                read_pixels(mem, line, bpp, console_w, wide, f.row(j));
+                continue;
+            }
+            read_pixels(mem, line, bpp, console_w, wide, console.data());
+            for (uint32_t i = 0; i < console_w; ++i) {
+                const uint32_t addr = line + i * bpp;
                 if (s && addr >= s->addr && addr - s->addr < s->native_bytes() && s->unchanged(mem, addr)) {
                     const uint32_t k = (addr - s->addr) / bpp, sx = k % s->width * n * up.step, sy = k / s->width * n * up.step;
                     for (uint32_t b = 0; b < n; ++b)
-                        for (uint32_t c = 0; c < n; ++c)
-                            f.row(j * n + b)[i * n + c] =
-                                stored_px(surface_view, ((sy + b * up.step) * surface_stride + sx + c * up.step) * bpp, wide);
+                        read_pixels(surface_view, ((sy + b * up.step) * surface_stride + sx) * bpp, up.step * bpp, n, wide,
+                                    f.row(j * n + b) + i * n);
                     continue;
                 }
-                const Px p = stored_px(mem, addr, wide);
-                for (uint32_t b = 0; b < n; ++b) std::fill_n(f.row(j * n + b) + i * n, n, p);
+                for (uint32_t b = 0; b < n; ++b) std::fill_n(f.row(j * n + b) + i * n, n, console[i]);
             }
         }
     });
 }
-
-inline __m128i load_px(const Px& p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p)); }
-inline void store_px(Px& p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(&p), v); }
 
 // The anti-aliasing of a partly covered pixel. Its background comes from six neighbours: x - 1 and
 // x + 1 on the lines above and below, x - 2 and x + 2 on its own line; a neighbour that is not fully
 // covered counts as the pixel's own colour. Per channel, the second largest (hi) and the second
 // smallest (lo) of the six bound the background, which is hi + lo - own clamped to [lo, hi]. The
 // pixel keeps (cvg + 1) eighths of its own colour and takes the other 7 - cvg from the background,
-// rounded to nearest. Lanes hold the channels; the coverage lane is set back afterwards.
+// rounded to nearest. Lanes hold the channels, widened to 16 bits; the coverage is set back afterwards.
 struct Offset {
     int dx, dy;
 };
 constexpr Offset kBackgroundNeighbours[6] = {{-1, -1}, {1, -1}, {-2, 0}, {2, 0}, {-1, 1}, {1, 1}};
 
+inline __m128i widened(Px p) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bits_of(p))), _mm_setzero_si128()); }
+
 Px anti_aliased(const Px* const rows[3], uint32_t x, uint32_t w) {
-    const Px& own = rows[1][x];
-    const __m128i c = load_px(own);
+    const Px own = rows[1][x];
+    const __m128i c = widened(own);
     __m128i hi = _mm_set1_epi16(INT16_MIN), second_hi = hi, lo = _mm_set1_epi16(INT16_MAX), second_lo = lo;
     for (const Offset& o : kBackgroundNeighbours) {
-        const Px& q = rows[o.dy + 1][std::clamp<int64_t>(int64_t{x} + o.dx, 0, int64_t{w} - 1)];
-        const __m128i v = q.cvg >= kFullyCovered ? load_px(q) : c;
+        const Px q = rows[o.dy + 1][std::clamp<int64_t>(int64_t{x} + o.dx, 0, int64_t{w} - 1)];
+        const __m128i v = q.cvg >= kFullyCovered ? widened(q) : c;
         // Kept sorted: the largest two and the smallest two so far.
         second_hi = _mm_max_epi16(second_hi, _mm_min_epi16(hi, v));
         hi = _mm_max_epi16(hi, v);
@@ -223,65 +279,80 @@ Px anti_aliased(const Px* const rows[3], uint32_t x, uint32_t w) {
     const int16_t keep = static_cast<int16_t>(own.cvg + 1);
     const __m128i blend = _mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(keep)),
                                         _mm_mullo_epi16(background, _mm_set1_epi16(static_cast<int16_t>(kEighths - keep))));
-    Px out;
-    store_px(out, _mm_srai_epi16(_mm_add_epi16(blend, _mm_set1_epi16(kHalfEighth)), kEighthsShift));
-    out.cvg = own.cvg;
-    return out;
+    const __m128i out = _mm_srai_epi16(_mm_add_epi16(blend, _mm_set1_epi16(kHalfEighth)), kEighthsShift);
+    Px p = px_of(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out))));
+    p.cvg = own.cvg;
+    return p;
 }
 
 // The dither filter, which undoes the RDP's dither on flat colour: each channel steps up by one for
 // every one of its eight neighbours whose top five bits are greater than its own top five bits, and
 // down by one for every one whose are smaller. Neighbours count as fetched, whatever their coverage
 // (before anti-aliasing). The steps stay within 0 to 255: a channel can only step towards values of
-// other top five bits. Lanes hold channels (two pixels a register where the line allows), the
-// coverage lanes left as they are.
-template <class At>
-inline __m128i dither_filtered(__m128i centre, At at) {
-    const __m128i channels = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
-    const __m128i own = _mm_srai_epi16(centre, kFiveBitShift);
+// other top five bits, and its own low three bits leave room for eight steps either way.
+Px dither_filtered(const Px* const rows[3], uint32_t x, uint32_t w) {
+    const Px centre = rows[1][x];
+    int step[3] = {0, 0, 0};
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (dx == 0 && dy == 0) continue;
+            const Px v = rows[dy + 1][std::clamp<int64_t>(int64_t{x} + dx, 0, int64_t{w} - 1)];
+            for (int c = 0; c < 3; ++c) {
+                const int own = centre.c[c] >> kFiveBitShift, other = v.c[c] >> kFiveBitShift;
+                step[c] += (other > own) - (other < own);
+            }
+        }
+    return make_px(centre.c[0] + step[0], centre.c[1] + step[1], centre.c[2] + step[2], centre.cvg);
+}
+
+// The same for the four pixels from x on, none of them at an edge of the line: a byte a lane, the
+// top five bits compared as signed bytes (0 to 31), the steps added to the channel bytes alone.
+inline __m128i dither_filtered4(const Px* const rows[3], uint32_t x) {
+    const __m128i five_bits = _mm_set1_epi8(0x1F);
+    auto top5 = [&](__m128i v) { return _mm_and_si128(_mm_srli_epi16(v, kFiveBitShift), five_bits); };
+    const __m128i centre = load4(rows[1] + x), own = top5(centre);
     __m128i step = _mm_setzero_si128();
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             if (dx == 0 && dy == 0) continue;
-            const __m128i v = _mm_srai_epi16(at(dx, dy), kFiveBitShift);
+            const __m128i v = top5(load4(rows[dy + 1] + x + dx));
             // A comparison's true lanes are -1.
-            step = _mm_add_epi16(_mm_sub_epi16(step, _mm_cmpgt_epi16(v, own)), _mm_cmpgt_epi16(own, v));
+            step = _mm_add_epi8(_mm_sub_epi8(step, _mm_cmpgt_epi8(v, own)), _mm_cmpgt_epi8(own, v));
         }
-    return _mm_add_epi16(centre, _mm_and_si128(step, channels));
+    return _mm_add_epi8(centre, _mm_and_si128(step, channel_bytes()));
+}
+
+// The coverage bytes of four pixels below full, as a mask with a bit per byte.
+inline int partly_covered4(__m128i v) {
+    return _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(kFullyCovered))) & 0x8888;
 }
 
 // Anti-aliasing and the dither filter, from the fetched picture into a new one that takes its place:
 // with both on, the dither filter takes the fully covered pixels and anti-aliasing the others.
-// Inside a line two pixels share the lanes of one dither-filter pass.
 void filter_pixels(Fetched& f, bool anti_alias, bool dither, TilePool* pool) {
     std::vector<Px>& filtered = scratch().filtered;
     filtered.resize(f.px.size());
     by_line_bands(pool, f.h, uint64_t{f.w} * f.h, [&](uint32_t y0, uint32_t y1) {
+        const uint32_t w = f.w;
         for (uint32_t y = y0; y < y1; ++y) {
             const Px* const rows[3] = {f.row_clamped(int64_t{y} - 1), f.row_clamped(y), f.row_clamped(int64_t{y} + 1)};
-            Px* out = &filtered[static_cast<size_t>(y) * f.w];
-            const uint32_t w = f.w;
+            Px* out = &filtered[static_cast<size_t>(y) * w];
             if (dither) {
-                auto one = [&](uint32_t x) {
-                    auto at = [&](int dx, int dy) {
-                        return load_px(rows[dy + 1][std::clamp<int64_t>(int64_t{x} + dx, 0, int64_t{w} - 1)]);
-                    };
-                    store_px(out[x], dither_filtered(load_px(rows[1][x]), at));
-                };
-                auto pair = [](const Px* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
                 uint32_t x = 0;
-                if (w > 0) one(x++);
-                for (; x + 2 < w; x += 2) {
-                    const __m128i r = dither_filtered(pair(rows[1] + x), [&](int dx, int dy) { return pair(rows[dy + 1] + x + dx); });
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), r);
-                }
-                for (; x < w; ++x) one(x);
+                if (w > 0) out[x] = dither_filtered(rows, x, w), ++x;
+                for (; x + 4 < w; x += 4) store4(out + x, dither_filtered4(rows, x));
+                for (; x < w; ++x) out[x] = dither_filtered(rows, x, w);
             } else {
                 std::copy_n(rows[1], w, out);
             }
-            if (anti_alias)
-                for (uint32_t x = 0; x < w; ++x)
-                    if (rows[1][x].cvg < kFullyCovered) out[x] = anti_aliased(rows, x, w);
+            if (!anti_alias) continue;
+            uint32_t x = 0;
+            for (; x + 4 <= w; x += 4)
+                if (partly_covered4(load4(rows[1] + x)))
+                    for (uint32_t k = x; k < x + 4; ++k)
+                        if (rows[1][k].cvg < kFullyCovered) out[k] = anti_aliased(rows, k, w);
+            for (; x < w; ++x)
+                if (rows[1][x].cvg < kFullyCovered) out[x] = anti_aliased(rows, x, w);
         }
     });
     f.px.swap(filtered);
@@ -289,19 +360,35 @@ void filter_pixels(Fetched& f, bool anti_alias, bool dither, TilePool* pool) {
 
 // The divot filter: where any of a pixel and its left and right neighbours is partly covered, each
 // channel becomes the median of the three, as anti-aliasing and the dither filter left them. A line
-// at a time, keeping the left neighbour as it was: the right one is not reached yet.
+// at a time, in place, four pixels a step: the left neighbours come from the step before as they were
+// read, the right ones are not reached yet.
 void divot(Fetched& f, TilePool* pool) {
     by_line_bands(pool, f.h, uint64_t{f.w} * f.h, [&](uint32_t y0, uint32_t y1) {
+        const uint32_t w = f.w;
+        const __m128i full = _mm_set1_epi32(kFullyCovered);
         for (uint32_t y = y0; y < y1; ++y) {
             Px* row = f.row(y);
-            Px left = row[0];
-            for (uint32_t x = 0; x < f.w; ++x) {
+            // The top lane: the pixel left of the next step's first (the first pixel is its own).
+            __m128i before = _mm_set1_epi32(static_cast<int>(bits_of(row[0])));
+            uint32_t x = 0;
+            for (; x + 4 < w; x += 4) {
+                const __m128i here = load4(row + x), right = load4(row + x + 1);
+                const __m128i left = _mm_or_si128(_mm_slli_si128(here, 4), _mm_srli_si128(before, 12));
+                before = here;
+                const __m128i least = _mm_min_epu8(left, here);
+                const __m128i median = _mm_max_epu8(least, _mm_min_epu8(_mm_max_epu8(left, here), right));
+                const __m128i least_cvg = _mm_srli_epi32(_mm_min_epu8(least, right), 24);
+                const __m128i take = _mm_and_si128(_mm_cmpgt_epi32(full, least_cvg), channel_bytes());
+                store4(row + x, _mm_or_si128(_mm_and_si128(take, median), _mm_andnot_si128(take, here)));
+            }
+            Px left = px_of(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(before, 12))));
+            for (; x < w; ++x) {
                 const Px here = row[x];
-                const Px& right = row[x + 1 < f.w ? x + 1 : x];
+                const Px& right = row[x + 1 < w ? x + 1 : x];
                 if (std::min({left.cvg, here.cvg, right.cvg}) < kFullyCovered) {
                     for (int c = 0; c < 3; ++c) {
                         int32_t a = left.c[c], b = here.c[c], d = right.c[c];
-                        row[x].c[c] = static_cast<int16_t>(std::max(std::min(a, b), std::min(std::max(a, b), d)));
+                        row[x].c[c] = static_cast<uint8_t>(std::max(std::min(a, b), std::min(std::max(a, b), d)));
                     }
                 }
                 left = here;
@@ -311,6 +398,11 @@ void divot(Fetched& f, TilePool* pool) {
 }
 
 int32_t lerp5(int32_t a, int32_t b, uint32_t frac) { return a + (((b - a) * static_cast<int32_t>(frac) + 16) >> 5); }
+
+// The same for 16-bit lanes: (b - a) x frac stays within +-255 x 31.
+inline __m128i lerp5(__m128i a, __m128i b, __m128i frac) {
+    return _mm_add_epi16(a, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, a), frac), _mm_set1_epi16(16)), 5));
+}
 
 // The gamma dither's noise at a pixel: a byte per channel, of which the dither takes the low bits.
 uint32_t noise(uint32_t x, uint32_t y) {
@@ -337,23 +429,94 @@ const uint8_t* tone_table(bool gamma) {
     return tables.data() + (gamma ? 256 * kGammaDitherLevels : 0);
 }
 
+// Where resampling samples: the offsets' whole fetched pixels and their 5-bit fractions, the same
+// for every pixel of the picture.
+struct Sampling {
+    uint32_t x_whole = 0, y_whole = 0;
+    uint32_t xf = 0, yf = 0;
+};
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+// Picture line j, resampled from the fetch: bilinear between pixels x and x + 1 of fetched lines y and
+// y + 1 with `kBlended` (a fraction is not 0), else fetched pixel x as it is. Four pixels a step where
+// none of them reaches past the line's last pixel, which repeats outwards.
+template <bool kBlended>
+void resample_line(const Fetched& f, const Sampling& at, uint32_t j, uint32_t w, RGBA* out) {
+    const int64_t y = int64_t{j} + at.y_whole;
+    const Px* r0 = f.row_clamped(y);
+    const Px* r1 = f.row_clamped(y + 1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+    uint32_t i = 0;
+    if constexpr (kBlended) {
+        const __m128i xf = _mm_set1_epi16(static_cast<int16_t>(at.xf)), yf = _mm_set1_epi16(static_cast<int16_t>(at.yf));
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 4 <= w && uint64_t{i} + at.x_whole + 4 < f.w; i += 4) {
+            const uint32_t x = i + at.x_whole;
+            const __m128i a = load4(r0 + x), b = load4(r0 + x + 1), c = load4(r1 + x), d = load4(r1 + x + 1);
+            auto half = [&](auto unpack) {
+                return lerp5(lerp5(unpack(a, zero), unpack(b, zero), xf), lerp5(unpack(c, zero), unpack(d, zero), xf), yf);
+            };
+            const __m128i lo = half([](__m128i v, __m128i z) { return _mm_unpacklo_epi8(v, z); });
+            const __m128i hi = half([](__m128i v, __m128i z) { return _mm_unpackhi_epi8(v, z); });
+            store4(out + i, _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+        }
+    } else {
+        for (; i + 4 <= w && uint64_t{i} + at.x_whole + 4 <= f.w; i += 4)
+            store4(out + i, _mm_or_si128(load4(r0 + i + at.x_whole), opaque));
+    }
+    for (; i < w; ++i) {
+        const uint32_t x = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{i} + at.x_whole, f.w - 1));
+        uint32_t v;
+        if constexpr (kBlended) {
+            const uint32_t x1 = std::min(x + 1, f.w - 1);
+            uint8_t c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = static_cast<uint8_t>(lerp5(lerp5(r0[x].c[k], r0[x1].c[k], at.xf), lerp5(r1[x].c[k], r1[x1].c[k], at.xf), at.yf));
+            v = bits_of(make_px(c[0], c[1], c[2], 0));
+        } else {
+            v = bits_of(r0[x]);
+        }
+        std::memcpy(out + i, &v, 4);
+        out[i].a = 255;
+    }
+}
+
+// Gamma and its dither on picture line j, in place: each channel through the tone table, at its
+// noise byte's dither bits with `kDithered`.
+template <bool kDithered>
+void tone_line(RGBA* out, uint32_t w, uint32_t j, const uint8_t* tone, uint32_t dither_mask) {
+    for (uint32_t i = 0; i < w; ++i) {
+        const uint32_t d = kDithered ? noise(i, j) : 0;
+        RGBA& p = out[i];
+        p.r = tone[p.r * kGammaDitherLevels + (d & dither_mask)];
+        p.g = tone[p.g * kGammaDitherLevels + ((d >> 8) & dither_mask)];
+        p.b = tone[p.b * kGammaDitherLevels + ((d >> 16) & dither_mask)];
+    }
+}
+
 }  // namespace
 
 bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& options, std::vector<RGBA>& pixels,
               unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler, TilePool* pool) {
+    // The caller's picture keeps its buffer from scan to scan (a picture is written whole, so nothing
+    // clears it first); a VI that shows nothing leaves it empty.
     width = height = 0;
-    pixels.clear();
+    auto none = [&] {
+        pixels.clear();
+        return false;
+    };
     const uint32_t status = regs[kViStatus];
     const uint32_t type = status & 3;  // 0 and 1 blank, 2 16-bit, 3 32-bit
-    if (type < 2) return false;
+    if (type < 2) return none();
     const uint32_t h_start = (regs[kViHStart] >> 16) & 0x3FF, h_end = regs[kViHStart] & 0x3FF;
     const uint32_t v_start = (regs[kViVStart] >> 16) & 0x3FF, v_end = regs[kViVStart] & 0x3FF;
     const uint32_t x_scale = regs[kViXScale] & 0xFFF, x_offset = (regs[kViXScale] >> 16) & 0xFFF;
     const uint32_t y_scale = regs[kViYScale] & 0xFFF, y_offset = (regs[kViYScale] >> 16) & 0xFFF;
-    if (h_end <= h_start || v_end <= v_start || x_scale == 0 || y_scale == 0) return false;
+    if (h_end <= h_start || v_end <= v_start || x_scale == 0 || y_scale == 0) return none();
     const uint32_t screen_w = h_end - h_start, screen_h = (v_end - v_start) >> 1;
     const uint32_t fetch_w = (screen_w * x_scale) >> 10, fetch_h = (screen_h * y_scale) >> 10;
-    if (fetch_w == 0 || fetch_h == 0) return false;
+    if (fetch_w == 0 || fetch_h == 0) return none();
     uint32_t aa_mode = (status >> kAaModeShift) & 3;
     if (!options.vi.aa) aa_mode = std::max(aa_mode, kResampleOnlyMode);
     const bool edge_filters = aa_mode <= kLastAntiAliasingMode;
@@ -396,44 +559,22 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     // 2.10 fetched pixels, with the whole parts they carry into at a larger scale.
     const uint32_t x_past = options.vi.scale ? (x_offset & 0x3FF) * n : 0, y_past = options.vi.scale ? (y_offset & 0x3FF) * n : 0;
     const bool fractions = aa_mode != kReplicateMode && options.vi.scale;
-    const uint32_t xf = fractions ? (x_past >> 5) & 31 : 0, yf = fractions ? (y_past >> 5) & 31 : 0;
-    // Resampling (`blended`: a fraction is not 0), then gamma and its dither (`toned`: either is on),
-    // for each pixel of lines [j0, j1).
-    auto resample = [&](uint32_t j0, uint32_t j1, auto blended, auto toned) {
-        for (uint32_t j = j0; j < j1; ++j) {
-            const int64_t y = int64_t{j} + (y_past >> 10);
-            const Px* r0 = f.row_clamped(y);
-            const Px* r1 = f.row_clamped(y + 1);
-            RGBA* out_row = &field[static_cast<size_t>(j) * w];
-            for (uint32_t i = 0; i < w; ++i) {
-                const uint32_t x = std::min(i + (x_past >> 10), f.w - 1);
-                uint8_t out[3];
-                if constexpr (decltype(blended)::value) {
-                    const uint32_t x1 = std::min(x + 1, f.w - 1);
-                    for (int c = 0; c < 3; ++c)
-                        out[c] = static_cast<uint8_t>(
-                            lerp5(lerp5(r0[x].c[c], r0[x1].c[c], xf), lerp5(r1[x].c[c], r1[x1].c[c], xf), yf));
-                } else {
-                    for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(r0[x].c[c]);
-                }
-                if constexpr (decltype(toned)::value) {
-                    const uint32_t dither = dither_mask ? noise(i, j) : 0;
-                    for (int c = 0; c < 3; ++c) out[c] = tone[out[c] * kGammaDitherLevels + ((dither >> (8 * c)) & dither_mask)];
-                }
-                out_row[i] = RGBA{out[0], out[1], out[2], 255};
-            }
-        }
-    };
-    const bool blended = xf != 0 || yf != 0, toned = gamma_on || dither_mask != 0;
+    Sampling at;
+    at.x_whole = x_past >> 10;
+    at.y_whole = y_past >> 10;
+    at.xf = fractions ? (x_past >> 5) & 31 : 0;
+    at.yf = fractions ? (y_past >> 5) & 31 : 0;
+    // The line routines are chosen once for the picture: resampling blends when a fraction is not 0;
+    // the tone table runs when gamma or its dither is on.
+    const bool blended = at.xf != 0 || at.yf != 0, toned = gamma_on || dither_mask != 0;
+    auto resample = blended ? resample_line<true> : resample_line<false>;
+    auto tone_lines = dither_mask ? tone_line<true> : tone_line<false>;
     by_line_bands(pool, h, uint64_t{w} * h, [&](uint32_t j0, uint32_t j1) {
-        if (blended && toned)
-            resample(j0, j1, std::true_type{}, std::true_type{});
-        else if (blended)
-            resample(j0, j1, std::true_type{}, std::false_type{});
-        else if (toned)
-            resample(j0, j1, std::false_type{}, std::true_type{});
-        else
-            resample(j0, j1, std::false_type{}, std::false_type{});
+        for (uint32_t j = j0; j < j1; ++j) {
+            RGBA* line = &field[static_cast<size_t>(j) * w];
+            resample(f, at, j, w, line);
+            if (toned) tone_lines(line, w, j, tone, dither_mask);
+        }
     });
 
     if (!serrate) {

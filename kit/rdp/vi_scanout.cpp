@@ -285,6 +285,44 @@ Px anti_aliased(const Px* const rows[3], uint32_t x, uint32_t w) {
     return p;
 }
 
+// The same for the two pixels x and x + 1, neither within two pixels of an edge of the line: a pixel a
+// half register, each lane's coverage spread over its pixel's four lanes to choose and to weigh.
+inline __m128i spread_coverage(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+
+inline __m128i anti_aliased2(const Px* const rows[3], uint32_t x) {
+    const __m128i zero = _mm_setzero_si128();
+    auto two = [&](const Px* p) { return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero); };
+    const __m128i c = two(rows[1] + x);
+    const __m128i full = _mm_set1_epi16(kFullyCovered - 1);
+    __m128i hi = _mm_set1_epi16(INT16_MIN), second_hi = hi, lo = _mm_set1_epi16(INT16_MAX), second_lo = lo;
+    for (const Offset& o : kBackgroundNeighbours) {
+        const __m128i q = two(rows[o.dy + 1] + x + o.dx);
+        const __m128i covered = _mm_cmpgt_epi16(spread_coverage(q), full);
+        const __m128i v = _mm_or_si128(_mm_and_si128(covered, q), _mm_andnot_si128(covered, c));
+        second_hi = _mm_max_epi16(second_hi, _mm_min_epi16(hi, v));
+        hi = _mm_max_epi16(hi, v);
+        second_lo = _mm_min_epi16(second_lo, _mm_max_epi16(lo, v));
+        lo = _mm_min_epi16(lo, v);
+    }
+    const __m128i background =
+        _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(_mm_add_epi16(second_hi, second_lo), c), second_lo), second_hi);
+    const __m128i keep = _mm_add_epi16(spread_coverage(c), _mm_set1_epi16(1));
+    const __m128i blend =
+        _mm_add_epi16(_mm_mullo_epi16(c, keep), _mm_mullo_epi16(background, _mm_sub_epi16(_mm_set1_epi16(kEighths), keep)));
+    return _mm_srai_epi16(_mm_add_epi16(blend, _mm_set1_epi16(kHalfEighth)), kEighthsShift);
+}
+
+// Anti-aliasing over four pixels from x on, none within two pixels of an edge of the line: the
+// partly covered ones take it, the others keep `kept`.
+inline __m128i anti_aliased4(const Px* const rows[3], uint32_t x, __m128i kept) {
+    const __m128i own = load4(rows[1] + x);
+    const __m128i aa = _mm_packus_epi16(anti_aliased2(rows, x), anti_aliased2(rows, x + 2));
+    // Partly covered pixels' channels from anti-aliasing; coverage bytes always their own.
+    const __m128i partly = _mm_cmpgt_epi32(_mm_set1_epi32(kFullyCovered), _mm_srli_epi32(own, 24));
+    const __m128i take = _mm_and_si128(partly, channel_bytes());
+    return _mm_or_si128(_mm_and_si128(take, aa), _mm_andnot_si128(take, kept));
+}
+
 // The dither filter, which undoes the RDP's dither on flat colour: each channel steps up by one for
 // every one of its eight neighbours whose top five bits are greater than its own top five bits, and
 // down by one for every one whose are smaller. Neighbours count as fetched, whatever their coverage
@@ -346,13 +384,14 @@ void filter_pixels(Fetched& f, bool anti_alias, bool dither, TilePool* pool) {
                 std::copy_n(rows[1], w, out);
             }
             if (!anti_alias) continue;
-            uint32_t x = 0;
-            for (; x + 4 <= w; x += 4)
-                if (partly_covered4(load4(rows[1] + x)))
-                    for (uint32_t k = x; k < x + 4; ++k)
-                        if (rows[1][k].cvg < kFullyCovered) out[k] = anti_aliased(rows, k, w);
-            for (; x < w; ++x)
+            auto one = [&](uint32_t x) {
                 if (rows[1][x].cvg < kFullyCovered) out[x] = anti_aliased(rows, x, w);
+            };
+            uint32_t x = 0;
+            for (; x < w && x < 2; ++x) one(x);
+            for (; x + 6 <= w; x += 4)
+                if (partly_covered4(load4(rows[1] + x))) store4(out + x, anti_aliased4(rows, x, load4(out + x)));
+            for (; x < w; ++x) one(x);
         }
     });
     f.px.swap(filtered);

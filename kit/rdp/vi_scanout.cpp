@@ -538,13 +538,10 @@ void tone_line(RGBA* out, uint32_t w, uint32_t j, const uint8_t* tone, uint32_t 
 
 bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& options, std::vector<RGBA>& pixels,
               unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler, TilePool* pool) {
-    // The caller's picture keeps its buffer from scan to scan (a picture is written whole, so nothing
-    // clears it first); a VI that shows nothing leaves it empty.
+    // The picture keeps its buffer from scan to scan: it is written whole, so nothing clears it first,
+    // and a VI that shows nothing leaves it as it was.
     width = height = 0;
-    auto none = [&] {
-        pixels.clear();
-        return false;
-    };
+    auto none = [] { return false; };
     const uint32_t status = regs[kViStatus];
     const uint32_t type = status & 3;  // 0 and 1 blank, 2 16-bit, 3 32-bit
     if (type < 2) return none();
@@ -622,8 +619,11 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
         return true;
     }
     const uint32_t odd = regs[kViVCurrent] & 1;
-    pixels.resize(static_cast<size_t>(w) * h * 2);
-    const bool weave_onto = !options.upscale_deinterlacing && previous && previous->size() == pixels.size();
+    const size_t picture = static_cast<size_t>(w) * h * 2;
+    const bool weave_onto = !options.upscale_deinterlacing && previous && previous->size() == picture;
+    // Woven onto itself (the previous picture is the one written), the other field's lines stay.
+    const bool in_place = previous == &pixels;
+    pixels.resize(picture);
     // Upscaled, a console picture line is n lines of the picture.
     for (uint32_t k = 0; k < h * 2; ++k) {
         RGBA* line = &pixels[static_cast<size_t>(k) * w];
@@ -634,7 +634,7 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
             std::copy_n(&field[static_cast<size_t>(std::min(j, h - 1)) * w], w, line);
         } else if ((console_line & 1) == odd || !weave_onto) {
             std::copy_n(&field[static_cast<size_t>((console_line >> 1) * n + part) * w], w, line);
-        } else {
+        } else if (!in_place) {
             std::copy_n(&(*previous)[static_cast<size_t>(k) * w], w, line);
         }
     }

@@ -64,7 +64,7 @@ public:
         calls.push_back("wait " + std::to_string(v));
     }
     void set_vi_register(unsigned, uint32_t) override {}
-    void scanout_sync(std::vector<rdp::RGBA>&, unsigned& w, unsigned& h, const rdp::ScanoutOptions&) override { w = h = 0; }
+    void scanout_sync(std::vector<uint8_t>&, unsigned& w, unsigned& h, const rdp::ScanoutOptions&) override { w = h = 0; }
     void begin_frame_context() override { calls.push_back("frame context"); }
     // Frame plus scan-out at each scale, as the CPU would measure them.
     std::map<unsigned, double> costs{{4, 40.0}, {2, 12.0}};

@@ -233,16 +233,26 @@ void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0,
                 continue;
             }
             read_pixels(mem, line, bpp, console_w, wide, console.data());
-            for (uint32_t i = 0; i < console_w; ++i) {
+            auto from_surface = [&](uint32_t addr) {
+                return s && addr >= s->addr && addr - s->addr < s->native_bytes() && s->unchanged(mem, addr);
+            };
+            for (uint32_t i = 0; i < console_w;) {
                 const uint32_t addr = line + i * bpp;
-                if (s && addr >= s->addr && addr - s->addr < s->native_bytes() && s->unchanged(mem, addr)) {
-                    const uint32_t k = (addr - s->addr) / bpp, sx = k % s->width * n * up.step, sy = k / s->width * n * up.step;
-                    for (uint32_t b = 0; b < n; ++b)
-                        read_pixels(surface_view, ((sy + b * up.step) * surface_stride + sx) * bpp, up.step * bpp, n, wide,
-                                    f.row(j * n + b) + i * n);
+                if (!from_surface(addr)) {
+                    for (uint32_t b = 0; b < n; ++b) std::fill_n(f.row(j * n + b) + i * n, n, console[i]);
+                    ++i;
                     continue;
                 }
-                for (uint32_t b = 0; b < n; ++b) std::fill_n(f.row(j * n + b) + i * n, n, console[i]);
+                // A run of console pixels on one surface row, each still as the kit drew it: its surface
+                // pixels lie step apart, row by row.
+                const uint32_t k = (addr - s->addr) / bpp, sx = k % s->width * n * up.step, sy = k / s->width * n * up.step;
+                const uint32_t row_left = s->width - k % s->width;
+                uint32_t run = 1;
+                while (run < row_left && i + run < console_w && from_surface(addr + run * bpp)) ++run;
+                for (uint32_t b = 0; b < n; ++b)
+                    read_pixels(surface_view, ((sy + b * up.step) * surface_stride + sx) * bpp, up.step * bpp, n * run, wide,
+                                f.row(j * n + b) + i * n);
+                i += run;
             }
         }
     });

@@ -75,6 +75,10 @@ struct ScanoutOptions {
     } vi;
 };
 
+// Whether the VI scan-out may take eight pixels a register where the processor has AVX2 (the
+// default); off, it takes four a register (SSE2), with the same bytes. For the tests of both paths.
+void allow_wide_vectors(bool allowed);
+
 class Renderer;
 class TilePool;
 class Upscaler;

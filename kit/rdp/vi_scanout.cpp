@@ -40,6 +40,7 @@
 // whole lines; every stage's pixel depends only on the stage before, so the bands give the bytes one
 // thread gives.
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -375,11 +376,99 @@ inline int partly_covered4(__m128i v) {
     return _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(kFullyCovered))) & 0x8888;
 }
 
+// Eight pixels a register where the processor has AVX2 (checked when first asked, and never assumed
+// by the compiler: only the functions below use it). The tests switch it off to see both paths give
+// the same bytes.
+std::atomic<bool> wide_vectors_allowed{true};
+bool wide_vectors() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && wide_vectors_allowed.load(std::memory_order_relaxed);
+}
+
+// A run of a line's pixels through one filter: from x on, while the pixels and their neighbours lie
+// inside the line; returns the first pixel left to the caller.
+using FilterRun = uint32_t (*)(const Px* const rows[3], Px* out, uint32_t x, uint32_t w);
+
+uint32_t dither_run(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
+    for (; x + 4 < w; x += 4) store4(out + x, dither_filtered4(rows, x));
+    return x;
+}
+
+uint32_t anti_alias_run(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
+    for (; x + 6 <= w; x += 4)
+        if (partly_covered4(load4(rows[1] + x))) store4(out + x, anti_aliased4(rows, x, load4(out + x)));
+    return x;
+}
+
+#define ZRV_AVX2 __attribute__((target("avx2")))
+
+ZRV_AVX2 inline __m256i top5_8(__m256i v) { return _mm256_and_si256(_mm256_srli_epi16(v, kFiveBitShift), _mm256_set1_epi8(0x1F)); }
+ZRV_AVX2 inline __m256i load8(const Px* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+// dither_run eight pixels a register.
+ZRV_AVX2 uint32_t dither_run_avx2(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
+    const __m256i channels = _mm256_set1_epi32(0x00FFFFFF);
+    for (; x + 8 < w; x += 8) {
+        const __m256i centre = load8(rows[1] + x), own = top5_8(centre);
+        __m256i step = _mm256_setzero_si256();
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (dx == 0 && dy == 0) continue;
+                const __m256i v = top5_8(load8(rows[dy + 1] + x + dx));
+                step = _mm256_add_epi8(_mm256_sub_epi8(step, _mm256_cmpgt_epi8(v, own)), _mm256_cmpgt_epi8(own, v));
+            }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_add_epi8(centre, _mm256_and_si256(step, channels)));
+    }
+    return dither_run(rows, out, x, w);
+}
+
+// Four pixels widened to sixteen 16-bit lanes, and each pixel's coverage lane spread over its four.
+ZRV_AVX2 inline __m256i widened4(const Px* p) { return _mm256_cvtepu8_epi16(load4(p)); }
+ZRV_AVX2 inline __m256i spread_coverage8(__m256i v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
+
+// anti_aliased4 with the four pixels in one register.
+ZRV_AVX2 __m128i anti_aliased4_avx2(const Px* const rows[3], uint32_t x, __m128i kept) {
+    const __m256i c = widened4(rows[1] + x);
+    const __m256i full = _mm256_set1_epi16(kFullyCovered - 1);
+    __m256i hi = _mm256_set1_epi16(INT16_MIN), second_hi = hi, lo = _mm256_set1_epi16(INT16_MAX), second_lo = lo;
+    for (const Offset& o : kBackgroundNeighbours) {
+        const __m256i q = widened4(rows[o.dy + 1] + x + o.dx);
+        const __m256i v = _mm256_blendv_epi8(c, q, _mm256_cmpgt_epi16(spread_coverage8(q), full));
+        second_hi = _mm256_max_epi16(second_hi, _mm256_min_epi16(hi, v));
+        hi = _mm256_max_epi16(hi, v);
+        second_lo = _mm256_min_epi16(second_lo, _mm256_max_epi16(lo, v));
+        lo = _mm256_min_epi16(lo, v);
+    }
+    const __m256i background = _mm256_min_epi16(
+        _mm256_max_epi16(_mm256_sub_epi16(_mm256_add_epi16(second_hi, second_lo), c), second_lo), second_hi);
+    const __m256i keep = _mm256_add_epi16(spread_coverage8(c), _mm256_set1_epi16(1));
+    const __m256i blend = _mm256_add_epi16(_mm256_mullo_epi16(c, keep),
+                                           _mm256_mullo_epi16(background, _mm256_sub_epi16(_mm256_set1_epi16(kEighths), keep)));
+    const __m256i out = _mm256_srai_epi16(_mm256_add_epi16(blend, _mm256_set1_epi16(kHalfEighth)), kEighthsShift);
+    const __m128i aa = _mm_packus_epi16(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
+    const __m128i own = load4(rows[1] + x);
+    const __m128i take =
+        _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(kFullyCovered), _mm_srli_epi32(own, 24)), channel_bytes());
+    return _mm_or_si128(_mm_and_si128(take, aa), _mm_andnot_si128(take, kept));
+}
+
+// anti_alias_run with anti_aliased4_avx2.
+ZRV_AVX2 uint32_t anti_alias_run_avx2(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
+    for (; x + 6 <= w; x += 4)
+        if (partly_covered4(load4(rows[1] + x))) store4(out + x, anti_aliased4_avx2(rows, x, load4(out + x)));
+    return x;
+}
+
+#undef ZRV_AVX2
+
 // Anti-aliasing and the dither filter, from the fetched picture into a new one that takes its place:
 // with both on, the dither filter takes the fully covered pixels and anti-aliasing the others.
 void filter_pixels(Fetched& f, bool anti_alias, bool dither, TilePool* pool) {
     std::vector<Px>& filtered = scratch().filtered;
     filtered.resize(f.px.size());
+    const bool wide = wide_vectors();
+    const FilterRun dither_pixels = wide ? dither_run_avx2 : dither_run;
+    const FilterRun anti_alias_pixels = wide ? anti_alias_run_avx2 : anti_alias_run;
     by_line_bands(pool, f.h, uint64_t{f.w} * f.h, [&](uint32_t y0, uint32_t y1) {
         const uint32_t w = f.w;
         for (uint32_t y = y0; y < y1; ++y) {
@@ -388,8 +477,7 @@ void filter_pixels(Fetched& f, bool anti_alias, bool dither, TilePool* pool) {
             if (dither) {
                 uint32_t x = 0;
                 if (w > 0) out[x] = dither_filtered(rows, x, w), ++x;
-                for (; x + 4 < w; x += 4) store4(out + x, dither_filtered4(rows, x));
-                for (; x < w; ++x) out[x] = dither_filtered(rows, x, w);
+                for (x = dither_pixels(rows, out, x, w); x < w; ++x) out[x] = dither_filtered(rows, x, w);
             } else {
                 std::copy_n(rows[1], w, out);
             }
@@ -399,9 +487,7 @@ void filter_pixels(Fetched& f, bool anti_alias, bool dither, TilePool* pool) {
             };
             uint32_t x = 0;
             for (; x < w && x < 2; ++x) one(x);
-            for (; x + 6 <= w; x += 4)
-                if (partly_covered4(load4(rows[1] + x))) store4(out + x, anti_aliased4(rows, x, load4(out + x)));
-            for (; x < w; ++x) one(x);
+            for (x = anti_alias_pixels(rows, out, x, w); x < w; ++x) one(x);
         }
     });
     f.px.swap(filtered);
@@ -579,6 +665,8 @@ void tone_line(RGBA* out, uint32_t w, uint32_t j, const uint8_t* tone, uint32_t 
 }
 
 }  // namespace
+
+void allow_wide_vectors(bool allowed) { wide_vectors_allowed.store(allowed, std::memory_order_relaxed); }
 
 bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& options, std::vector<RGBA>& pixels,
               unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler, TilePool* pool) {

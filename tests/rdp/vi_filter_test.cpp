@@ -270,7 +270,8 @@ TEST(RdpVi, ThePoolScansALargePictureOutAsOneThread) {
 // upscaled fetch reads the kit's surface in runs: over random pictures of every width from 1 to 13
 // pixels and some wider, partly covered pixels everywhere, each stage and aa mode, offsets with
 // fractions, 16 and 32 bits, weave and upscaling with game code's own pixels among the kit's, every
-// picture keeps the bytes the scan-out gave when it went pixel by pixel (their hashes).
+// picture keeps the bytes the scan-out gave when it went pixel by pixel (their hashes), on the widest
+// vectors the processor has and on four pixels a register alike.
 TEST(RdpVi, RandomPicturesKeepTheirBytesThroughEveryStage) {
     struct Case {
         uint32_t flags, status, screen_w, lines, x_scale, y_scale;
@@ -306,9 +307,12 @@ TEST(RdpVi, RandomPicturesKeepTheirBytesThroughEveryStage) {
         {rdp::kUpscaling4x, kStatus32 | kEvery, 14, 6, 0x400, 0x400, false, 0x381C02937DB148DFull},
         {rdp::kUpscaling2x, kStatus16 | kEvery | kSerrate, 18, 5, kFractions, 0x400, true, 0xA61F516E3B9539ADull},
     };
-    for (size_t k = 0; k < std::size(cases); ++k) {
+    // Where the processor has AVX2, its eight-pixel path and the four-pixel one (else the latter twice).
+    for (size_t run = 0; run < 2 * std::size(cases); ++run) {
+        const size_t k = run % std::size(cases);
         const Case& c = cases[k];
-        SCOPED_TRACE(k);
+        rdp::allow_wide_vectors(run < std::size(cases));
+        SCOPED_TRACE(testing::Message() << "case " << k << (run < std::size(cases) ? ", widest vectors" : ", four-pixel path"));
         const bool wide = (c.status & 3) == kStatus32;
         const uint32_t width = c.screen_w + 5;  // the framebuffer's line, wider than the picture
         Rig rig(1, c.flags);
@@ -344,6 +348,7 @@ TEST(RdpVi, RandomPicturesKeepTheirBytesThroughEveryStage) {
         for (const rdp::RGBA& q : p.px) mix(q.r), mix(q.g), mix(q.b), mix(q.a);
         EXPECT_EQ(hash, c.hash);
     }
+    rdp::allow_wide_vectors(true);
 }
 
 // Gamma: 2 x floor(sqrt(64 x v)), always even, and with gamma dither 2 x floor(sqrt(64 x v + d)) for

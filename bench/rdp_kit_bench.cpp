@@ -15,12 +15,13 @@
 // race-like frame plus its scan-out on the pool.
 // Aims, natively on 8 cores: the menu frame under 4 ms on the pool and never slower than on one
 // thread; the race-like frame at 1x under 3 ms on one thread; at 4x, frame plus scan-out under 14 ms.
-// Usage: bench_rdp_kit [repeats]
+// Usage: bench_rdp_kit [repeats] [scan]   ("scan": the scan-out figures alone, with each stage's share)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "tests/rdp/rdp_scenes.h"
@@ -101,6 +102,82 @@ CommandList depth_triangles(double side, int count) {
     return list;
 }
 
+
+// The VI modes of the scan-out figures.
+struct ViMode {
+    const char* name;
+    uint32_t status, width, x_scale, y_scale, v_start;
+};
+// Status: type, gamma, gamma dither, divot, serrate (640 x 480), aa mode 0, dither filter.
+constexpr ViMode kViModes[] = {{"320 x 240", 0x1001E, 320, 0x200, 0x400, 0x00230203},
+                               {"640 x 480", 0x1005F, 640, 0x400, 0x400, 0x00230203}};
+// The menu's picture: 16-bit, progressive, 480 lines fetched.
+constexpr ViMode kMenuViMode{"640 x 480", 0x1001E, 640, 0x400, 0x800, 0x00230203};
+
+void set_vi_mode(rdp_test::Rig& rig, const ViMode& mode) {
+    rig.cp.set_vi_register(rdp::kViStatus, mode.status);
+    rig.cp.set_vi_register(rdp::kViOrigin, 0x100000);
+    rig.cp.set_vi_register(rdp::kViWidth, mode.width);
+    rig.cp.set_vi_register(rdp::kViHStart, 0x006C02EC);
+    rig.cp.set_vi_register(rdp::kViVStart, mode.v_start);
+    rig.cp.set_vi_register(rdp::kViXScale, mode.x_scale);
+    rig.cp.set_vi_register(rdp::kViYScale, mode.y_scale);
+}
+
+// The fastest of `repeats` scans (after a warm-up), in ms; the picture's size in w x h.
+double time_scanout(rdp_test::Rig& rig, const rdp::ScanoutOptions& o, int repeats, unsigned& w, unsigned& h) {
+    std::vector<rdp::RGBA> pixels;
+    rig.cp.scanout_sync(pixels, w, h, o);
+    double best = 1e9;
+    for (int i = 0; i < repeats; ++i) {
+        auto t0 = Clock::now();
+        rig.cp.scanout_sync(pixels, w, h, o);
+        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    return best;
+}
+
+// The VI's scan-out, at 1x and 4x, of a 16-bit 320 x 240 picture and a 32-bit 640 x 480 one (two
+// serrated fields), every stage on against every stage off, and each stage's share: the time with it
+// on less the time with the stages before it alone (fetch, anti-aliasing, dither filter, divot,
+// resampling, gamma and its dither, serrate).
+void scan_out_figures(int repeats, rdp_test::Rig& single, rdp_test::Rig& single4) {
+    const rdp_test::ScanoutOff off;
+    for (rdp_test::Rig* rig : {&single, &single4}) {
+        const unsigned scale = rig->cp.upscale();
+        for (const ViMode& mode : kViModes) {
+            set_vi_mode(*rig, mode);
+            unsigned w = 0, h = 0;
+            const double on = time_scanout(*rig, rdp::ScanoutOptions{}, repeats, w, h);
+            const double bare = time_scanout(*rig, off.options, repeats, w, h);
+            std::printf("[bench] VI scan-out %s at %ux (%u x %u): %.2f ms with every stage on, %.2f ms with every stage "
+                        "off; ratio %.2f\n",
+                        mode.name, scale, w, h, on, bare, on / bare);
+            rdp::ScanoutOptions o = off.options;
+            bool* const stages[] = {&o.vi.aa, &o.vi.dither_filter, &o.vi.divot_filter, &o.vi.scale, &o.vi.gamma_dither,
+                                    &o.vi.serrate};
+            const char* const names[] = {"anti-aliasing", "dither filter", "divot", "resampling", "gamma", "serrate"};
+            std::printf("[bench]   by stage: fetch %.2f ms", bare);
+            double before = bare;
+            for (size_t k = 0; k < std::size(stages); ++k) {
+                *stages[k] = true;
+                const double t = time_scanout(*rig, o, repeats, w, h);
+                std::printf(", %s %+.2f", names[k], t - before);
+                before = t;
+            }
+            std::printf("\n");
+        }
+    }
+}
+
+// The 4x scan-out of `list`'s picture, drawn first: the fastest scan in ms.
+double scan_4x(rdp_test::Rig& rig, const CommandList& list, const ViMode& mode, int repeats) {
+    time_list(rig, list, 1);
+    set_vi_mode(rig, mode);
+    unsigned w = 0, h = 0;
+    return time_scanout(rig, rdp::ScanoutOptions{}, repeats, w, h);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +186,19 @@ int main(int argc, char** argv) {
     unsigned cores = std::thread::hardware_concurrency();
     if (cores == 0) cores = 1;
     std::printf("[bench] cores: %u\n", cores);
+    // "scan": the scan-out figures alone, of the race-like picture.
+    if (argc > 2 && std::string(argv[2]) == "scan") {
+        rdp_test::Rig single(1), single4(1, rdp::kUpscaling4x), pooled4(cores, rdp::kUpscaling4x);
+        const CommandList race = rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000);
+        for (rdp_test::Rig* rig : {&single, &single4, &pooled4}) {
+            rdp_test::store_race_textures(*rig, 0x300000, 5);
+            time_list(*rig, race, 1);
+        }
+        scan_out_figures(repeats, single, single4);
+        std::printf("[bench]   4x scan-out of the race-like picture (1280 x 960): %.2f ms on 1 thread, %.2f ms on %u\n",
+                    scan_4x(single4, race, kViModes[0], repeats), scan_4x(pooled4, race, kViModes[0], repeats), cores);
+        return 0;
+    }
 
     rdp_test::Rig single(1), pooled(cores);
     const double sides[] = {8, 32, 96};
@@ -198,70 +288,11 @@ int main(int argc, char** argv) {
                 "%.2f ms, texturing %.2f ms, two-cycle fog %.2f ms\n",
                 ms[0], ms[1] - ms[0], ms[2] - ms[1], ms[3] - ms[2]);
 
-    // The VI's scan-out, at 1x and 4x, of a 16-bit 320 x 240 picture and a 32-bit 640 x 480 one (two serrated
-    // fields), every stage on against every stage off.
-    struct Mode {
-        const char* name;
-        uint32_t status, width, x_scale, y_scale, v_start;
-    };
-    // Status: type, gamma, gamma dither, divot, serrate (640 x 480), aa mode 0, dither filter.
-    const Mode modes[] = {{"320 x 240", 0x1001E, 320, 0x200, 0x400, 0x00230203},
-                          {"640 x 480", 0x1005F, 640, 0x400, 0x400, 0x00230203}};
-    rdp_test::ScanoutOff off;
-    for (rdp_test::Rig* rig : {&single, &single4}) {
-        const unsigned scale = rig->cp.upscale();
-        for (const Mode& mode : modes) {
-            rig->cp.set_vi_register(rdp::kViStatus, mode.status);
-            rig->cp.set_vi_register(rdp::kViOrigin, 0x100000);
-            rig->cp.set_vi_register(rdp::kViWidth, mode.width);
-            rig->cp.set_vi_register(rdp::kViHStart, 0x006C02EC);
-            rig->cp.set_vi_register(rdp::kViVStart, mode.v_start);
-            rig->cp.set_vi_register(rdp::kViXScale, mode.x_scale);
-            rig->cp.set_vi_register(rdp::kViYScale, mode.y_scale);
-            std::vector<rdp::RGBA> pixels;
-            unsigned w = 0, h = 0;
-            auto time_scanout = [&](const rdp::ScanoutOptions& o) {  // the fastest scan, in ms
-                rig->cp.scanout_sync(pixels, w, h, o);  // warm-up
-                double best = 1e9;
-                for (int i = 0; i < repeats; ++i) {
-                    auto t0 = Clock::now();
-                    rig->cp.scanout_sync(pixels, w, h, o);
-                    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-                }
-                return best;
-            };
-            double on = time_scanout(rdp::ScanoutOptions{}), bare = time_scanout(off.options);
-            std::printf("[bench] VI scan-out %s at %ux (%u x %u): %.2f ms with every stage on, %.2f ms with every stage "
-                        "off; ratio %.2f\n",
-                        mode.name, scale, w, h, on, bare, on / bare);
-        }
-    }
-
-    // The 4x scan-outs on the pool: the race-like frame (320 x 240) and the menu frame (640 x 480).
-    auto scan_4x = [&](rdp_test::Rig& rig, const CommandList& list, const Mode& mode) {
-        time_list(rig, list, 1);
-        rig.cp.set_vi_register(rdp::kViStatus, mode.status);
-        rig.cp.set_vi_register(rdp::kViOrigin, 0x100000);
-        rig.cp.set_vi_register(rdp::kViWidth, mode.width);
-        rig.cp.set_vi_register(rdp::kViHStart, 0x006C02EC);
-        rig.cp.set_vi_register(rdp::kViVStart, mode.v_start);
-        rig.cp.set_vi_register(rdp::kViXScale, mode.x_scale);
-        rig.cp.set_vi_register(rdp::kViYScale, mode.y_scale);
-        std::vector<rdp::RGBA> pixels;
-        unsigned w = 0, h = 0;
-        rig.cp.scanout_sync(pixels, w, h);  // warm-up
-        double best = 1e9;
-        for (int i = 0; i < repeats; ++i) {
-            auto t0 = Clock::now();
-            rig.cp.scanout_sync(pixels, w, h);
-            best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        }
-        return best;
-    };
-    const double race_scan1 = scan_4x(single4, race, modes[0]), race_scanp = scan_4x(pooled4, race, modes[0]);
-    // The menu's picture: 16-bit, progressive, 480 lines fetched.
-    const Mode menu_mode{"640 x 480", 0x1001E, 640, 0x400, 0x800, 0x00230203};
-    const double menu_scan1 = scan_4x(single4, menu, menu_mode), menu_scanp = scan_4x(pooled4, menu, menu_mode);
+    scan_out_figures(repeats, single, single4);
+    const double race_scan1 = scan_4x(single4, race, kViModes[0], repeats),
+                 race_scanp = scan_4x(pooled4, race, kViModes[0], repeats);
+    const double menu_scan1 = scan_4x(single4, menu, kMenuViMode, repeats),
+                 menu_scanp = scan_4x(pooled4, menu, kMenuViMode, repeats);
     auto ms_of = [&](double total) { return total * 1000 / repeats; };
     std::printf("[bench] summary, 1 thread / pool of %u:\n", cores);
     std::printf("[bench]   menu frame       1x %6.2f / %6.2f ms   4x %6.2f / %6.2f ms   (aim: pool under 4 at 1x, "

@@ -38,7 +38,8 @@ public:
     virtual uint64_t signal_timeline() = 0;
     virtual void wait_for_timeline(uint64_t value) = 0;
     virtual void set_vi_register(unsigned index, uint32_t value) = 0;
-    virtual void scanout_sync(std::vector<rdp::RGBA>& pixels, unsigned& width, unsigned& height,
+    // The VI's picture as RGBA bytes, width x height pixels (0 x 0: none shows).
+    virtual void scanout_sync(std::vector<uint8_t>& rgba, unsigned& width, unsigned& height,
                               const rdp::ScanoutOptions& options) = 0;
     virtual void begin_frame_context() = 0;
     // Sharp textures for the whole run; set once before the RDP thread starts.

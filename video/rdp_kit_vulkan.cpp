@@ -36,9 +36,12 @@ public:
     uint64_t signal_timeline() override { return processor_->signal_timeline(); }
     void wait_for_timeline(uint64_t value) override { processor_->wait_for_timeline(value); }
     void set_vi_register(unsigned index, uint32_t value) override { processor_->set_vi_register(index, value); }
-    void scanout_sync(std::vector<rdp::RGBA>& pixels, unsigned& width, unsigned& height,
+    // The processor's picture is copied once, into the bytes that delivery takes over.
+    void scanout_sync(std::vector<uint8_t>& rgba, unsigned& width, unsigned& height,
                       const rdp::ScanoutOptions& options) override {
-        processor_->scanout_sync(pixels, width, height, options);
+        const std::vector<rdp::RGBA>& picture = processor_->scan_out_picture(width, height, options);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(picture.data());
+        rgba.assign(bytes, bytes + size_t{width} * height * sizeof(rdp::RGBA));
     }
     void begin_frame_context() override { processor_->begin_frame_context(); }
     void set_point_textures(bool on) override { processor_->set_point_textures(on); }

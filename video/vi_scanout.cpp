@@ -145,19 +145,16 @@ void real_scanout(const RdpWorkItem& item, bool capture_due, double log_now) {
     if (glue_switches().fake_scan_ms > 0) {
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(glue_switches().fake_scan_ms));
     }
-    std::vector<rdp::RGBA> out;
+    std::vector<uint8_t> pixels;
     unsigned w = 0, h = 0;
-    kit->scanout_sync(out, w, h, options);
+    kit->scanout_sync(pixels, w, h, options);
     const double sync_ms = ms_since(t_sync);
     c.total_scanout_sync_ms += sync_ms;
     c.max_scanout_sync_ms = std::max(c.max_scanout_sync_ms, sync_ms);
     c.scanouts.fetch_add(1);
 
-    std::vector<uint8_t> pixels;
-    if (w != 0 && h != 0 && out.size() >= size_t(w) * h) {
-        pixels.resize(size_t(w) * h * 4);
-        std::memcpy(pixels.data(), out.data(), pixels.size());
-    } else {
+    if (w == 0 || h == 0 || pixels.size() < size_t(w) * h * 4) {
+        pixels.clear();
         w = h = 0;
     }
     DisplayOrder& o = display_order();

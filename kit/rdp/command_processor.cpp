@@ -157,20 +157,25 @@ void CommandProcessor::set_vi_register(unsigned index, uint32_t value) {
     if (index < kViRegisterCount) vi_regs_[index] = value;
 }
 
-void CommandProcessor::scanout_sync(std::vector<RGBA>& pixels, unsigned& width, unsigned& height,
-                                    const ScanoutOptions& options) {
+const std::vector<RGBA>& CommandProcessor::scan_out_picture(unsigned& width, unsigned& height,
+                                                           const ScanoutOptions& options) {
     // The upscaled pass of everything queued before is in the picture.
     wait_for_upscaled(signal_timeline());
     Upscaler* upscaler = upscaler_ && upscaler_->active() ? upscaler_.get() : nullptr;
-    if (scan_out(view(), vi_regs_, options, pixels, width, height, &last_picture_, upscaler, pool_.get())) {
-        last_picture_ = pixels;
+    if (scan_out(view(), vi_regs_, options, last_picture_, width, height, &last_picture_, upscaler, pool_.get())) {
         last_width_ = width;
         last_height_ = height;
     } else if (options.persist_frame_on_invalid_input && last_width_ != 0) {
-        pixels = last_picture_;
         width = last_width_;
         height = last_height_;
     }
+    return last_picture_;
+}
+
+void CommandProcessor::scanout_sync(std::vector<RGBA>& pixels, unsigned& width, unsigned& height,
+                                    const ScanoutOptions& options) {
+    const std::vector<RGBA>& picture = scan_out_picture(width, height, options);
+    pixels.assign(picture.begin(), picture.begin() + static_cast<ptrdiff_t>(size_t{width} * height));
 }
 
 void CommandProcessor::begin_frame_context() { ring_cv_.notify_one(); }

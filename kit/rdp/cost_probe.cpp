@@ -79,12 +79,11 @@ double measure_frame_cost_ms(unsigned scale) {
                                                         0, 0x200, 0x400};
     for (unsigned r = 0; r < kViRegisterCount; ++r) cp.set_vi_register(r, kVi[r]);
     const Words frame = probe_frame();
-    std::vector<RGBA> pixels;
     auto run = [&] {
         const auto t0 = std::chrono::steady_clock::now();
         for (size_t i = 0; i < frame.size(); i += 1 + frame[i]) cp.enqueue_command(frame[i], &frame[i + 1]);
         unsigned w = 0, h = 0;
-        cp.scanout_sync(pixels, w, h);
+        cp.scan_out_picture(w, h);
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     };
     run();  // warm-up: the first run makes the upscaled images

@@ -542,8 +542,9 @@ void replicate_pixel(Surface& s, unsigned scale, uint32_t x, uint32_t y, uint32_
 // attributes, with the gradients per pixel and line divided by the scale.
 Triangle scaled_triangle(const Triangle& t, unsigned scale);
 
-// vi_scanout.cpp: the VI's filtered picture; false, with a 0 x 0 picture, when the VI shows none.
-// `previous` is the last picture given, for weaving interlaced fields. With an upscaler the picture
+// vi_scanout.cpp: the VI's filtered picture; false, with a size of 0 x 0 and `pixels` as they were,
+// when the VI shows none. `previous` is the last picture given, for weaving interlaced fields; it may
+// be `pixels` itself, the picture then written over the last one. With an upscaler the picture
 // is its scale times larger, from its surfaces where game memory still holds the kit's pixels. With
 // a pool a large picture is made in bands of lines, the same bytes.
 bool scan_out(const RdramView& mem, const uint32_t* vi_regs, const ScanoutOptions& options, std::vector<RGBA>& pixels,

@@ -75,6 +75,10 @@ struct ScanoutOptions {
     } vi;
 };
 
+// Whether the VI scan-out may take eight pixels a register where the processor has AVX2 (the
+// default); off, it takes four a register (SSE2), with the same bytes. For the tests of both paths.
+void allow_wide_vectors(bool allowed);
+
 class Renderer;
 class TilePool;
 class Upscaler;
@@ -134,8 +138,11 @@ public:
     void wait_for_upscaled(uint64_t value);
 
     void set_vi_register(unsigned index, uint32_t value);
-    // Waits for the queued commands, then fetches and filters the VI's picture. A blank or invalid VI
-    // gives the last picture when the options ask to persist it, else 0 x 0.
+    // Waits for the queued commands, then fetches and filters the VI's picture into the one the
+    // processor keeps, and gives that: it holds until the next scan-out. A blank or invalid VI gives
+    // the last picture when the options ask to persist it, else 0 x 0.
+    const std::vector<RGBA>& scan_out_picture(unsigned& width, unsigned& height, const ScanoutOptions& options = {});
+    // The same, copied into the caller's `pixels`.
     void scanout_sync(std::vector<RGBA>& pixels, unsigned& width, unsigned& height,
                       const ScanoutOptions& options = {});
     // Sharp textures: every SET_OTHER_MODES from now on is taken with point sampling, whatever its
@@ -159,8 +166,8 @@ private:
     uint32_t flags_;
     size_t upscaled_memory_limit_ = 0;  // 0: the upscaler's own bound
     uint32_t vi_regs_[kViRegisterCount] = {};
-    // The last picture scanned out: shown again while the VI's input is invalid, and woven with the
-    // next field.
+    // The last picture scanned out: each scan-out writes it anew (weaving the next field onto it), and
+    // it is shown again while the VI's input is invalid.
     std::vector<RGBA> last_picture_;
     unsigned last_width_ = 0, last_height_ = 0;
 

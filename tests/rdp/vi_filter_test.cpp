@@ -266,6 +266,91 @@ TEST(RdpVi, ThePoolScansALargePictureOutAsOneThread) {
     }
 }
 
+// The filters take several pixels a register, the lines' ends and short lines pixel by pixel, and an
+// upscaled fetch reads the kit's surface in runs: over random pictures of every width from 1 to 13
+// pixels and some wider, partly covered pixels everywhere, each stage and aa mode, offsets with
+// fractions, 16 and 32 bits, weave and upscaling with game code's own pixels among the kit's, every
+// picture keeps the bytes the scan-out gave when it went pixel by pixel (their hashes), on the widest
+// vectors the processor has and on four pixels a register alike.
+TEST(RdpVi, RandomPicturesKeepTheirBytesThroughEveryStage) {
+    struct Case {
+        uint32_t flags, status, screen_w, lines, x_scale, y_scale;
+        bool weave;
+        uint64_t hash;
+    };
+    constexpr uint32_t kEvery = kDitherFilter | kDivot | kGamma | kGammaDither;
+    constexpr uint32_t kFractions = (0x1F0u << 16) | 0x400, kYFractions = (0x0A0u << 16) | 0x400;
+    const Case cases[] = {
+        {0, kStatus16 | kEvery, 1, 3, 0x400, 0x400, false, 0x57A4F22F8C2C569Cull},
+        {0, kStatus16 | kEvery, 2, 4, kFractions, kYFractions, false, 0x1C38C8EAFE9A54BDull},
+        {0, kStatus16 | kEvery, 3, 5, 0x400, 0x400, false, 0xE32023E69C4ACFC8ull},
+        {0, kStatus16 | kEvery, 4, 3, kFractions, kYFractions, false, 0x36D9B1829AA89F32ull},
+        {0, kStatus16 | kEvery, 5, 6, 0x400, kYFractions, false, 0x54561AFF19C90964ull},
+        {0, kStatus16 | kEvery, 6, 4, kFractions, 0x400, false, 0x54A3013EEE4D2EFFull},
+        {0, kStatus16 | kEvery, 7, 5, kFractions, kYFractions, false, 0x6C2A4D094BF5F5C4ull},
+        {0, kStatus16 | kEvery, 8, 3, 0x400, 0x400, false, 0x5F289E96C76C1D86ull},
+        {0, kStatus16 | kEvery, 9, 7, kFractions, kYFractions, false, 0x63EF1C1A9A6BC05Cull},
+        {0, kStatus16 | kEvery | (1u << 8), 10, 4, kFractions, kYFractions, false, 0x593D12CCD1CBC591ull},
+        {0, kStatus16 | kEvery, 11, 5, 0x400, 0x400, false, 0xE802E7A6E26EA082ull},
+        {0, kStatus16 | kEvery, 12, 6, kFractions, kYFractions, false, 0xFE49F8D06E7594A5ull},
+        {0, kStatus16 | kEvery, 13, 3, kFractions, 0x400, false, 0x515A5F56390D532Cull},
+        {0, kStatus32 | kEvery, 37, 9, kFractions, kYFractions, false, 0xB002504E06F4E3D0ull},
+        {0, kStatus32 | kEvery | (1u << 8), 22, 6, 0x400, 0x400, false, 0x3A8CA918256E6A1Dull},
+        {0, kStatus32 | kDivot, 29, 5, kFractions, kYFractions, false, 0x6C2E6EF849EED8E0ull},
+        {0, kStatus16 | kDitherFilter, 19, 5, kFractions, kYFractions, false, 0x6385BB3FC733847Dull},
+        {0, kStatus16 | kEvery | kResampleOnly, 23, 5, kFractions, kYFractions, false, 0xB49F2F766EEA4AC4ull},
+        {0, kStatus16 | kEvery | kReplicate, 23, 5, kFractions, kYFractions, false, 0xEB3133E17DF9D0ECull},
+        {0, kStatus16 | kGammaDither, 17, 4, 0x200, 0x400, false, 0x2EDCAF30974051AFull},
+        {0, kStatus16 | kEvery | kSerrate, 21, 4, kFractions, 0x400, true, 0xC8D3CEAF9D8D807Cull},
+        {0, kStatus16 | kEvery, 64, 16, kFractions, kYFractions, false, 0x1560B38B3E24F295ull},
+        {rdp::kUpscaling4x, kStatus16 | kEvery, 27, 10, kFractions, kYFractions, false, 0x206048A5271D98DBull},
+        {rdp::kUpscaling4x, kStatus32 | kEvery, 14, 6, 0x400, 0x400, false, 0x381C02937DB148DFull},
+        {rdp::kUpscaling2x, kStatus16 | kEvery | kSerrate, 18, 5, kFractions, 0x400, true, 0xA61F516E3B9539ADull},
+    };
+    // Where the processor has AVX2, its eight-pixel path and the four-pixel one (else the latter twice).
+    for (size_t run = 0; run < 2 * std::size(cases); ++run) {
+        const size_t k = run % std::size(cases);
+        const Case& c = cases[k];
+        rdp::allow_wide_vectors(run < std::size(cases));
+        SCOPED_TRACE(testing::Message() << "case " << k << (run < std::size(cases) ? ", widest vectors" : ", four-pixel path"));
+        const bool wide = (c.status & 3) == kStatus32;
+        const uint32_t width = c.screen_w + 5;  // the framebuffer's line, wider than the picture
+        Rig rig(1, c.flags);
+        std::mt19937 rng(static_cast<uint32_t>(k) + 1);
+        // Flat colours dithered by the kit, fully covered, where game code then writes noise here and there.
+        Modes m;
+        CommandList list = {set_color_image(wide ? kSize32 : kSize16, width, kOrigin),
+                            set_scissor(0, 0, width << 2, (c.lines * 2 + 4) << 2), set_other_modes(m),
+                            set_combine(Cycle{15, 15, 31, 3, 7, 7, 7, 3}, Cycle{15, 15, 31, 3, 7, 7, 7, 3})};
+        for (int r = 0; r < 6; ++r) {
+            const uint32_t x = rng() % width, y = rng() % (c.lines * 2), side = 2 + rng() % 6;
+            list.push_back(set_prim_color(rng() | 0xFF));
+            list.push_back(fill_rect(x << 2, y << 2, (x + side) << 2, (y + side) << 2));
+        }
+        list.push_back(sync_full());
+        rig.run(list);
+        const uint32_t bytes = width * (c.lines * 2 + 4) * (wide ? 4 : 2);
+        for (uint32_t a = 0; a < bytes; a += 4)
+            if (rng() % 3 == 0) rig.put32(kOrigin + a, rng());
+        for (uint32_t a = 0; a < bytes; a += 8) rig.cp.hidden_rdram()[(kOrigin + a) >> 3] = static_cast<uint8_t>(rng());
+        set_vi(rig, c.status, width, c.screen_w, c.lines, c.x_scale, c.y_scale);
+        rdp::ScanoutOptions o = options(true);
+        o.upscale_deinterlacing = !c.weave;
+        Picture p = scan(rig, o);
+        if (c.weave) {
+            rig.cp.set_vi_register(rdp::kViVCurrent, 1);
+            p = scan(rig, o);
+        }
+        ASSERT_GT(p.px.size(), 0u);
+        uint64_t hash = 0xCBF29CE484222325ull;
+        auto mix = [&](uint8_t b) { hash = (hash ^ b) * 0x100000001B3ull; };
+        for (uint32_t v : {p.w, p.h}) mix(static_cast<uint8_t>(v)), mix(static_cast<uint8_t>(v >> 8));
+        for (const rdp::RGBA& q : p.px) mix(q.r), mix(q.g), mix(q.b), mix(q.a);
+        EXPECT_EQ(hash, c.hash);
+    }
+    rdp::allow_wide_vectors(true);
+}
+
 // Gamma: 2 x floor(sqrt(64 x v)), always even, and with gamma dither 2 x floor(sqrt(64 x v + d)) for
 // a d of 0 to 63. Gamma dither without gamma adds 0 or 1 to each channel apart (255 stays 255).
 TEST(RdpVi, GammaAndGammaDitherFollowTheSquareRoot) {

@@ -66,7 +66,7 @@ public:
         calls.push_back("wait " + std::to_string(v));
     }
     void set_vi_register(unsigned, uint32_t) override {}
-    void scanout_sync(std::vector<rdp::RGBA>&, unsigned& w, unsigned& h, const rdp::ScanoutOptions&) override { w = h = 0; }
+    void scanout_sync(std::vector<uint8_t>&, unsigned& w, unsigned& h, const rdp::ScanoutOptions&) override { w = h = 0; }
     void begin_frame_context() override { calls.push_back("frame context"); }
     void set_internal_scale(unsigned scale) override { calls.push_back("scale " + std::to_string(scale)); }
     // Frame plus scan-out at each scale, as the CPU would measure them.

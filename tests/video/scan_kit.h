@@ -38,14 +38,15 @@ public:
         calls.push_back("reg " + std::to_string(index) + "=" + std::to_string(value));
         if (index == 1) origin = value;
     }
-    void scanout_sync(std::vector<rdp::RGBA>& pixels, unsigned& w, unsigned& h, const rdp::ScanoutOptions& o) override {
+    void scanout_sync(std::vector<uint8_t>& rgba, unsigned& w, unsigned& h, const rdp::ScanoutOptions& o) override {
         calls.push_back("scanout");
         if (on_scanout) on_scanout();
         last_options = o;
         w = width;
         h = height;
         // The picture names the buffer it came from.
-        pixels.assign(size_t(w) * h, rdp::RGBA{static_cast<uint8_t>(origin >> 16), 10, 20, 0});
+        rgba.clear();
+        for (size_t i = 0; i < size_t(w) * h; ++i) rgba.insert(rgba.end(), {static_cast<uint8_t>(origin >> 16), 10, 20, 0});
     }
     void begin_frame_context() override { calls.push_back("frame context"); }
 };

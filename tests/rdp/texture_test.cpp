@@ -605,24 +605,35 @@ TEST(RdpTexture, TwoCycleTexel1AndLodFractionBetweenMipLevels) {
     }
 }
 
-// A perspective triangle: s, t and w as a display microcode gives them, linear on the screen; the
-// texture (IA16, intensity 32 s, alpha 32 t) read bilinear returns the s10.5 coordinate itself in
-// intensity and alpha, to compare with s / w and t / w evaluated exactly.
-TEST(RdpTexture, PerspectiveTriangleMatchesExactDivideWithinOneLsb) {
+// The perspective divide: a triangle with constant s, t and w, its texture (IA16, intensity 32 s)
+// read bilinear, so that each pixel's intensity is the s10.5 coordinate itself, less the tile's
+// origin. The console divides the whole parts of s and w through its reciprocal table, the
+// product rounded down: each row's exact quotient s x 0x8000 / w, fractions included, differs.
+TEST(RdpTexture, PerspectiveDivideTakesWholePartsThroughTheReciprocalTable) {
+    struct Case {
+        double s, w;
+        uint32_t origin;  // the tile's first texel, so that the coordinate lands inside the texture
+        bool clamp;
+        int want;         // the coordinate less the origin, in 32nds of a texel
+    } cases[] = {
+        {280, 17920, 12, false, 127},   // 511: exact 512, the point at 0x4600 lies below 2^28 / w
+        {15, 160, 92, false, 127},      // 3071: exact 3072
+        {-40, 201, 0, false, 134},      // -6522 (texel 4 of the masked 8): exact -6521
+        {3.75, 64.5, 45, false, 96},    // 1536: the whole parts 3 / 64 move in jumps of 16 texels
+        {100, 16384.99, 3, false, 104}, // 200: exact 199.99
+        {0, -5, 0, true, 224},          // w behind the eye: the largest coordinate, clamped
+        {-50, -5, 0, true, 224},
+    };
     Rig rig;
     for (uint32_t t = 0; t < 8; ++t)
         for (uint32_t s = 0; s < 8; ++s) rig.put16(kTexture + (t * 8 + s) * 2, static_cast<uint16_t>((32 * s) << 8 | (32 * t)));
-    Tri tri = edges(true, 2 * 4, 30 * 4, 30 * 4, 2, 0, 30, -1, 2, 0);
-    tri.texture = true;
-    const double w0 = 0x7FFF, dwdx = -0x2000 / 28.0, dwde = -0x1000 / 28.0;
-    const double s0 = 16, dsdx = 4, dsde = 1.5, t0 = 8, dtdx = 1, dtde = 4;
-    tri.stw[0] = fx(s0), tri.stw[1] = fx(t0), tri.stw[2] = fx(w0);
-    tri.dstw_dx[0] = fx(dsdx), tri.dstw_dx[1] = fx(dtdx), tri.dstw_dx[2] = fx(dwdx);
-    tri.dstw_de[0] = fx(dsde), tri.dstw_de[1] = fx(dtde), tri.dstw_de[2] = fx(dwde);
-    for (int c = 0; c < 3; ++c) tri.dstw_dy[c] = tri.dstw_de[c];
-    for (bool alpha : {false, true}) {
-        uint32_t image = alpha ? kImage2 : kImage;
-        CommandList list = setup(image);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.s);
+        SCOPED_TRACE(c.w);
+        Tri tri = edges(true, 2 * 4, 12 * 4, 12 * 4, 2, 0, 12, -1, 2, 0);
+        tri.texture = true;
+        tri.stw[0] = fx(c.s), tri.stw[2] = fx(c.w);
+        CommandList list = setup();
         list.push_back(set_texture_image(kTexRgba, kBits16, 8, kTexture));
         TileSetup lt;
         lt.tile = 7;
@@ -634,32 +645,27 @@ TEST(RdpTexture, PerspectiveTriangleMatchesExactDivideWithinOneLsb) {
         t.fmt = kTexIa;
         t.size = kBits16;
         t.line = 2;
+        t.clamp_s = c.clamp;
+        t.mask_s = 3;
         list.push_back(set_tile(t));
-        list.push_back(set_tile_size(0, 0, 0, 7 << 2, 7 << 2));
+        list.push_back(set_tile_size(0, c.origin << 2, 0, (c.origin + 7) << 2, 7 << 2));
         Modes m;
         m.persp = true;
         m.bilinear = true;
         list.push_back(set_other_modes(m));
-        const Cycle cyc = alpha ? kTexelAlphaCycle : kTexelCycle;
-        list.push_back(set_combine(cyc, cyc));
+        list.push_back(set_combine(kTexelCycle, kTexelCycle));
         list.push_back(triangle(tri));
         rig.run(list);
+        std::vector<bool> lit = reference_coverage(tri, 0, 0, kW << 2, kW << 2, kW);
+        int checked = 0;
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x)
+                if (lit[y * kW + x]) {
+                    ASSERT_EQ(pixel(rig, kImage, x, y).r, c.want) << x << "," << y;
+                    ++checked;
+                }
+        EXPECT_GT(checked, 30);
     }
-    std::vector<bool> lit = reference_coverage(tri, 0, 0, kW << 2, kW << 2, kW);
-    int checked = 0;
-    for (uint32_t y = 0; y < 32; ++y)
-        for (uint32_t x = 0; x < 32; ++x) {
-            if (!lit[y * kW + x]) continue;
-            // Exactly as the command's values give them: fixed-point gradients, real division.
-            double dx = x - 2.0, dy = y - 2.0;
-            double w = tri.stw[2] + double(tri.dstw_dx[2]) * dx + double(tri.dstw_de[2]) * dy;
-            double s = tri.stw[0] + double(tri.dstw_dx[0]) * dx + double(tri.dstw_de[0]) * dy;
-            double tt = tri.stw[1] + double(tri.dstw_dx[1]) * dx + double(tri.dstw_de[1]) * dy;
-            ASSERT_NEAR(pixel(rig, kImage, x, y).r, s * 0x8000 / w, 1.0) << x << "," << y;
-            ASSERT_NEAR(pixel(rig, kImage2, x, y).r, tt * 0x8000 / w, 1.0) << x << "," << y;
-            ++checked;
-        }
-    EXPECT_GT(checked, 300);
 }
 
 // A band of the colour image drawn earlier in the same list is loaded and copied elsewhere: the load

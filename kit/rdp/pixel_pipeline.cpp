@@ -55,9 +55,18 @@ uint32_t depth_at(int64_t v, int32_t step, int32_t step_y, int qx, int qy) {
     }
 }
 
+// The LOD's neighbours: the next pixel in the span's drawing order (left of this one when the
+// span is drawn right to left) at the full step, and the pixel one line down from s, t and w and
+// their steps per line each kept to one fraction bit (half a unit) before the sum.
+constexpr int64_t kLineNeighbourBits = ~((int64_t{1} << 15) - 1);
+
+// The LOD's measure of a coordinate's step: a negative difference counts as its ones' complement
+// (one less than its magnitude).
+inline int32_t lod_step(int32_t d) { return d < 0 ? ~d : d; }
+
 // Texel 0 and texel 1 of a pixel at s, t and w (s15.16), and the LOD fraction from the
-// coordinates one pixel right and one line down. One-cycle mode runs the texture unit once: its
-// texel 1 is texel 0; two-cycle mode fetches texel 1 only for a combiner that reads it.
+// coordinates of its neighbours (above). One-cycle mode runs the texture unit once: its texel 1
+// is texel 0; two-cycle mode fetches texel 1 only for a combiner that reads it.
 void sample_pixel(const RenderState& st, const TileSampler* samplers, const SpanAttributes& a, const int64_t* v,
                   bool texel1, CombinerInputs& in) {
     TexCoord c = texture_coord(a.perspective, v[0], v[1], v[2]);
@@ -65,11 +74,14 @@ void sample_pixel(const RenderState& st, const TileSampler* samplers, const Span
     lod.tile0 = a.tile;
     lod.tile1 = (a.tile + 1u) & 7;
     if (st.modes.tex_lod_en) {
-        TexCoord cx = texture_coord(a.perspective, v[0] + a.tex_dx[0], v[1] + a.tex_dx[1], v[2] + a.tex_dx[2]);
-        TexCoord cy = texture_coord(a.perspective, v[0] + a.tex_dy[0], v[1] + a.tex_dy[1], v[2] + a.tex_dy[2]);
+        const int64_t next = a.right_to_left ? -1 : 1;
+        TexCoord cx = texture_coord(a.perspective, v[0] + next * a.tex_dx[0], v[1] + next * a.tex_dx[1],
+                                    v[2] + next * a.tex_dx[2]);
+        auto below = [&](int c) { return (v[c] & kLineNeighbourBits) + (a.tex_dy[c] & kLineNeighbourBits); };
+        TexCoord cy = texture_coord(a.perspective, below(0), below(1), below(2));
         // Upscaled pixels step a part of a console pixel's step: the console's level is kept.
-        int32_t step = std::max(std::max(std::abs(cx.s - c.s), std::abs(cx.t - c.t)),
-                                std::max(std::abs(cy.s - c.s), std::abs(cy.t - c.t))) *
+        int32_t step = std::max(std::max(lod_step(cx.s - c.s), lod_step(cx.t - c.t)),
+                                std::max(lod_step(cy.s - c.s), lod_step(cy.t - c.t))) *
                        st.scale;
         lod = choose_lod(st, a.tile, a.levels, step);
         in.lod_frac = lod.frac;

@@ -2,8 +2,9 @@
 // mip level, the tile `level` past the first, as the whole part of its log2; the fraction past that
 // power of two is the combiner's LOD fraction, 0 to 255. Past the last level the last is kept with
 // a full fraction. Magnified pixels (under a texel a pixel) stay on the first level: their fraction
-// is 0, or with sharpen the step minus one (negative, to push past the base texture), or with
-// detail the step itself, the detail texture then being the first tile and the base the next one.
+// is 0 with texel 1 from the same tile, or with sharpen the step minus one (negative, to push past
+// the base texture), or with detail the step itself, the detail texture then being the first tile
+// and the base the next one.
 #include <algorithm>
 
 #include "kit/rdp/pipeline.h"
@@ -18,7 +19,7 @@ LodChoice choose_lod(const RenderState& st, uint8_t base, uint8_t levels, int32_
     if (lod < 32) {
         c.frac = m.sharpen_tex_en ? lod * 8 - 256 : m.detail_tex_en ? lod * 8 : 0;
         c.tile0 = base;
-        c.tile1 = base + 1u;
+        c.tile1 = m.detail_tex_en || m.sharpen_tex_en ? base + 1u : base;
         return c;
     }
     unsigned level = 0;

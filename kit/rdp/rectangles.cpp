@@ -119,7 +119,9 @@ void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle
 }
 
 // In one- and two-cycle modes the rectangle's s and t interpolate as a triangle's attributes do:
-// given at its left edge on the line holding its top.
+// given at its left edge on the line holding its top. Its w is zero: with perspective on, every
+// pixel's divide gives the largest coordinates. It has no mip levels past its tile: with LOD on,
+// every pixel takes the first level with a full fraction.
 void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectangle& r, Band band) {
     const int32_t n = st.scale;
     if (st.modes.cycle_type == kFill) return;
@@ -138,8 +140,9 @@ void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectan
     walk_rect(st, r, band, [&](int32_t line, int32_t x0, int32_t x1, const LineCoverage& cov) {
         SpanAttributes a;
         a.texture = true;
+        a.perspective = st.modes.persp_tex_en;
         a.tile = r.tile;
-        a.levels = 7;
+        a.levels = 0;
         // Across a line the coordinate starts at the left edge itself, in quarter pixels.
         const int64_t dx = int64_t{x0} * 4 - int64_t{r.xh} * n, dy = line - base_y;
         if (!r.flip) {

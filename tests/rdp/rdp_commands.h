@@ -30,7 +30,9 @@ inline Command fill_rect(uint32_t xh, uint32_t yh, uint32_t xl, uint32_t yl) {
 inline Command set_fill_color(uint32_t c) { return {0x37000000u, c}; }
 inline Command set_fog_color(uint32_t c) { return {0x38000000u, c}; }
 inline Command set_blend_color(uint32_t c) { return {0x39000000u, c}; }
-inline Command set_prim_color(uint32_t c, uint32_t lod_frac = 0) { return {0x3A000000u | lod_frac, c}; }
+inline Command set_prim_color(uint32_t c, uint32_t lod_frac = 0, uint32_t min_level = 0) {
+    return {0x3A000000u | (min_level << 8) | lod_frac, c};
+}
 inline Command set_env_color(uint32_t c) { return {0x3B000000u, c}; }
 inline Command set_prim_depth(uint32_t z, uint32_t dz) { return {0x2E000000u, (z << 16) | dz}; }
 inline Command sync_full() { return {0x29000000u, 0}; }

@@ -565,43 +565,85 @@ void push_flat_tiles(Rig& rig, CommandList& list, const std::vector<uint8_t>& va
     }
 }
 
-// Two-cycle mode: texel 1 comes from the tile after texel 0's; with LOD on, the step of 1.5 texels a
-// pixel stays on level 0 with a fraction of 128, and 3 texels a pixel selects levels 1 and 2 with
-// the same fraction: (T1 - T0) x LOD + T0 blends the two levels.
-TEST(RdpTexture, TwoCycleTexel1AndLodFractionBetweenMipLevels) {
+// Two-cycle mode with LOD on: a triangle's level and fraction, (T1 - T0) x LOD + T0 blending the
+// flat levels 200, 40 and 10. The step is the larger of the coordinate's differences with the next
+// pixel in the span's drawing order and with the pixel one line down, a negative one counting as
+// its ones' complement; the one line down adds s, t and w and their steps per line kept to half a
+// unit. Texture rectangles have no levels past their tile.
+TEST(RdpTexture, TwoCycleLodPicksLevelsAndFraction) {
     struct Case {
         const char* name;
-        bool lod;
-        int32_t dsdx;   // s5.10
+        bool left_major;
+        double dsdx, t, dtdy;  // s10.5 a pixel or a line
+        bool detail;
+        uint32_t min_level;
         Cycle first;
         int want;
     };
     const Cycle texel1{15, 15, 31, 2, 7, 7, 7, 2};
     const Cycle lod_blend{2, 1, 13, 1, 7, 7, 7, 1};
     const Case cases[] = {
-        {"texel 1 is the next tile", false, 1 << 10, texel1, 40},
-        {"lod 1.5: levels 0 and 1", true, 3 << 9, lod_blend, combine(40, 200, 128, 200)},
-        {"lod 3: levels 1 and 2", true, 3 << 10, lod_blend, combine(10, 40, 128, 40)},
-        {"lod 1: level 0, fraction 0", true, 1 << 10, lod_blend, 200},
+        {"1.5 texels: levels 0 and 1", true, 48, 0, 0, false, 0, lod_blend, combine(40, 200, 128, 200)},
+        {"3 texels: levels 1 and 2", true, 96, 0, 0, false, 0, lod_blend, combine(10, 40, 128, 40)},
+        {"1 texel: level 0, fraction 0", true, 32, 0, 0, false, 0, lod_blend, 200},
+        {"past the last level: its tile, full", true, 200, 0, 0, false, 0, lod_blend, 10},
+        {"-1.5 texels: a step of 47", true, -48, 0, 0, false, 0, lod_blend, combine(40, 200, 120, 200)},
+        {"drawn right to left: the left pixel", false, -48, 0, 0, false, 0, lod_blend, combine(40, 200, 128, 200)},
+        {"line below from halves: 47, not 48", true, 0, 0.75, 47.3, false, 0, lod_blend, combine(40, 200, 120, 200)},
+        {"magnified: texel 1 from texel 0's tile", true, 16, 0, 0, false, 0, texel1, 200},
+        {"magnified with detail: the step", true, 8, 0, 0, true, 0, lod_blend, combine(40, 200, 64, 200)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
         CommandList list = setup();
         push_flat_tiles(rig, list, {200, 40, 10});
+        list.push_back(set_prim_color(0, 0, c.min_level));
         Modes m;
         m.cycle = 1;
-        m.lod = c.lod;
+        m.lod = true;
+        m.detail = c.detail;
         list.push_back(set_other_modes(m));
         const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0};  // the first cycle's result
         list.push_back(set_combine(c.first, pass));
+        // An 16 x 8 block, its major edge left or right.
+        Tri tri = c.left_major ? edges(true, 0, 8 * 4, 8 * 4, 0, 0, 16, 0, 16, 0)
+                               : edges(false, 0, 8 * 4, 8 * 4, 16, 0, 0, 0, 0, 0);
+        tri.texture = true;
+        tri.levels = 2;
+        tri.stw[0] = fx(512);
+        tri.stw[1] = fx(c.t);
+        tri.dstw_dx[0] = fx(c.dsdx);
+        tri.dstw_de[1] = tri.dstw_dy[1] = fx(c.dtdy);
+        list.push_back(triangle(tri));
+        rig.run(list);
+        EXPECT_EQ(pixel(rig, kImage, 4, 0).r, c.want);
+    }
+}
+
+// Two-cycle mode without LOD: texel 1 comes from the tile after texel 0's. With LOD on, a texture
+// rectangle stays on its tile with a full fraction, whatever its steps.
+TEST(RdpTexture, TwoCycleRectangleTexel1AndLod) {
+    const Cycle texel1{15, 15, 31, 2, 7, 7, 7, 2};
+    const Cycle lod_blend{2, 1, 13, 1, 7, 7, 7, 1};
+    for (bool lod : {false, true}) {
+        SCOPED_TRACE(lod);
+        Rig rig;
+        CommandList list = setup();
+        push_flat_tiles(rig, list, {200, 40, 10});
+        Modes m;
+        m.cycle = 1;
+        m.lod = lod;
+        list.push_back(set_other_modes(m));
+        const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0};
+        list.push_back(set_combine(lod ? lod_blend : texel1, pass));
         TexRect r;
         r.xl = 2 << 2;
         r.yl = 1 << 2;
-        r.dsdx = c.dsdx;
+        r.dsdx = 3 << 10;
         list.push_back(texture_rect(r));
         rig.run(list);
-        EXPECT_EQ(pixel(rig, kImage, 0, 0).r, c.want);
+        EXPECT_EQ(pixel(rig, kImage, 0, 0).r, lod ? 200 : 40);
     }
 }
 

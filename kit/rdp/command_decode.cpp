@@ -185,6 +185,7 @@ void Renderer::command(const uint32_t* w, unsigned n) {
     case kSetPrimColor:
         state_.prim = unpack_rgba8888(w[1]);
         state_.prim_lod_frac = static_cast<int32_t>(field(w[0], 0, 8));
+        state_.prim_min_level = static_cast<int32_t>(field(w[0], 8, 5));
         break;
     case kSetEnvColor: state_.env = unpack_rgba8888(w[1]); break;
     case kSetConvert:

@@ -98,6 +98,7 @@ struct RenderState {
     uint32_t fill_color = 0;
     Color prim, env, blend, fog;
     int32_t prim_lod_frac = 0;
+    int32_t prim_min_level = 0;  // the least LOD, in 32nds of a texel a pixel
     uint16_t prim_z = 0, prim_dz = 0;
     int32_t k4 = 0, k5 = 0;
     Color key_center, key_scale;

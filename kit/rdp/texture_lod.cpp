@@ -1,6 +1,7 @@
-// Level of detail: the larger of a pixel's coordinate steps (texels per pixel, s10.5) picks the
-// mip level, the tile `level` past the first, as the whole part of its log2 (level 0 below two
-// texels a pixel); the fraction past that power of two is the combiner's LOD fraction, 0 to 255.
+// Level of detail: the larger of a pixel's coordinate steps (texels per pixel, s10.5), raised to
+// SET_PRIM_COLOR's minimum, picks the mip level, the tile `level` past the first, as the whole
+// part of its log2 (level 0 below two texels a pixel); the fraction past that power of two is the
+// combiner's LOD fraction, 0 to 255.
 // - A level at or past the primitive's last (`levels`) keeps the last with a full fraction. This
 //   is tested first: with no levels past the first (a texture rectangle has none) every pixel,
 //   magnified or not, takes the first level so.
@@ -28,7 +29,7 @@ constexpr unsigned kMaxLevel = 10;
 LodChoice choose_lod(const RenderState& st, uint8_t base, uint8_t levels, int32_t lod) {
     const OtherModes& m = st.modes;
     LodChoice c;
-    lod = std::clamp(lod, 0, kMaxLod);
+    lod = std::clamp(lod, st.prim_min_level, kMaxLod);
     const unsigned detail = m.detail_tex_en ? 1 : 0;
     unsigned level = 0;  // floor(log2(lod / 32)), 0 when magnified
     while (level < kMaxLevel && (lod >> (kOneTexelBits + 1 + level)) != 0) ++level;

@@ -592,6 +592,7 @@ TEST(RdpTexture, TwoCycleLodPicksLevelsAndFraction) {
         {"line below from halves: 47, not 48", true, 0, 0.75, 47.3, false, 0, lod_blend, combine(40, 200, 120, 200)},
         {"magnified: texel 1 from texel 0's tile", true, 16, 0, 0, false, 0, texel1, 200},
         {"magnified with detail: the step", true, 8, 0, 0, true, 0, lod_blend, combine(40, 200, 64, 200)},
+        {"magnified with detail: the minimum", true, 8, 0, 0, true, 20, lod_blend, combine(40, 200, 160, 200)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

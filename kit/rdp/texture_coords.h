@@ -40,6 +40,8 @@ constexpr int32_t kReciprocalPoints[(1 << kPointBits) + 1] = {
 // A point is 2^28 / w for a normalised w; the quotient s x 2^15 / w is then s x point, shifted
 // right by 13 less the normalising shift (left, once w was normalised by 14, from 1).
 constexpr int kQuotientShift = 13;
+// The quotient is kept to the range of an s10.5 coordinate.
+constexpr int64_t kQuotientMin = -0x8000, kQuotientMax = 0x7FFF;
 
 }  // namespace perspective
 
@@ -47,14 +49,14 @@ constexpr int kQuotientShift = 13;
 // part (0x7FFF at the nearest). With perspective the coordinate is s / w in s10.5: the console
 // divides only the whole (top 16-bit) parts of s, t and w, through the approximate reciprocal
 // above, the product rounded down, so that whole-texel coordinates may land a 32nd of a texel
-// low. A w whose whole part is zero or negative (at or behind the eye) gives both coordinates
-// their largest value, whatever s and t.
+// low. The quotient is clamped to s10.5's range, and a w whose whole part is zero or negative
+// (at or behind the eye) gives both coordinates the largest, whatever s and t.
 inline TexCoord texture_coord(bool perspective, int64_t s, int64_t t, int64_t w) {
     using namespace perspective;
     if (!perspective) return TexCoord{coords::saturate(s >> 16), coords::saturate(t >> 16)};
     auto whole = [](int64_t v) { return int64_t{static_cast<int16_t>(static_cast<uint32_t>(v) >> 16)}; };
     const int64_t w_whole = whole(w);
-    if (w_whole <= 0) return TexCoord{coords::saturate(coords::kCoordLimit), coords::saturate(coords::kCoordLimit)};
+    if (w_whole <= 0) return TexCoord{static_cast<int32_t>(kQuotientMax), static_cast<int32_t>(kQuotientMax)};
     const int shift = __builtin_clz(static_cast<uint32_t>(w_whole)) - __builtin_clz(uint32_t{kNormalisedTop});
     const int32_t normalised = static_cast<int32_t>(w_whole) << shift;
     const int point = (normalised >> kStepBits) & ((1 << kPointBits) - 1);
@@ -63,8 +65,9 @@ inline TexCoord texture_coord(bool perspective, int64_t s, int64_t t, int64_t w)
     const int64_t reciprocal = kReciprocalPoints[point] - ((slope * fraction + (1 << kStepBits) - 1) >> kStepBits);
     auto divide = [&](int64_t v) {
         const int64_t product = whole(v) * reciprocal;
-        return coords::saturate(shift >= kQuotientShift ? product << (shift - kQuotientShift)
-                                                        : product >> (kQuotientShift - shift));
+        const int64_t quotient = shift >= kQuotientShift ? product << (shift - kQuotientShift)
+                                                         : product >> (kQuotientShift - shift);
+        return static_cast<int32_t>(std::clamp(quotient, kQuotientMin, kQuotientMax));
     };
     return TexCoord{divide(s), divide(t)};
 }

@@ -664,6 +664,7 @@ TEST(RdpTexture, PerspectiveDivideTakesWholePartsThroughTheReciprocalTable) {
         {-40, 201, 0, false, 134},      // -6522 (texel 4 of the masked 8): exact -6521
         {3.75, 64.5, 45, false, 96},    // 1536: the whole parts 3 / 64 move in jumps of 16 texels
         {100, 16384.99, 3, false, 104}, // 200: exact 199.99
+        {3, 2, 0, false, 7},            // 49152 is kept to 0x7FFF: texel 7, a 32nd short of 0
         {0, -5, 0, true, 224},          // w behind the eye: the largest coordinate, clamped
         {-50, -5, 0, true, 224},
     };

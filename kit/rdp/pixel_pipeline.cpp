@@ -200,8 +200,14 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         // One-cycle mode runs the combiner's second cycle.
         if (two_cycle) in.combined = run_combiner(plan0);
         c = run_combiner(plan1);
-        // Keying replaces the last cycle's alpha: the alpha compare then drops the keyed pixels.
-        if (m.key_en) c.a = chroma_key_alpha(plan1);
+        // Keying replaces the last cycle's alpha (the alpha compare then drops the keyed pixels), and
+        // its colour is the cycle's D input alone: (A - B) x C goes to the key.
+        if (m.key_en) {
+            c.a = chroma_key_alpha(plan1);
+            c.r = combiner_clamp(*plan1.rgb[3][0]);
+            c.g = combiner_clamp(*plan1.rgb[3][1]);
+            c.b = combiner_clamp(*plan1.rgb[3][2]);
+        }
         // Coverage times alpha scales the samples by the combined alpha, in eighths, to four bits.
         int32_t scaled = 0;
         if (m.cvg_times_alpha) {

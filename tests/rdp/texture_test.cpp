@@ -279,7 +279,8 @@ TEST(RdpTexture, YuvTexelsFollowTheConversionFactors) {
 
 // Keying: the last cycle's (A - B) x C with B the key centre and C its scale; per channel the width
 // (4.8, 0x100 the whole range) less |(A - B) x C| / 256 is the key, the least of the three, clamped
-// to 0 .. 255, becomes the alpha. The alpha compare against the blend alpha then drops keyed pixels.
+// to 0 .. 255, becomes the alpha. The alpha compare against the blend alpha then drops keyed pixels;
+// a pixel kept has the cycle's D input for its colour.
 TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
     struct Key {
         int width, center, scale;
@@ -337,7 +338,7 @@ TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
             for (int ch = 0; ch < 3; ++ch) {
                 int product = (values[ch] - keys[ch].center) * keys[ch].scale;
                 key = std::min(key, keys[ch].width - std::abs(product) / 256);
-                out[ch] = combine(values[ch], keys[ch].center, keys[ch].scale, values[ch]);
+                out[ch] = values[ch];
             }
             key = std::clamp(key, 0, 255);
             Rgba got = pixel(rig, kImage, i & 3, i >> 2);

@@ -212,6 +212,7 @@ struct TileSampler {
     // The texel is written to `out`: a colour returned by value would cross memory twice.
     using Function = void (*)(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out);
     uint8_t tile = 0;
+    bool yuv = false;  // YUV texels: sampled by sample_yuv
     Axis s, t;
     Function function = nullptr;
     // The last four texels the bilinear filter read, by their coordinates: magnified, and more so
@@ -224,6 +225,11 @@ struct TileSampler {
     }
 };
 TileSampler plan_tile_sampler(const RenderState& st, unsigned tile);
+// A YUV tile's texel, unconverted (see texel::yuv16): filtered, or as a cycle that converts picks it.
+Color sample_yuv(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, bool filter);
+// texel_fetch.cpp: an unconverted YUV texel to RGB by SET_CONVERT's K0 .. K3; the result may lie
+// outside 0 .. 255 (the combiner's clamp takes it).
+Color convert_yuv(const RenderState& st, const Color& raw);
 
 // texture_lod.cpp: the tiles and LOD fraction of one pixel from its coordinate steps in s10.5.
 struct LodChoice {

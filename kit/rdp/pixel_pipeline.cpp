@@ -55,6 +55,36 @@ uint32_t depth_at(int64_t v, int32_t step, int32_t step_y, int qx, int qy) {
     }
 }
 
+// Texels 0 and 1 where a tile holds YUV texels. A cycle whose bi_lerp bit is 0 converts its texel
+// to RGB (sampled as a converting cycle picks it, unblended); one whose bit is 1 filters it and
+// passes it unconverted. One-cycle mode follows cycle 0's bit. With convert_one the second cycle
+// takes the first cycle's texel, unconverted, rather than sampling its own tile.
+void sample_yuv_pixel(const RenderState& st, const TileSampler& tile0, const TileSampler& tile1, TexCoord c,
+                      bool texel1, CombinerInputs& in) {
+    const OtherModes& m = st.modes;
+    Color raw0{};
+    if (tile0.yuv) {
+        raw0 = sample_yuv(st, tile0, c.s, c.t, m.bi_lerp0);
+        in.texel0 = m.bi_lerp0 ? raw0 : convert_yuv(st, raw0);
+    } else {
+        tile0(st, c.s, c.t, in.texel0);
+        raw0 = in.texel0;
+    }
+    if (!texel1) {
+        in.texel1 = in.texel0;
+        return;
+    }
+    Color raw1 = raw0;
+    if (!m.convert_one) {
+        if (!tile1.yuv) {
+            tile1(st, c.s, c.t, in.texel1);
+            return;
+        }
+        raw1 = sample_yuv(st, tile1, c.s, c.t, m.bi_lerp1);
+    }
+    in.texel1 = m.bi_lerp1 ? raw1 : convert_yuv(st, raw1);
+}
+
 // The LOD's neighbours: the next pixel in the span's drawing order (left of this one when the
 // span is drawn right to left) at the full step, and the pixel one line down from s, t and w and
 // their steps per line each kept to one fraction bit (half a unit) before the sum.
@@ -68,7 +98,7 @@ inline int32_t lod_step(int32_t d) { return d < 0 ? ~d : d; }
 // coordinates of its neighbours (above). One-cycle mode runs the texture unit once: its texel 1
 // is texel 0; two-cycle mode fetches texel 1 only for a combiner that reads it.
 void sample_pixel(const RenderState& st, const TileSampler* samplers, const SpanAttributes& a, const int64_t* v,
-                  bool texel1, CombinerInputs& in) {
+                  bool texel1, bool yuv, CombinerInputs& in) {
     TexCoord c = texture_coord(a.perspective, v[0], v[1], v[2]);
     LodChoice lod;
     lod.tile0 = a.tile;
@@ -86,6 +116,10 @@ void sample_pixel(const RenderState& st, const TileSampler* samplers, const Span
         lod = choose_lod(st, a.tile, a.levels, step);
         in.lod_frac = lod.frac;
     }
+    if (yuv) {
+        sample_yuv_pixel(st, samplers[lod.tile0 & 7], samplers[lod.tile1 & 7], c, texel1, in);
+        return;
+    }
     samplers[lod.tile0 & 7](st, c.s, c.t, in.texel0);
     if (texel1)
         samplers[lod.tile1 & 7](st, c.s, c.t, in.texel1);
@@ -101,6 +135,7 @@ struct SpanSetup {
     CombinerPlan plan[2];
     TileSampler samplers[8];
     bool reads_memory = false, reads_texture = false, reads_texel1 = false, needs_noise = false;
+    bool yuv = false;               // a tile holds YUV texels
     bool reads_coverage = false;  // memory's coverage: with image reads, and to keep it (save)
     bool counts_samples = false;  // whether any stage sees a pixel's coverage short of full
     uint32_t prim_dz = 1;
@@ -122,8 +157,12 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                            m.cvg_times_alpha || m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
     setup.reads_texture = combiner_reads_texture(st, two_cycle);
     setup.reads_texel1 = two_cycle && combiner_reads_texel1(st);
+    setup.yuv = false;
     if (setup.reads_texture)
-        for (unsigned i = 0; i < 8; ++i) setup.samplers[i] = plan_tile_sampler(st, i);
+        for (unsigned i = 0; i < 8; ++i) {
+            setup.samplers[i] = plan_tile_sampler(st, i);
+            setup.yuv |= setup.samplers[i].yuv;
+        }
     setup.prim_dz = primitive_depth_slope(st.prim_dz);
     // Noise feeds the combiner's noise input and the dithered alpha compare only.
     setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;
@@ -185,6 +224,8 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     const CombinerPlan& plan0 = setup.plan[0];
     const CombinerPlan& plan1 = setup.plan[1];
 
+    // The next pixel in the span's drawing order.
+    const int32_t ahead = attrs.right_to_left ? -1 : 1;
     // The colour and alpha the combiner hands on for pixel `px` with attributes `pv` and texture
     // coordinates `pt`, its samples scaled by coverage times alpha, and `alpha_dither` added; false
     // when anti-aliasing then leaves it no sample to draw.
@@ -195,7 +236,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                              shade_channel(pv[1], low32(attrs.step[1]), low32(attrs.step_y[1]), qx, qy),
                              shade_channel(pv[2], low32(attrs.step[2]), low32(attrs.step_y[2]), qx, qy),
                              shade_channel(pv[3], low32(attrs.step[3]), low32(attrs.step_y[3]), qx, qy)};
-        if (textured) sample_pixel(st, setup.samplers, attrs, pt, texel1, in);
+        if (textured) sample_pixel(st, setup.samplers, attrs, pt, texel1, setup.yuv, in);
         in.noise = setup.needs_noise ? static_cast<int32_t>(pixel_noise(px, y) & 0xFF) : 0;
         // One-cycle mode runs the combiner's second cycle.
         if (two_cycle) in.combined = run_combiner(plan0);
@@ -233,7 +274,6 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                           int qx, int qy, Color& c) __attribute__((noinline)) {
         return combine_at(px, alpha_dither, pv, pt, samples, qx, qy, c);
     };
-    const int32_t ahead = attrs.right_to_left ? -1 : 1;
 
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) {

@@ -12,17 +12,21 @@ Color yuv16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t)
     uint16_t other = read16(st.tmem, texel_byte(tile, s ^ 1, t, kSize16));
     int32_t y = p & 0xFF;
     int32_t u = ((s & 1) ? other : p) >> 8, v = ((s & 1) ? p : other) >> 8;
-    u -= 128;
-    v -= 128;
-    // K0 .. K3 are s1.7: each channel is Y plus its chroma terms, rounded once.
-    auto conv = [y](int32_t chroma) {
-        int32_t c = y + ((chroma + 64) >> 7);
-        return c < 0 ? 0 : c > 255 ? 255 : c;
-    };
-    return Color{conv(st.k0 * v), conv(st.k1 * u + st.k2 * v), conv(st.k3 * u), 255};
+    return Color{u - kChromaZero, v - kChromaZero, y, y};
 }
 
 }  // namespace texel
+
+Color convert_yuv(const RenderState& st, const Color& raw) {
+    using namespace texel;
+    // Each K (s1.7) weighs with half a step more than it says: 2K + 1 in 256ths, the sum rounded.
+    auto weigh = [](int32_t k, int32_t c) { return (2 * k + 1) * c; };
+    constexpr int32_t kHalf = 1 << (kConvertBits - 1);
+    const int32_t y = raw.b, u = raw.r, v = raw.g;
+    return Color{y + ((weigh(st.k0, v) + kHalf) >> kConvertBits),
+                 y + ((weigh(st.k1, u) + weigh(st.k2, v) + kHalf) >> kConvertBits),
+                 y + ((weigh(st.k3, u) + kHalf) >> kConvertBits), raw.a};
+}
 
 uint16_t fetch_raw16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t) {
     using namespace texel;

@@ -231,16 +231,21 @@ TEST(RdpTexture, LoadTlutPlacesSixteenEntriesForCi4) {
         ASSERT_EQ(drawn_texel(rig, i & 3, i >> 2), from5551(0x0843u * (15 - i) + 1)) << i;
 }
 
-// YUV16 texels pair up as U Y0 V Y1; SET_CONVERT's s1.7 factors give
-//   R = Y + K0 V,  G = Y + K1 U + K2 V,  B = Y + K3 U   (U and V less 128), rounded and clamped.
+// YUV16 texels pair up as U Y0 V Y1. A cycle whose bi_lerp bit is clear converts with SET_CONVERT's
+// s1.7 factors, each weighing as 2K + 1 in 256ths:
+//   R = Y + K0 V,  G = Y + K1 U + K2 V,  B = Y + K3 U   (U and V less 128), the sum rounded once,
+// unclamped: the combiner's 9-bit clamp takes the result (past 0x17F it wraps to 0). A cycle whose
+// bit is set passes the texel unconverted: U - 128, V - 128 and Y as red, green and blue.
 TEST(RdpTexture, YuvTexelsFollowTheConversionFactors) {
     struct Case {
         const char* name;
         int k[6];
+        bool convert;
     };
-    const Case cases[] = {{"video factors", {175, -43, -89, 222, 114, 42}},
-                          {"extremes", {255, -256, 255, -256, 0, 0}},
-                          {"zero", {0, 0, 0, 0, 0, 0}}};
+    const Case cases[] = {{"video factors", {175, -43, -89, 222, 114, 42}, true},
+                          {"extremes", {255, -256, 255, -256, 0, 0}, true},
+                          {"zero", {0, 0, 0, 0, 0, 0}, true},
+                          {"unconverted", {175, -43, -89, 222, 114, 42}, false}};
     std::mt19937 rng(77);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,15 +268,19 @@ TEST(RdpTexture, YuvTexelsFollowTheConversionFactors) {
         t.size = kBits16;
         list.push_back(set_tile(t));
         list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
-        push_draw(list, Modes{});
+        Modes m;
+        m.bi_lerp0 = m.bi_lerp1 = !c.convert;
+        push_draw(list, m);
         rig.run(list);
-        auto channel = [](double v) { return std::clamp(int(std::floor(v + 0.5)), 0, 255); };
         for (uint32_t i = 0; i < 16; ++i) {
             uint32_t pair = i & ~1u;
-            double u = double(tex.raw[pair] >> 8) - 128, v = double(tex.raw[pair + 1] >> 8) - 128;
-            double y = double(tex.raw[i] & 0xFF);
-            Rgba want{channel(y + c.k[0] * v / 128), channel(y + (c.k[1] * u + c.k[2] * v) / 128),
-                      channel(y + c.k[3] * u / 128), 255};
+            int u = int(tex.raw[pair] >> 8) - 128, v = int(tex.raw[pair + 1] >> 8) - 128, y = int(tex.raw[i] & 0xFF);
+            auto weigh = [](int k, int x) { return (2 * k + 1) * x; };
+            Rgba want = c.convert ? Rgba{y + ((weigh(c.k[0], v) + 128) >> 8), y + ((weigh(c.k[1], u) + weigh(c.k[2], v) + 128) >> 8),
+                                         y + ((weigh(c.k[3], u) + 128) >> 8), y}
+                                  : Rgba{u, v, y, y};
+            auto clamp9 = [](int x) { return combine(0, 0, 0, x); };
+            want = Rgba{clamp9(want.r), clamp9(want.g), clamp9(want.b), clamp9(want.a)};
             ASSERT_EQ(drawn_texel(rig, i & 3, i >> 2), want) << "texel " << i;
         }
     }

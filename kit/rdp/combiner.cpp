@@ -80,15 +80,13 @@ bool combiner_reads_texture(const RenderState& st, bool two_cycle) {
     return false;
 }
 
-bool combiner_reads_texel1(const RenderState& st) {
-    for (const CombinerCycle& c : st.combine)
-        if (c.rgb_a == 2 || c.rgb_b == 2 || c.rgb_c == 2 || c.rgb_d == 2 || c.rgb_c == 9 || c.alpha_a == 2 ||
-            c.alpha_b == 2 || c.alpha_c == 2 || c.alpha_d == 2)
-            return true;
-    return false;
+bool combiner_cycle_reads_texel1(const CombinerCycle& c) {
+    return c.rgb_a == 2 || c.rgb_b == 2 || c.rgb_c == 2 || c.rgb_d == 2 || c.rgb_c == 9 || c.alpha_a == 2 ||
+           c.alpha_b == 2 || c.alpha_c == 2 || c.alpha_d == 2;
 }
 
-CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cy, const CombinerInputs& in) {
+CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cy, const CombinerInputs& in,
+                                 bool next_texel1) {
     CombinerPlan p;
     for (int i = 0; i < 3; ++i) {
         p.rgb[0][i] = rgb_a(st, in, cy.rgb_a, i);
@@ -101,6 +99,16 @@ CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cy,
     p.alpha[2] = alpha_c(st, in, cy.alpha_c);
     p.alpha[3] = alpha_abd(st, in, cy.alpha_d);
     for (int i = 0; i < 3; ++i) p.key_width[i] = *channel(st.key_width, i);
+    if (next_texel1) {
+        // Texel 1's channels read the next pixel's texel 0 in their place.
+        auto next = [&](const int32_t*& input) {
+            for (int c = 0; c < 4; ++c)
+                if (input == channel(in.texel1, c)) input = channel(in.next_texel0, c);
+        };
+        for (auto& term : p.rgb)
+            for (const int32_t*& input : term) next(input);
+        for (const int32_t*& input : p.alpha) next(input);
+    }
     return p;
 }
 

@@ -317,6 +317,7 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
 struct CombinerInputs {
     Color combined;
     Color texel0, texel1;
+    Color next_texel0;  // the next pixel's texel 0: two-cycle mode's second cycle reads it as texel 1
     Color shade;
     int32_t noise = 0;
     int32_t lod_frac = 0;
@@ -327,13 +328,15 @@ struct CombinerPlan {
     const int32_t* alpha[4];
     int32_t key_width[3];
 };
-CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in);
+// With `next_texel1` the cycle's texel 1 is the next pixel's texel 0.
+CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in,
+                                 bool next_texel1 = false);
 // The chroma key's alpha from the cycle's colour terms, (A - B) x C per channel with B the key's
 // centre and C its scale: the key width less the distance, the least of the three, 0 to 255.
 int32_t chroma_key_alpha(const CombinerPlan& plan);
 // Whether the cycles in use read texel 0, texel 1 or the LOD fraction.
 bool combiner_reads_texture(const RenderState& st, bool two_cycle);
-bool combiner_reads_texel1(const RenderState& st);
+bool combiner_cycle_reads_texel1(const CombinerCycle& c);
 
 // pixel_stages.h: the blender.
 struct BlenderInputs {

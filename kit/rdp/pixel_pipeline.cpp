@@ -135,7 +135,9 @@ struct SpanSetup {
     CombinerPlan plan[2];
     TileSampler samplers[8];
     bool reads_memory = false, reads_texture = false, reads_texel1 = false, needs_noise = false;
+    bool reads_next_texel = false;  // two-cycle mode's second cycle reads texel 1: the next pixel's texel 0
     bool yuv = false;               // a tile holds YUV texels
+    CombinerInputs next;            // the next pixel's texels
     bool reads_coverage = false;  // memory's coverage: with image reads, and to keep it (save)
     bool counts_samples = false;  // whether any stage sees a pixel's coverage short of full
     uint32_t prim_dz = 1;
@@ -145,8 +147,13 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     const OtherModes& m = st.modes;
     const bool two_cycle = m.cycle_type == kTwoCycle;
     setup.serial = st.serial;
+    setup.reads_texture = combiner_reads_texture(st, two_cycle);
+    // Two-cycle mode's first cycle reads the pixel's texel 1; the second cycle's texel 1 is the next
+    // pixel's texel 0 (the texture unit runs a pixel ahead).
+    setup.reads_texel1 = two_cycle && combiner_cycle_reads_texel1(st.combine[0]);
+    setup.reads_next_texel = two_cycle && setup.reads_texture && combiner_cycle_reads_texel1(st.combine[1]);
     setup.plan[0] = plan_combiner_cycle(st, st.combine[0], setup.in);
-    setup.plan[1] = plan_combiner_cycle(st, st.combine[1], setup.in);
+    setup.plan[1] = plan_combiner_cycle(st, st.combine[1], setup.in, setup.reads_next_texel);
     // The memory colour is read only where the blender can see it.
     setup.reads_memory = m.image_read_en;
     for (int cy = 0; cy <= (two_cycle ? 1 : 0); ++cy)
@@ -155,8 +162,6 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     // Otherwise every pixel drawn may count as whole: zap stores full and save keeps memory's.
     setup.counts_samples = m.cvg_dest == kCvgClamp || m.cvg_dest == kCvgWrap || m.antialias_en ||
                            m.cvg_times_alpha || m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
-    setup.reads_texture = combiner_reads_texture(st, two_cycle);
-    setup.reads_texel1 = two_cycle && combiner_reads_texel1(st);
     setup.yuv = false;
     if (setup.reads_texture)
         for (unsigned i = 0; i < 8; ++i) {
@@ -236,7 +241,15 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                              shade_channel(pv[1], low32(attrs.step[1]), low32(attrs.step_y[1]), qx, qy),
                              shade_channel(pv[2], low32(attrs.step[2]), low32(attrs.step_y[2]), qx, qy),
                              shade_channel(pv[3], low32(attrs.step[3]), low32(attrs.step_y[3]), qx, qy)};
-        if (textured) sample_pixel(st, setup.samplers, attrs, pt, texel1, setup.yuv, in);
+        if (textured) {
+            sample_pixel(st, setup.samplers, attrs, pt, texel1, setup.yuv, in);
+            if (setup.reads_next_texel) {
+                int64_t next[3];
+                for (int k = 0; k < 3; ++k) next[k] = pt[k] + ahead * attrs.tex_dx[k];
+                sample_pixel(st, setup.samplers, attrs, next, false, setup.yuv, setup.next);
+                in.next_texel0 = setup.next.texel0;
+            }
+        }
         in.noise = setup.needs_noise ? static_cast<int32_t>(pixel_noise(px, y) & 0xFF) : 0;
         // One-cycle mode runs the combiner's second cycle.
         if (two_cycle) in.combined = run_combiner(plan0);

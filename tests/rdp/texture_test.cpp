@@ -658,6 +658,37 @@ TEST(RdpTexture, TwoCycleRectangleTexel1AndLod) {
     }
 }
 
+// Two-cycle mode runs the texture unit a pixel ahead: the second cycle's texel 1 is the next
+// pixel's texel 0 (the first cycle's texel 1 stays the pixel's own, from the next tile).
+TEST(RdpTexture, TwoCycleSecondCycleTexel1IsTheNextPixelsTexel0) {
+    Rig rig;
+    Texture4 tex{kTexRgba, kBits16, {}};
+    for (uint32_t i = 0; i < 16; ++i) tex.raw.push_back(0x0843u * i + 1);  // a grey ramp along s
+    store_texture(rig, tex, kTexture);
+    CommandList list = setup();
+    push_load(list, kBits16, false);
+    TileSetup t;
+    t.size = kBits16;
+    list.push_back(set_tile(t));
+    list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
+    Modes m;
+    m.cycle = 1;
+    list.push_back(set_other_modes(m));
+    const Cycle texel0{15, 15, 31, 1, 7, 7, 7, 1};
+    const Cycle texel1{15, 15, 31, 2, 7, 7, 7, 2};
+    list.push_back(set_combine(texel0, texel1));
+    TexRect r;
+    r.xl = 4 << 2;
+    r.yl = 1 << 2;
+    list.push_back(texture_rect(r));
+    rig.run(list);
+    for (uint32_t x = 0; x < 3; ++x) {
+        Rgba want = from5551(tex.raw[x + 1]);
+        want.a = 0;
+        EXPECT_EQ(pixel(rig, kImage, x, 0), want) << x;
+    }
+}
+
 // The perspective divide: a triangle with constant s, t and w, its texture (IA16, intensity 32 s)
 // read bilinear, so that each pixel's intensity is the s10.5 coordinate itself, less the tile's
 // origin. The console divides the whole parts of s and w through its reciprocal table, the

@@ -45,7 +45,9 @@ inline Color average4(const Color& a, const Color& b, const Color& c, const Colo
                  (a.a + b.a + c.a + d.a + 2) >> 2};
 }
 
-constexpr int32_t kMidTexel = 16;  // the fraction of a texel's centre, in 32nds
+constexpr int kTexelFractionBits = 5;    // a coordinate's fraction counts 32nds of a texel
+constexpr int32_t kTexelFractions = 1 << kTexelFractionBits;
+constexpr int32_t kMidTexel = 16;        // the fraction of a texel's centre
 
 inline int32_t lerp3(int32_t t0, int32_t t1, int32_t t2, int32_t t3, int32_t sf, int32_t tf) {
     if (sf + tf < 32) return t0 + ((sf * (t1 - t0) + tf * (t2 - t0) + 16) >> 5);
@@ -99,15 +101,16 @@ Color sample_yuv(const RenderState& st, const TileSampler& plan, int32_t s, int3
     if (!st.modes.sample_type) return texel::yuv16(st, tile, as.i0, at.i0);
     TileSampler::Axis pairs = plan.s;
     int32_t coord = shift_and_offset(s, pairs.shift, pairs.origin);
-    if (pairs.clamp) coord = std::clamp(coord, 0, pairs.max_texel * 32);
-    coord >>= 1;
+    if (pairs.clamp) coord = std::clamp(coord, 0, pairs.max_texel * kTexelFractions);
+    coord >>= 1;  // in pairs of texels
     pairs.mask = pairs.mask ? pairs.mask - 1 : 0;
     pairs.max_texel >>= 1;
-    const int32_t pf = coord & 31;
-    const uint32_t p0 = wrap_texel(coord >> 5, pairs.clamp, pairs.mirror, pairs.mask, pairs.max_texel) * 2;
-    const uint32_t p1 = wrap_texel((coord >> 5) + 1, pairs.clamp, pairs.mirror, pairs.mask, pairs.max_texel) * 2;
+    const int32_t pf = coord & (kTexelFractions - 1), pair = coord >> kTexelFractionBits;
+    // A pair's U and V are read from its first texel.
+    const uint32_t p0 = wrap_texel(pair, pairs.clamp, pairs.mirror, pairs.mask, pairs.max_texel) * 2;
+    const uint32_t p1 = wrap_texel(pair + 1, pairs.clamp, pairs.mirror, pairs.mask, pairs.max_texel) * 2;
     if (!filter) {
-        const bool luma_last = as.frac + at.frac >= 32, chroma_last = pf + at.frac >= 32;
+        const bool luma_last = as.frac + at.frac >= kTexelFractions, chroma_last = pf + at.frac >= kTexelFractions;
         const Color y = texel::yuv16(st, tile, luma_last ? as.i1 : as.i0, luma_last ? at.i1 : at.i0);
         const Color uv = texel::yuv16(st, tile, chroma_last ? p1 : p0, chroma_last ? at.i1 : at.i0);
         return Color{uv.r, uv.g, y.b, y.a};

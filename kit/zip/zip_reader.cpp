@@ -110,38 +110,41 @@ bool ZipReader::parse_central_directory() {
 
 bool ZipReader::contains(const std::string& name) const { return members_.count(name) != 0; }
 
-bool ZipReader::read(const std::string& name, std::vector<uint8_t>& out) {
+ReadResult ZipReader::read(const std::string& name, std::vector<uint8_t>& out, uint64_t limit) {
     out.clear();
     auto it = members_.find(name);
-    if (it == members_.end() || !read_member(it->second, out)) {
+    ReadResult result = it == members_.end() ? ReadResult::Absent : read_member(it->second, limit, out);
+    if (result != ReadResult::Ok) {
         out.clear();
         out.shrink_to_fit();
-        return false;
     }
-    return true;
+    return result;
 }
 
-bool ZipReader::read_member(const Member& m, std::vector<uint8_t>& out) {
-    if (m.flags & kFlagEncrypted) return false;
-    if (m.size > kMaxMemberSize) return false;
+ReadResult ZipReader::read_member(const Member& m, uint64_t limit, std::vector<uint8_t>& out) {
+    // The limit is settled on the recorded size before a byte is inflated: the output buffer is that
+    // size, and inflating ends with it.
+    if (m.size > std::min(limit, kMaxMemberSize)) return ReadResult::TooLarge;
+    if (m.flags & kFlagEncrypted) return ReadResult::Damaged;
     if (m.method == kMethodStored) {
-        if (m.compressed_size != m.size) return false;
+        if (m.compressed_size != m.size) return ReadResult::Damaged;
     } else if (m.method == kMethodDeflate) {
-        if (m.size > m.compressed_size * kMaxDeflateRatio) return false;
+        if (m.size > m.compressed_size * kMaxDeflateRatio) return ReadResult::Damaged;
     } else {
-        return false;
+        return ReadResult::Damaged;
     }
     uint8_t local[kLocalHeaderSize];
-    if (!read_at(m.local_header_offset, local, sizeof local) || u32(local) != kLocalHeaderSig) return false;
+    if (!read_at(m.local_header_offset, local, sizeof local) || u32(local) != kLocalHeaderSig)
+        return ReadResult::Damaged;
     uint64_t data_offset = m.local_header_offset + kLocalHeaderSize + u16(local + 26) + u16(local + 28);
-    if (data_offset > archive_size_ || m.compressed_size > archive_size_ - data_offset) return false;
+    if (data_offset > archive_size_ || m.compressed_size > archive_size_ - data_offset) return ReadResult::Damaged;
 
     out.resize(size_t(m.size));
     if (m.method == kMethodStored) {
-        if (!read_at(data_offset, out.data(), out.size())) return false;
+        if (!read_at(data_offset, out.data(), out.size())) return ReadResult::Damaged;
     } else {
         z_stream zs{};
-        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
+        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return ReadResult::Damaged;
         std::vector<uint8_t> chunk(memory_ != nullptr ? 0 : kChunk);
         uint8_t spare = 0;  // lets inflate show output beyond the declared size
         zs.next_out = out.empty() ? &spare : out.data();
@@ -174,9 +177,9 @@ bool ZipReader::read_member(const Member& m, std::vector<uint8_t>& out) {
         }
         bool whole = status == Z_STREAM_END && zs.total_out == m.size;
         inflateEnd(&zs);
-        if (!whole) return false;
+        if (!whole) return ReadResult::Damaged;
     }
-    return crc32(0, out.data(), uInt(out.size())) == m.crc;
+    return crc32(0, out.data(), uInt(out.size())) == m.crc ? ReadResult::Ok : ReadResult::Damaged;
 }
 
 }  // namespace zrv::zip

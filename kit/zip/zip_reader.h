@@ -1,7 +1,8 @@
 #pragma once
 // Read-only access to the members of a zip archive, held in a file or in memory. Stored and deflated
-// members are read whole and checked against their recorded size and CRC-32. Member names are looked up
-// exactly as stored (path and letter case included) and are never turned into file-system paths.
+// members are read whole, within a size limit the caller gives, and checked against their recorded size
+// and CRC-32. Member names are looked up exactly as stored (path and letter case included) and are never
+// turned into file-system paths.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +19,10 @@ constexpr uint64_t kMaxMemberSize = 256ull * 1024 * 1024;
 
 enum class OpenResult { Ok, CannotRead, InvalidZip };
 
+// Absent: no member of that name. TooLarge: it records more bytes than the limit (nothing is inflated).
+// Damaged: encrypted, of an unknown compression method, or not matching its recorded size and CRC-32.
+enum class ReadResult { Ok, Absent, TooLarge, Damaged };
+
 class ZipReader {
 public:
     ZipReader() = default;
@@ -29,9 +34,10 @@ public:
     OpenResult open_memory(const uint8_t* data, size_t size);
 
     bool contains(const std::string& name) const;
-    // The whole member; false (and `out` empty) when it is absent, too big, damaged, encrypted, of an
-    // unknown compression method, or does not match its recorded size and CRC-32.
-    bool read(const std::string& name, std::vector<uint8_t>& out);
+    // The whole member when it holds at most `limit` bytes (never more than kMaxMemberSize); otherwise
+    // `out` is left empty. Inflating stops at the recorded size, so a member that inflates to more than
+    // it records costs no more than what it records.
+    ReadResult read(const std::string& name, std::vector<uint8_t>& out, uint64_t limit = kMaxMemberSize);
 
 private:
     struct Member {
@@ -45,7 +51,7 @@ private:
 
     bool read_at(uint64_t offset, void* dst, size_t length);
     bool parse_central_directory();
-    bool read_member(const Member& member, std::vector<uint8_t>& out);
+    ReadResult read_member(const Member& member, uint64_t limit, std::vector<uint8_t>& out);
 
     std::ifstream file_;
     const uint8_t* memory_ = nullptr;

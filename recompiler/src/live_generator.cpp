@@ -488,11 +488,15 @@ void LiveGenerator::emit_switch(const RecompContext& context, const RecompJumpTa
         e.mov_imm(Reg::rcx, uint64_t(int64_t(int32_t(table.vram))));
     }
     e.alu(x64::Alu::Sub, Reg::rax, Reg::rcx);
-    e.mov_imm(Reg::rcx, 4 * uint64_t(table.entries.size()));
+    // The entry's index, its offset rotated right by two (left by 62): an offset that is not a multiple of 4 (which
+    // the console would stop on with an address error) keeps its low bits at the top, so the one bound
+    // check below refuses it together with an offset past the table.
+    e.shift(x64::Shift::RotateLeft, Reg::rax, 62);
+    e.mov_imm(Reg::rcx, uint64_t(table.entries.size()));
     e.cmp(Reg::rax, Reg::rcx);
     s.switch_errors.push_back({table.jr_vram, table.vram, e.jump_if(Cond::AboveEq), s.function_name});
     // Each 4-byte MIPS entry becomes an 8-byte host address.
-    e.alu(x64::Alu::Add, Reg::rax, Reg::rax);
+    e.shift(x64::Shift::Left, Reg::rax, 3);
     e.mov_imm(Reg::rcx, reinterpret_cast<uint64_t>(s.dispatch_tables.back().get()));
     e.jump_indirect(x64::at_indexed(Reg::rcx, Reg::rax));
 }

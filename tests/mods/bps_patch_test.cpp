@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +93,8 @@ TEST(BpsPatch, Cases) {
         std::vector<uint8_t> target = kPrevious;
         EXPECT_EQ(apply_bps_patch(kSource, c.patch, target), c.result);
         EXPECT_EQ(target, c.image.value_or(kPrevious));
+        // Nothing is reserved beyond what the actions build, whatever size the patch declares.
+        EXPECT_LE(target.capacity(), std::max<size_t>(target.size(), kPrevious.capacity()));
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 #include "runtime/src/mods/mods.h"
@@ -138,6 +139,67 @@ TEST(ModDiscovery, OpenErrors) {
         EXPECT_EQ(f.context.open_mod_from_path(c.path, detail, {}, true), c.error) << c.what;
     }
     EXPECT_EQ(f.context.num_opened_mods(), 0u);
+}
+
+// Archives dropped into the mods folder are outside input, opened at every start: each of these is
+// refused at once with what is wrong with it, or opens without the thumbnail that is wrong, and keeps
+// nothing big. Before any byte is inflated, mod.json is held to 1 MB and a thumbnail to 8 MB.
+TEST(ModDiscovery, HostileArchivesAreRefusedAtOnce) {
+    using zrv::test::ZipMember;
+    using zrv::test::zero_bomb;
+    ModsFolder f;
+    auto sound = [](const std::string& id) { return ZipMember("mod.json", zrv::test::bytes_of_json(manifest(id))); };
+    auto bomb = [](const char* name) { return zero_bomb(name, 256u << 20); };
+    ZipMember damaged_manifest = sound("damaged");
+    damaged_manifest.recorded_crc = 0x12345678u;
+    ZipMember lying_manifest = bomb("mod.json");
+    lying_manifest.recorded_size = 1000;
+    const ZipMember damaged_thumbnail("thumb.dds", bytes_of("dds"), true, 0x12345678u);
+    const std::string nested = std::string(65, '[') + std::string(65, ']');
+    const std::vector<uint8_t> none;
+    struct Case {
+        const char* what;
+        std::vector<ZipMember> members;
+        ModOpenError error;
+        const char* detail;
+        std::vector<uint8_t> thumbnail = {};
+        std::string log = {};
+    } cases[] = {
+        {"mod.json inflating to 256 MiB", {bomb("mod.json")}, ModOpenError::ManifestParseFailed, "maior que 1 MB"},
+        {"mod.json of 1 MB and one byte", {{"mod.json", std::vector<uint8_t>((1u << 20) + 1, ' ')}},
+         ModOpenError::ManifestParseFailed, "maior que 1 MB"},
+        {"mod.json nested 65 deep", {{"mod.json", bytes_of(nested)}}, ModOpenError::ManifestParseFailed,
+         "mais de 64 níveis de aninhamento"},
+        {"mod.json with a wrong CRC-32", {damaged_manifest}, ModOpenError::ReadError, "mod.json ilegível"},
+        {"mod.json inflating past what it records", {lying_manifest}, ModOpenError::ReadError, "mod.json ilegível"},
+        {"both thumbnails inflating to 256 MiB", {sound("t1"), bomb("thumb.dds"), bomb("thumb.png")},
+         ModOpenError::Good, "", none,
+         "[mods] thumb.dds de t1 ignorada: maior que 8 MB\n[mods] thumb.png de t1 ignorada: maior que 8 MB\n"},
+        {"thumb.dds inflating to 256 MiB beside a sound thumb.png",
+         {sound("t2"), bomb("thumb.dds"), {"thumb.png", bytes_of("png")}}, ModOpenError::Good, "", bytes_of("png"),
+         "[mods] thumb.dds de t2 ignorada: maior que 8 MB\n"},
+        {"damaged thumb.dds", {sound("t3"), damaged_thumbnail}, ModOpenError::Good, "", none,
+         "[mods] thumb.dds de t3 ignorada: ilegível\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = f.mods() / ("hostile" + std::to_string(n++) + ".zrm");
+        zrv::test::write_bytes(path, zrv::test::make_zip(c.members));
+        std::string detail;
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        const ModOpenError error = f.context.open_mod_from_path(path, detail, {}, true);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(detail, c.detail);
+        // Inflating one 256 MiB bomb takes seconds: the limits must refuse it without inflating.
+        EXPECT_LT(seconds, 1.0);
+        if (error == ModOpenError::Good) {
+            EXPECT_EQ(f.context.get_mod_thumbnail(f.context.num_opened_mods() - 1), c.thumbnail);
+        }
+    }
 }
 
 TEST(ModDiscovery, DuplicatesAndOtherGames) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -197,6 +200,62 @@ TEST(ModHeap, GameHeapAndItsExports) {
     ctx.r4 = recomp::sign_extend(block);
     release(rdram, &ctx);
     EXPECT_EQ(arena_stats(rdram + heap_offset()).allocated, 0u);
+}
+
+// recomp_free trusts nothing in game memory: an address the heap did not hand out, or a block already
+// freed, is refused with one line and nothing is written; and a mod that wrote over a free fragment's
+// links cannot lead a release outside the heap.
+TEST(ModHeap, FreeTakesOnlyBlocksTheHeapHandedOut) {
+    zrv::test::GameMemory mem;
+    uint8_t* rdram = mem.rdram();
+    testing::internal::CaptureStdout();
+    init_heap(rdram, 0x81000000u);
+    testing::internal::GetCapturedStdout();
+    register_heap_exports();
+    recomp::recomp_func_t* alloc = recomp::get_base_export("recomp_alloc");
+    recomp::recomp_func_t* release = recomp::get_base_export("recomp_free");
+    recomp::CpuContext ctx{};
+    auto call = [&](recomp::recomp_func_t* f, uint32_t a0) {
+        ctx.r4 = recomp::sign_extend(a0);
+        f(rdram, &ctx);
+        return static_cast<uint32_t>(ctx.r2);
+    };
+    const uint32_t a = call(alloc, 100), b = call(alloc, 100);
+    ASSERT_TRUE(a && b);
+    call(release, a);
+    const ArenaStats stats = arena_stats(rdram + heap_offset());
+
+    const uint32_t refused[] = {
+        0x80FFFFF8u,  // below the heap: its "header" would span the rest of the address space
+        0x81000100u,  // inside the heap header
+        b + 32,       // inside a block
+        a,            // freed already
+        0x9FFFFFF0u,  // the heap's last bytes, never handed out
+        0xA0000100u,  // past the end of game memory
+    };
+    testing::internal::CaptureStderr();
+    for (uint32_t address : refused) call(release, address);
+    const std::string lines = testing::internal::GetCapturedStderr();
+    for (uint32_t address : refused) {
+        char line[96];
+        std::snprintf(line, sizeof line, "[mods] liberação recusada: 0x%08X não é um bloco em uso do heap de mods\n",
+                      address);
+        EXPECT_NE(lines.find(line), std::string::npos) << lines;
+    }
+    EXPECT_EQ(size_t(std::count(lines.begin(), lines.end(), '\n')), std::size(refused));
+    const ArenaStats after = arena_stats(rdram + heap_offset());
+    EXPECT_EQ(after.allocated, stats.allocated);
+    EXPECT_EQ(after.oom_count, stats.oom_count);
+
+    // Past b lies the free rest of the heap; a mod overruns b into its class and address links.
+    const uint32_t rest = b - 0x80000000u - heap_offset() - 16 + 128;
+    for (uint32_t field : {kNext, kNextFree, kPrevFree}) {
+        const uint32_t wild = 0xFFFFFFF0u;
+        std::memcpy(rdram + heap_offset() + rest + field, &wild, 4);
+    }
+    call(release, b);
+    EXPECT_EQ(arena_stats(rdram + heap_offset()).allocated, 0u);
+    EXPECT_NE(call(alloc, 64), 0u) << "the heap still hands out blocks";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "recompiler/src/live_generator.h"
 #include "runtime/src/cpu_routines.h"
@@ -446,17 +448,29 @@ TEST(LiveGenerator, SwitchDispatch) {
         b.run();
         EXPECT_EQ(b.ctx.r2, i + 1);
     }
-    const zrv::test::ProcessResult past = zrv::test::run_in_child([] {
-        LiveBody child = switch_body();
-        if (!child.build()) return 3;
-        child.ctx.r15 = 12;
-        child.run();
-        return 0;
-    });
-    EXPECT_EQ(past.exit_code, 1);
-    EXPECT_NE(past.output.find("Switch-case out of bounds in switcher at 0x8000100C for jump table at 0x80001100"),
-              std::string::npos)
-        << past.output;
+    // Past the table, and between two entries (the console's address error): the switch error, never a
+    // jump through part of a host address. Each child ends inside its own call, before the checks.
+    const uint64_t offsets[] = {12, 2, 5};
+    std::vector<zrv::test::ProcessResult> results;
+    for (uint64_t offset : offsets) {
+        results.push_back(zrv::test::run_in_child([offset] {
+            LiveBody child = switch_body();
+            if (!child.build()) return 3;
+            child.ctx.r15 = offset;
+            child.run();
+            return 0;
+        }));
+    }
+    for (size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(offsets[i]);
+        EXPECT_EQ(results[i].exit_code, 1);
+        // The whole line: a failure report quotes the text without its line end.
+        std::string output = results[i].output;
+        std::erase(output, '\r');
+        EXPECT_NE(output.find("Switch-case out of bounds in switcher at 0x8000100C for jump table at 0x80001100\n"),
+                  std::string::npos)
+            << output;
+    }
 }
 
 TEST(LiveGenerator, CallsImportsAndHooks) {

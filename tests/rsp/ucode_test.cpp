@@ -129,6 +129,25 @@ TEST_F(Ucode, TheWaitForSig0GivesUpWhenTheProgramIsQuitting) {
     EXPECT_NE(sp_status.load() & kSpStatusSig2, 0u);
 }
 
+// The wait after raising SP_BREAK: the host clears SIG3 with the interrupt, but a SIG3 that stayed set
+// must not hold the SP Task thread when the program quits.
+TEST_F(Ucode, TheWaitForSig3GivesUpWhenTheProgramIsQuitting) {
+    const char* line = "[rsp] o programa esta saindo: tarefa encerrada sem esperar o SIG3\n";
+    EXPECT_TRUE(wait_for_signal(rdram, kSpStatusSig3, false, line)) << "SIG3 clear: no wait";
+    sp_status.fetch_or(kSpStatusSig3);
+    std::thread quitter([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        zrv::shell::quit_requested.store(1);
+    });
+    testing::internal::CaptureStdout();
+    const bool cleared = wait_for_signal(rdram, kSpStatusSig3, false, line);
+    const std::string out = testing::internal::GetCapturedStdout();
+    quitter.join();
+    zrv::shell::quit_requested.store(0);
+    EXPECT_FALSE(cleared);
+    EXPECT_EQ(out, line);
+}
+
 TEST_F(Ucode, StreamsLongerThanOnePieceAreRefilled) {
     // 40 stores in each stream, past the 256-byte pieces; SIG0 is there from the start, so the
     // transform list runs at the end of the main list.

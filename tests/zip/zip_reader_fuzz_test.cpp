@@ -24,7 +24,7 @@ void exercise(const std::vector<uint8_t>& archive) {
     if (reader.open_memory(archive.data(), archive.size()) != OpenResult::Ok) return;
     for (const char* name : kNames) {
         std::vector<uint8_t> out;
-        if (reader.read(name, out)) {
+        if (reader.read(name, out) == zrv::zip::ReadResult::Ok) {
             EXPECT_LE(out.size(), zrv::zip::kMaxMemberSize);
         } else {
             EXPECT_TRUE(out.empty());
@@ -73,12 +73,12 @@ TEST(ZipReaderFuzz, RandomTruncatedAndFlippedArchives) {
     ZipReader reader;
     ASSERT_EQ(reader.open_memory(base.data(), base.size()), OpenResult::Ok);
     std::vector<uint8_t> out;
-    EXPECT_TRUE(reader.read("../evil.txt", out));
+    EXPECT_EQ(reader.read("../evil.txt", out), zrv::zip::ReadResult::Ok);
     EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "evil.txt"));
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
-TEST(ZipReaderFuzz, HugeDeclaredMembersAreNotFound) {
+TEST(ZipReaderFuzz, HugeDeclaredMembersAreTooLarge) {
     // Every declared size from just above the cap to 4 GB, on both methods.
     for (uint32_t size : {uint32_t(zrv::zip::kMaxMemberSize + 1), 0x80000000u, 0xffffffffu}) {
         for (bool deflate : {false, true}) {
@@ -86,7 +86,7 @@ TEST(ZipReaderFuzz, HugeDeclaredMembersAreNotFound) {
             ZipReader reader;
             ASSERT_EQ(reader.open_memory(zip.data(), zip.size()), OpenResult::Ok);
             std::vector<uint8_t> out;
-            EXPECT_FALSE(reader.read("mod.json", out));
+            EXPECT_EQ(reader.read("mod.json", out), zrv::zip::ReadResult::TooLarge);
             EXPECT_EQ(out.capacity(), 0u);
         }
     }

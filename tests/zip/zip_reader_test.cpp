@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "tests/kit/temp_folder.h"
 #include "tests/kit/zip_writer.h"
 
@@ -11,6 +13,7 @@ using zrv::test::bytes_of;
 using zrv::test::make_zip;
 using zrv::test::ZipMember;
 using zrv::zip::OpenResult;
+using zrv::zip::ReadResult;
 using zrv::zip::ZipReader;
 
 std::vector<uint8_t> text_block(size_t n) {
@@ -35,13 +38,13 @@ TEST(ZipReader, ReadsStoredAndDeflatedMembersFromMemoryAndFile) {
     ASSERT_EQ(from_file.open_file(folder.path() / "a.zrm"), OpenResult::Ok);
     for (ZipReader* reader : {&from_memory, &from_file}) {
         std::vector<uint8_t> out;
-        ASSERT_TRUE(reader->read("mod.json", out));
+        ASSERT_EQ(reader->read("mod.json", out), ReadResult::Ok);
         EXPECT_EQ(out, bytes_of("{\"id\":1}"));
-        ASSERT_TRUE(reader->read("data/big.bin", out));
+        ASSERT_EQ(reader->read("data/big.bin", out), ReadResult::Ok);
         EXPECT_EQ(out, big);
-        EXPECT_TRUE(reader->read("empty.txt", out));
+        EXPECT_EQ(reader->read("empty.txt", out), ReadResult::Ok);
         EXPECT_TRUE(out.empty());
-        EXPECT_TRUE(reader->read("empty_stored.txt", out));
+        EXPECT_EQ(reader->read("empty_stored.txt", out), ReadResult::Ok);
         EXPECT_TRUE(reader->contains("data/big.bin"));
     }
 }
@@ -53,27 +56,35 @@ TEST(ZipReader, NamesMatchExactly) {
     std::vector<uint8_t> out = {1, 2};
     for (const char* name : {"mod.json", "MOD.JSON", "/sub/mod.json", "sub\\mod.json", "sub/", ""}) {
         EXPECT_FALSE(reader.contains(name)) << name;
-        EXPECT_FALSE(reader.read(name, out)) << name;
+        EXPECT_EQ(reader.read(name, out), ReadResult::Absent) << name;
         EXPECT_TRUE(out.empty());
     }
-    EXPECT_TRUE(reader.read("sub/mod.json", out));
-    EXPECT_TRUE(reader.read("Mod.JSON", out));
+    EXPECT_EQ(reader.read("sub/mod.json", out), ReadResult::Ok);
+    EXPECT_EQ(reader.read("Mod.JSON", out), ReadResult::Ok);
 }
 
-TEST(ZipReader, DamagedMembersAreNotFound) {
+TEST(ZipReader, DamagedAndOversizedMembersAreRefusedWhole) {
     std::vector<uint8_t> data = text_block(5000);
+    zrv::test::ZipMember lying_bomb = zrv::test::zero_bomb("m", 64u << 20);
+    lying_bomb.recorded_size = 1000;
     struct Case {
         const char* what;
         ZipMember member;
+        uint64_t limit;
+        ReadResult result;
     } cases[] = {
-        {"wrong crc, deflated", {"m", data, true, 0x12345678u, {}}},
-        {"wrong crc, stored", {"m", data, false, 0x12345678u, {}}},
-        {"declared size too small", {"m", data, true, {}, 4999u}},
-        {"declared size too large", {"m", data, true, {}, 5001u}},
-        {"stored size differs from stored bytes", {"m", data, false, {}, 4000u}},
-        {"declared above the cap", {"m", data, false, {}, 300u * 1024 * 1024}},
-        {"declared 4 GB", {"m", data, true, {}, 0xfffffff0u}},
-        {"more than its compressed size can hold", {"m", bytes_of("tiny"), true, {}, 100000000u}},
+        {"wrong crc, deflated", {"m", data, true, 0x12345678u, {}}, 5000, ReadResult::Damaged},
+        {"wrong crc, stored", {"m", data, false, 0x12345678u, {}}, 5000, ReadResult::Damaged},
+        {"declared size too small", {"m", data, true, {}, 4999u}, 5000, ReadResult::Damaged},
+        {"declared size too large", {"m", data, true, {}, 5001u}, 5001, ReadResult::Damaged},
+        {"stored size differs from stored bytes", {"m", data, false, {}, 4000u}, 5000, ReadResult::Damaged},
+        {"more than its compressed size can hold", {"m", bytes_of("tiny"), true, {}, 100000000u},
+         zrv::zip::kMaxMemberSize, ReadResult::Damaged},
+        {"inflating past what it records", lying_bomb, 5000, ReadResult::Damaged},
+        {"one byte above the limit", {"m", data, true}, 4999, ReadResult::TooLarge},
+        {"bomb above the limit", zrv::test::zero_bomb("m", 64u << 20), 1u << 20, ReadResult::TooLarge},
+        {"declared above the cap", {"m", data, false, {}, 300u * 1024 * 1024}, UINT64_MAX, ReadResult::TooLarge},
+        {"declared 4 GB", {"m", data, true, {}, 0xfffffff0u}, UINT64_MAX, ReadResult::TooLarge},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> zip = make_zip({c.member});
@@ -81,9 +92,18 @@ TEST(ZipReader, DamagedMembersAreNotFound) {
         ASSERT_EQ(reader.open_memory(zip.data(), zip.size()), OpenResult::Ok) << c.what;
         std::vector<uint8_t> out;
         EXPECT_TRUE(reader.contains("m")) << c.what;
-        EXPECT_FALSE(reader.read("m", out)) << c.what;
-        EXPECT_TRUE(out.empty()) << c.what;
+        EXPECT_EQ(reader.read("m", out, c.limit), c.result) << c.what;
+        EXPECT_EQ(out.capacity(), 0u) << c.what;
     }
+    // At the limit, and a bomb the limit allows, read whole.
+    std::vector<uint8_t> zip = make_zip({{"m", data, true}, zrv::test::zero_bomb("z", (1u << 20) + 5)});
+    ZipReader reader;
+    ASSERT_EQ(reader.open_memory(zip.data(), zip.size()), OpenResult::Ok);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(reader.read("m", out, 5000), ReadResult::Ok);
+    EXPECT_EQ(out, data);
+    EXPECT_EQ(reader.read("z", out, (1u << 20) + 5), ReadResult::Ok);
+    EXPECT_EQ(out, std::vector<uint8_t>((1u << 20) + 5));
 }
 
 TEST(ZipReader, RefusesWhatIsNoArchive) {

@@ -139,13 +139,9 @@ uint32_t step(uint8_t* rdram, uint32_t pc) {
         dmem_set_u8(d::kStreamBState, kStreamDone);
         s.r[26] = kFetchB;
         if (dmem_u8(d::kYieldState) == 0) {
-            // The game's SIG0 never comes once the program is on its way out.
-            while (!(status_read(rdram) & kSpStatusSig0)) {
-                if (zrv::shell::quit_requested.load()) {
-                    end_ucode_task("[rsp] o programa esta saindo: tarefa encerrada sem esperar o SIG0\n");
-                    return kTaskEnded;
-                }
-            }
+            if (!wait_for_signal(rdram, kSpStatusSig0, true,
+                                 "[rsp] o programa esta saindo: tarefa encerrada sem esperar o SIG0\n"))
+                return kTaskEnded;
             take_yield(rdram);
         }
         return UCODE_JUMP(s.r[26]);
@@ -169,8 +165,9 @@ uint32_t step(uint8_t* rdram, uint32_t pc) {
         return UCODE_JUMP(s.r[26]);
     case kRaiseSpBreak:
         status_write(rdram, kStatusRaiseBreak);
-        while (status_read(rdram) & kSpStatusSig3) {
-        }
+        if (!wait_for_signal(rdram, kSpStatusSig3, false,
+                             "[rsp] o programa esta saindo: tarefa encerrada sem esperar o SIG3\n"))
+            return kTaskEnded;
         return UCODE_JUMP(s.r[26]);
     case kRunBlock:
     case kBlockRefillDone:
@@ -268,6 +265,16 @@ void end_ucode_task(const char* line) {
         std::printf("%s", line);
         std::fflush(stdout);
     }
+}
+
+bool wait_for_signal(uint8_t* rdram, uint32_t signal, bool set, const char* quit_line) {
+    while (((status_read(rdram) & signal) != 0) != set) {
+        if (zrv::shell::quit_requested.load()) {
+            end_ucode_task(quit_line);
+            return false;
+        }
+    }
+    return true;
 }
 
 uint32_t note_jump(uint32_t target, int line) {

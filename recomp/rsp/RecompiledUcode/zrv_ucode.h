@@ -106,6 +106,10 @@ uint32_t note_jump(uint32_t target, int line);
 // Ends the running task after the routine in progress, as a normal end. The "[rsp]" line saying why is
 // printed for the first few tasks of a run that end this way.
 void end_ucode_task(const char* line);
+// The microcode's polls of SP_STATUS for a signal the game sets or clears: until `signal` reads as
+// `set`. Once the program is quitting the game's side never comes: the wait then ends the task with
+// `quit_line` and returns false.
+bool wait_for_signal(uint8_t* rdram, uint32_t signal, bool set, const char* quit_line);
 
 // RDP output (rdp_output.cpp). Staging: before a command that would take the staged bytes past the
 // 512-byte area, the staged ones are flushed first; the RDP sees the same commands either way.

@@ -72,8 +72,62 @@ uint32_t crc32_of(const std::vector<uint8_t>& bytes) {
     return static_cast<uint32_t>(crc);
 }
 
-// Room for length more bytes without passing the size cap.
-bool fits(const std::vector<uint8_t>& out, uint64_t length) { return length <= kBpsMaxTargetSize - out.size(); }
+// Runs the actions after the header. Without `out` only their checks run and `produced` counts what
+// they would build; with it they also build it, reserved up front to `produced`.
+bool run_actions(std::span<const uint8_t> source, std::span<const uint8_t> patch, PatchReader in,
+                 std::vector<uint8_t>* out, uint64_t& produced) {
+    produced = 0;
+    uint64_t source_pos = 0, target_pos = 0;
+    while (in.position() + kFooterSize < patch.size()) {
+        const auto word = in.number();
+        if (!word) return false;
+        const uint64_t length = (*word >> 2) + 1;
+        // Room for length more bytes without passing the size cap.
+        if (length > kBpsMaxTargetSize - produced) return false;
+        switch (*word & 3) {
+            case 0: {  // SourceRead: the source bytes at the same place
+                if (produced > source.size() || length > source.size() - produced) return false;
+                if (out) out->insert(out->end(), source.data() + produced, source.data() + produced + length);
+                break;
+            }
+            case 1: {  // TargetRead: bytes of the patch itself
+                if (length > in.remaining()) return false;
+                if (out) out->insert(out->end(), in.here(), in.here() + length);
+                in.skip(length);
+                break;
+            }
+            case 2: {  // SourceCopy
+                const auto offset = in.number();
+                if (!offset) return false;
+                const auto from = moved(source_pos, *offset, source.size());
+                if (!from || length > source.size() - *from) return false;
+                if (out) out->insert(out->end(), source.data() + *from, source.data() + *from + length);
+                source_pos = *from + length;
+                break;
+            }
+            default: {  // TargetCopy: byte by byte from what is written, so an overlap repeats a pattern
+                const auto offset = in.number();
+                if (!offset) return false;
+                const auto from = moved(target_pos, *offset, produced);
+                if (!from || *from >= produced) return false;
+                if (out) {
+                    const size_t start = out->size();
+                    out->resize(start + length);
+                    uint8_t* data = out->data();
+                    if (*from + length <= start) {
+                        std::memcpy(data + start, data + *from, length);
+                    } else {
+                        for (uint64_t i = 0; i < length; i++) data[start + i] = data[*from + i];
+                    }
+                }
+                target_pos = *from + length;
+                break;
+            }
+        }
+        produced += length;
+    }
+    return in.position() + kFooterSize == patch.size();
+}
 
 }  // namespace
 
@@ -89,55 +143,14 @@ BpsResult apply_bps_patch(std::span<const uint8_t> source, std::span<const uint8
     in.skip(*metadata_size);
     if (*source_size != source.size()) return BpsResult::SourceSizeMismatch;
 
+    // The declared target size is not trusted for the reservation: the actions' checks run first (a few
+    // steps per action, whatever the lengths), and what they build is what is reserved. A small patch
+    // that declares a huge image reserves nothing for it.
+    uint64_t produced = 0;
+    if (!run_actions(source, patch, in, nullptr, produced)) return BpsResult::InvalidPatch;
     std::vector<uint8_t> out;
-    out.reserve(std::min(*target_size, kBpsMaxTargetSize));
-    uint64_t source_pos = 0, target_pos = 0;
-    while (in.position() + kFooterSize < patch.size()) {
-        const auto word = in.number();
-        if (!word) return BpsResult::InvalidPatch;
-        const uint64_t length = (*word >> 2) + 1;
-        if (!fits(out, length)) return BpsResult::InvalidPatch;
-        switch (*word & 3) {
-            case 0: {  // SourceRead: the source bytes at the same place
-                if (out.size() > source.size() || length > source.size() - out.size()) return BpsResult::InvalidPatch;
-                const uint8_t* from = source.data() + out.size();
-                out.insert(out.end(), from, from + length);
-                break;
-            }
-            case 1: {  // TargetRead: bytes of the patch itself
-                if (length > in.remaining()) return BpsResult::InvalidPatch;
-                out.insert(out.end(), in.here(), in.here() + length);
-                in.skip(length);
-                break;
-            }
-            case 2: {  // SourceCopy
-                const auto offset = in.number();
-                if (!offset) return BpsResult::InvalidPatch;
-                const auto from = moved(source_pos, *offset, source.size());
-                if (!from || length > source.size() - *from) return BpsResult::InvalidPatch;
-                out.insert(out.end(), source.data() + *from, source.data() + *from + length);
-                source_pos = *from + length;
-                break;
-            }
-            default: {  // TargetCopy: byte by byte from what is written, so an overlap repeats a pattern
-                const auto offset = in.number();
-                if (!offset) return BpsResult::InvalidPatch;
-                const auto from = moved(target_pos, *offset, out.size());
-                if (!from || *from >= out.size()) return BpsResult::InvalidPatch;
-                const size_t start = out.size();
-                out.resize(start + length);
-                uint8_t* data = out.data();
-                if (*from + length <= start) {
-                    std::memcpy(data + start, data + *from, length);
-                } else {
-                    for (uint64_t i = 0; i < length; i++) data[start + i] = data[*from + i];
-                }
-                target_pos = *from + length;
-                break;
-            }
-        }
-    }
-    if (in.position() + kFooterSize != patch.size()) return BpsResult::InvalidPatch;
+    out.reserve(size_t(produced));
+    if (!run_actions(source, patch, in, &out, produced)) return BpsResult::InvalidPatch;
     // Only the image's own CRC is compared: a damaged patch, or one made for another image of the same
     // size, must not become the image the game runs on.
     if (crc32_of(out) != read_le32(patch.data() + patch.size() - 8)) return BpsResult::InvalidPatch;

@@ -9,7 +9,8 @@ namespace recomp::mods {
 
 enum class BpsResult : int32_t { Ok = 0, InvalidPatch = 1, SourceSizeMismatch = 2 };
 
-// Largest image a patch may build; also the most that is reserved up front whatever the patch declares.
+// Largest image a patch may build. The image is reserved once, for no more than the patch's actions
+// build (its checks run before anything is reserved), whatever size it declares.
 constexpr uint64_t kBpsMaxTargetSize = 256ull << 20;
 
 // Builds the patched image. The target is replaced only on Ok, which also requires the built image to

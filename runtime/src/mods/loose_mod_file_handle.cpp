@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -17,22 +18,23 @@ LooseModFileHandle::LooseModFileHandle(const std::filesystem::path& root, ModOpe
     }
 }
 
-std::vector<uint8_t> LooseModFileHandle::read_file(const std::string& name, bool& found) {
-    found = false;
+MemberRead LooseModFileHandle::read_member(const std::string& name, uint64_t limit, std::vector<uint8_t>& out) {
+    out.clear();
     std::filesystem::path path = root_ / std::filesystem::path(name);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) || ec) return {};
+    if (!std::filesystem::is_regular_file(path, ec) || ec) return MemberRead::Missing;
     uint64_t size = std::filesystem::file_size(path, ec);
-    // A folder file above the archive member cap is refused the same way, so no mod file can ask for
-    // an allocation beyond it.
-    if (ec || size > zrv::zip::kMaxMemberSize) return {};
+    if (ec) return MemberRead::Unreadable;
+    // A folder file is held to the same cap as an archive member, so no mod file can ask for an
+    // allocation beyond it.
+    if (size > std::min(limit, zrv::zip::kMaxMemberSize)) return MemberRead::TooLarge;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
+    if (!in) return MemberRead::Unreadable;
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (size_t(in.gcount()) != bytes.size()) return {};
-    found = true;
-    return bytes;
+    if (size_t(in.gcount()) != bytes.size()) return MemberRead::Unreadable;
+    out = std::move(bytes);
+    return MemberRead::Ok;
 }
 
 bool LooseModFileHandle::file_exists(const std::string& name) {

@@ -1,6 +1,6 @@
 #pragma once
 // The two kinds of mod: a zip archive (a file, or bytes already in memory) and a plain folder.
-// Any member that cannot be read whole (absent, damaged, or above the member size cap) is "not found".
+// A member is read whole or not at all: a limit is settled before any byte of it is read or inflated.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +20,7 @@ public:
     // The bytes are not copied and must outlive the handle. error: 4 when they are no zip archive.
     ZipModFileHandle(const uint8_t* data, size_t size, ModOpenError& error);
 
-    std::vector<uint8_t> read_file(const std::string& name, bool& found) override;
+    MemberRead read_member(const std::string& name, uint64_t limit, std::vector<uint8_t>& out) override;
     bool file_exists(const std::string& name) override;
 
 private:
@@ -32,7 +32,7 @@ public:
     // error: 3 when the folder's status cannot be read, 2 when it is no folder, else 0.
     LooseModFileHandle(const std::filesystem::path& root, ModOpenError& error);
 
-    std::vector<uint8_t> read_file(const std::string& name, bool& found) override;
+    MemberRead read_member(const std::string& name, uint64_t limit, std::vector<uint8_t>& out) override;
     bool file_exists(const std::string& name) override;
 
 private:

@@ -37,6 +37,8 @@ constexpr uint32_t kClasses = 32;
 void* arena_init(void* memory, size_t size);
 // A 16-aligned block of at least `amount` bytes, or null (counted as a failure unless amount is 0).
 void* arena_alloc(void* arena, uint64_t amount);
+// Frees a block in use that arena_alloc handed out; anything else (null, a block freed already, a
+// pointer into the middle of one or outside the arena) changes nothing.
 void arena_free(void* arena, void* block);
 
 struct ArenaStats {
@@ -51,8 +53,12 @@ ArenaStats arena_stats(const void* arena);
 // The mod heap from game address `address` (rounded up to 16) to the end of usable game memory.
 void init_heap(uint8_t* rdram, uint32_t address);
 // Host pointers into the mod heap; null before init_heap or when the heap cannot satisfy the request.
+// The heap's own end is kept on the host, so a mod that writes over the heap's headers cannot lead
+// either call outside the heap.
 void* recomp_heap_alloc(uint8_t* rdram, uint64_t amount);
-void recomp_heap_free(uint8_t* rdram, void* block);
+// False, with one log line, for anything but a block in use that the heap handed out (a block freed
+// twice, an address inside a block or outside the heap): nothing is then written.
+bool recomp_heap_free(uint8_t* rdram, void* block);
 // Host offset of the arena in game memory; 0 before init_heap.
 uint32_t heap_offset();
 

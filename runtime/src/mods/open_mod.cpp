@@ -1,13 +1,39 @@
 // Turning a path (or archive bytes) into an opened mod.
+#include <cstdio>
 #include <memory>
 #include <system_error>
 
+#include "runtime/src/mods/bounded_json.h"
 #include "runtime/src/mods/mod_file_handles.h"
 #include "runtime/src/mods/mods.h"
 
 namespace recomp::mods {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Every mod's thumbnail is kept for the whole run, so it is held to the size of a large picture.
+constexpr uint64_t kMaxThumbnailBytes = 8u << 20;
+
+// "thumb.dds", else "thumb.png"; empty when neither reads. A thumbnail that is present but refused is
+// told in the log, and the mod opens without it.
+std::vector<uint8_t> read_thumbnail(ModFileHandle& handle, const std::string& mod_id) {
+    std::vector<uint8_t> bytes;
+    for (const char* name : {"thumb.dds", "thumb.png"}) {
+        const MemberRead read = handle.read_member(name, kMaxThumbnailBytes, bytes);
+        if (read == MemberRead::Ok) return bytes;
+        if (read == MemberRead::TooLarge) {
+            std::fprintf(stderr, "[mods] %s de %s ignorada: maior que 8 MB\n", name, mod_id.c_str());
+        } else if (read == MemberRead::Unreadable) {
+            std::fprintf(stderr, "[mods] %s de %s ignorada: ilegível\n", name, mod_id.c_str());
+        }
+    }
+    std::fflush(stderr);
+    return {};
+}
+
+}  // namespace
 
 ModOpenError ModContext::open_mod_from_path(const fs::path& path, std::string& detail,
                                             const std::vector<size_t>& content_types, bool requires_manifest) {
@@ -43,11 +69,17 @@ ModOpenError ModContext::open_mod_from_memory(const uint8_t* data, size_t size, 
 ModOpenError ModContext::open_mod(ModDescriptor& descriptor, std::string& detail,
                                   const std::vector<size_t>& content_types, bool requires_manifest) {
     config::Config config;
-    bool found = false;
-    std::vector<uint8_t> manifest = descriptor.file_handle->read_file("mod.json", found);
-    if (found) {
+    std::vector<uint8_t> manifest;
+    const MemberRead manifest_read = descriptor.file_handle->read_member("mod.json", kMaxJsonBytes, manifest);
+    if (manifest_read == MemberRead::Ok) {
         ModOpenError error = parse_mod_manifest(descriptor, manifest, detail, config);
         if (error != ModOpenError::Good) return error;
+    } else if (manifest_read == MemberRead::TooLarge) {
+        detail = json_refusal_text(JsonRefusal::TooLarge);
+        return ModOpenError::ManifestParseFailed;
+    } else if (manifest_read == MemberRead::Unreadable) {
+        detail = "mod.json ilegível";
+        return ModOpenError::ReadError;
     } else if (requires_manifest) {
         return ModOpenError::MissingManifest;
     } else {
@@ -94,8 +126,7 @@ ModOpenError ModContext::open_mod(ModDescriptor& descriptor, std::string& detail
     // A missing, unreadable or foreign stored file leaves the defaults.
     config::parse_mod_config_storage(descriptor.mod_id, config);
 
-    std::vector<uint8_t> thumbnail = descriptor.file_handle->read_file("thumb.dds", found);
-    if (!found) thumbnail = descriptor.file_handle->read_file("thumb.png", found);
+    std::vector<uint8_t> thumbnail = read_thumbnail(*descriptor.file_handle, descriptor.mod_id);
 
     add_opened_mod(std::move(descriptor), std::move(config), std::move(game_indices), std::move(present),
                    std::move(thumbnail));

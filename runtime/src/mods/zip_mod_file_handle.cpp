@@ -15,10 +15,14 @@ ZipModFileHandle::ZipModFileHandle(const uint8_t* data, size_t size, ModOpenErro
                                                                         : ModOpenError::InvalidZip;
 }
 
-std::vector<uint8_t> ZipModFileHandle::read_file(const std::string& name, bool& found) {
-    std::vector<uint8_t> bytes;
-    found = archive_.read(name, bytes);
-    return bytes;
+MemberRead ZipModFileHandle::read_member(const std::string& name, uint64_t limit, std::vector<uint8_t>& out) {
+    switch (archive_.read(name, out, limit)) {
+        case zrv::zip::ReadResult::Ok: return MemberRead::Ok;
+        case zrv::zip::ReadResult::Absent: return MemberRead::Missing;
+        case zrv::zip::ReadResult::TooLarge: return MemberRead::TooLarge;
+        case zrv::zip::ReadResult::Damaged: return MemberRead::Unreadable;
+    }
+    return MemberRead::Unreadable;
 }
 
 bool ZipModFileHandle::file_exists(const std::string& name) { return archive_.contains(name); }

@@ -104,15 +104,17 @@ void sample_pixel(const RenderState& st, const TileSampler* samplers, const Span
     lod.tile0 = a.tile;
     lod.tile1 = (a.tile + 1u) & 7;
     if (st.modes.tex_lod_en) {
-        const int64_t next = a.right_to_left ? -1 : 1;
+        // Upscaled pixels step a part of a console pixel's step: the neighbours are taken a console
+        // pixel away, so that the console's level is kept.
+        const int64_t next = a.right_to_left ? -int64_t{st.scale} : int64_t{st.scale};
         TexCoord cx = texture_coord(a.perspective, v[0] + next * a.tex_dx[0], v[1] + next * a.tex_dx[1],
                                     v[2] + next * a.tex_dx[2]);
-        auto below = [&](int c) { return (v[c] & kLineNeighbourBits) + (a.tex_dy[c] & kLineNeighbourBits); };
+        auto below = [&](int c) {
+            return (v[c] & kLineNeighbourBits) + ((a.tex_dy[c] * st.scale) & kLineNeighbourBits);
+        };
         TexCoord cy = texture_coord(a.perspective, below(0), below(1), below(2));
-        // Upscaled pixels step a part of a console pixel's step: the console's level is kept.
         int32_t step = std::max(std::max(lod_step(cx.s - c.s), lod_step(cx.t - c.t)),
-                                std::max(lod_step(cy.s - c.s), lod_step(cy.t - c.t))) *
-                       st.scale;
+                                std::max(lod_step(cy.s - c.s), lod_step(cy.t - c.t)));
         lod = choose_lod(st, a.tile, a.levels, step);
         in.lod_frac = lod.frac;
     }

@@ -183,7 +183,10 @@ inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t add
         mem.store_hidden(addr, half & 1 ? 3 : 0);
         break;
     }
-    case kSize8: mem.store8(addr, static_cast<uint8_t>(fill >> (24 - 8 * (addr & 3)))); break;
+    case kSize8:
+        mem.store8(addr, static_cast<uint8_t>(((fill >> (3 - (addr & 3))) & 0x1F) << 3));
+        mem.store_hidden(addr, 0);
+        break;
     default: break;
     }
 }

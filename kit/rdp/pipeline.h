@@ -196,8 +196,6 @@ struct SpanAttributes {
 
 // texel_fetch.cpp: one texel of a tile, its coordinates already wrapped.
 Color fetch_texel(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t);
-// The raw 16-bit texel (or the 8-bit one in its low byte) for copy mode.
-uint16_t fetch_raw16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t);
 
 // texture_filter.cpp: a tile sampled at s10.5 coordinates, point sampled or bilinear, by a sampler
 // planned once per state for the tile's wrap, texel format and filter.
@@ -300,6 +298,9 @@ bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov,
 // rectangles.cpp
 void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
 void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
+// copy_mode.cpp: pixels [x0, x1) of one line of a texture rectangle in copy mode.
+void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle& rect, int32_t line, int32_t x0,
+                    int32_t x1);
 
 // pixel_pipeline.cpp: draws pixels x0 <= x < x1 of one line; the attributes' starts lie dx16
 // (s15.16 pixels) left of x0. Without a line coverage every pixel is fully covered (rectangles).

@@ -28,6 +28,9 @@ uint16_t copy_texel_halfword(const RenderState& st, const TileDesc& tile, uint32
     return read16(st.tmem, texel_byte(tile, s, t, tile.size));
 }
 
+// The colour image's write buffer, in bytes: an 8-bit pixel's ninth bit comes from it.
+constexpr int32_t kWriteBufferBytes = 16;
+
 struct CopyLanes {
     uint16_t lane[4];
 };
@@ -92,8 +95,19 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
         }
         const uint32_t addr = pixel_address(img, px, line);
         if (img.size == kSize8) {
-            const uint16_t v = lanes.lane[slot >> 1];
-            mem.store8(addr, static_cast<uint8_t>(slot & 1 ? v : v >> 8));
+            const uint16_t lane = lanes.lane[slot >> 1];
+            const uint8_t v = static_cast<uint8_t>(slot & 1 ? lane : lane >> 8);
+            mem.store8(addr, v);
+            // A byte's ninth bit is bit 0 of the odd byte of its halfword in the line's write
+            // buffer, which holds 16 bytes by address: the pair's own odd byte when the line writes
+            // it, else (an even byte ending the line) the byte the line wrote 15 before, or a set
+            // bit when the line began later than that.
+            if (addr & 1) {
+                mem.store_ninth_bit(addr, v & 1);
+                if (px > x0) mem.store_ninth_bit(addr - 1, v & 1);
+            } else if (px == x1 - 1) {
+                mem.store_ninth_bit(addr, px - kWriteBufferBytes + 1 >= x0 ? mem.load8(addr - kWriteBufferBytes + 1) & 1 : 1);
+            }
             continue;
         }
         const uint16_t texel = lanes.lane[slot];

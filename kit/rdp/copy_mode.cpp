@@ -28,9 +28,6 @@ uint16_t copy_texel_halfword(const RenderState& st, const TileDesc& tile, uint32
     return read16(st.tmem, texel_byte(tile, s, t, tile.size));
 }
 
-// The colour image's write buffer, in bytes: an 8-bit pixel's ninth bit comes from it.
-constexpr int32_t kWriteBufferBytes = 16;
-
 struct CopyLanes {
     uint16_t lane[4];
 };
@@ -80,6 +77,7 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
     const int32_t line_coord = copy_coord(r.flip ? r.s : r.t, r.flip ? r.dsdx : r.dtdy, y - base_y);
     int32_t cycle = INT32_MIN;
     CopyLanes lanes{};
+    ByteLine bytes(ByteLine::Partner::kCopyBuffer);
     for (int32_t px = x0; px < x1; ++px) {
         const int32_t x = px / n;
         const int32_t c = (x - base_x) >> pixels_shift, slot = (x - base_x) & ((1 << pixels_shift) - 1);
@@ -97,17 +95,7 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
         if (img.size == kSize8) {
             const uint16_t lane = lanes.lane[slot >> 1];
             const uint8_t v = static_cast<uint8_t>(slot & 1 ? lane : lane >> 8);
-            mem.store8(addr, v);
-            // A byte's ninth bit is bit 0 of the odd byte of its halfword in the line's write
-            // buffer, which holds 16 bytes by address: the pair's own odd byte when the line writes
-            // it, else (an even byte ending the line) the byte the line wrote 15 before, or a set
-            // bit when the line began later than that.
-            if (addr & 1) {
-                mem.store_ninth_bit(addr, v & 1);
-                if (px > x0) mem.store_ninth_bit(addr - 1, v & 1);
-            } else if (px == x1 - 1) {
-                mem.store_ninth_bit(addr, px - kWriteBufferBytes + 1 >= x0 ? mem.load8(addr - kWriteBufferBytes + 1) & 1 : 1);
-            }
+            bytes.write(mem, addr, v);
             continue;
         }
         const uint16_t texel = lanes.lane[slot];

@@ -12,6 +12,7 @@
 // full coverage; otherwise only the coverage changes.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "kit/rdp/pipeline.h"
 
@@ -144,7 +145,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         return;
     }
     if (m.cycle_type == kCopy) return;  // copy mode draws texture rectangles only
-    if (img.size < kSize16) return;     // 4- and 8-bit images take only fills
+    if (img.size < kSize8) return;      // 4-bit images take only fills
 
     const bool two_cycle = m.cycle_type == kTwoCycle;
     // What the state implies for every span is worked out once per state and thread: the spans of a
@@ -216,6 +217,23 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         return combine_at(px, alpha_dither, pv, pt, samples, qx, qy, c);
     };
     const int32_t ahead = attrs.right_to_left ? -1 : 1;
+    // The blender's output for a pixel of combined colour `c` at `addr`.
+    auto blend_pixel = [&](const Color& c, uint32_t addr, int32_t alpha_dither, int32_t shift_a, int32_t shift_b,
+                           Blend blend) {
+        BlenderInputs b;
+        b.pixel = c;
+        if (reads_memory) b.memory = read_memory_color(mem, img, addr, m.image_read_en);
+        // The blender's shade alpha is dithered as the pixel's is.
+        b.shade_alpha = std::min(in.shade.a + alpha_dither, 255);
+        b.coverage_shift_a = static_cast<uint8_t>(shift_a);
+        b.coverage_shift_b = static_cast<uint8_t>(shift_b);
+        if (!two_cycle) return run_blender_cycle(st, 0, blend, b, Color{});
+        const Color first = run_blender_cycle(st, 0, Blend::kForced, b, Color{});
+        return run_blender_cycle(st, 1, blend, b, first);
+    };
+    std::optional<ByteLine> bytes;
+    if (img.size == kSize8)
+        bytes.emplace(m.image_read_en ? ByteLine::Partner::kMemory : ByteLine::Partner::kComputed);
 
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) {
@@ -295,23 +313,35 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         if (m.color_on_cvg && !overflow) {
             write_coverage(mem, img, addr, new_cvg);
         } else {
-            BlenderInputs b;
-            b.pixel = c;
-            if (reads_memory) b.memory = read_memory_color(mem, img, addr, m.image_read_en);
-            // The blender's shade alpha is dithered as the pixel's is.
-            b.shade_alpha = std::min(in.shade.a + alpha_dither, 255);
-            b.coverage_shift_a = static_cast<uint8_t>(shift_a);
-            b.coverage_shift_b = static_cast<uint8_t>(shift_b);
-            Color out;
-            if (two_cycle) {
-                Color first = run_blender_cycle(st, 0, Blend::kForced, b, Color{});
-                out = run_blender_cycle(st, 1, blend, b, first);
-            } else {
-                out = run_blender_cycle(st, 0, blend, b, Color{});
-            }
-            write_color(mem, st, addr, x, y, out, new_cvg);
+            const Color out = blend_pixel(c, addr, alpha_dither, shift_a, shift_b, blend);
+            write_color(mem, st, addr, x, y, out, new_cvg, bytes ? &*bytes : nullptr);
         }
         if (use_depth && m.z_update_en) write_depth(zmem, z_addr, z_new, dz_new);
+    }
+    if (bytes && !bytes->unpaired().empty()) {
+        // The pixels the pipeline worked out beside even bytes written alone give those bytes'
+        // ninth bits: each is coloured as drawn, its shade taken at its first covered sample.
+        const uint32_t row = pixel_address(img, 0, y);
+        for (const uint32_t even : bytes->unpaired()) {
+            const int32_t x = static_cast<int32_t>(even - row) + 1;
+            int64_t pv[5], pt[3];
+            for (int c = 0; c < 5; ++c) pv[c] = attrs.start[c] + ((attrs.step[c] * dx16) >> 16) + (x - x0) * attrs.step[c];
+            for (int c = 0; c < 3; ++c) pt[c] = attrs.tex[c] + ((attrs.tex_dx[c] * dx16) >> 16) + (x - x0) * attrs.tex_dx[c];
+            uint32_t samples = kFullCoverage;
+            int qx = 0, qy = 0;
+            if (coverage && !coverage->whole(x)) samples = coverage->count(x, qx, qy);
+            const int32_t alpha_dither =
+                m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, y) : 0;
+            Color c;
+            combine_at(x, alpha_dither, pv, pt, samples, qx, qy, c);
+            const bool overflow = samples > 0;  // over memory's full coverage: image reads are off
+            const Blend blend = m.force_blend                 ? Blend::kForced
+                                : m.antialias_en && !overflow ? Blend::kAntialias
+                                                              : Blend::kNone;
+            const Color out = blend_pixel(c, even + 1, alpha_dither, 0, code_new < 11 ? 4 : 15 - code_new, blend);
+            const int32_t dither = dither_value(m.rgb_dither_sel, x, y);
+            mem.store_ninth_bit(even, dither::channel8(out.g, dither < 0 ? 7 : dither) & 1);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // the rarer paths stay in combiner.cpp and color_image.cpp. Included by pipeline.h.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "kit/rdp/pipeline.h"
 
@@ -111,6 +112,7 @@ inline uint32_t pixel_address(const ImageState& img, int32_t x, int32_t y) {
 // three bits of a 32-bit pixel's alpha byte.
 inline uint32_t read_coverage(const RdramView& mem, const ImageState& img, uint32_t addr) {
     if (img.size == kSize32) return (mem.load32(addr) & 0xFF) >> 5;
+    if (img.size == kSize8) return 7;
     return ((mem.load16(addr) & 1u) << 2) | mem.load_hidden(addr);
 }
 
@@ -173,6 +175,45 @@ inline void store32_with_hidden(const RdramView& mem, uint32_t addr, uint32_t va
     mem.store_hidden(addr + 2, value & 1 ? 3 : 0);
 }
 
+// An 8-bit image's line reaches memory through a write buffer of 16 bytes, by address, and a
+// written byte's ninth bit is bit 0 of the odd byte of its halfword in that buffer: the pair's own
+// odd byte when the line writes both. Otherwise the buffer holds there, by how the line is drawn:
+//   - copy mode: the line's byte 16 before that odd one, or a set bit when it wrote none there;
+//   - one- and two-cycle modes with image reads: the byte memory holds (each word is read first);
+//   - one- and two-cycle modes without: the pixel the pipeline worked out there and did not write.
+//     The line's caller works those out once it is drawn (`unpaired` lists the even bytes).
+constexpr uint32_t kWriteBufferBytes = 16;
+class ByteLine {
+public:
+    enum class Partner : uint8_t { kCopyBuffer, kMemory, kComputed };
+    explicit ByteLine(Partner partner) : partner_(partner) {}
+    void write(const RdramView& mem, uint32_t addr, uint8_t v) {
+        if (addr & 1) {
+            mem.store8(addr, v);
+            mem.store_ninth_bit(addr, v & 1);
+            if (last_ == addr - 1) {
+                mem.store_ninth_bit(addr - 1, v & 1);
+                if (partner_ == Partner::kComputed) unpaired_.pop_back();
+            }
+        } else {
+            const uint8_t odd = partner_ == Partner::kMemory ? mem.load8(addr + 1) : held_[(addr + 1) % kWriteBufferBytes];
+            mem.store8(addr, v);
+            mem.store_ninth_bit(addr, odd & 1);
+            if (partner_ == Partner::kComputed) unpaired_.push_back(addr);
+        }
+        held_[addr % kWriteBufferBytes] = v;
+        last_ = addr;
+    }
+    // With computed partners: the even bytes written without their odd byte, in order.
+    const std::vector<uint32_t>& unpaired() const { return unpaired_; }
+
+private:
+    Partner partner_;
+    uint8_t held_[kWriteBufferBytes] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    uint32_t last_ = ~0u;
+    std::vector<uint32_t> unpaired_;
+};
+
 inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t fill) {
     switch (img.size) {
     case kSize32: store32_with_hidden(mem, addr, fill); break;
@@ -184,17 +225,24 @@ inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t add
         break;
     }
     case kSize8:
+        // Five bits of the fill word at the top of the byte; the write buffer holds the fill's
+        // bytes all along, so every ninth bit is clear.
         mem.store8(addr, static_cast<uint8_t>(((fill >> (3 - (addr & 3))) & 0x1F) << 3));
-        mem.store_hidden(addr, 0);
+        mem.store_ninth_bit(addr, false);
         break;
     default: break;
     }
 }
 
-// A pixel's colour with its stored coverage (0 .. 7).
+// A pixel's colour with its stored coverage (0 .. 7). An 8-bit pixel keeps one channel, dithered as
+// a 32-bit image's: red at an even address, green at an odd one, through its line's `bytes`.
 inline void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t y,
-                        const Color& c, uint32_t cvg) {
+                        const Color& c, uint32_t cvg, ByteLine* bytes) {
     const int32_t dither = dither_value(st.modes.rgb_dither_sel, x, y);
+    if (st.color.size == kSize8) {
+        bytes->write(mem, addr, static_cast<uint8_t>(dither::channel8(addr & 1 ? c.g : c.r, dither < 0 ? 7 : dither)));
+        return;
+    }
     if (st.color.size == kSize32) {
         const int32_t threshold = dither < 0 ? 7 : dither;
         uint32_t w = (dither::channel8(c.r, threshold) << 24) | (dither::channel8(c.g, threshold) << 16) |

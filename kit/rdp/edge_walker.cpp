@@ -152,11 +152,12 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             };
             attrs.depth_slope = whole(t.dzdx) + whole(t.dzdy);
         }
+        // An untextured triangle's tile still serves a combiner that reads texels.
+        attrs.tile = t.tile;
+        attrs.levels = t.levels;
         if (t.texture) {
             attrs.texture = true;
             attrs.perspective = st.modes.persp_tex_en;
-            attrs.tile = t.tile;
-            attrs.levels = t.levels;
             for (int c = 0; c < 3; ++c) {
                 attrs.tex_dx[c] = t.dstw_dx[c] & ~0x1F;
                 attrs.tex_dy[c] = t.dstw_dy[c];

@@ -171,6 +171,12 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     CombinerInputs& in = setup.in;
     in.combined = in.texel0 = in.texel1 = in.shade = Color{};
     in.lod_frac = 0;
+    // A primitive without texture coordinates whose combiner reads texels samples its tile at
+    // s = t = 0, for every pixel.
+    if (!attrs.texture && setup.reads_texture) {
+        const int64_t origin[3] = {};
+        sample_pixel(st, setup.samplers, attrs, origin, texel1, in);
+    }
     const CombinerPlan& plan0 = setup.plan[0];
     const CombinerPlan& plan1 = setup.plan[1];
 

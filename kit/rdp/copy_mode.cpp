@@ -7,7 +7,7 @@
 //     lanes 2 and 3 the TMEM halfwords that hold texels s + 2 and s + 3 (for a 32-bit texel its
 //     red and green).
 // A 16-bit image takes the lanes as four pixels; an 8-bit image takes their eight bytes, high
-// byte first, as eight pixels. So 8-bit texels 10 21 32 43 make 16-bit pixels 1021 3243 3243
+// byte first, as eight pixels (a 4-bit image as many, each a zero byte). So 8-bit texels 10 21 32 43 make 16-bit pixels 1021 3243 3243
 // 3243, and the bytes 10 21 32 43 32 43 32 43 in an 8-bit image.
 #include <algorithm>
 
@@ -59,25 +59,25 @@ CopyLanes copy_lanes(const RenderState& st, const TileDesc& tile, const uint32_t
 
 }  // namespace
 
-// A cycle covers four pixels of a 16-bit image and eight of an 8-bit one, counted from the
-// rectangle's left edge. A 16-bit pixel whose lane has its alpha bit clear is not written when
+// A cycle covers four pixels of a 16-bit image and eight of an 8- or 4-bit one, counted from the
+// rectangle's left edge; a 32-bit image takes none. A 16-bit pixel whose lane has its alpha bit clear is not written when
 // the alpha compare is on.
 void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle& r, int32_t line, int32_t x0,
                     int32_t x1) {
     const ImageState& img = st.color;
-    if (img.size != kSize16 && img.size != kSize8) return;
+    if (img.size == kSize32) return;
     const TileDesc& tile = st.tiles[r.tile & 7];
     const bool clamp_s = tile.clamp_s || tile.mask_s == 0, clamp_t = tile.clamp_t || tile.mask_t == 0;
     const int32_t max_s = tile.sh >= tile.sl ? (tile.sh - tile.sl) >> 2 : 0;
     const int32_t max_t = tile.th >= tile.tl ? (tile.th - tile.tl) >> 2 : 0;
     const int32_t base_x = r.xh >> 2, base_y = r.yh >> 2;
-    const unsigned pixels_shift = img.size == kSize8 ? 3 : 2;  // pixels a cycle: 8 or 4
+    const unsigned pixels_shift = img.size == kSize16 ? 2 : 3;  // pixels a cycle: 4 or 8
     // Upscaled, each pixel shows the texel of the console pixel it lies in.
     const int32_t n = st.scale, y = line / n;
     const int32_t line_coord = copy_coord(r.flip ? r.s : r.t, r.flip ? r.dsdx : r.dtdy, y - base_y);
     int32_t cycle = INT32_MIN;
     CopyLanes lanes{};
-    ByteLine bytes(ByteLine::Partner::kCopyBuffer);
+    ByteLine bytes(ByteLine::Partner::kCopyBuffer, img.size == kSize4);
     for (int32_t px = x0; px < x1; ++px) {
         const int32_t x = px / n;
         const int32_t c = (x - base_x) >> pixels_shift, slot = (x - base_x) & ((1 << pixels_shift) - 1);
@@ -92,7 +92,7 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
             lanes = copy_lanes(st, tile, lane_s, wrap_texel(wt, clamp_t, tile.mirror_t, tile.mask_t, max_t));
         }
         const uint32_t addr = pixel_address(img, px, line);
-        if (img.size == kSize8) {
+        if (img.size != kSize16) {
             const uint16_t lane = lanes.lane[slot >> 1];
             const uint8_t v = static_cast<uint8_t>(slot & 1 ? lane : lane >> 8);
             bytes.write(mem, addr, v);

@@ -145,7 +145,6 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         return;
     }
     if (m.cycle_type == kCopy) return;  // copy mode draws texture rectangles only
-    if (img.size < kSize8) return;      // 4-bit images take only fills
 
     const bool two_cycle = m.cycle_type == kTwoCycle;
     // What the state implies for every span is worked out once per state and thread: the spans of a
@@ -238,8 +237,9 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         return run_blender_cycle(st, 1, blend, b, first);
     };
     std::optional<ByteLine> bytes;
-    if (img.size == kSize8)
-        bytes.emplace(m.image_read_en ? ByteLine::Partner::kMemory : ByteLine::Partner::kComputed);
+    if (img.size <= kSize8)
+        bytes.emplace(m.image_read_en || img.size == kSize4 ? ByteLine::Partner::kMemory : ByteLine::Partner::kComputed,
+                      img.size == kSize4);
 
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) {

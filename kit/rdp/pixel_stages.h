@@ -102,8 +102,8 @@ inline uint32_t pixel_address(const ImageState& img, int32_t x, int32_t y) {
     switch (img.size) {
     case kSize32: a = (img.addr & ~3u) + index * 4; break;
     case kSize16: a = (img.addr & ~1u) + index * 2; break;
-    case kSize8: a = img.addr + index; break;
-    default: a = img.addr + index / 2; break;
+    // A 4-bit image's pixels are written a byte each, as an 8-bit image's.
+    default: a = img.addr + index; break;
     }
     return static_cast<uint32_t>(std::min<uint64_t>(a, 0xFFFFFFFFu));
 }
@@ -112,7 +112,7 @@ inline uint32_t pixel_address(const ImageState& img, int32_t x, int32_t y) {
 // three bits of a 32-bit pixel's alpha byte.
 inline uint32_t read_coverage(const RdramView& mem, const ImageState& img, uint32_t addr) {
     if (img.size == kSize32) return (mem.load32(addr) & 0xFF) >> 5;
-    if (img.size == kSize8) return 7;
+    if (img.size <= kSize8) return 7;
     return ((mem.load16(addr) & 1u) << 2) | mem.load_hidden(addr);
 }
 
@@ -182,23 +182,29 @@ inline void store32_with_hidden(const RdramView& mem, uint32_t addr, uint32_t va
 //   - one- and two-cycle modes with image reads: the byte memory holds (each word is read first);
 //   - one- and two-cycle modes without: the pixel the pipeline worked out there and did not write.
 //     The line's caller works those out once it is drawn (`unpaired` lists the even bytes).
+// A 4-bit image's pixels are written as zero bytes, a byte each, through a buffer of zeros; in one-
+// and two-cycle modes each write sets both ninth bits of its halfword, from memory's odd byte when
+// it writes the even one alone.
 constexpr uint32_t kWriteBufferBytes = 16;
 class ByteLine {
 public:
     enum class Partner : uint8_t { kCopyBuffer, kMemory, kComputed };
-    explicit ByteLine(Partner partner) : partner_(partner) {}
+    ByteLine(Partner partner, bool four_bit) : partner_(partner), four_bit_(four_bit) {
+        if (four_bit) std::fill(held_, held_ + kWriteBufferBytes, uint8_t{0});
+    }
     void write(const RdramView& mem, uint32_t addr, uint8_t v) {
+        if (four_bit_) v = 0;
+        const bool halfword = four_bit_ && partner_ != Partner::kCopyBuffer;
         if (addr & 1) {
             mem.store8(addr, v);
             mem.store_ninth_bit(addr, v & 1);
-            if (last_ == addr - 1) {
-                mem.store_ninth_bit(addr - 1, v & 1);
-                if (partner_ == Partner::kComputed) unpaired_.pop_back();
-            }
+            if (last_ == addr - 1 || halfword) mem.store_ninth_bit(addr - 1, v & 1);
+            if (last_ == addr - 1 && partner_ == Partner::kComputed) unpaired_.pop_back();
         } else {
             const uint8_t odd = partner_ == Partner::kMemory ? mem.load8(addr + 1) : held_[(addr + 1) % kWriteBufferBytes];
             mem.store8(addr, v);
             mem.store_ninth_bit(addr, odd & 1);
+            if (halfword) mem.store_ninth_bit(addr + 1, odd & 1);
             if (partner_ == Partner::kComputed) unpaired_.push_back(addr);
         }
         held_[addr % kWriteBufferBytes] = v;
@@ -209,6 +215,7 @@ public:
 
 private:
     Partner partner_;
+    bool four_bit_;
     uint8_t held_[kWriteBufferBytes] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     uint32_t last_ = ~0u;
     std::vector<uint32_t> unpaired_;
@@ -235,11 +242,12 @@ inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t add
 }
 
 // A pixel's colour with its stored coverage (0 .. 7). An 8-bit pixel keeps one channel, dithered as
-// a 32-bit image's: red at an even address, green at an odd one, through its line's `bytes`.
+// a 32-bit image's: red at an even address, green at an odd one, through its line's `bytes` (which
+// write a 4-bit image's pixel as zero).
 inline void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t y,
                         const Color& c, uint32_t cvg, ByteLine* bytes) {
     const int32_t dither = dither_value(st.modes.rgb_dither_sel, x, y);
-    if (st.color.size == kSize8) {
+    if (st.color.size <= kSize8) {
         bytes->write(mem, addr, static_cast<uint8_t>(dither::channel8(addr & 1 ? c.g : c.r, dither < 0 ? 7 : dither)));
         return;
     }

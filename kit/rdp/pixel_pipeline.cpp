@@ -222,6 +222,8 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         return combine_at(px, alpha_dither, pv, pt, samples, qx, qy, c);
     };
     const int32_t ahead = attrs.right_to_left ? -1 : 1;
+    // With the scissor keeping one field, the dither matrices step a row every other line.
+    const int32_t dither_y = st.scissor.field ? y >> 1 : y;
     // The blender's output for a pixel of combined colour `c` at `addr`.
     auto blend_pixel = [&](const Color& c, uint32_t addr, int32_t alpha_dither, int32_t shift_a, int32_t shift_b,
                            Blend blend) {
@@ -255,7 +257,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             if (samples == 0) continue;
         }
         const int32_t alpha_dither =
-            m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, y) : 0;
+            m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, dither_y) : 0;
         int32_t compared = 0;
         if (compare_next) {
             const int32_t next = x + ahead;
@@ -320,7 +322,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             write_coverage(mem, img, addr, new_cvg);
         } else {
             const Color out = blend_pixel(c, addr, alpha_dither, shift_a, shift_b, blend);
-            write_color(mem, st, addr, x, y, out, new_cvg, bytes ? &*bytes : nullptr);
+            write_color(mem, st, addr, x, dither_y, out, new_cvg, bytes ? &*bytes : nullptr);
         }
         if (use_depth && m.z_update_en) write_depth(zmem, z_addr, z_new, dz_new);
     }
@@ -337,7 +339,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             int qx = 0, qy = 0;
             if (coverage && !coverage->whole(x)) samples = coverage->count(x, qx, qy);
             const int32_t alpha_dither =
-                m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, y) : 0;
+                m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, dither_y) : 0;
             Color c;
             combine_at(x, alpha_dither, pv, pt, samples, qx, qy, c);
             const bool overflow = samples > 0;  // over memory's full coverage: image reads are off
@@ -345,7 +347,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                                 : m.antialias_en && !overflow ? Blend::kAntialias
                                                               : Blend::kNone;
             const Color out = blend_pixel(c, even + 1, alpha_dither, 0, code_new < 11 ? 4 : 15 - code_new, blend);
-            const int32_t dither = dither_value(m.rgb_dither_sel, x, y);
+            const int32_t dither = dither_value(m.rgb_dither_sel, x, dither_y);
             mem.store_ninth_bit(even, dither::channel8(out.g, dither < 0 ? 7 : dither) & 1);
         }
     }

@@ -241,12 +241,12 @@ inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t add
     }
 }
 
-// A pixel's colour with its stored coverage (0 .. 7). An 8-bit pixel keeps one channel, dithered as
+// A pixel's colour with its stored coverage (0 .. 7), dithered at column x and dither row `dither_y`. An 8-bit pixel keeps one channel, dithered as
 // a 32-bit image's: red at an even address, green at an odd one, through its line's `bytes` (which
 // write a 4-bit image's pixel as zero).
-inline void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t y,
+inline void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t dither_y,
                         const Color& c, uint32_t cvg, ByteLine* bytes) {
-    const int32_t dither = dither_value(st.modes.rgb_dither_sel, x, y);
+    const int32_t dither = dither_value(st.modes.rgb_dither_sel, x, dither_y);
     if (st.color.size <= kSize8) {
         bytes->write(mem, addr, static_cast<uint8_t>(dither::channel8(addr & 1 ? c.g : c.r, dither < 0 ? 7 : dither)));
         return;

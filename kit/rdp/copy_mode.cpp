@@ -59,8 +59,8 @@ CopyLanes copy_lanes(const RenderState& st, const TileDesc& tile, const uint32_t
 
 }  // namespace
 
-// A cycle covers four pixels of a 16-bit image and eight of an 8- or 4-bit one, counted from the
-// rectangle's left edge; a 32-bit image takes none. A 16-bit pixel whose lane has its alpha bit clear is not written when
+// A cycle covers four pixels of a 16-bit image and eight of an 8- or 4-bit one; a 32-bit image
+// takes none. A 16-bit pixel whose lane has its alpha bit clear is not written when
 // the alpha compare is on.
 void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle& r, int32_t line, int32_t x0,
                     int32_t x1) {
@@ -70,7 +70,9 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
     const bool clamp_s = tile.clamp_s || tile.mask_s == 0, clamp_t = tile.clamp_t || tile.mask_t == 0;
     const int32_t max_s = tile.sh >= tile.sl ? (tile.sh - tile.sl) >> 2 : 0;
     const int32_t max_t = tile.th >= tile.tl ? (tile.th - tile.tl) >> 2 : 0;
-    const int32_t base_x = r.xh >> 2, base_y = r.yh >> 2;
+    // Cycles count from the first pixel drawn: a rectangle the scissor cuts on the left starts
+    // there with its own s, not advanced over the pixels cut.
+    const int32_t base_x = x0 / st.scale, base_y = r.yh >> 2;
     const unsigned pixels_shift = img.size == kSize16 ? 2 : 3;  // pixels a cycle: 4 or 8
     // Upscaled, each pixel shows the texel of the console pixel it lies in.
     const int32_t n = st.scale, y = line / n;

@@ -12,7 +12,8 @@
 //
 // Attributes are given at the major edge on YH's line and step by DvDe a line down it. Each line
 // starts them at one whole pixel, the one holding the major edge on its outermost sub-scanline
-// (attribute_start), and they step across from there by DvDx without its lowest five bits.
+// (attribute_start), and they step across from there by DvDx: shade, s, t and w without its lowest
+// five bits, depth with its whole slope.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -45,12 +46,19 @@ int64_t edge_x(int64_t v, unsigned scale) {
 // edge down to that sub-scanline and back up at a fixed x; the edge's fraction of a pixel there,
 // to 1/256, times DvDx to 1/256 (even), moves it back to the whole pixel the edge lies in. The
 // result is kept to 1/64 of a unit.
+constexpr unsigned kLineValueDropBits = 9;   // of 16 fraction bits: 1/128 kept
+constexpr int64_t kSubScanlines = 4, kLastSubScanline = kSubScanlines - 1;
+constexpr unsigned kEdgeFractionDropBits = 8;  // the edge's fraction and DvDx to 1/256
+constexpr unsigned kStartDropBits = 10;        // the start to 1/64
 int32_t attribute_start(int32_t value, int32_t dvdx, int32_t dvde, int32_t dvdy, int64_t lines, bool latch_last,
                         int32_t xfrac) {
     const int32_t on_line = wrap32(int64_t{value} + int64_t{dvde} * lines);
-    const int64_t down = latch_last ? (int64_t{dvde >> 9} - int64_t{dvdy >> 9}) * 384 : 0;
-    const int64_t across = int64_t{xfrac} * ((dvdx >> 8) & ~1);
-    return wrap32((int64_t{on_line & ~0x1FF} + down - across) & ~int64_t{0x3FF});
+    const int64_t line_step = (int64_t{dvde >> kLineValueDropBits} - int64_t{dvdy >> kLineValueDropBits})
+                              << kLineValueDropBits;
+    const int64_t down = latch_last ? line_step * kLastSubScanline / kSubScanlines : 0;
+    const int64_t across = int64_t{xfrac} * ((dvdx >> kEdgeFractionDropBits) & ~1);
+    const int32_t line_value = on_line & ~((1 << kLineValueDropBits) - 1);
+    return wrap32((int64_t{line_value} + down - across) & ~((int64_t{1} << kStartDropBits) - 1));
 }
 
 // The attributes' starts of one line, all at one whole pixel: the one holding the major edge on
@@ -58,9 +66,10 @@ int32_t attribute_start(int32_t value, int32_t dvdx, int32_t dvde, int32_t dvdy,
 // first). Returns that pixel.
 int64_t line_attribute_starts(const Triangle& t, int32_t line, int32_t y0, unsigned scale, SpanAttributes& attrs) {
     const bool latch_last = (t.dxhdy < 0) == t.left_major;
-    const int64_t sub = int64_t{line} * 4 + (latch_last ? 3 : 0) - y0;
+    const int64_t sub = int64_t{line} * kSubScanlines + (latch_last ? kLastSubScanline : 0) - y0;
+    // The edge here steps a quarter of DxHDy a sub-scanline, both without their lowest bit.
     const int32_t edge = wrap32(edge_x(int64_t{t.xh & ~1} + sub * ((t.dxhdy >> 2) & ~1), scale));
-    const int32_t xfrac = (edge >> 8) & 0xFF;
+    const int32_t xfrac = (edge >> kEdgeFractionDropBits) & 0xFF;
     const int64_t lines = line - (y0 >> 2);
     for (int c = 0; c < 4 && t.shade; ++c)
         attrs.start[c] =

@@ -184,7 +184,9 @@ struct SpanAttributes {
     bool shade = false;
     bool depth = false;
     bool right_to_left = false;  // spans drawn from their right end (a triangle whose major edge is right)
-    uint32_t depth_slope = 0;  // |DzDx| + |DzDy| in whole depth units
+    // The sum of DzDx's and DzDy's whole parts, a negative one taken as its ones' complement (one
+    // less than its magnitude when its fraction is zero).
+    uint32_t depth_slope = 0;
     // s, t and w as the triangle gives them (s15.16), a step per pixel and per line.
     bool texture = false;
     bool perspective = false;
@@ -343,9 +345,10 @@ struct BlenderInputs {
 uint16_t compress_depth(uint32_t z18);      // 14-bit floating form: exponent 3, mantissa 11
 uint32_t decompress_depth(uint16_t z14);
 // The 4-bit code of a slope: its log2 rounded down, at most 15. Per pixel: a bit scan.
+constexpr uint32_t kMaxDepthSlopeCode = 15;
 inline uint32_t depth_slope_code(uint32_t dz) {
     const uint32_t log2 = 31u - static_cast<uint32_t>(__builtin_clz(dz | 1u));
-    return log2 < 15 ? log2 : 15;
+    return log2 < kMaxDepthSlopeCode ? log2 : kMaxDepthSlopeCode;
 }
 uint32_t round_depth_slope(uint32_t dz);     // to the power of two above its highest bit, 1 .. 0x8000
 uint32_t primitive_depth_slope(uint32_t dz); // SET_PRIM_DEPTH's slope as a power of two, 0x80 .. 0x8000

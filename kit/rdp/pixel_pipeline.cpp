@@ -19,6 +19,17 @@
 namespace rdp {
 namespace {
 
+// The blender's coverage shifts (see BlenderInputs) are at most this; without the depth compare the
+// pixel's own slope code sets them, by how far it lies below the largest.
+constexpr int32_t kMaxCoverageShift = 4;
+int32_t coverage_shift_alone(int32_t code) {
+    return std::min(kMaxCoverageShift, static_cast<int32_t>(kMaxDepthSlopeCode) - code);
+}
+
+// SET_PRIM_DEPTH's depth is the 15 bits above the 18-bit depth's lowest three.
+constexpr uint32_t kPrimDepthMask = 0x7FFF;
+constexpr unsigned kPrimDepthShift = 3;
+
 int32_t low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 int32_t sign_extend_bits(int32_t v, int bits) {
     const uint32_t m = 1u << (bits - 1);
@@ -291,10 +302,10 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         uint32_t z_addr = 0, z_new = 0;
         bool memory_hidden = false;
         // The blender's coverage shifts: without the compare, by the pixel's slope alone.
-        int32_t shift_a = 0, shift_b = code_new < 11 ? 4 : 15 - code_new;
+        int32_t shift_a = 0, shift_b = coverage_shift_alone(code_new);
         if (use_depth) {
             z_addr = (st.z_addr & ~1u) + static_cast<uint32_t>((static_cast<uint64_t>(y) * img.width + x) * 2);
-            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & 0x7FFF) << 3
+            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & kPrimDepthMask) << kPrimDepthShift
                                     : depth_at(v[4], low32(attrs.step[4]), low32(attrs.step_y[4]), qx, qy);
             if (m.z_compare_en) {
                 uint32_t dz_mem = 0;
@@ -302,8 +313,8 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                 DepthResult d = depth_compare(m.z_mode, z_new, dz_new, z_mem, dz_mem, samples, overflow);
                 if (!d.pass) continue;
                 const int32_t code_mem = static_cast<int32_t>(depth_slope_code(dz_mem));
-                shift_a = std::clamp(code_new - code_mem, 0, 4);
-                shift_b = std::clamp(code_mem - code_new, 0, 4);
+                shift_a = std::clamp(code_new - code_mem, 0, kMaxCoverageShift);
+                shift_b = std::clamp(code_mem - code_new, 0, kMaxCoverageShift);
                 memory_hidden = d.memory_hidden;
                 samples = d.coverage;
                 // Interpenetration can leave none: without anti-aliasing the pixel's sample point
@@ -346,7 +357,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             const Blend blend = m.force_blend                 ? Blend::kForced
                                 : m.antialias_en && !overflow ? Blend::kAntialias
                                                               : Blend::kNone;
-            const Color out = blend_pixel(c, even + 1, alpha_dither, 0, code_new < 11 ? 4 : 15 - code_new, blend);
+            const Color out = blend_pixel(c, even + 1, alpha_dither, 0, coverage_shift_alone(code_new), blend);
             const int32_t dither = dither_value(m.rgb_dither_sel, x, dither_y);
             mem.store_ninth_bit(even, dither::channel8(out.g, dither < 0 ? 7 : dither) & 1);
         }

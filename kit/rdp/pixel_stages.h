@@ -30,13 +30,15 @@ inline Color run_combiner(const CombinerPlan& p) {
                  combine_channel(*p.alpha[0], *p.alpha[1], *p.alpha[2], *p.alpha[3])};
 }
 
-// blender: P x A + M x B, with A the top five bits of its alpha. Forced blending weighs in 32nds and
-// keeps 8 bits (a sum past 255 wraps): B is then 1 - A as 32 - A, one as 32, memory's coverage plus
-// one, or zero plus one. A blend the anti-aliasing asks for (a partly covered pixel completing
-// memory's coverage) divides by A + B instead, B being 31 - A, 31, one sample's weight for memory's
-// coverage, or 0. A cycle the pixel pipeline does not blend passes P through. The first cycle of
-// two-cycle mode always blends, forced; its result is the second cycle's pixel input. One-cycle
-// mode runs the first cycle.
+// blender: P x A + M x B, with A the top five bits of its alpha. Weighing memory by its coverage,
+// A keeps only its top three bits past one coverage shift and B is memory's coverage (in fourths of
+// the 5-bit weight) past the other, its low two bits set (see BlenderInputs for the shifts). Forced
+// blending weighs in 32nds and keeps 8 bits (a sum past 255 wraps): B is then 1 - A as 32 - A, one
+// as 32, zero as 1, or memory's coverage plus one. A blend the anti-aliasing asks for (a partly
+// covered pixel completing memory's coverage) divides by A + B instead, B being 31 - A, 31, 0, or
+// memory's coverage plus one. A cycle the pixel pipeline does not blend passes P through. The
+// first cycle of two-cycle mode always blends, forced; its result is the second cycle's pixel
+// input. One-cycle mode runs the first cycle.
 enum class Blend : uint8_t { kNone, kForced, kAntialias };
 
 inline const Color& blender_color_input(const RenderState& st, int cycle, uint8_t sel, const BlenderInputs& in,

@@ -340,6 +340,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     if (bytes && !bytes->unpaired().empty()) {
         // The pixels the pipeline worked out beside even bytes written alone give those bytes'
         // ninth bits: each is coloured as drawn, its shade taken at its first covered sample.
+        // ByteLine has written the bit its buffer held, which stands where the pixel has none.
         const uint32_t row = pixel_address(img, 0, y);
         for (const uint32_t even : bytes->unpaired()) {
             const int32_t x = static_cast<int32_t>(even - row) + 1;
@@ -349,14 +350,14 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             uint32_t samples = kFullCoverage;
             int qx = 0, qy = 0;
             if (coverage && !coverage->whole(x)) samples = coverage->count(x, qx, qy);
+            if (samples == 0) continue;  // the pipeline does not work out a pixel with no sample
             const int32_t alpha_dither =
                 m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, dither_y) : 0;
             Color c;
             combine_at(x, alpha_dither, pv, pt, samples, qx, qy, c);
-            const bool overflow = samples > 0;  // over memory's full coverage: image reads are off
-            const Blend blend = m.force_blend                 ? Blend::kForced
-                                : m.antialias_en && !overflow ? Blend::kAntialias
-                                                              : Blend::kNone;
+            // Its samples overflow memory's coverage, taken as full without image reads: only a
+            // forced blend blends it.
+            const Blend blend = m.force_blend ? Blend::kForced : Blend::kNone;
             const Color out = blend_pixel(c, even + 1, alpha_dither, 0, coverage_shift_alone(code_new), blend);
             const int32_t dither = dither_value(m.rgb_dither_sel, x, dither_y);
             mem.store_ninth_bit(even, dither::channel8(out.g, dither < 0 ? 7 : dither) & 1);

@@ -180,10 +180,12 @@ inline void store32_with_hidden(const RdramView& mem, uint32_t addr, uint32_t va
 // An 8-bit image's line reaches memory through a write buffer of 16 bytes, by address, and a
 // written byte's ninth bit is bit 0 of the odd byte of its halfword in that buffer: the pair's own
 // odd byte when the line writes both. Otherwise the buffer holds there, by how the line is drawn:
-//   - copy mode: the line's byte 16 before that odd one, or a set bit when it wrote none there;
 //   - one- and two-cycle modes with image reads: the byte memory holds (each word is read first);
-//   - one- and two-cycle modes without: the pixel the pipeline worked out there and did not write.
-//     The line's caller works those out once it is drawn (`unpaired` lists the even bytes).
+//   - one- and two-cycle modes without: the pixel the pipeline worked out there and did not write,
+//     when it covers any sample; the line's caller works those out once the line is drawn
+//     (`unpaired` lists the even bytes);
+//   - otherwise (copy mode, and uncovered pixels): the line's byte 16 before that odd one; when the
+//     line wrote none there, a set bit in copy mode and memory's byte in the other modes.
 // A 4-bit image's pixels are written as zero bytes, a byte each, through a buffer of zeros; in one-
 // and two-cycle modes each write sets both ninth bits of its halfword, from memory's odd byte when
 // it writes the even one alone.
@@ -191,9 +193,7 @@ constexpr uint32_t kWriteBufferBytes = 16;
 class ByteLine {
 public:
     enum class Partner : uint8_t { kCopyBuffer, kMemory, kComputed };
-    ByteLine(Partner partner, bool four_bit) : partner_(partner), four_bit_(four_bit) {
-        if (four_bit) std::fill(held_, held_ + kWriteBufferBytes, uint8_t{0});
-    }
+    ByteLine(Partner partner, bool four_bit) : partner_(partner), four_bit_(four_bit) {}
     void write(const RdramView& mem, uint32_t addr, uint8_t v) {
         if (four_bit_) v = 0;
         const bool halfword = four_bit_ && partner_ != Partner::kCopyBuffer;
@@ -203,7 +203,7 @@ public:
             if (last_ == addr - 1 || halfword) mem.store_ninth_bit(addr - 1, v & 1);
             if (last_ == addr - 1 && partner_ == Partner::kComputed) unpaired_.pop_back();
         } else {
-            const uint8_t odd = partner_ == Partner::kMemory ? mem.load8(addr + 1) : held_[(addr + 1) % kWriteBufferBytes];
+            const uint8_t odd = partner_byte(mem, addr + 1);
             mem.store8(addr, v);
             mem.store_ninth_bit(addr, odd & 1);
             if (halfword) mem.store_ninth_bit(addr + 1, odd & 1);
@@ -218,7 +218,17 @@ public:
 private:
     Partner partner_;
     bool four_bit_;
-    uint8_t held_[kWriteBufferBytes] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    static constexpr int16_t kNone = -1;
+    // What the buffer holds at odd address `odd` before the line writes it.
+    uint8_t partner_byte(const RdramView& mem, uint32_t odd) const {
+        const int16_t held = held_[odd % kWriteBufferBytes];
+        if (partner_ == Partner::kMemory) return mem.load8(odd);
+        if (held != kNone) return static_cast<uint8_t>(held);
+        if (partner_ == Partner::kComputed) return mem.load8(odd);
+        return four_bit_ ? 0 : 1;
+    }
+    int16_t held_[kWriteBufferBytes] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+                                        kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
     uint32_t last_ = ~0u;
     std::vector<uint32_t> unpaired_;
 };

@@ -185,7 +185,9 @@ struct SpanAttributes {
     bool shade = false;
     bool depth = false;
     bool right_to_left = false;  // spans drawn from their right end (a triangle whose major edge is right)
-    uint32_t depth_slope = 0;  // |DzDx| + |DzDy| in whole depth units
+    // The sum of DzDx's and DzDy's whole parts, a negative one taken as its ones' complement (one
+    // less than its magnitude when its fraction is zero).
+    uint32_t depth_slope = 0;
     // s, t and w as the triangle gives them (s15.16), a step per pixel and per line.
     bool texture = false;
     bool perspective = false;
@@ -197,8 +199,6 @@ struct SpanAttributes {
 
 // texel_fetch.cpp: one texel of a tile, its coordinates already wrapped.
 Color fetch_texel(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t);
-// The raw 16-bit texel (or the 8-bit one in its low byte) for copy mode.
-uint16_t fetch_raw16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t);
 
 // texture_filter.cpp: a tile sampled at s10.5 coordinates, point sampled or bilinear, by a sampler
 // planned once per state for the tile's wrap, texel format and filter.
@@ -307,6 +307,9 @@ bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov,
 // rectangles.cpp
 void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
 void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
+// copy_mode.cpp: pixels [x0, x1) of one line of a texture rectangle in copy mode.
+void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle& rect, int32_t line, int32_t x0,
+                    int32_t x1);
 
 // pixel_pipeline.cpp: draws pixels x0 <= x < x1 of one line; the attributes' starts lie dx16
 // (s15.16 pixels) left of x0. Without a line coverage every pixel is fully covered (rectangles).
@@ -352,9 +355,10 @@ struct BlenderInputs {
 uint16_t compress_depth(uint32_t z18);      // 14-bit floating form: exponent 3, mantissa 11
 uint32_t decompress_depth(uint16_t z14);
 // The 4-bit code of a slope: its log2 rounded down, at most 15. Per pixel: a bit scan.
+constexpr uint32_t kMaxDepthSlopeCode = 15;
 inline uint32_t depth_slope_code(uint32_t dz) {
     const uint32_t log2 = 31u - static_cast<uint32_t>(__builtin_clz(dz | 1u));
-    return log2 < 15 ? log2 : 15;
+    return log2 < kMaxDepthSlopeCode ? log2 : kMaxDepthSlopeCode;
 }
 uint32_t round_depth_slope(uint32_t dz);     // to the power of two above its highest bit, 1 .. 0x8000
 uint32_t primitive_depth_slope(uint32_t dz); // SET_PRIM_DEPTH's slope as a power of two, 0x80 .. 0x8000

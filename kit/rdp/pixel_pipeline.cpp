@@ -12,11 +12,23 @@
 // full coverage; otherwise only the coverage changes.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "kit/rdp/pipeline.h"
 
 namespace rdp {
 namespace {
+
+// The blender's coverage shifts (see BlenderInputs) are at most this; without the depth compare the
+// pixel's own slope code sets them, by how far it lies below the largest.
+constexpr int32_t kMaxCoverageShift = 4;
+int32_t coverage_shift_alone(int32_t code) {
+    return std::min(kMaxCoverageShift, static_cast<int32_t>(kMaxDepthSlopeCode) - code);
+}
+
+// SET_PRIM_DEPTH's depth is the 15 bits above the 18-bit depth's lowest three.
+constexpr uint32_t kPrimDepthMask = 0x7FFF;
+constexpr unsigned kPrimDepthShift = 3;
 
 int32_t low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 int32_t sign_extend_bits(int32_t v, int bits) {
@@ -202,7 +214,6 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         return;
     }
     if (m.cycle_type == kCopy) return;  // copy mode draws texture rectangles only
-    if (img.size < kSize16) return;     // 4- and 8-bit images take only fills
 
     const bool two_cycle = m.cycle_type == kTwoCycle;
     // What the state implies for every span is worked out once per state and thread: the spans of a
@@ -228,6 +239,12 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     CombinerInputs& in = setup.in;
     in.combined = in.texel0 = in.texel1 = in.shade = Color{};
     in.lod_frac = 0;
+    // A primitive without texture coordinates whose combiner reads texels samples its tile at
+    // s = t = 0, for every pixel.
+    if (!attrs.texture && setup.reads_texture) {
+        const int64_t origin[3] = {};
+        sample_pixel(st, setup.samplers, attrs, origin, texel1, setup.yuv, in);
+    }
     const CombinerPlan& plan0 = setup.plan[0];
     const CombinerPlan& plan1 = setup.plan[1];
 
@@ -289,6 +306,26 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                           int qx, int qy, Color& c) __attribute__((noinline)) {
         return combine_at(px, alpha_dither, pv, pt, samples, qx, qy, c);
     };
+    // With the scissor keeping one field, the dither matrices step a row every other line.
+    const int32_t dither_y = st.scissor.field ? y >> 1 : y;
+    // The blender's output for a pixel of combined colour `c` at `addr`.
+    auto blend_pixel = [&](const Color& c, uint32_t addr, int32_t alpha_dither, int32_t shift_a, int32_t shift_b,
+                           Blend blend) {
+        BlenderInputs b;
+        b.pixel = c;
+        if (reads_memory) b.memory = read_memory_color(mem, img, addr, m.image_read_en);
+        // The blender's shade alpha is dithered as the pixel's is.
+        b.shade_alpha = std::min(in.shade.a + alpha_dither, 255);
+        b.coverage_shift_a = static_cast<uint8_t>(shift_a);
+        b.coverage_shift_b = static_cast<uint8_t>(shift_b);
+        if (!two_cycle) return run_blender_cycle(st, 0, blend, b, Color{});
+        const Color first = run_blender_cycle(st, 0, Blend::kForced, b, Color{});
+        return run_blender_cycle(st, 1, blend, b, first);
+    };
+    std::optional<ByteLine> bytes;
+    if (img.size <= kSize8)
+        bytes.emplace(m.image_read_en || img.size == kSize4 ? ByteLine::Partner::kMemory : ByteLine::Partner::kComputed,
+                      img.size == kSize4);
 
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) {
@@ -304,7 +341,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             if (samples == 0) continue;
         }
         const int32_t alpha_dither =
-            m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, y) : 0;
+            m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, dither_y) : 0;
         int32_t compared = 0;
         if (compare_next) {
             const int32_t next = x + ahead;
@@ -338,10 +375,10 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         uint32_t z_addr = 0, z_new = 0;
         bool memory_hidden = false;
         // The blender's coverage shifts: without the compare, by the pixel's slope alone.
-        int32_t shift_a = 0, shift_b = code_new < 11 ? 4 : 15 - code_new;
+        int32_t shift_a = 0, shift_b = coverage_shift_alone(code_new);
         if (use_depth) {
             z_addr = (st.z_addr & ~1u) + static_cast<uint32_t>((static_cast<uint64_t>(y) * img.width + x) * 2);
-            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & 0x7FFF) << 3
+            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & kPrimDepthMask) << kPrimDepthShift
                                     : depth_at(v[4], low32(attrs.step[4]), low32(attrs.step_y[4]), qx, qy);
             if (m.z_compare_en) {
                 uint32_t dz_mem = 0;
@@ -349,8 +386,8 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                 DepthResult d = depth_compare(m.z_mode, z_new, dz_new, z_mem, dz_mem, samples, overflow);
                 if (!d.pass) continue;
                 const int32_t code_mem = static_cast<int32_t>(depth_slope_code(dz_mem));
-                shift_a = std::clamp(code_new - code_mem, 0, 4);
-                shift_b = std::clamp(code_mem - code_new, 0, 4);
+                shift_a = std::clamp(code_new - code_mem, 0, kMaxCoverageShift);
+                shift_b = std::clamp(code_mem - code_new, 0, kMaxCoverageShift);
                 memory_hidden = d.memory_hidden;
                 samples = d.coverage;
                 // Interpenetration can leave none: without anti-aliasing the pixel's sample point
@@ -368,23 +405,36 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         if (m.color_on_cvg && !overflow) {
             write_coverage(mem, img, addr, new_cvg);
         } else {
-            BlenderInputs b;
-            b.pixel = c;
-            if (reads_memory) b.memory = read_memory_color(mem, img, addr, m.image_read_en);
-            // The blender's shade alpha is dithered as the pixel's is.
-            b.shade_alpha = std::min(in.shade.a + alpha_dither, 255);
-            b.coverage_shift_a = static_cast<uint8_t>(shift_a);
-            b.coverage_shift_b = static_cast<uint8_t>(shift_b);
-            Color out;
-            if (two_cycle) {
-                Color first = run_blender_cycle(st, 0, Blend::kForced, b, Color{});
-                out = run_blender_cycle(st, 1, blend, b, first);
-            } else {
-                out = run_blender_cycle(st, 0, blend, b, Color{});
-            }
-            write_color(mem, st, addr, x, y, out, new_cvg);
+            const Color out = blend_pixel(c, addr, alpha_dither, shift_a, shift_b, blend);
+            write_color(mem, st, addr, x, dither_y, out, new_cvg, bytes ? &*bytes : nullptr);
         }
         if (use_depth && m.z_update_en) write_depth(zmem, z_addr, z_new, dz_new);
+    }
+    if (bytes && !bytes->unpaired().empty()) {
+        // The pixels the pipeline worked out beside even bytes written alone give those bytes'
+        // ninth bits: each is coloured as drawn, its shade taken at its first covered sample.
+        // ByteLine has written the bit its buffer held, which stands where the pixel has none.
+        const uint32_t row = pixel_address(img, 0, y);
+        for (const uint32_t even : bytes->unpaired()) {
+            const int32_t x = static_cast<int32_t>(even - row) + 1;
+            int64_t pv[5], pt[3];
+            for (int c = 0; c < 5; ++c) pv[c] = attrs.start[c] + ((attrs.step[c] * dx16) >> 16) + (x - x0) * attrs.step[c];
+            for (int c = 0; c < 3; ++c) pt[c] = attrs.tex[c] + ((attrs.tex_dx[c] * dx16) >> 16) + (x - x0) * attrs.tex_dx[c];
+            uint32_t samples = kFullCoverage;
+            int qx = 0, qy = 0;
+            if (coverage && !coverage->whole(x)) samples = coverage->count(x, qx, qy);
+            if (samples == 0) continue;  // the pipeline does not work out a pixel with no sample
+            const int32_t alpha_dither =
+                m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, dither_y) : 0;
+            Color c;
+            combine_at(x, alpha_dither, pv, pt, samples, qx, qy, c);
+            // Its samples overflow memory's coverage, taken as full without image reads: only a
+            // forced blend blends it.
+            const Blend blend = m.force_blend ? Blend::kForced : Blend::kNone;
+            const Color out = blend_pixel(c, even + 1, alpha_dither, 0, coverage_shift_alone(code_new), blend);
+            const int32_t dither = dither_value(m.rgb_dither_sel, x, dither_y);
+            mem.store_ninth_bit(even, dither::channel8(out.g, dither < 0 ? 7 : dither) & 1);
+        }
     }
 }
 

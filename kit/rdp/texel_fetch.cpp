@@ -1,5 +1,5 @@
 // Texel fetch: a texel of a tile, its coordinates already wrapped (texel_decode.h holds the
-// formats), and the raw 16-bit texel that copy mode moves.
+// formats).
 #include "kit/rdp/texel_decode.h"
 
 namespace rdp {

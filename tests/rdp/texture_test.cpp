@@ -504,7 +504,8 @@ TEST(RdpTexture, BilinearThreeTexelWeightsAverageAndPointSampling) {
 }
 
 // Copy mode moves the raw 16-bit texels, four a cycle, and skips those with a clear alpha bit when
-// the alpha compare is on; the rectangle includes its right and bottom edges.
+// the alpha compare is on; the rectangle includes its right and bottom edges. Flipped, s steps
+// down the lines and t a cycle along them, and the four pixels of a cycle still read s, s + 1, ...
 TEST(RdpTexture, CopyModeWritesRawTexelsWithAlphaCompare) {
     for (bool flip : {false, true})
         for (bool compare : {false, true}) {
@@ -542,7 +543,7 @@ TEST(RdpTexture, CopyModeWritesRawTexelsWithAlphaCompare) {
             for (uint32_t y = 0; y < 16; ++y)
                 for (uint32_t x = 0; x < kDstW; ++x) {
                     bool inside = x >= 2 && x <= 9 && y >= 1 && y <= 2;
-                    uint32_t s = flip ? y - 1 : x - 2, tt = flip ? x - 2 : y - 1;
+                    uint32_t s = flip ? y - 1 + ((x - 2) & 3) : x - 2, tt = flip ? ((x - 2) >> 2) * 4 : y - 1;
                     uint16_t want = 0xABCD;
                     if (inside) {
                         uint16_t texel = texels[tt * 8 + s];
@@ -551,6 +552,48 @@ TEST(RdpTexture, CopyModeWritesRawTexelsWithAlphaCompare) {
                     ASSERT_EQ(rig.u16(kDst + (y * kDstW + x) * 2), want) << x << "," << y;
                 }
         }
+}
+
+// Copy mode of 8-bit texels: a cycle's first two 16-bit lanes carry the four texels, two each, and
+// the last two the TMEM halfwords holding texels s + 2 and s + 3. A 16-bit image takes four lanes
+// as four pixels, an 8-bit image their eight bytes as eight pixels.
+TEST(RdpTexture, CopyModeOf8BitTexelsMovesFourLanes) {
+    struct Case {
+        const char* name;
+        uint32_t image_size;
+        std::vector<uint32_t> want;  // the first cycle's pixels
+    };
+    const Case cases[] = {
+        {"16-bit image", kSize16, {0x1021, 0x3243, 0x3243, 0x3243}},
+        {"8-bit image", kBits8, {0x10, 0x21, 0x32, 0x43, 0x32, 0x43, 0x32, 0x43}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        const uint8_t texels[8] = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87};
+        for (uint32_t i = 0; i < 8; ++i) rig.put8(kTexture + i, texels[i]);
+        constexpr uint32_t kDst = 0x180000, kDstW = 16;
+        CommandList list = {set_color_image(c.image_size, kDstW, kDst), set_scissor(0, 0, kDstW << 2, 4 << 2),
+                            set_texture_image(kTexI, kBits8, 8, kTexture)};
+        TileSetup t;
+        t.fmt = kTexI;
+        t.size = kBits8;
+        t.line = 1;
+        list.push_back(set_tile(t));
+        list.push_back(load_tile(0, 0, 0, 7 << 2, 0));
+        Modes m;
+        m.cycle = 2;
+        list.push_back(set_other_modes(m));
+        TexRect r;
+        r.xl = static_cast<uint32_t>(c.want.size() - 1) << 2;  // one cycle, its right edge included
+        r.yl = 0;
+        r.dsdx = 4 << 10;
+        r.dtdy = 1 << 10;
+        list.push_back(texture_rect(r));
+        rig.run(list);
+        for (uint32_t x = 0; x < c.want.size(); ++x)
+            EXPECT_EQ(c.image_size == kSize16 ? rig.u16(kDst + x * 2) : rig.u8(kDst + x), c.want[x]) << x;
+    }
 }
 
 // I8 4 x 4 textures of one value each, at TMEM word 8 k, for tiles 0 .. 2.

@@ -60,8 +60,8 @@ CopyLanes copy_lanes(const RenderState& st, const TileDesc& tile, const uint32_t
 }  // namespace
 
 // A cycle covers four pixels of a 16-bit image and eight of an 8- or 4-bit one; a 32-bit image
-// takes none. `last_line`: the rectangle's last line drawn, whose last byte ends the rectangle. A 16-bit pixel whose lane has its alpha bit clear is not written when
-// the alpha compare is on.
+// takes none. A 16-bit pixel whose lane has its alpha bit clear is not written when the alpha
+// compare is on. `last_line`: the rectangle's last line drawn, whose last byte ends the rectangle.
 void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle& r, int32_t line, int32_t x0,
                     int32_t x1, bool last_line) {
     const ImageState& img = st.color;

@@ -60,10 +60,10 @@ CopyLanes copy_lanes(const RenderState& st, const TileDesc& tile, const uint32_t
 }  // namespace
 
 // A cycle covers four pixels of a 16-bit image and eight of an 8- or 4-bit one; a 32-bit image
-// takes none. A 16-bit pixel whose lane has its alpha bit clear is not written when
-// the alpha compare is on.
+// takes none. A 16-bit pixel whose lane has its alpha bit clear is not written when the alpha
+// compare is on. `last_line`: the rectangle's last line drawn, whose last byte ends the rectangle.
 void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle& r, int32_t line, int32_t x0,
-                    int32_t x1) {
+                    int32_t x1, bool last_line) {
     const ImageState& img = st.color;
     if (img.size == kSize32) return;
     const TileDesc& tile = st.tiles[r.tile & 7];
@@ -97,7 +97,7 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
         if (img.size != kSize16) {
             const uint16_t lane = lanes.lane[slot >> 1];
             const uint8_t v = static_cast<uint8_t>(slot & 1 ? lane : lane >> 8);
-            bytes.write(mem, addr, v);
+            bytes.write(mem, addr, v, last_line && x == (x1 - 1) / n);
             continue;
         }
         const uint16_t texel = lanes.lane[slot];

@@ -309,7 +309,7 @@ void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle
 void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
 // copy_mode.cpp: pixels [x0, x1) of one line of a texture rectangle in copy mode.
 void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle& rect, int32_t line, int32_t x0,
-                    int32_t x1);
+                    int32_t x1, bool last_line);
 
 // pixel_pipeline.cpp: draws pixels x0 <= x < x1 of one line; the attributes' starts lie dx16
 // (s15.16 pixels) left of x0. Without a line coverage every pixel is fully covered (rectangles).

@@ -186,27 +186,30 @@ inline void store32_with_hidden(const RdramView& mem, uint32_t addr, uint32_t va
 //     (`unpaired` lists the even bytes);
 //   - otherwise (copy mode, and uncovered pixels): the line's byte 16 before that odd one; when the
 //     line wrote none there, a set bit in copy mode and memory's byte in the other modes.
-// A 4-bit image's pixels are written as zero bytes, a byte each, through a buffer of zeros; in one-
-// and two-cycle modes each write sets both ninth bits of its halfword, from memory's odd byte when
-// it writes the even one alone.
+// A 4-bit image's pixels are written as zero bytes, a byte each:
+//   - in copy mode through a buffer of zeros, so each written byte's ninth bit is cleared, but for
+//     the rectangle's last byte (`keep_ninth`) when even (written alone), which keeps its own;
+//   - in one- and two-cycle modes an even byte's write leaves its halfword's ninth bits as they are,
+//     and an odd byte's write clears them when both are set and leaves a single set bit in place.
 constexpr uint32_t kWriteBufferBytes = 16;
 class ByteLine {
 public:
     enum class Partner : uint8_t { kCopyBuffer, kMemory, kComputed };
     ByteLine(Partner partner, bool four_bit) : partner_(partner), four_bit_(four_bit) {}
-    void write(const RdramView& mem, uint32_t addr, uint8_t v) {
-        if (four_bit_) v = 0;
-        const bool halfword = four_bit_ && partner_ != Partner::kCopyBuffer;
+    void write(const RdramView& mem, uint32_t addr, uint8_t v, bool keep_ninth = false) {
+        if (four_bit_) {
+            write_four_bit(mem, addr, keep_ninth);
+            return;
+        }
         if (addr & 1) {
             mem.store8(addr, v);
             mem.store_ninth_bit(addr, v & 1);
-            if (last_ == addr - 1 || halfword) mem.store_ninth_bit(addr - 1, v & 1);
+            if (last_ == addr - 1) mem.store_ninth_bit(addr - 1, v & 1);
             if (last_ == addr - 1 && partner_ == Partner::kComputed) unpaired_.pop_back();
         } else {
             const uint8_t odd = partner_byte(mem, addr + 1);
             mem.store8(addr, v);
             mem.store_ninth_bit(addr, odd & 1);
-            if (halfword) mem.store_ninth_bit(addr + 1, odd & 1);
             if (partner_ == Partner::kComputed) unpaired_.push_back(addr);
         }
         held_[addr % kWriteBufferBytes] = v;
@@ -216,6 +219,18 @@ public:
     const std::vector<uint32_t>& unpaired() const { return unpaired_; }
 
 private:
+    // A 4-bit image's pixel (above).
+    void write_four_bit(const RdramView& mem, uint32_t addr, bool keep_ninth) {
+        mem.store8(addr, 0);
+        if (partner_ == Partner::kCopyBuffer) {
+            if (!(keep_ninth && !(addr & 1))) mem.store_ninth_bit(addr, false);
+            if (addr & 1 && last_ == addr - 1) mem.store_ninth_bit(addr - 1, false);
+            last_ = addr;
+            return;
+        }
+        if (addr & 1 && mem.load_hidden(addr) == kBothNinthBits) mem.store_hidden(addr, 0);
+    }
+    static constexpr uint8_t kBothNinthBits = 3;
     Partner partner_;
     bool four_bit_;
     static constexpr int16_t kNone = -1;
@@ -225,7 +240,7 @@ private:
         if (partner_ == Partner::kMemory) return mem.load8(odd);
         if (held != kNone) return static_cast<uint8_t>(held);
         if (partner_ == Partner::kComputed) return mem.load8(odd);
-        return four_bit_ ? 0 : 1;
+        return 1;
     }
     int16_t held_[kWriteBufferBytes] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
                                         kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};

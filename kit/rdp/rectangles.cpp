@@ -90,9 +90,10 @@ void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectan
     if (st.modes.cycle_type == kCopy) {
         const RectSpan span = clip_rect(st, r);
         if (span.empty()) return;
-        for (int32_t line = band.first_owned(span.s_first >> 2); line <= (span.s_end - 1) >> 2;
-             line = band.next_owned(line)) {
-            if (!outside_field(st.scissor, line, n)) draw_copy_line(mem, st, r, line, span.x0, span.x1);
+        const int32_t last = (span.s_end - 1) >> 2;
+        for (int32_t line = band.first_owned(span.s_first >> 2); line <= last; line = band.next_owned(line)) {
+            if (!outside_field(st.scissor, line, n))
+                draw_copy_line(mem, st, r, line, span.x0, span.x1, line / n == last / n);
         }
         return;
     }

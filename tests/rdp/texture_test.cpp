@@ -64,13 +64,14 @@ void store_texture(Rig& rig, const Texture4& tex, uint32_t addr) {
 // Loads the texture at kTexture into TMEM word 0 through tile 7, by LOAD_TILE or by LOAD_BLOCK.
 // LOAD_BLOCK's dxt counts 64-bit words of the source per row: one for a row of four halfwords, two
 // for a row of four 32-bit texels.
-void push_load(CommandList& list, uint32_t size, bool block, int32_t dxt = -1) {
+void push_load(CommandList& list, uint32_t size, bool block, int32_t dxt = -1, uint32_t format = kTexRgba) {
     // 32-bit texels load as themselves; smaller ones as 16-bit, four halfwords a row.
     uint32_t load_size = size == kBits32 ? kBits32 : kBits16;
     if (dxt < 0) dxt = size == kBits32 ? 1024 : 2048;
-    list.push_back(set_texture_image(kTexRgba, load_size, 4, kTexture));
+    list.push_back(set_texture_image(format, load_size, 4, kTexture));
     TileSetup lt;
     lt.tile = 7;
+    lt.fmt = format;
     lt.size = load_size;
     list.push_back(set_tile(lt));
     list.push_back(block ? load_block(7, 0, 0, 15, static_cast<uint32_t>(dxt)) : load_tile(7, 0, 0, 3 << 2, 3 << 2));
@@ -231,7 +232,8 @@ TEST(RdpTexture, LoadTlutPlacesSixteenEntriesForCi4) {
         ASSERT_EQ(drawn_texel(rig, i & 3, i >> 2), from5551(0x0843u * (15 - i) + 1)) << i;
 }
 
-// YUV16 texels pair up as U Y0 V Y1. A cycle whose bi_lerp bit is clear converts with SET_CONVERT's
+// YUV16 texels pair up as U Y0 V Y1 (a YUV image loads U and V into TMEM's low half, Y into the high
+// half, a byte a texel in each). A cycle whose bi_lerp bit is clear converts with SET_CONVERT's
 // s1.7 factors, each weighing as 2K + 1 in 256ths:
 //   R = Y + K0 V,  G = Y + K1 U + K2 V,  B = Y + K3 U   (U and V less 128), the sum rounded once,
 // unclamped: the combiner's 9-bit clamp takes the result (past 0x17F it wraps to 0). A cycle whose
@@ -262,7 +264,7 @@ TEST(RdpTexture, YuvTexelsFollowTheConversionFactors) {
         store_texture(rig, tex, kTexture);
         CommandList list = setup();
         list.push_back(set_convert(c.k));
-        push_load(list, kBits16, false);
+        push_load(list, kBits16, false, -1, kTexYuv);
         TileSetup t;
         t.fmt = kTexYuv;
         t.size = kBits16;

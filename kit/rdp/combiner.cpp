@@ -112,14 +112,18 @@ CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cy,
     return p;
 }
 
+// Only the width's fraction (its low eight bits) takes part: a width of 1.0 or more keys as its
+// fraction alone.
+constexpr int32_t kKeyWidthFraction = 0xFF;
+
 int32_t chroma_key_alpha(const CombinerPlan& p) {
     int32_t key = 255;
     for (int i = 0; i < 3; ++i) {
-        int32_t product = (*p.rgb[0][i] - *p.rgb[1][i]) * *p.rgb[2][i];
-        int32_t distance = (product < 0 ? -product : product) >> 8;
-        key = std::min(key, p.key_width[i] - distance);
+        const int32_t product = (*p.rgb[0][i] - *p.rgb[1][i]) * *p.rgb[2][i];
+        const int32_t distance = (product < 0 ? -product : product) >> 8;
+        key = std::min(key, (p.key_width[i] & kKeyWidthFraction) - distance);
     }
-    return std::clamp(key, 0, 255);
+    return std::max(key, 0);
 }
 
 }  // namespace rdp

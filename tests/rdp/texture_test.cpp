@@ -288,9 +288,9 @@ TEST(RdpTexture, YuvTexelsFollowTheConversionFactors) {
     }
 }
 
-// Keying: the last cycle's (A - B) x C with B the key centre and C its scale; per channel the width
-// (4.8, 0x100 the whole range) less |(A - B) x C| / 256 is the key, the least of the three, clamped
-// to 0 .. 255, becomes the alpha. The alpha compare against the blend alpha then drops keyed pixels;
+// Keying: the last cycle's (A - B) x C with B the key centre and C its scale; per channel the
+// width's fraction (its low 8 bits of 4.8) less |(A - B) x C| / 256 is the key, the least of the
+// three, at least 0. One-cycle mode's alpha compare against the blend alpha then drops keyed pixels;
 // a pixel kept has the cycle's D input for its colour.
 TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
     struct Key {
@@ -348,10 +348,10 @@ TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
             int key = 255, out[3];
             for (int ch = 0; ch < 3; ++ch) {
                 int product = (values[ch] - keys[ch].center) * keys[ch].scale;
-                key = std::min(key, keys[ch].width - std::abs(product) / 256);
+                key = std::min(key, (keys[ch].width & 0xFF) - std::abs(product) / 256);
                 out[ch] = values[ch];
             }
-            key = std::clamp(key, 0, 255);
+            key = std::max(key, 0);
             Rgba got = pixel(rig, kImage, i & 3, i >> 2);
             if (key < c.threshold) {
                 EXPECT_EQ(got, (Rgba{0x0A, 0x0B, 0x0C, 0})) << "texel " << i << " key " << key;

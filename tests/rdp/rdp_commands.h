@@ -210,6 +210,9 @@ struct ScanoutOff {
     }
 };
 
+// A 16-bit pixel's 5-bit channel as the VI shows it, every stage off: in the top five of eight bits.
+inline uint8_t vi_channel(uint32_t q) { return static_cast<uint8_t>((q & 31) << 3); }
+
 // Game memory and a command processor over it.
 struct Rig {
     explicit Rig(unsigned threads = 1, uint32_t flags = 0)

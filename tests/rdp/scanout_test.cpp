@@ -17,9 +17,8 @@ void set_vi(Rig& rig, uint32_t status, uint32_t width, uint32_t x_scale) {
     rig.cp.set_vi_register(rdp::kViYScale, 0x400);
 }
 
-uint8_t expand5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
-
-// Every stage off: one pixel per pixel fetched, as stored.
+// Every stage off: one pixel per pixel fetched, as stored, each 5-bit channel in the top five bits
+// (white shows as 248).
 TEST(RdpScanout, SixteenBitImage) {
     Rig rig;
     for (uint32_t y = 0; y < 240; ++y)
@@ -33,16 +32,16 @@ TEST(RdpScanout, SixteenBitImage) {
     ASSERT_EQ(w, 320u);
     ASSERT_EQ(h, 240u);
     ASSERT_EQ(px.size(), 320u * 240u);
-    EXPECT_EQ(px[0].r, 255);
+    EXPECT_EQ(px[0].r, 248);
     EXPECT_EQ(px[0].g, 0);
     EXPECT_EQ(px[0].b, 0);
     EXPECT_EQ(px[0].a, 255);
     for (uint32_t y = 0; y < 240; ++y)
         for (uint32_t x = 1; x < 320; ++x) {
             const rdp::RGBA& p = px[y * 320 + x];
-            ASSERT_EQ(p.r, expand5(x & 31));
-            ASSERT_EQ(p.g, expand5(y & 31));
-            ASSERT_EQ(p.b, expand5((x + y) & 31));
+            ASSERT_EQ(p.r, vi_channel(x));
+            ASSERT_EQ(p.g, vi_channel(y));
+            ASSERT_EQ(p.b, vi_channel(x + y));
         }
 }
 

@@ -43,8 +43,7 @@ rdp::RGBA upscaled_rgba16(const rdp::UpscaledImage& img, unsigned x, unsigned y)
     const uint32_t a = (y * img.width + x) * 2;
     uint16_t v;
     std::memcpy(&v, img.bytes.data() + (a ^ 2), 2);
-    return rdp::RGBA{static_cast<uint8_t>(expand5(v >> 11)), static_cast<uint8_t>(expand5((v >> 6) & 31)),
-                     static_cast<uint8_t>(expand5((v >> 1) & 31)), 255};
+    return rdp::RGBA{vi_channel(v >> 11), vi_channel(v >> 6), vi_channel(v >> 1), 255};
 }
 uint32_t upscaled_word(const rdp::UpscaledImage& img, unsigned x, unsigned y) {
     uint32_t v;
@@ -194,7 +193,7 @@ TEST(RdpUpscale, ScanOutShowsTheWholeUpscaledFrameAndWhatGameCodeWroteSince) {
     for (unsigned j = 0; j < 4; ++j)
         for (unsigned i = 0; i < 4; ++i) {
             const rdp::RGBA& p = next.at(200 + i, 400 + j);
-            EXPECT_EQ(p.r, 255);
+            EXPECT_EQ(p.r, vi_channel(31));
             EXPECT_EQ(p.g, 0);
         }
     EXPECT_TRUE(same(next.at(204, 400), upscaled_rgba16(img, 204, 400)));
@@ -208,7 +207,7 @@ TEST(RdpUpscale, ScanOutShowsTheWholeUpscaledFrameAndWhatGameCodeWroteSince) {
              set_prim_color(0xFFFFFF80u), fill_rect(48 << 2, 98 << 2, 53 << 2, 103 << 2), sync_full()});
     ASSERT_TRUE(rig.cp.upscaled_image(kOrigin, img));
     const rdp::RGBA kept = upscaled_rgba16(img, 201, 401);
-    EXPECT_EQ(kept.r, 255);
+    EXPECT_EQ(kept.r, vi_channel(31));
     EXPECT_EQ(kept.g, 0);
 }
 
@@ -267,9 +266,9 @@ TEST(RdpUpscale, EachRectangleShowsTheTextureLoadedBeforeItAndALoadReadsWhatWasD
             ASSERT_EQ(n, flags ? 4u : 1u);
             for (uint32_t k = 0; k < 5; ++k) {
                 const rdp::RGBA& c = p.at((k * 4 + 2) * n, 2 * n);
-                EXPECT_EQ(c.r, expand5(want[k] >> 11)) << k;
-                EXPECT_EQ(c.g, expand5((want[k] >> 6) & 31)) << k;
-                EXPECT_EQ(c.b, expand5((want[k] >> 1) & 31)) << k;
+                EXPECT_EQ(c.r, vi_channel(want[k] >> 11)) << k;
+                EXPECT_EQ(c.g, vi_channel(want[k] >> 6)) << k;
+                EXPECT_EQ(c.b, vi_channel(want[k] >> 1)) << k;
             }
         }
 }

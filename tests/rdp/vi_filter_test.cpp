@@ -1,7 +1,9 @@
 // The VI's filters on tiny pictures, each against its rule evaluated here: scaling, anti-aliasing,
-// divot, dither filter, gamma, interlaced fields, and the picture kept over an invalid VI.
+// divot, dither filter, gamma, interlaced fields, and the picture kept over an invalid VI. (The VI
+// conformance set pins the console's exact pictures for the fetch and the filters at 1:1 scale.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -54,7 +56,8 @@ void put_pixel32(Rig& rig, uint32_t width, uint32_t x, uint32_t y, int r, int g,
 }
 
 // Scaling keeps the fetch's size: pixel (i, j) at the offsets' fractions past fetched pixel (i, j)
-// (2.10), bilinear with 5-bit fractions; replicate mode drops the fractions.
+// (2.10), bilinear with 5-bit fractions; replicate mode drops the fractions. The last line blends
+// with the framebuffer line below it; the last column repeats.
 TEST(RdpVi, ScalingResamplesWithOffsets) {
     Rig rig;
     std::mt19937 rng(3);
@@ -63,7 +66,7 @@ TEST(RdpVi, ScalingResamplesWithOffsets) {
         for (uint32_t x = 0; x < 320; ++x) {
             uint16_t v = static_cast<uint16_t>(rng() | 1);
             rig.put16(kOrigin + (y * 320 + x) * 2, v);
-            src[y][x][0] = expand5(v >> 11), src[y][x][1] = expand5((v >> 6) & 31), src[y][x][2] = expand5((v >> 1) & 31);
+            src[y][x][0] = vi_channel(v >> 11), src[y][x][1] = vi_channel(v >> 6), src[y][x][2] = vi_channel(v >> 1);
         }
     for (uint32_t mode : {kResampleOnly, kReplicate}) {
         SCOPED_TRACE(mode);
@@ -79,7 +82,7 @@ TEST(RdpVi, ScalingResamplesWithOffsets) {
                 uint32_t sx = 0x0A0 + (i << 10), sy = 0x180 + (j << 10);
                 int x = int(sx >> 10), y = int(sy >> 10);
                 int xf = mode == kReplicate ? 0 : int(sx >> 5) & 31, yf = mode == kReplicate ? 0 : int(sy >> 5) & 31;
-                int x1 = std::min(x + 1, fetch_w - 1), y1 = std::min(y + 1, fetch_h - 1);
+                int x1 = std::min(x + 1, fetch_w - 1), y1 = y + 1;
                 for (int c = 0; c < 3; ++c) {
                     int want = lerp(lerp(src[y][x][c], src[y][x1][c], xf), lerp(src[y1][x][c], src[y1][x1][c], xf), yf);
                     const rdp::RGBA& got = p.at(i, j);
@@ -89,65 +92,102 @@ TEST(RdpVi, ScalingResamplesWithOffsets) {
     }
 }
 
-// Anti-aliasing: a partly covered pixel keeps (cvg + 1) / 8 of its colour, the rest from the mean
-// of its fully covered neighbours.
-TEST(RdpVi, AntiAliasingBlendsEdgePixelsByCoverage) {
+// Anti-aliasing: a partly covered pixel keeps (cvg + 1) eighths of its colour and takes the rest
+// from a background bounded by the second largest (hi) and second smallest (lo) of six neighbours
+// (x - 1 and x + 1 above and below, x - 2 and x + 2 beside it): hi + lo - own, clamped to [lo, hi].
+// A neighbour not fully covered stands for the pixel's own colour; the other pixels around are
+// never read (they hold 255 here).
+TEST(RdpVi, AntiAliasingBlendsEdgePixelsAgainstTheirNeighboursBackground) {
+    struct Neighbour {
+        int value;
+        uint32_t cvg;
+    };
+    struct Case {
+        const char* name;
+        int own;
+        uint32_t cvg;
+        Neighbour six[6];  // (1, 0), (3, 0), (0, 1), (4, 1), (1, 2), (3, 2) around (2, 1)
+        int want;
+    };
+    const Case cases[] = {
+        // lo 20, hi 210, background 130: (100 x 4 + 130 x 4 + 4) >> 3.
+        {"within bounds", 100, 3, {{10, 7}, {200, 7}, {20, 7}, {210, 7}, {30, 7}, {220, 7}}, 115},
+        // lo 60, hi 90: 150 - 10 clamps to 90; (10 + 90 x 7 + 4) >> 3.
+        {"clamped to hi", 10, 0, {{50, 7}, {60, 7}, {70, 7}, {80, 7}, {90, 7}, {100, 7}}, 80},
+        // 150 - 250 clamps to lo 60; (250 x 7 + 60 + 4) >> 3.
+        {"clamped to lo", 250, 6, {{50, 7}, {60, 7}, {70, 7}, {80, 7}, {90, 7}, {100, 7}}, 226},
+        // The two partly covered neighbours count as 100: lo 100, hi 200, background 200.
+        {"partly covered neighbours", 100, 3, {{0, 5}, {200, 7}, {200, 7}, {0, 0}, {200, 7}, {200, 7}}, 150},
+        {"fully covered", 100, 7, {{0, 7}, {0, 7}, {0, 7}, {0, 7}, {0, 7}, {0, 7}}, 100},
+    };
+    const int at[6][2] = {{1, 0}, {3, 0}, {0, 1}, {4, 1}, {1, 2}, {3, 2}};
     Rig rig;
-    const int colours[9][3] = {{10, 20, 30}, {200, 40, 90}, {60, 250, 0},   {5, 5, 5},  {0, 0, 0},
-                               {255, 255, 255}, {90, 80, 70}, {30, 60, 120}, {1, 2, 3}};
-    for (uint32_t cvg : {0u, 3u, 6u, 7u}) {
-        SCOPED_TRACE(cvg);
-        for (uint32_t i = 0; i < 9; ++i) {
-            // The centre is the edge pixel; neighbour 3 is partly covered and so left out of the mean.
-            uint32_t c = i == 4 ? cvg : i == 3 ? 2 : 7;
-            put_pixel32(rig, 3, i % 3, i / 3, colours[i][0], colours[i][1], colours[i][2], c);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 5; ++x) put_pixel32(rig, 5, x, y, 255, 255, 255, 7);
+        put_pixel32(rig, 5, 2, 1, c.own, c.own / 2, 255 - c.own, c.cvg);
+        for (int k = 0; k < 6; ++k) {
+            const Neighbour& q = c.six[k];
+            put_pixel32(rig, 5, uint32_t(at[k][0]), uint32_t(at[k][1]), q.value, q.value / 2, 255 - q.value, q.cvg);
         }
-        rig.put32(kOrigin + 4 * 4, (200u << 24) | (100u << 16) | (50u << 8) | (cvg << 5));
-        set_vi(rig, kStatus32, 3, 3, 3);
-        Picture on = scan(rig, options());
-        rdp::ScanoutOptions off = options();
-        off.vi.aa = false;
-        Picture without = scan(rig, off);
-        const int own[3] = {200, 100, 50};
-        for (int c = 0; c < 3; ++c) {
-            int sum = 0;
-            for (int i : {0, 1, 2, 5, 6, 7, 8}) sum += colours[i][c];
-            int background = (sum + 3) / 7;
-            int want = cvg == 7 ? own[c] : (own[c] * int(cvg + 1) + background * int(7 - cvg) + 4) >> 3;
-            const rdp::RGBA& got = on.at(1, 1);
-            EXPECT_EQ(c == 0 ? got.r : c == 1 ? got.g : got.b, want) << "channel " << c;
-            const rdp::RGBA& raw = without.at(1, 1);
-            EXPECT_EQ(c == 0 ? raw.r : c == 1 ? raw.g : raw.b, own[c]);
-        }
+        set_vi(rig, kStatus32, 5, 5, 3);
+        const rdp::RGBA got = scan(rig, options()).at(2, 1);
+        EXPECT_EQ(got.r, c.want);
+        // Each channel apart: g holds the halves, b the values turned upside down.
+        auto reference = [&](auto channel) {
+            int v[6];
+            for (int k = 0; k < 6; ++k) v[k] = c.six[k].cvg == 7 ? channel(c.six[k].value) : channel(c.own);
+            std::sort(v, v + 6);
+            const int own = channel(c.own), background = std::clamp(v[4] + v[1] - own, v[1], v[4]);
+            return c.cvg == 7 ? own : (own * int(c.cvg + 1) + background * int(7 - c.cvg) + 4) >> 3;
+        };
+        EXPECT_EQ(got.g, reference([](int v) { return v / 2; }));
+        EXPECT_EQ(got.b, reference([](int v) { return 255 - v; }));
     }
 }
 
-// Divot: a partly covered pixel's channels become the median of it and its left and right neighbours.
-TEST(RdpVi, DivotIsAThreePixelMedianOnPartlyCoveredPixels) {
+// Divot, in the anti-aliasing modes only: where a pixel or its left or right neighbour is partly
+// covered, each channel becomes the median of the three, as anti-aliasing left them (the picture
+// with the divot bit clear). In resample-only mode the divot bit changes nothing.
+TEST(RdpVi, DivotIsAThreePixelMedianBesidePartlyCoveredPixels) {
     Rig rig;
     std::mt19937 rng(8);
-    int v[2][8][4];
-    for (uint32_t y = 0; y < 2; ++y)
-        for (uint32_t x = 0; x < 8; ++x) {
-            for (int c = 0; c < 3; ++c) v[y][x][c] = int(rng() & 0xFF);
-            v[y][x][3] = (rng() & 1) ? 7 : int(rng() % 7);
-            put_pixel32(rig, 8, x, y, v[y][x][0], v[y][x][1], v[y][x][2], uint32_t(v[y][x][3]));
+    uint32_t cvg[3][12];
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < 12; ++x) {
+            // Runs of fully covered pixels, so that some pixels have no partly covered neighbour.
+            cvg[y][x] = rng() % 3 ? 7 : rng() % 7;
+            put_pixel32(rig, 12, x, y, int(rng() & 0xFF), int(rng() & 0xFF), int(rng() & 0xFF), cvg[y][x]);
         }
-    set_vi(rig, kStatus32 | kResampleOnly | kDivot, 8, 8, 2);
-    Picture p = scan(rig, options());
-    for (unsigned y = 0; y < 2; ++y)
-        for (unsigned x = 0; x < 8; ++x)
-            for (int c = 0; c < 3; ++c) {
-                int a = v[y][x == 0 ? 0 : x - 1][c], b = v[y][x][c], d = v[y][x == 7 ? 7 : x + 1][c];
-                int median = std::max(std::min(a, b), std::min(std::max(a, b), d));
-                int want = v[y][x][3] == 7 ? b : median;
-                const rdp::RGBA& got = p.at(x, y);
-                ASSERT_EQ(c == 0 ? got.r : c == 1 ? got.g : got.b, want) << x << "," << y;
+    for (uint32_t mode : {0u, kResampleOnly}) {
+        SCOPED_TRACE(mode);
+        set_vi(rig, kStatus32 | mode, 12, 12, 2);
+        const Picture before = scan(rig, options());
+        set_vi(rig, kStatus32 | mode | kDivot, 12, 12, 2);
+        const Picture p = scan(rig, options());
+        for (unsigned y = 0; y < 2; ++y)
+            for (unsigned x = 0; x < 12; ++x) {
+                const unsigned l = x == 0 ? 0 : x - 1, r = x == 11 ? 11 : x + 1;
+                const bool edge = std::min({cvg[y][l], cvg[y][x], cvg[y][r]}) < 7;
+                for (int c = 0; c < 3; ++c) {
+                    auto channel = [&](unsigned i) {
+                        const rdp::RGBA& q = before.at(i, y);
+                        return c == 0 ? q.r : c == 1 ? q.g : q.b;
+                    };
+                    const int a = channel(l), b = channel(x), d = channel(r);
+                    const int median = std::max(std::min(a, b), std::min(std::max(a, b), d));
+                    const int want = mode == 0 && edge ? median : b;
+                    const rdp::RGBA& got = p.at(x, y);
+                    ASSERT_EQ(c == 0 ? got.r : c == 1 ? got.g : got.b, want) << x << "," << y;
+                }
             }
+    }
 }
 
 // The dither filter: a flat undithered area stays as it is; a flat colour dithered to 5 bits comes
-// back nearer its 8-bit value on average.
+// back nearer its 8-bit value on average. The area reaches a line below the picture, which the VI
+// reads for the last line's neighbours.
 TEST(RdpVi, DitherFilterRestoresFlatDitheredColour) {
     const uint32_t kW = 32;
     struct Case {
@@ -159,9 +199,9 @@ TEST(RdpVi, DitherFilterRestoresFlatDitheredColour) {
         Rig rig;
         Modes m;
         m.rgb_dither = c.dither;
-        rig.run({set_color_image(kSize16, kW, kOrigin), set_scissor(0, 0, kW << 2, kW << 2), set_other_modes(m),
+        rig.run({set_color_image(kSize16, kW, kOrigin), set_scissor(0, 0, kW << 2, (kW + 1) << 2), set_other_modes(m),
                  set_prim_color(0x6497CBFFu), set_combine(Cycle{15, 15, 31, 3, 7, 7, 7, 3}, Cycle{15, 15, 31, 3, 7, 7, 7, 3}),
-                 fill_rect(0, 0, kW << 2, kW << 2)});
+                 fill_rect(0, 0, kW << 2, (kW + 1) << 2)});
         set_vi(rig, kStatus16 | kResampleOnly | kDitherFilter, kW, kW, kW);
         Picture on = scan(rig, options());
         rdp::ScanoutOptions off_opt = options();
@@ -226,32 +266,47 @@ TEST(RdpVi, ThePoolScansALargePictureOutAsOneThread) {
     }
 }
 
-// Gamma: floor(sqrt(v x 256)), and with gamma dither floor(sqrt(v x 256 + d)) for a d of 0 to 255.
+// Gamma: 2 x floor(sqrt(64 x v)), always even, and with gamma dither 2 x floor(sqrt(64 x v + d)) for
+// a d of 0 to 63. Gamma dither without gamma adds 0 or 1 to each channel apart (255 stays 255).
 TEST(RdpVi, GammaAndGammaDitherFollowTheSquareRoot) {
     Rig rig;
     for (uint32_t x = 0; x < 256; ++x) put_pixel32(rig, 256, x, 0, int(x), int(255 - x), int(x / 2), 7);
-    for (bool dither : {false, true}) {
-        SCOPED_TRACE(dither);
-        set_vi(rig, kStatus32 | kResampleOnly | kGamma | (dither ? kGammaDither : 0), 256, 256, 1);
+    struct Case {
+        const char* name;
+        uint32_t bits;
+    };
+    for (const Case& c : {Case{"gamma", kGamma}, Case{"gamma and dither", kGamma | kGammaDither},
+                          Case{"dither alone", kGammaDither}}) {
+        SCOPED_TRACE(c.name);
+        set_vi(rig, kStatus32 | kResampleOnly | c.bits, 256, 256, 1);
         Picture p = scan(rig, options());
         ASSERT_EQ(p.w, 256u);
-        int dithered = 0;
+        const bool gamma = c.bits & kGamma, dither = c.bits & kGammaDither;
+        int dithered = 0, channels_apart = 0;
         for (unsigned x = 0; x < 256; ++x) {
             const int in[3] = {int(x), int(255 - x), int(x / 2)};
             const int got[3] = {p.at(x, 0).r, p.at(x, 0).g, p.at(x, 0).b};
-            for (int c = 0; c < 3; ++c) {
-                int low = int(std::floor(std::sqrt(in[c] * 256.0))), high = int(std::floor(std::sqrt(in[c] * 256.0 + 255)));
+            int added[3];
+            for (int k = 0; k < 3; ++k) {
+                const int low = gamma ? 2 * int(std::sqrt(64.0 * in[k])) : in[k];
+                const int high = gamma ? 2 * int(std::sqrt(64.0 * in[k] + 63)) : std::min(in[k] + 1, 255);
                 if (!dither) {
-                    ASSERT_EQ(got[c], low) << x;
+                    ASSERT_EQ(got[k], low) << x;
                 } else {
-                    ASSERT_GE(got[c], low) << x;
-                    ASSERT_LE(got[c], high) << x;
-                    dithered += got[c] != low;
+                    ASSERT_GE(got[k], low) << x;
+                    ASSERT_LE(got[k], high) << x;
                 }
+                if (gamma) {
+                    ASSERT_EQ(got[k] % 2, 0) << x;
+                }
+                added[k] = got[k] - low;
+                dithered += added[k] != 0;
             }
+            channels_apart += added[0] != added[1] || added[1] != added[2];
         }
         if (dither) {
-            EXPECT_GT(dithered, 50);
+            EXPECT_GT(dithered, 100);
+            EXPECT_GT(channels_apart, 50);
         }
     }
 }
@@ -321,14 +376,15 @@ TEST(RdpVi, EachOptionLeavesOutExactlyItsStage) {
             put_pixel32(rig, 6, x, y, int(rng() & 0xFF), int(rng() & 0xFF), int(rng() & 0xFF), (rng() & 1) ? 7 : rng() % 7);
     struct Case {
         const char* name;
-        uint32_t bits;  // the stage's status bits (aa: the aa mode instead)
+        uint32_t bits;  // the stage's status bits (aa: none, the VI then in resample-only mode)
         bool rdp::ScanoutOptions::Vi::*option;
     };
     const Case cases[] = {{"aa", 0, &rdp::ScanoutOptions::Vi::aa},
                           {"divot", kDivot, &rdp::ScanoutOptions::Vi::divot_filter},
+                          {"dither filter", kDitherFilter, &rdp::ScanoutOptions::Vi::dither_filter},
                           {"gamma", kGamma | kGammaDither, &rdp::ScanoutOptions::Vi::gamma_dither},
                           {"serrate", kSerrate, &rdp::ScanoutOptions::Vi::serrate}};
-    const uint32_t all = kStatus32 | kDivot | kGamma | kGammaDither | kSerrate;
+    const uint32_t all = kStatus32 | kDivot | kDitherFilter | kGamma | kGammaDither | kSerrate;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         set_vi(rig, all, 6, 6, 6);

@@ -112,18 +112,17 @@ CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cy,
     return p;
 }
 
-// Only the width's fraction (its low eight bits) takes part: a width of 1.0 or more keys as its
-// fraction alone.
-constexpr int32_t kKeyWidthFraction = 0xFF;
-
+// Each channel's width less its distance is clamped as the combiner clamps its sums: nine bits kept,
+// 0x100 .. 0x17F overflowed (255), 0x180 .. 0x1FF below zero (0), so a width of 1.0 or more keys by
+// where that difference falls, not as all kept.
 int32_t chroma_key_alpha(const CombinerPlan& p) {
     int32_t key = 255;
     for (int i = 0; i < 3; ++i) {
         const int32_t product = (*p.rgb[0][i] - *p.rgb[1][i]) * *p.rgb[2][i];
         const int32_t distance = (product < 0 ? -product : product) >> 8;
-        key = std::min(key, (p.key_width[i] & kKeyWidthFraction) - distance);
+        key = std::min(key, combiner_clamp(p.key_width[i] - distance));
     }
-    return std::max(key, 0);
+    return key;
 }
 
 }  // namespace rdp

@@ -336,8 +336,8 @@ struct CombinerPlan {
 CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in,
                                  bool next_texel1 = false);
 // The chroma key's alpha from the cycle's colour terms, (A - B) x C per channel with B the key's
-// centre and C its scale: the key width's fraction less the distance, the least of the three, at
-// least 0.
+// centre and C its scale: the key width less the distance, clamped as the combiner's sum, the least
+// of the three.
 int32_t chroma_key_alpha(const CombinerPlan& plan);
 // Whether the cycles in use read texel 0, texel 1 or the LOD fraction.
 bool combiner_reads_texture(const RenderState& st, bool two_cycle);

@@ -93,8 +93,8 @@ TileSampler::Function sampler_for(bool bilinear) {
 // YUV texels: each has its own Y, and one U and V serve a pair of texels. Filtering blends the four
 // Y around the coordinate and the four pairs' U and V around half its s (the first pair wrapping and
 // clamping at half the tile; the second is the next pair in TMEM, past the tile's last one; where the
-// Y's next texel wrapped to the tile's first, the second row's second pair is read on the first row,
-// at the second row's bank). A cycle that converts has the filter's multipliers do the conversion: it
+// Y's next texel wrapped to the tile's first, the second row's second pair is read one line above
+// that row, at its bank). A cycle that converts has the filter's multipliers do the conversion: it
 // blends nothing, and of each four takes the first, or the last past the diagonal (where the filter
 // would start from the last). Point sampling takes the texel and its pair's U and V.
 Color sample_yuv(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, bool filter) {
@@ -111,7 +111,8 @@ Color sample_yuv(const RenderState& st, const TileSampler& plan, int32_t s, int3
     // A pair's U and V are read from its first texel.
     const uint32_t p0 = wrap_texel(pair, pairs.clamp, pairs.mirror, pairs.mask, pairs.max_texel) * 2;
     const uint32_t p1 = p0 + 2;
-    const uint32_t last_pair_row = as.i1 != as.i0 + 1 ? at.i0 : at.i1;
+    // One line above the second row, whichever row that holds when t wrapped too.
+    const uint32_t last_pair_row = as.i1 != as.i0 + 1 ? at.i1 - 1 : at.i1;
     if (!filter) {
         const bool luma_last = as.frac + at.frac >= kTexelFractions, chroma_last = pf + at.frac >= kTexelFractions;
         const Color y = texel::yuv16(st, tile, luma_last ? as.i1 : as.i0, luma_last ? at.i1 : at.i0);

@@ -288,10 +288,10 @@ TEST(RdpTexture, YuvTexelsFollowTheConversionFactors) {
     }
 }
 
-// Keying: the last cycle's (A - B) x C with B the key centre and C its scale; per channel the
-// width's fraction (its low 8 bits of 4.8) less |(A - B) x C| / 256 is the key, the least of the
-// three, at least 0. One-cycle mode's alpha compare against the blend alpha then drops keyed pixels;
-// a pixel kept has the cycle's D input for its colour.
+// Keying: the last cycle's (A - B) x C with B the key centre and C its scale; per channel the width
+// (4.8) less |(A - B) x C| / 256, clamped as the combiner's sum (0x100 .. 0x17F is 255, 0x180 ..
+// 0x1FF is 0), is the key, the least of the three. One-cycle mode's alpha compare against the blend
+// alpha then drops keyed pixels; a pixel kept has the cycle's D input for its colour.
 TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
     struct Key {
         int width, center, scale;
@@ -303,8 +303,8 @@ TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
     };
     const Case cases[] = {
         {"narrow key around mid grey", {0x020, 128, 255}, {0x020, 128, 255}, {0x020, 128, 255}, 1},
-        {"wide red, green ignored", {0x180, 200, 128}, {0xFFF, 0, 0}, {0x0C0, 40, 200}, 64},
-        {"every pixel kept", {0xFFF, 0, 0}, {0xFFF, 0, 0}, {0xFFF, 0, 0}, 255},
+        {"wide red, green ignored", {0x180, 200, 128}, {0x0FF, 0, 0}, {0x0C0, 40, 200}, 64},
+        {"every pixel kept", {0x0FF, 0, 0}, {0x0FF, 0, 0}, {0x0FF, 0, 0}, 255},
         {"none kept", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1},
     };
     std::mt19937 rng(31);
@@ -348,10 +348,9 @@ TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
             int key = 255, out[3];
             for (int ch = 0; ch < 3; ++ch) {
                 int product = (values[ch] - keys[ch].center) * keys[ch].scale;
-                key = std::min(key, (keys[ch].width & 0xFF) - std::abs(product) / 256);
+                key = std::min(key, combine(0, 0, 0, keys[ch].width - std::abs(product) / 256));
                 out[ch] = values[ch];
             }
-            key = std::max(key, 0);
             Rgba got = pixel(rig, kImage, i & 3, i >> 2);
             if (key < c.threshold) {
                 EXPECT_EQ(got, (Rgba{0x0A, 0x0B, 0x0C, 0})) << "texel " << i << " key " << key;

@@ -112,14 +112,17 @@ CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cy,
     return p;
 }
 
+// Each channel's width less its distance is clamped as the combiner clamps its sums: nine bits kept,
+// 0x100 .. 0x17F overflowed (255), 0x180 .. 0x1FF below zero (0), so a width of 1.0 or more keys by
+// where that difference falls, not as all kept.
 int32_t chroma_key_alpha(const CombinerPlan& p) {
     int32_t key = 255;
     for (int i = 0; i < 3; ++i) {
-        int32_t product = (*p.rgb[0][i] - *p.rgb[1][i]) * *p.rgb[2][i];
-        int32_t distance = (product < 0 ? -product : product) >> 8;
-        key = std::min(key, p.key_width[i] - distance);
+        const int32_t product = (*p.rgb[0][i] - *p.rgb[1][i]) * *p.rgb[2][i];
+        const int32_t distance = (product < 0 ? -product : product) >> 8;
+        key = std::min(key, combiner_clamp(p.key_width[i] - distance));
     }
-    return std::clamp(key, 0, 255);
+    return key;
 }
 
 }  // namespace rdp

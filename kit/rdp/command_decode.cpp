@@ -193,8 +193,8 @@ void Renderer::command(const uint32_t* w, unsigned n) {
         state_.k1 = sign_extend(field(w[0], 4, 9), 9);
         state_.k2 = sign_extend((field(w[0], 0, 4) << 5) | field(w[1], 27, 5), 9);
         state_.k3 = sign_extend(field(w[1], 18, 9), 9);
-        // K4 is taken whole: the combiner subtracts it as 0 .. 511.
-        state_.k4 = static_cast<int32_t>(field(w[1], 9, 9));
+        // K4's nine bits are read as the combiner reads its inputs (-128 .. 383).
+        state_.k4 = combiner_input(static_cast<int32_t>(field(w[1], 9, 9)));
         state_.k5 = sign_extend(field(w[1], 0, 9), 9);
         break;
     case kSetKeyGB:

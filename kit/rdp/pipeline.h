@@ -66,6 +66,7 @@ struct TileDesc {
 // The TMEM: 4 KB of bytes in the console's order (index = TMEM byte address). The low half holds
 // textures; the high half palettes and the blue-alpha halves of 32-bit texels.
 constexpr uint32_t kTmemSize = 4096;
+constexpr uint32_t kTmemHalf = kTmemSize / 2;
 
 // One cycle of the colour combiner: (A - B) x C + D for colour and alpha.
 struct CombinerCycle {
@@ -227,8 +228,8 @@ struct TileSampler {
 TileSampler plan_tile_sampler(const RenderState& st, unsigned tile);
 // A YUV tile's texel, unconverted (see texel::yuv16): filtered, or as a cycle that converts picks it.
 Color sample_yuv(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, bool filter);
-// texel_fetch.cpp: an unconverted YUV texel to RGB by SET_CONVERT's K0 .. K3; the result may lie
-// outside 0 .. 255 (the combiner's clamp takes it).
+// texel_fetch.cpp: an unconverted YUV texel to RGB by SET_CONVERT's K0 .. K3; the result keeps nine
+// bits, as the combiner reads its inputs (-128 .. 383), and the combiner's clamp takes it.
 Color convert_yuv(const RenderState& st, const Color& raw);
 
 // texture_lod.cpp: the tiles and LOD fraction of one pixel from its coordinate steps in s10.5.
@@ -335,7 +336,8 @@ struct CombinerPlan {
 CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in,
                                  bool next_texel1 = false);
 // The chroma key's alpha from the cycle's colour terms, (A - B) x C per channel with B the key's
-// centre and C its scale: the key width less the distance, the least of the three, 0 to 255.
+// centre and C its scale: the key width less the distance, clamped as the combiner's sum, the least
+// of the three.
 int32_t chroma_key_alpha(const CombinerPlan& plan);
 // Whether the cycles in use read texel 0, texel 1 or the LOD fraction.
 bool combiner_reads_texture(const RenderState& st, bool two_cycle);

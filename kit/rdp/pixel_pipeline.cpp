@@ -253,6 +253,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     // The colour and alpha the combiner hands on for pixel `px` with attributes `pv` and texture
     // coordinates `pt`, its samples scaled by coverage times alpha, and `alpha_dither` added; false
     // when anti-aliasing then leaves it no sample to draw.
+    int32_t compare_alpha = 0;  // the alpha the compare sees of the pixel last combined
     auto combine_at = [&](int32_t px, int32_t alpha_dither, const int64_t* pv, const int64_t* pt, uint32_t& samples,
                           int qx, int qy, Color& c) {
         if (attrs.shade)
@@ -273,10 +274,17 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         // One-cycle mode runs the combiner's second cycle.
         if (two_cycle) in.combined = run_combiner(plan0);
         c = run_combiner(plan1);
-        // Keying replaces the last cycle's alpha (the alpha compare then drops the keyed pixels), and
-        // its colour is the cycle's D input alone: (A - B) x C goes to the key.
+        // With chroma key on, the key's alpha ((A - B) x C per channel against the key's widths) is
+        // what one-cycle mode's alpha compare sees, dropping the keyed pixels; the blender still
+        // weighs by the combiner's alpha. Two-cycle mode's compare sees the next pixel's alpha as the
+        // combiner made it, and the blender weighs a keyed pixel by zero. The colour is the last
+        // cycle's D input alone: (A - B) x C goes to the key.
+        compare_alpha = c.a;
         if (m.key_en) {
-            c.a = chroma_key_alpha(plan1);
+            if (two_cycle)
+                c.a = 0;
+            else
+                compare_alpha = chroma_key_alpha(plan1);
             c.r = combiner_clamp(*plan1.rgb[3][0]);
             c.g = combiner_clamp(*plan1.rgb[3][1]);
             c.b = combiner_clamp(*plan1.rgb[3][2]);
@@ -291,10 +299,13 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         }
         // Alpha from coverage replaces the combined alpha (with coverage times alpha, by the
         // scaled product); otherwise the alpha dither is added to it.
-        if (m.alpha_cvg_select)
+        if (m.alpha_cvg_select) {
             c.a = std::min(m.cvg_times_alpha ? scaled : static_cast<int32_t>(samples * 32), 255);
-        else
+            compare_alpha = c.a;
+        } else {
             c.a = std::min(c.a + alpha_dither, 255);
+            compare_alpha = std::min(compare_alpha + alpha_dither, 255);
+        }
         return true;
     };
     // Two-cycle mode compares the combined alpha of the pixel after this one in the span's drawing
@@ -354,15 +365,16 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             int nqx = 0, nqy = 0;
             if (coverage) next_samples = coverage->whole(next) ? kFullCoverage : coverage->count(next, nqx, nqy);
             Color nc;
-            compared = next_alpha(next, alpha_dither, nv, nt, next_samples, nqx, nqy, nc) ? nc.a : 0;
+            compared = next_alpha(next, alpha_dither, nv, nt, next_samples, nqx, nqy, nc) ? compare_alpha : 0;
         }
         Color c;
         if (!combine_at(x, alpha_dither, v, tex, samples, qx, qy, c)) continue;
+        if (!compare_next) compared = compare_alpha;
         const uint32_t noise = setup.needs_noise ? pixel_noise(x, y) : 0;
 
         if (m.alpha_compare_en) {
             const int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;
-            if ((compare_next ? compared : c.a) < threshold) continue;
+            if (compared < threshold) continue;
         }
 
         const uint32_t addr = pixel_address(img, x, y);

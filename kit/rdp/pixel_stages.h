@@ -19,6 +19,14 @@ inline int32_t combiner_clamp(int32_t value) {
     return (v & 0x100) ? saturated : v;
 }
 
+// The combiner's inputs hold 9 bits, read as -128 .. 383 (0x180 .. 0x1FF below zero, as its sum's
+// clamp reads them): a value made outside 0 .. 255 (a converted YUV texel, K4) wraps into that range.
+constexpr int32_t kCombinerInputLeast = -128;
+constexpr int32_t kCombinerInputMask = 0x1FF;
+inline int32_t combiner_input(int32_t v) {
+    return ((v - kCombinerInputLeast) & kCombinerInputMask) + kCombinerInputLeast;
+}
+
 inline int32_t combine_channel(int32_t a, int32_t b, int32_t c, int32_t d) {
     return combiner_clamp(((a - b) * c + d * 256 + 0x80) >> 8);
 }

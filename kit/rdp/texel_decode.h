@@ -66,7 +66,10 @@ inline uint32_t half32(const TileDesc& tile, uint32_t s, uint32_t t) {
 // cycle's own choice.
 constexpr int32_t kChromaZero = 128;
 constexpr int kConvertBits = 8;
-Color yuv16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t);
+// `bank_row` is the row whose bank (which 32-bit half of each 64-bit word) is read: the texel's own
+// row, except where a filter's wrap says otherwise.
+Color yuv16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t, uint32_t bank_row);
+inline Color yuv16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t) { return yuv16(st, tile, s, t, t); }
 
 }  // namespace texel
 

@@ -91,10 +91,12 @@ TileSampler::Function sampler_for(bool bilinear) {
 }  // namespace
 
 // YUV texels: each has its own Y, and one U and V serve a pair of texels. Filtering blends the four
-// Y around the coordinate and the four pairs' U and V around half its s (the pairs wrapping and
-// clamping at half the tile). A cycle that converts has the filter's multipliers do the conversion:
-// it blends nothing, and of each four takes the first, or the last past the diagonal (where the
-// filter would start from the last). Point sampling takes the texel and its pair's U and V.
+// Y around the coordinate and the four pairs' U and V around half its s (the first pair wrapping and
+// clamping at half the tile; the second is the next pair in TMEM, past the tile's last one; where the
+// Y's next texel wrapped to the tile's first, the second row's second pair is read one line above
+// that row, at its bank). A cycle that converts has the filter's multipliers do the conversion: it
+// blends nothing, and of each four takes the first, or the last past the diagonal (where the filter
+// would start from the last). Point sampling takes the texel and its pair's U and V.
 Color sample_yuv(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, bool filter) {
     const TileDesc& tile = st.tiles[plan.tile];
     const Axis as = wrap_axis(plan.s, s), at = wrap_axis(plan.t, t);
@@ -108,17 +110,19 @@ Color sample_yuv(const RenderState& st, const TileSampler& plan, int32_t s, int3
     const int32_t pf = coord & (kTexelFractions - 1), pair = coord >> kTexelFractionBits;
     // A pair's U and V are read from its first texel.
     const uint32_t p0 = wrap_texel(pair, pairs.clamp, pairs.mirror, pairs.mask, pairs.max_texel) * 2;
-    const uint32_t p1 = wrap_texel(pair + 1, pairs.clamp, pairs.mirror, pairs.mask, pairs.max_texel) * 2;
+    const uint32_t p1 = p0 + 2;
+    // One line above the second row, whichever row that holds when t wrapped too.
+    const uint32_t last_pair_row = as.i1 != as.i0 + 1 ? at.i1 - 1 : at.i1;
     if (!filter) {
         const bool luma_last = as.frac + at.frac >= kTexelFractions, chroma_last = pf + at.frac >= kTexelFractions;
         const Color y = texel::yuv16(st, tile, luma_last ? as.i1 : as.i0, luma_last ? at.i1 : at.i0);
-        const Color uv = texel::yuv16(st, tile, chroma_last ? p1 : p0, chroma_last ? at.i1 : at.i0);
+        const Color uv = chroma_last ? texel::yuv16(st, tile, p1, last_pair_row, at.i1) : texel::yuv16(st, tile, p0, at.i0);
         return Color{uv.r, uv.g, y.b, y.a};
     }
     const Color y0 = texel::yuv16(st, tile, as.i0, at.i0), y1 = texel::yuv16(st, tile, as.i1, at.i0);
     const Color y2 = texel::yuv16(st, tile, as.i0, at.i1), y3 = texel::yuv16(st, tile, as.i1, at.i1);
     const Color c0 = texel::yuv16(st, tile, p0, at.i0), c1 = texel::yuv16(st, tile, p1, at.i0);
-    const Color c2 = texel::yuv16(st, tile, p0, at.i1), c3 = texel::yuv16(st, tile, p1, at.i1);
+    const Color c2 = texel::yuv16(st, tile, p0, at.i1), c3 = texel::yuv16(st, tile, p1, last_pair_row, at.i1);
     const bool mid = st.modes.mid_texel && at.frac == kMidTexel;
     const Color luma = mid && as.frac == kMidTexel ? average4(y0, y1, y2, y3)
                                                      : Color{0, 0, lerp3(y0.b, y1.b, y2.b, y3.b, as.frac, at.frac),

@@ -64,13 +64,14 @@ void store_texture(Rig& rig, const Texture4& tex, uint32_t addr) {
 // Loads the texture at kTexture into TMEM word 0 through tile 7, by LOAD_TILE or by LOAD_BLOCK.
 // LOAD_BLOCK's dxt counts 64-bit words of the source per row: one for a row of four halfwords, two
 // for a row of four 32-bit texels.
-void push_load(CommandList& list, uint32_t size, bool block, int32_t dxt = -1) {
+void push_load(CommandList& list, uint32_t size, bool block, int32_t dxt = -1, uint32_t format = kTexRgba) {
     // 32-bit texels load as themselves; smaller ones as 16-bit, four halfwords a row.
     uint32_t load_size = size == kBits32 ? kBits32 : kBits16;
     if (dxt < 0) dxt = size == kBits32 ? 1024 : 2048;
-    list.push_back(set_texture_image(kTexRgba, load_size, 4, kTexture));
+    list.push_back(set_texture_image(format, load_size, 4, kTexture));
     TileSetup lt;
     lt.tile = 7;
+    lt.fmt = format;
     lt.size = load_size;
     list.push_back(set_tile(lt));
     list.push_back(block ? load_block(7, 0, 0, 15, static_cast<uint32_t>(dxt)) : load_tile(7, 0, 0, 3 << 2, 3 << 2));
@@ -231,7 +232,8 @@ TEST(RdpTexture, LoadTlutPlacesSixteenEntriesForCi4) {
         ASSERT_EQ(drawn_texel(rig, i & 3, i >> 2), from5551(0x0843u * (15 - i) + 1)) << i;
 }
 
-// YUV16 texels pair up as U Y0 V Y1. A cycle whose bi_lerp bit is clear converts with SET_CONVERT's
+// YUV16 texels pair up as U Y0 V Y1 (a YUV image loads U and V into TMEM's low half, Y into the high
+// half, a byte a texel in each). A cycle whose bi_lerp bit is clear converts with SET_CONVERT's
 // s1.7 factors, each weighing as 2K + 1 in 256ths:
 //   R = Y + K0 V,  G = Y + K1 U + K2 V,  B = Y + K3 U   (U and V less 128), the sum rounded once,
 // unclamped: the combiner's 9-bit clamp takes the result (past 0x17F it wraps to 0). A cycle whose
@@ -262,7 +264,7 @@ TEST(RdpTexture, YuvTexelsFollowTheConversionFactors) {
         store_texture(rig, tex, kTexture);
         CommandList list = setup();
         list.push_back(set_convert(c.k));
-        push_load(list, kBits16, false);
+        push_load(list, kBits16, false, -1, kTexYuv);
         TileSetup t;
         t.fmt = kTexYuv;
         t.size = kBits16;
@@ -287,9 +289,9 @@ TEST(RdpTexture, YuvTexelsFollowTheConversionFactors) {
 }
 
 // Keying: the last cycle's (A - B) x C with B the key centre and C its scale; per channel the width
-// (4.8, 0x100 the whole range) less |(A - B) x C| / 256 is the key, the least of the three, clamped
-// to 0 .. 255, becomes the alpha. The alpha compare against the blend alpha then drops keyed pixels;
-// a pixel kept has the cycle's D input for its colour.
+// (4.8) less |(A - B) x C| / 256, clamped as the combiner's sum (0x100 .. 0x17F is 255, 0x180 ..
+// 0x1FF is 0), is the key, the least of the three. One-cycle mode's alpha compare against the blend
+// alpha then drops keyed pixels; a pixel kept has the cycle's D input for its colour.
 TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
     struct Key {
         int width, center, scale;
@@ -301,8 +303,8 @@ TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
     };
     const Case cases[] = {
         {"narrow key around mid grey", {0x020, 128, 255}, {0x020, 128, 255}, {0x020, 128, 255}, 1},
-        {"wide red, green ignored", {0x180, 200, 128}, {0xFFF, 0, 0}, {0x0C0, 40, 200}, 64},
-        {"every pixel kept", {0xFFF, 0, 0}, {0xFFF, 0, 0}, {0xFFF, 0, 0}, 255},
+        {"wide red, green ignored", {0x180, 200, 128}, {0x0FF, 0, 0}, {0x0C0, 40, 200}, 64},
+        {"every pixel kept", {0x0FF, 0, 0}, {0x0FF, 0, 0}, {0x0FF, 0, 0}, 255},
         {"none kept", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1},
     };
     std::mt19937 rng(31);
@@ -346,10 +348,9 @@ TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
             int key = 255, out[3];
             for (int ch = 0; ch < 3; ++ch) {
                 int product = (values[ch] - keys[ch].center) * keys[ch].scale;
-                key = std::min(key, keys[ch].width - std::abs(product) / 256);
+                key = std::min(key, combine(0, 0, 0, keys[ch].width - std::abs(product) / 256));
                 out[ch] = values[ch];
             }
-            key = std::clamp(key, 0, 255);
             Rgba got = pixel(rig, kImage, i & 3, i >> 2);
             if (key < c.threshold) {
                 EXPECT_EQ(got, (Rgba{0x0A, 0x0B, 0x0C, 0})) << "texel " << i << " key " << key;

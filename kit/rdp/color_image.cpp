@@ -13,6 +13,10 @@ Color read_memory_color(const RdramView& mem, const ImageState& img, uint32_t ad
         uint32_t w = mem.load32(addr);
         c = Color{static_cast<int32_t>(w >> 24), static_cast<int32_t>((w >> 16) & 0xFF),
                   static_cast<int32_t>((w >> 8) & 0xFF), 0};
+    } else if (img.size <= kSize8) {
+        // An 8-bit pixel reads as its byte in every channel.
+        const int32_t v = mem.load8(addr);
+        c = Color{v, v, v, 0};
     } else {
         uint16_t p = mem.load16(addr);
         // The blender reads a 16-bit pixel's channels as their five bits at the top, the rest zero.

@@ -80,15 +80,13 @@ bool combiner_reads_texture(const RenderState& st, bool two_cycle) {
     return false;
 }
 
-bool combiner_reads_texel1(const RenderState& st) {
-    for (const CombinerCycle& c : st.combine)
-        if (c.rgb_a == 2 || c.rgb_b == 2 || c.rgb_c == 2 || c.rgb_d == 2 || c.rgb_c == 9 || c.alpha_a == 2 ||
-            c.alpha_b == 2 || c.alpha_c == 2 || c.alpha_d == 2)
-            return true;
-    return false;
+bool combiner_cycle_reads_texel1(const CombinerCycle& c) {
+    return c.rgb_a == 2 || c.rgb_b == 2 || c.rgb_c == 2 || c.rgb_d == 2 || c.rgb_c == 9 || c.alpha_a == 2 ||
+           c.alpha_b == 2 || c.alpha_c == 2 || c.alpha_d == 2;
 }
 
-CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cy, const CombinerInputs& in) {
+CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cy, const CombinerInputs& in,
+                                 bool next_texel1) {
     CombinerPlan p;
     for (int i = 0; i < 3; ++i) {
         p.rgb[0][i] = rgb_a(st, in, cy.rgb_a, i);
@@ -101,17 +99,30 @@ CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cy,
     p.alpha[2] = alpha_c(st, in, cy.alpha_c);
     p.alpha[3] = alpha_abd(st, in, cy.alpha_d);
     for (int i = 0; i < 3; ++i) p.key_width[i] = *channel(st.key_width, i);
+    if (next_texel1) {
+        // Texel 1's channels read the next pixel's texel 0 in their place.
+        auto next = [&](const int32_t*& input) {
+            for (int c = 0; c < 4; ++c)
+                if (input == channel(in.texel1, c)) input = channel(in.next_texel0, c);
+        };
+        for (auto& term : p.rgb)
+            for (const int32_t*& input : term) next(input);
+        for (const int32_t*& input : p.alpha) next(input);
+    }
     return p;
 }
 
+// Each channel's width less its distance is clamped as the combiner clamps its sums: nine bits kept,
+// 0x100 .. 0x17F overflowed (255), 0x180 .. 0x1FF below zero (0), so a width of 1.0 or more keys by
+// where that difference falls, not as all kept.
 int32_t chroma_key_alpha(const CombinerPlan& p) {
     int32_t key = 255;
     for (int i = 0; i < 3; ++i) {
-        int32_t product = (*p.rgb[0][i] - *p.rgb[1][i]) * *p.rgb[2][i];
-        int32_t distance = (product < 0 ? -product : product) >> 8;
-        key = std::min(key, p.key_width[i] - distance);
+        const int32_t product = (*p.rgb[0][i] - *p.rgb[1][i]) * *p.rgb[2][i];
+        const int32_t distance = (product < 0 ? -product : product) >> 8;
+        key = std::min(key, combiner_clamp(p.key_width[i] - distance));
     }
-    return std::clamp(key, 0, 255);
+    return key;
 }
 
 }  // namespace rdp

@@ -185,6 +185,7 @@ void Renderer::command(const uint32_t* w, unsigned n) {
     case kSetPrimColor:
         state_.prim = unpack_rgba8888(w[1]);
         state_.prim_lod_frac = static_cast<int32_t>(field(w[0], 0, 8));
+        state_.prim_min_level = static_cast<int32_t>(field(w[0], 8, 5));
         break;
     case kSetEnvColor: state_.env = unpack_rgba8888(w[1]); break;
     case kSetConvert:
@@ -192,7 +193,8 @@ void Renderer::command(const uint32_t* w, unsigned n) {
         state_.k1 = sign_extend(field(w[0], 4, 9), 9);
         state_.k2 = sign_extend((field(w[0], 0, 4) << 5) | field(w[1], 27, 5), 9);
         state_.k3 = sign_extend(field(w[1], 18, 9), 9);
-        state_.k4 = sign_extend(field(w[1], 9, 9), 9);
+        // K4's nine bits are read as the combiner reads its inputs (-128 .. 383).
+        state_.k4 = combiner_input(static_cast<int32_t>(field(w[1], 9, 9)));
         state_.k5 = sign_extend(field(w[1], 0, 9), 9);
         break;
     case kSetKeyGB:

@@ -12,7 +12,8 @@
 //
 // Attributes are given at the major edge on YH's line and step by DvDe a line down it. Each line
 // starts them at one whole pixel, the one holding the major edge on its outermost sub-scanline
-// (attribute_start), and they step across from there by DvDx without its lowest five bits.
+// (attribute_start), and they step across from there by DvDx: shade, s, t and w without its lowest
+// five bits, depth with its whole slope.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -30,28 +31,45 @@ int64_t clamp_offset(int64_t v) { return std::clamp<int64_t>(v, -(int64_t{1} << 
 // A value of s15.16 kept in 32 bits, as the console's adders keep it.
 int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
+// An edge's x on a sub-scanline keeps 12 integer bits, signed, above its 16 fraction bits: an edge
+// more than 2048 pixels either way from 0 wraps round to the other side. The upscaled pass's pixels
+// are `scale` times smaller, so its edges wrap as far out in the console's pixels.
+constexpr int64_t kEdgeXRange = int64_t{2048} << 16;
+int64_t edge_x(int64_t v, unsigned scale) {
+    const uint64_t sign = static_cast<uint64_t>(kEdgeXRange) * scale;
+    return static_cast<int64_t>(((static_cast<uint64_t>(v) & ((sign << 1) - 1)) ^ sign) - sign);
+}
+
 // One attribute's value where a line starts. The line's value on the major edge (the triangle's
 // value plus DvDe for each line down) is taken to 1/128 of a unit; when the edge is latched on the
 // line's last sub-scanline, three quarters of DvDe less DvDy (each to 1/128) move it along the
 // edge down to that sub-scanline and back up at a fixed x; the edge's fraction of a pixel there,
 // to 1/256, times DvDx to 1/256 (even), moves it back to the whole pixel the edge lies in. The
 // result is kept to 1/64 of a unit.
+constexpr unsigned kLineValueDropBits = 9;   // of 16 fraction bits: 1/128 kept
+constexpr int64_t kSubScanlines = 4, kLastSubScanline = kSubScanlines - 1;
+constexpr unsigned kEdgeFractionDropBits = 8;  // the edge's fraction and DvDx to 1/256
+constexpr unsigned kStartDropBits = 10;        // the start to 1/64
 int32_t attribute_start(int32_t value, int32_t dvdx, int32_t dvde, int32_t dvdy, int64_t lines, bool latch_last,
                         int32_t xfrac) {
     const int32_t on_line = wrap32(int64_t{value} + int64_t{dvde} * lines);
-    const int64_t down = latch_last ? (int64_t{dvde >> 9} - int64_t{dvdy >> 9}) * 384 : 0;
-    const int64_t across = int64_t{xfrac} * ((dvdx >> 8) & ~1);
-    return wrap32((int64_t{on_line & ~0x1FF} + down - across) & ~int64_t{0x3FF});
+    const int64_t line_step = (int64_t{dvde >> kLineValueDropBits} - int64_t{dvdy >> kLineValueDropBits})
+                              << kLineValueDropBits;
+    const int64_t down = latch_last ? line_step * kLastSubScanline / kSubScanlines : 0;
+    const int64_t across = int64_t{xfrac} * ((dvdx >> kEdgeFractionDropBits) & ~1);
+    const int32_t line_value = on_line & ~((1 << kLineValueDropBits) - 1);
+    return wrap32((int64_t{line_value} + down - across) & ~((int64_t{1} << kStartDropBits) - 1));
 }
 
 // The attributes' starts of one line, all at one whole pixel: the one holding the major edge on
 // the line's outermost sub-scanline (its last when the edge leans outward going down, else its
 // first). Returns that pixel.
-int64_t line_attribute_starts(const Triangle& t, int32_t line, int32_t y0, SpanAttributes& attrs) {
+int64_t line_attribute_starts(const Triangle& t, int32_t line, int32_t y0, unsigned scale, SpanAttributes& attrs) {
     const bool latch_last = (t.dxhdy < 0) == t.left_major;
-    const int64_t sub = int64_t{line} * 4 + (latch_last ? 3 : 0) - y0;
-    const int32_t edge = wrap32(int64_t{t.xh & ~1} + sub * ((t.dxhdy >> 2) & ~1));
-    const int32_t xfrac = (edge >> 8) & 0xFF;
+    const int64_t sub = int64_t{line} * kSubScanlines + (latch_last ? kLastSubScanline : 0) - y0;
+    // The edge here steps a quarter of DxHDy a sub-scanline, both without their lowest bit.
+    const int32_t edge = wrap32(edge_x(int64_t{t.xh & ~1} + sub * ((t.dxhdy >> 2) & ~1), scale));
+    const int32_t xfrac = (edge >> kEdgeFractionDropBits) & 0xFF;
     const int64_t lines = line - (y0 >> 2);
     for (int c = 0; c < 4 && t.shade; ++c)
         attrs.start[c] =
@@ -152,11 +170,12 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             };
             attrs.depth_slope = whole(t.dzdx) + whole(t.dzdy);
         }
+        // An untextured triangle's tile still serves a combiner that reads texels.
+        attrs.tile = t.tile;
+        attrs.levels = t.levels;
         if (t.texture) {
             attrs.texture = true;
             attrs.perspective = st.modes.persp_tex_en;
-            attrs.tile = t.tile;
-            attrs.levels = t.levels;
             for (int c = 0; c < 3; ++c) {
                 attrs.tex_dx[c] = t.dstw_dx[c] & ~0x1F;
                 attrs.tex_dy[c] = t.dstw_dy[c];
@@ -178,8 +197,9 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             const int32_t s = line * 4 + k;
             cov.left[k] = cov.right[k] = 0;
             if (s < s_first || s >= s_end) continue;
-            const int64_t major = t.xh + ((dxh * (s - y0)) >> 2);
-            const int64_t minor = s < t.ym ? t.xm + ((dxm * (s - y0)) >> 2) : t.xl + ((dxl * (s - t.ym)) >> 2);
+            const int64_t major = edge_x(t.xh + ((dxh * (s - y0)) >> 2), st.scale);
+            const int64_t minor =
+                edge_x(s < t.ym ? t.xm + ((dxm * (s - y0)) >> 2) : t.xl + ((dxl * (s - t.ym)) >> 2), st.scale);
             int64_t left = t.left_major ? major : minor, right = t.left_major ? minor : major;
             if (right < clip_left || left > clip_right) continue;
             left = std::max(left, clip_left);
@@ -193,7 +213,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         if (!line_span(st, valid, cov, x0, x1)) continue;
 
         int64_t start_x = 0;
-        if (cycles) start_x = line_attribute_starts(t, line, y0, attrs);
+        if (cycles) start_x = line_attribute_starts(t, line, y0, st.scale, attrs);
         const int64_t dx = cycles ? clamp_offset(x0 - start_x) * 65536 : 0;
         draw_span(mem, st, line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), attrs, dx, &cov);
     }

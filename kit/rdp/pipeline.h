@@ -66,6 +66,7 @@ struct TileDesc {
 // The TMEM: 4 KB of bytes in the console's order (index = TMEM byte address). The low half holds
 // textures; the high half palettes and the blue-alpha halves of 32-bit texels.
 constexpr uint32_t kTmemSize = 4096;
+constexpr uint32_t kTmemHalf = kTmemSize / 2;
 
 // One cycle of the colour combiner: (A - B) x C + D for colour and alpha.
 struct CombinerCycle {
@@ -98,6 +99,7 @@ struct RenderState {
     uint32_t fill_color = 0;
     Color prim, env, blend, fog;
     int32_t prim_lod_frac = 0;
+    int32_t prim_min_level = 0;  // the least LOD, in 32nds of a texel a pixel
     uint16_t prim_z = 0, prim_dz = 0;
     int32_t k4 = 0, k5 = 0;
     Color key_center, key_scale;
@@ -184,7 +186,9 @@ struct SpanAttributes {
     bool shade = false;
     bool depth = false;
     bool right_to_left = false;  // spans drawn from their right end (a triangle whose major edge is right)
-    uint32_t depth_slope = 0;  // |DzDx| + |DzDy| in whole depth units
+    // The sum of DzDx's and DzDy's whole parts, a negative one taken as its ones' complement (one
+    // less than its magnitude when its fraction is zero).
+    uint32_t depth_slope = 0;
     // s, t and w as the triangle gives them (s15.16), a step per pixel and per line.
     bool texture = false;
     bool perspective = false;
@@ -196,8 +200,6 @@ struct SpanAttributes {
 
 // texel_fetch.cpp: one texel of a tile, its coordinates already wrapped.
 Color fetch_texel(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t);
-// The raw 16-bit texel (or the 8-bit one in its low byte) for copy mode.
-uint16_t fetch_raw16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t);
 
 // texture_filter.cpp: a tile sampled at s10.5 coordinates, point sampled or bilinear, by a sampler
 // planned once per state for the tile's wrap, texel format and filter.
@@ -211,6 +213,7 @@ struct TileSampler {
     // The texel is written to `out`: a colour returned by value would cross memory twice.
     using Function = void (*)(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out);
     uint8_t tile = 0;
+    bool yuv = false;  // YUV texels: sampled by sample_yuv
     Axis s, t;
     Function function = nullptr;
     // The last four texels the bilinear filter read, by their coordinates: magnified, and more so
@@ -223,6 +226,11 @@ struct TileSampler {
     }
 };
 TileSampler plan_tile_sampler(const RenderState& st, unsigned tile);
+// A YUV tile's texel, unconverted (see texel::yuv16): filtered, or as a cycle that converts picks it.
+Color sample_yuv(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, bool filter);
+// texel_fetch.cpp: an unconverted YUV texel to RGB by SET_CONVERT's K0 .. K3; the result keeps nine
+// bits, as the combiner reads its inputs (-128 .. 383), and the combiner's clamp takes it.
+Color convert_yuv(const RenderState& st, const Color& raw);
 
 // texture_lod.cpp: the tiles and LOD fraction of one pixel from its coordinate steps in s10.5.
 struct LodChoice {
@@ -300,6 +308,9 @@ bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov,
 // rectangles.cpp
 void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
 void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
+// copy_mode.cpp: pixels [x0, x1) of one line of a texture rectangle in copy mode.
+void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle& rect, int32_t line, int32_t x0,
+                    int32_t x1, bool last_line);
 
 // pixel_pipeline.cpp: draws pixels x0 <= x < x1 of one line; the attributes' starts lie dx16
 // (s15.16 pixels) left of x0. Without a line coverage every pixel is fully covered (rectangles).
@@ -310,6 +321,7 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
 struct CombinerInputs {
     Color combined;
     Color texel0, texel1;
+    Color next_texel0;  // the next pixel's texel 0: two-cycle mode's second cycle reads it as texel 1
     Color shade;
     int32_t noise = 0;
     int32_t lod_frac = 0;
@@ -320,13 +332,16 @@ struct CombinerPlan {
     const int32_t* alpha[4];
     int32_t key_width[3];
 };
-CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in);
+// With `next_texel1` the cycle's texel 1 is the next pixel's texel 0.
+CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in,
+                                 bool next_texel1 = false);
 // The chroma key's alpha from the cycle's colour terms, (A - B) x C per channel with B the key's
-// centre and C its scale: the key width less the distance, the least of the three, 0 to 255.
+// centre and C its scale: the key width less the distance, clamped as the combiner's sum, the least
+// of the three.
 int32_t chroma_key_alpha(const CombinerPlan& plan);
 // Whether the cycles in use read texel 0, texel 1 or the LOD fraction.
 bool combiner_reads_texture(const RenderState& st, bool two_cycle);
-bool combiner_reads_texel1(const RenderState& st);
+bool combiner_cycle_reads_texel1(const CombinerCycle& c);
 
 // pixel_stages.h: the blender.
 struct BlenderInputs {
@@ -342,9 +357,10 @@ struct BlenderInputs {
 uint16_t compress_depth(uint32_t z18);      // 14-bit floating form: exponent 3, mantissa 11
 uint32_t decompress_depth(uint16_t z14);
 // The 4-bit code of a slope: its log2 rounded down, at most 15. Per pixel: a bit scan.
+constexpr uint32_t kMaxDepthSlopeCode = 15;
 inline uint32_t depth_slope_code(uint32_t dz) {
     const uint32_t log2 = 31u - static_cast<uint32_t>(__builtin_clz(dz | 1u));
-    return log2 < 15 ? log2 : 15;
+    return log2 < kMaxDepthSlopeCode ? log2 : kMaxDepthSlopeCode;
 }
 uint32_t round_depth_slope(uint32_t dz);     // to the power of two above its highest bit, 1 .. 0x8000
 uint32_t primitive_depth_slope(uint32_t dz); // SET_PRIM_DEPTH's slope as a power of two, 0x80 .. 0x8000

@@ -12,11 +12,23 @@
 // full coverage; otherwise only the coverage changes.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "kit/rdp/pipeline.h"
 
 namespace rdp {
 namespace {
+
+// The blender's coverage shifts (see BlenderInputs) are at most this; without the depth compare the
+// pixel's own slope code sets them, by how far it lies below the largest.
+constexpr int32_t kMaxCoverageShift = 4;
+int32_t coverage_shift_alone(int32_t code) {
+    return std::min(kMaxCoverageShift, static_cast<int32_t>(kMaxDepthSlopeCode) - code);
+}
+
+// SET_PRIM_DEPTH's depth is the 15 bits above the 18-bit depth's lowest three.
+constexpr uint32_t kPrimDepthMask = 0x7FFF;
+constexpr unsigned kPrimDepthShift = 3;
 
 int32_t low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 int32_t sign_extend_bits(int32_t v, int bits) {
@@ -55,24 +67,72 @@ uint32_t depth_at(int64_t v, int32_t step, int32_t step_y, int qx, int qy) {
     }
 }
 
+// Texels 0 and 1 where a tile holds YUV texels. A cycle whose bi_lerp bit is 0 converts its texel
+// to RGB (sampled as a converting cycle picks it, unblended); one whose bit is 1 filters it and
+// passes it unconverted. One-cycle mode follows cycle 0's bit. With convert_one the second cycle
+// takes the first cycle's texel, unconverted, rather than sampling its own tile.
+void sample_yuv_pixel(const RenderState& st, const TileSampler& tile0, const TileSampler& tile1, TexCoord c,
+                      bool texel1, CombinerInputs& in) {
+    const OtherModes& m = st.modes;
+    Color raw0{};
+    if (tile0.yuv) {
+        raw0 = sample_yuv(st, tile0, c.s, c.t, m.bi_lerp0);
+        in.texel0 = m.bi_lerp0 ? raw0 : convert_yuv(st, raw0);
+    } else {
+        tile0(st, c.s, c.t, in.texel0);
+        raw0 = in.texel0;
+    }
+    if (!texel1) {
+        in.texel1 = in.texel0;
+        return;
+    }
+    Color raw1 = raw0;
+    if (!m.convert_one) {
+        if (!tile1.yuv) {
+            tile1(st, c.s, c.t, in.texel1);
+            return;
+        }
+        raw1 = sample_yuv(st, tile1, c.s, c.t, m.bi_lerp1);
+    }
+    in.texel1 = m.bi_lerp1 ? raw1 : convert_yuv(st, raw1);
+}
+
+// The LOD's neighbours: the next pixel in the span's drawing order (left of this one when the
+// span is drawn right to left) at the full step, and the pixel one line down from s, t and w and
+// their steps per line each kept to one fraction bit (half a unit) before the sum.
+constexpr int64_t kLineNeighbourBits = ~((int64_t{1} << 15) - 1);
+
+// The LOD's measure of a coordinate's step: a negative difference counts as its ones' complement
+// (one less than its magnitude).
+inline int32_t lod_step(int32_t d) { return d < 0 ? ~d : d; }
+
 // Texel 0 and texel 1 of a pixel at s, t and w (s15.16), and the LOD fraction from the
-// coordinates one pixel right and one line down. One-cycle mode runs the texture unit once: its
-// texel 1 is texel 0; two-cycle mode fetches texel 1 only for a combiner that reads it.
+// coordinates of its neighbours (above). One-cycle mode runs the texture unit once: its texel 1
+// is texel 0; two-cycle mode fetches texel 1 only for a combiner that reads it.
 void sample_pixel(const RenderState& st, const TileSampler* samplers, const SpanAttributes& a, const int64_t* v,
-                  bool texel1, CombinerInputs& in) {
+                  bool texel1, bool yuv, CombinerInputs& in) {
     TexCoord c = texture_coord(a.perspective, v[0], v[1], v[2]);
     LodChoice lod;
     lod.tile0 = a.tile;
     lod.tile1 = (a.tile + 1u) & 7;
     if (st.modes.tex_lod_en) {
-        TexCoord cx = texture_coord(a.perspective, v[0] + a.tex_dx[0], v[1] + a.tex_dx[1], v[2] + a.tex_dx[2]);
-        TexCoord cy = texture_coord(a.perspective, v[0] + a.tex_dy[0], v[1] + a.tex_dy[1], v[2] + a.tex_dy[2]);
-        // Upscaled pixels step a part of a console pixel's step: the console's level is kept.
-        int32_t step = std::max(std::max(std::abs(cx.s - c.s), std::abs(cx.t - c.t)),
-                                std::max(std::abs(cy.s - c.s), std::abs(cy.t - c.t))) *
-                       st.scale;
+        // Upscaled pixels step a part of a console pixel's step: the neighbours are taken a console
+        // pixel away, so that the console's level is kept.
+        const int64_t next = a.right_to_left ? -int64_t{st.scale} : int64_t{st.scale};
+        TexCoord cx = texture_coord(a.perspective, v[0] + next * a.tex_dx[0], v[1] + next * a.tex_dx[1],
+                                    v[2] + next * a.tex_dx[2]);
+        auto below = [&](int c) {
+            return (v[c] & kLineNeighbourBits) + ((a.tex_dy[c] * st.scale) & kLineNeighbourBits);
+        };
+        TexCoord cy = texture_coord(a.perspective, below(0), below(1), below(2));
+        int32_t step = std::max(std::max(lod_step(cx.s - c.s), lod_step(cx.t - c.t)),
+                                std::max(lod_step(cy.s - c.s), lod_step(cy.t - c.t)));
         lod = choose_lod(st, a.tile, a.levels, step);
         in.lod_frac = lod.frac;
+    }
+    if (yuv) {
+        sample_yuv_pixel(st, samplers[lod.tile0 & 7], samplers[lod.tile1 & 7], c, texel1, in);
+        return;
     }
     samplers[lod.tile0 & 7](st, c.s, c.t, in.texel0);
     if (texel1)
@@ -89,6 +149,9 @@ struct SpanSetup {
     CombinerPlan plan[2];
     TileSampler samplers[8];
     bool reads_memory = false, reads_texture = false, reads_texel1 = false, needs_noise = false;
+    bool reads_next_texel = false;  // two-cycle mode's second cycle reads texel 1: the next pixel's texel 0
+    bool yuv = false;               // a tile holds YUV texels
+    CombinerInputs next;            // the next pixel's texels
     bool reads_coverage = false;  // memory's coverage: with image reads, and to keep it (save)
     bool counts_samples = false;  // whether any stage sees a pixel's coverage short of full
     uint32_t prim_dz = 1;
@@ -98,8 +161,13 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     const OtherModes& m = st.modes;
     const bool two_cycle = m.cycle_type == kTwoCycle;
     setup.serial = st.serial;
+    setup.reads_texture = combiner_reads_texture(st, two_cycle);
+    // Two-cycle mode's first cycle reads the pixel's texel 1; the second cycle's texel 1 is the next
+    // pixel's texel 0 (the texture unit runs a pixel ahead).
+    setup.reads_texel1 = two_cycle && combiner_cycle_reads_texel1(st.combine[0]);
+    setup.reads_next_texel = two_cycle && setup.reads_texture && combiner_cycle_reads_texel1(st.combine[1]);
     setup.plan[0] = plan_combiner_cycle(st, st.combine[0], setup.in);
-    setup.plan[1] = plan_combiner_cycle(st, st.combine[1], setup.in);
+    setup.plan[1] = plan_combiner_cycle(st, st.combine[1], setup.in, setup.reads_next_texel);
     // The memory colour is read only where the blender can see it.
     setup.reads_memory = m.image_read_en;
     for (int cy = 0; cy <= (two_cycle ? 1 : 0); ++cy)
@@ -108,10 +176,12 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     // Otherwise every pixel drawn may count as whole: zap stores full and save keeps memory's.
     setup.counts_samples = m.cvg_dest == kCvgClamp || m.cvg_dest == kCvgWrap || m.antialias_en ||
                            m.cvg_times_alpha || m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
-    setup.reads_texture = combiner_reads_texture(st, two_cycle);
-    setup.reads_texel1 = two_cycle && combiner_reads_texel1(st);
+    setup.yuv = false;
     if (setup.reads_texture)
-        for (unsigned i = 0; i < 8; ++i) setup.samplers[i] = plan_tile_sampler(st, i);
+        for (unsigned i = 0; i < 8; ++i) {
+            setup.samplers[i] = plan_tile_sampler(st, i);
+            setup.yuv |= setup.samplers[i].yuv;
+        }
     setup.prim_dz = primitive_depth_slope(st.prim_dz);
     // Noise feeds the combiner's noise input and the dithered alpha compare only.
     setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;
@@ -144,7 +214,6 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         return;
     }
     if (m.cycle_type == kCopy) return;  // copy mode draws texture rectangles only
-    if (img.size < kSize16) return;     // 4- and 8-bit images take only fills
 
     const bool two_cycle = m.cycle_type == kTwoCycle;
     // What the state implies for every span is worked out once per state and thread: the spans of a
@@ -170,12 +239,21 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     CombinerInputs& in = setup.in;
     in.combined = in.texel0 = in.texel1 = in.shade = Color{};
     in.lod_frac = 0;
+    // A primitive without texture coordinates whose combiner reads texels samples its tile at
+    // s = t = 0, for every pixel.
+    if (!attrs.texture && setup.reads_texture) {
+        const int64_t origin[3] = {};
+        sample_pixel(st, setup.samplers, attrs, origin, texel1, setup.yuv, in);
+    }
     const CombinerPlan& plan0 = setup.plan[0];
     const CombinerPlan& plan1 = setup.plan[1];
 
+    // The next pixel in the span's drawing order.
+    const int32_t ahead = attrs.right_to_left ? -1 : 1;
     // The colour and alpha the combiner hands on for pixel `px` with attributes `pv` and texture
     // coordinates `pt`, its samples scaled by coverage times alpha, and `alpha_dither` added; false
     // when anti-aliasing then leaves it no sample to draw.
+    int32_t compare_alpha = 0;  // the alpha the compare sees of the pixel last combined
     auto combine_at = [&](int32_t px, int32_t alpha_dither, const int64_t* pv, const int64_t* pt, uint32_t& samples,
                           int qx, int qy, Color& c) {
         if (attrs.shade)
@@ -183,13 +261,34 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                              shade_channel(pv[1], low32(attrs.step[1]), low32(attrs.step_y[1]), qx, qy),
                              shade_channel(pv[2], low32(attrs.step[2]), low32(attrs.step_y[2]), qx, qy),
                              shade_channel(pv[3], low32(attrs.step[3]), low32(attrs.step_y[3]), qx, qy)};
-        if (textured) sample_pixel(st, setup.samplers, attrs, pt, texel1, in);
+        if (textured) {
+            sample_pixel(st, setup.samplers, attrs, pt, texel1, setup.yuv, in);
+            if (setup.reads_next_texel) {
+                int64_t next[3];
+                for (int k = 0; k < 3; ++k) next[k] = pt[k] + ahead * attrs.tex_dx[k];
+                sample_pixel(st, setup.samplers, attrs, next, false, setup.yuv, setup.next);
+                in.next_texel0 = setup.next.texel0;
+            }
+        }
         in.noise = setup.needs_noise ? static_cast<int32_t>(pixel_noise(px, y) & 0xFF) : 0;
         // One-cycle mode runs the combiner's second cycle.
         if (two_cycle) in.combined = run_combiner(plan0);
         c = run_combiner(plan1);
-        // Keying replaces the last cycle's alpha: the alpha compare then drops the keyed pixels.
-        if (m.key_en) c.a = chroma_key_alpha(plan1);
+        // With chroma key on, the key's alpha ((A - B) x C per channel against the key's widths) is
+        // what one-cycle mode's alpha compare sees, dropping the keyed pixels; the blender still
+        // weighs by the combiner's alpha. Two-cycle mode's compare sees the next pixel's alpha as the
+        // combiner made it, and the blender weighs a keyed pixel by zero. The colour is the last
+        // cycle's D input alone: (A - B) x C goes to the key.
+        compare_alpha = c.a;
+        if (m.key_en) {
+            if (two_cycle)
+                c.a = 0;
+            else
+                compare_alpha = chroma_key_alpha(plan1);
+            c.r = combiner_clamp(*plan1.rgb[3][0]);
+            c.g = combiner_clamp(*plan1.rgb[3][1]);
+            c.b = combiner_clamp(*plan1.rgb[3][2]);
+        }
         // Coverage times alpha scales the samples by the combined alpha, in eighths, to four bits.
         int32_t scaled = 0;
         if (m.cvg_times_alpha) {
@@ -200,10 +299,13 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         }
         // Alpha from coverage replaces the combined alpha (with coverage times alpha, by the
         // scaled product); otherwise the alpha dither is added to it.
-        if (m.alpha_cvg_select)
+        if (m.alpha_cvg_select) {
             c.a = std::min(m.cvg_times_alpha ? scaled : static_cast<int32_t>(samples * 32), 255);
-        else
+            compare_alpha = c.a;
+        } else {
             c.a = std::min(c.a + alpha_dither, 255);
+            compare_alpha = std::min(compare_alpha + alpha_dither, 255);
+        }
         return true;
     };
     // Two-cycle mode compares the combined alpha of the pixel after this one in the span's drawing
@@ -215,7 +317,26 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                           int qx, int qy, Color& c) __attribute__((noinline)) {
         return combine_at(px, alpha_dither, pv, pt, samples, qx, qy, c);
     };
-    const int32_t ahead = attrs.right_to_left ? -1 : 1;
+    // With the scissor keeping one field, the dither matrices step a row every other line.
+    const int32_t dither_y = st.scissor.field ? y >> 1 : y;
+    // The blender's output for a pixel of combined colour `c` at `addr`.
+    auto blend_pixel = [&](const Color& c, uint32_t addr, int32_t alpha_dither, int32_t shift_a, int32_t shift_b,
+                           Blend blend) {
+        BlenderInputs b;
+        b.pixel = c;
+        if (reads_memory) b.memory = read_memory_color(mem, img, addr, m.image_read_en);
+        // The blender's shade alpha is dithered as the pixel's is.
+        b.shade_alpha = std::min(in.shade.a + alpha_dither, 255);
+        b.coverage_shift_a = static_cast<uint8_t>(shift_a);
+        b.coverage_shift_b = static_cast<uint8_t>(shift_b);
+        if (!two_cycle) return run_blender_cycle(st, 0, blend, b, Color{});
+        const Color first = run_blender_cycle(st, 0, Blend::kForced, b, Color{});
+        return run_blender_cycle(st, 1, blend, b, first);
+    };
+    std::optional<ByteLine> bytes;
+    if (img.size <= kSize8)
+        bytes.emplace(m.image_read_en || img.size == kSize4 ? ByteLine::Partner::kMemory : ByteLine::Partner::kComputed,
+                      img.size == kSize4);
 
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) {
@@ -231,7 +352,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             if (samples == 0) continue;
         }
         const int32_t alpha_dither =
-            m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, y) : 0;
+            m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, dither_y) : 0;
         int32_t compared = 0;
         if (compare_next) {
             const int32_t next = x + ahead;
@@ -244,15 +365,16 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             int nqx = 0, nqy = 0;
             if (coverage) next_samples = coverage->whole(next) ? kFullCoverage : coverage->count(next, nqx, nqy);
             Color nc;
-            compared = next_alpha(next, alpha_dither, nv, nt, next_samples, nqx, nqy, nc) ? nc.a : 0;
+            compared = next_alpha(next, alpha_dither, nv, nt, next_samples, nqx, nqy, nc) ? compare_alpha : 0;
         }
         Color c;
         if (!combine_at(x, alpha_dither, v, tex, samples, qx, qy, c)) continue;
+        if (!compare_next) compared = compare_alpha;
         const uint32_t noise = setup.needs_noise ? pixel_noise(x, y) : 0;
 
         if (m.alpha_compare_en) {
             const int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;
-            if ((compare_next ? compared : c.a) < threshold) continue;
+            if (compared < threshold) continue;
         }
 
         const uint32_t addr = pixel_address(img, x, y);
@@ -265,10 +387,10 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         uint32_t z_addr = 0, z_new = 0;
         bool memory_hidden = false;
         // The blender's coverage shifts: without the compare, by the pixel's slope alone.
-        int32_t shift_a = 0, shift_b = code_new < 11 ? 4 : 15 - code_new;
+        int32_t shift_a = 0, shift_b = coverage_shift_alone(code_new);
         if (use_depth) {
             z_addr = (st.z_addr & ~1u) + static_cast<uint32_t>((static_cast<uint64_t>(y) * img.width + x) * 2);
-            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & 0x7FFF) << 3
+            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & kPrimDepthMask) << kPrimDepthShift
                                     : depth_at(v[4], low32(attrs.step[4]), low32(attrs.step_y[4]), qx, qy);
             if (m.z_compare_en) {
                 uint32_t dz_mem = 0;
@@ -276,8 +398,8 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                 DepthResult d = depth_compare(m.z_mode, z_new, dz_new, z_mem, dz_mem, samples, overflow);
                 if (!d.pass) continue;
                 const int32_t code_mem = static_cast<int32_t>(depth_slope_code(dz_mem));
-                shift_a = std::clamp(code_new - code_mem, 0, 4);
-                shift_b = std::clamp(code_mem - code_new, 0, 4);
+                shift_a = std::clamp(code_new - code_mem, 0, kMaxCoverageShift);
+                shift_b = std::clamp(code_mem - code_new, 0, kMaxCoverageShift);
                 memory_hidden = d.memory_hidden;
                 samples = d.coverage;
                 // Interpenetration can leave none: without anti-aliasing the pixel's sample point
@@ -295,23 +417,36 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         if (m.color_on_cvg && !overflow) {
             write_coverage(mem, img, addr, new_cvg);
         } else {
-            BlenderInputs b;
-            b.pixel = c;
-            if (reads_memory) b.memory = read_memory_color(mem, img, addr, m.image_read_en);
-            // The blender's shade alpha is dithered as the pixel's is.
-            b.shade_alpha = std::min(in.shade.a + alpha_dither, 255);
-            b.coverage_shift_a = static_cast<uint8_t>(shift_a);
-            b.coverage_shift_b = static_cast<uint8_t>(shift_b);
-            Color out;
-            if (two_cycle) {
-                Color first = run_blender_cycle(st, 0, Blend::kForced, b, Color{});
-                out = run_blender_cycle(st, 1, blend, b, first);
-            } else {
-                out = run_blender_cycle(st, 0, blend, b, Color{});
-            }
-            write_color(mem, st, addr, x, y, out, new_cvg);
+            const Color out = blend_pixel(c, addr, alpha_dither, shift_a, shift_b, blend);
+            write_color(mem, st, addr, x, dither_y, out, new_cvg, bytes ? &*bytes : nullptr);
         }
         if (use_depth && m.z_update_en) write_depth(zmem, z_addr, z_new, dz_new);
+    }
+    if (bytes && !bytes->unpaired().empty()) {
+        // The pixels the pipeline worked out beside even bytes written alone give those bytes'
+        // ninth bits: each is coloured as drawn, its shade taken at its first covered sample.
+        // ByteLine has written the bit its buffer held, which stands where the pixel has none.
+        const uint32_t row = pixel_address(img, 0, y);
+        for (const uint32_t even : bytes->unpaired()) {
+            const int32_t x = static_cast<int32_t>(even - row) + 1;
+            int64_t pv[5], pt[3];
+            for (int c = 0; c < 5; ++c) pv[c] = attrs.start[c] + ((attrs.step[c] * dx16) >> 16) + (x - x0) * attrs.step[c];
+            for (int c = 0; c < 3; ++c) pt[c] = attrs.tex[c] + ((attrs.tex_dx[c] * dx16) >> 16) + (x - x0) * attrs.tex_dx[c];
+            uint32_t samples = kFullCoverage;
+            int qx = 0, qy = 0;
+            if (coverage && !coverage->whole(x)) samples = coverage->count(x, qx, qy);
+            if (samples == 0) continue;  // the pipeline does not work out a pixel with no sample
+            const int32_t alpha_dither =
+                m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, dither_y) : 0;
+            Color c;
+            combine_at(x, alpha_dither, pv, pt, samples, qx, qy, c);
+            // Its samples overflow memory's coverage, taken as full without image reads: only a
+            // forced blend blends it.
+            const Blend blend = m.force_blend ? Blend::kForced : Blend::kNone;
+            const Color out = blend_pixel(c, even + 1, alpha_dither, 0, coverage_shift_alone(code_new), blend);
+            const int32_t dither = dither_value(m.rgb_dither_sel, x, dither_y);
+            mem.store_ninth_bit(even, dither::channel8(out.g, dither < 0 ? 7 : dither) & 1);
+        }
     }
 }
 

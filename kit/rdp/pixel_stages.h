@@ -4,6 +4,7 @@
 // the rarer paths stay in combiner.cpp and color_image.cpp. Included by pipeline.h.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "kit/rdp/pipeline.h"
 
@@ -18,6 +19,14 @@ inline int32_t combiner_clamp(int32_t value) {
     return (v & 0x100) ? saturated : v;
 }
 
+// The combiner's inputs hold 9 bits, read as -128 .. 383 (0x180 .. 0x1FF below zero, as its sum's
+// clamp reads them): a value made outside 0 .. 255 (a converted YUV texel, K4) wraps into that range.
+constexpr int32_t kCombinerInputLeast = -128;
+constexpr int32_t kCombinerInputMask = 0x1FF;
+inline int32_t combiner_input(int32_t v) {
+    return ((v - kCombinerInputLeast) & kCombinerInputMask) + kCombinerInputLeast;
+}
+
 inline int32_t combine_channel(int32_t a, int32_t b, int32_t c, int32_t d) {
     return combiner_clamp(((a - b) * c + d * 256 + 0x80) >> 8);
 }
@@ -29,13 +38,15 @@ inline Color run_combiner(const CombinerPlan& p) {
                  combine_channel(*p.alpha[0], *p.alpha[1], *p.alpha[2], *p.alpha[3])};
 }
 
-// blender: P x A + M x B, with A the top five bits of its alpha. Forced blending weighs in 32nds and
-// keeps 8 bits (a sum past 255 wraps): B is then 1 - A as 32 - A, one as 32, memory's coverage plus
-// one, or zero plus one. A blend the anti-aliasing asks for (a partly covered pixel completing
-// memory's coverage) divides by A + B instead, B being 31 - A, 31, one sample's weight for memory's
-// coverage, or 0. A cycle the pixel pipeline does not blend passes P through. The first cycle of
-// two-cycle mode always blends, forced; its result is the second cycle's pixel input. One-cycle
-// mode runs the first cycle.
+// blender: P x A + M x B, with A the top five bits of its alpha. Weighing memory by its coverage,
+// A keeps only its top three bits past one coverage shift and B is memory's coverage (in fourths of
+// the 5-bit weight) past the other, its low two bits set (see BlenderInputs for the shifts). Forced
+// blending weighs in 32nds and keeps 8 bits (a sum past 255 wraps): B is then 1 - A as 32 - A, one
+// as 32, zero as 1, or memory's coverage plus one. A blend the anti-aliasing asks for (a partly
+// covered pixel completing memory's coverage) divides by A + B instead, B being 31 - A, 31, 0, or
+// memory's coverage plus one. A cycle the pixel pipeline does not blend passes P through. The
+// first cycle of two-cycle mode always blends, forced; its result is the second cycle's pixel
+// input. One-cycle mode runs the first cycle.
 enum class Blend : uint8_t { kNone, kForced, kAntialias };
 
 inline const Color& blender_color_input(const RenderState& st, int cycle, uint8_t sel, const BlenderInputs& in,
@@ -101,8 +112,8 @@ inline uint32_t pixel_address(const ImageState& img, int32_t x, int32_t y) {
     switch (img.size) {
     case kSize32: a = (img.addr & ~3u) + index * 4; break;
     case kSize16: a = (img.addr & ~1u) + index * 2; break;
-    case kSize8: a = img.addr + index; break;
-    default: a = img.addr + index / 2; break;
+    // A 4-bit image's pixels are written a byte each, as an 8-bit image's.
+    default: a = img.addr + index; break;
     }
     return static_cast<uint32_t>(std::min<uint64_t>(a, 0xFFFFFFFFu));
 }
@@ -111,6 +122,7 @@ inline uint32_t pixel_address(const ImageState& img, int32_t x, int32_t y) {
 // three bits of a 32-bit pixel's alpha byte.
 inline uint32_t read_coverage(const RdramView& mem, const ImageState& img, uint32_t addr) {
     if (img.size == kSize32) return (mem.load32(addr) & 0xFF) >> 5;
+    if (img.size <= kSize8) return 7;
     return ((mem.load16(addr) & 1u) << 2) | mem.load_hidden(addr);
 }
 
@@ -173,6 +185,77 @@ inline void store32_with_hidden(const RdramView& mem, uint32_t addr, uint32_t va
     mem.store_hidden(addr + 2, value & 1 ? 3 : 0);
 }
 
+// An 8-bit image's line reaches memory through a write buffer of 16 bytes, by address, and a
+// written byte's ninth bit is bit 0 of the odd byte of its halfword in that buffer: the pair's own
+// odd byte when the line writes both. Otherwise the buffer holds there, by how the line is drawn:
+//   - one- and two-cycle modes with image reads: the byte memory holds (each word is read first);
+//   - one- and two-cycle modes without: the pixel the pipeline worked out there and did not write,
+//     when it covers any sample; the line's caller works those out once the line is drawn
+//     (`unpaired` lists the even bytes);
+//   - otherwise (copy mode, and uncovered pixels): the line's byte 16 before that odd one; when the
+//     line wrote none there, a set bit in copy mode and memory's byte in the other modes.
+// A 4-bit image's pixels are written as zero bytes, a byte each:
+//   - in copy mode through a buffer of zeros, so each written byte's ninth bit is cleared, but for
+//     the rectangle's last byte (`keep_ninth`) when even (written alone), which keeps its own;
+//   - in one- and two-cycle modes an even byte's write leaves its halfword's ninth bits as they are,
+//     and an odd byte's write clears them when both are set and leaves a single set bit in place.
+constexpr uint32_t kWriteBufferBytes = 16;
+class ByteLine {
+public:
+    enum class Partner : uint8_t { kCopyBuffer, kMemory, kComputed };
+    ByteLine(Partner partner, bool four_bit) : partner_(partner), four_bit_(four_bit) {}
+    void write(const RdramView& mem, uint32_t addr, uint8_t v, bool keep_ninth = false) {
+        if (four_bit_) {
+            write_four_bit(mem, addr, keep_ninth);
+            return;
+        }
+        if (addr & 1) {
+            mem.store8(addr, v);
+            mem.store_ninth_bit(addr, v & 1);
+            if (last_ == addr - 1) mem.store_ninth_bit(addr - 1, v & 1);
+            if (last_ == addr - 1 && partner_ == Partner::kComputed) unpaired_.pop_back();
+        } else {
+            const uint8_t odd = partner_byte(mem, addr + 1);
+            mem.store8(addr, v);
+            mem.store_ninth_bit(addr, odd & 1);
+            if (partner_ == Partner::kComputed) unpaired_.push_back(addr);
+        }
+        held_[addr % kWriteBufferBytes] = v;
+        last_ = addr;
+    }
+    // With computed partners: the even bytes written without their odd byte, in order.
+    const std::vector<uint32_t>& unpaired() const { return unpaired_; }
+
+private:
+    // A 4-bit image's pixel (above).
+    void write_four_bit(const RdramView& mem, uint32_t addr, bool keep_ninth) {
+        mem.store8(addr, 0);
+        if (partner_ == Partner::kCopyBuffer) {
+            if (!(keep_ninth && !(addr & 1))) mem.store_ninth_bit(addr, false);
+            if (addr & 1 && last_ == addr - 1) mem.store_ninth_bit(addr - 1, false);
+            last_ = addr;
+            return;
+        }
+        if (addr & 1 && mem.load_hidden(addr) == kBothNinthBits) mem.store_hidden(addr, 0);
+    }
+    static constexpr uint8_t kBothNinthBits = 3;
+    Partner partner_;
+    bool four_bit_;
+    static constexpr int16_t kNone = -1;
+    // What the buffer holds at odd address `odd` before the line writes it.
+    uint8_t partner_byte(const RdramView& mem, uint32_t odd) const {
+        const int16_t held = held_[odd % kWriteBufferBytes];
+        if (partner_ == Partner::kMemory) return mem.load8(odd);
+        if (held != kNone) return static_cast<uint8_t>(held);
+        if (partner_ == Partner::kComputed) return mem.load8(odd);
+        return 1;
+    }
+    int16_t held_[kWriteBufferBytes] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+                                        kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
+    uint32_t last_ = ~0u;
+    std::vector<uint32_t> unpaired_;
+};
+
 inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t fill) {
     switch (img.size) {
     case kSize32: store32_with_hidden(mem, addr, fill); break;
@@ -183,15 +266,26 @@ inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t add
         mem.store_hidden(addr, half & 1 ? 3 : 0);
         break;
     }
-    case kSize8: mem.store8(addr, static_cast<uint8_t>(fill >> (24 - 8 * (addr & 3)))); break;
+    case kSize8:
+        // Five bits of the fill word at the top of the byte; the write buffer holds the fill's
+        // bytes all along, so every ninth bit is clear.
+        mem.store8(addr, static_cast<uint8_t>(((fill >> (3 - (addr & 3))) & 0x1F) << 3));
+        mem.store_ninth_bit(addr, false);
+        break;
     default: break;
     }
 }
 
-// A pixel's colour with its stored coverage (0 .. 7).
-inline void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t y,
-                        const Color& c, uint32_t cvg) {
-    const int32_t dither = dither_value(st.modes.rgb_dither_sel, x, y);
+// A pixel's colour with its stored coverage (0 .. 7), dithered at column x and dither row `dither_y`. An 8-bit pixel keeps one channel, dithered as
+// a 32-bit image's: red at an even address, green at an odd one, through its line's `bytes` (which
+// write a 4-bit image's pixel as zero).
+inline void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t dither_y,
+                        const Color& c, uint32_t cvg, ByteLine* bytes) {
+    const int32_t dither = dither_value(st.modes.rgb_dither_sel, x, dither_y);
+    if (st.color.size <= kSize8) {
+        bytes->write(mem, addr, static_cast<uint8_t>(dither::channel8(addr & 1 ? c.g : c.r, dither < 0 ? 7 : dither)));
+        return;
+    }
     if (st.color.size == kSize32) {
         const int32_t threshold = dither < 0 ? 7 : dither;
         uint32_t w = (dither::channel8(c.r, threshold) << 24) | (dither::channel8(c.g, threshold) << 16) |

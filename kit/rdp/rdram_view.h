@@ -45,11 +45,21 @@ struct RdramView {
         return static_cast<uint8_t>((std::atomic_ref<uint8_t>(hidden[i]).load(std::memory_order_relaxed) >>
                                      (((a >> 1) & 3) * 2)) & 3);
     }
-    void store_hidden(uint32_t a, uint8_t bits) const {
+    void store_hidden(uint32_t a, uint8_t bits) const { update_hidden(a, 3, bits); }
+    // The hidden bits are the ninth bits of the halfword's two bytes: the even byte's is the high
+    // one, the odd byte's the low one. An 8-bit pixel writes its own alone.
+    void store_ninth_bit(uint32_t a, bool bit) const {
+        const uint8_t mask = (a & 1) ? 1 : 2;
+        update_hidden(a, mask, bit ? mask : 0);
+    }
+
+private:
+    // Sets the bits `mask` of the halfword's two to `bits`.
+    void update_hidden(uint32_t a, uint8_t mask2, uint8_t bits) const {
         uint32_t i = a >> 3;
         if (i >= hidden_size) return;
         unsigned shift = ((a >> 1) & 3) * 2;
-        uint8_t mask = static_cast<uint8_t>(3u << shift), want = static_cast<uint8_t>((bits & 3u) << shift);
+        uint8_t mask = static_cast<uint8_t>(mask2 << shift), want = static_cast<uint8_t>((bits & mask2) << shift);
         std::atomic_ref<uint8_t> cell(hidden[i]);
         uint8_t old = cell.load(std::memory_order_relaxed);
         // Most writes leave the bits as they were (fills, depth slopes): skip the locked update then.

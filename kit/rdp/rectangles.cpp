@@ -61,44 +61,6 @@ void walk_rect(const RenderState& st, const Rectangle& r, Band band, Draw&& draw
     }
 }
 
-// Copy mode: each cycle moves four texels side by side from s, s + 1, ... to four pixels, s
-// stepping by DsDx a cycle; a 16-bit texel whose alpha bit is clear is not written when the
-// alpha compare is on. 8-bit images take the texels' low bytes.
-void copy_line(const RdramView& mem, const RenderState& st, const Rectangle& r, int32_t line, int32_t x0, int32_t x1) {
-    const ImageState& img = st.color;
-    if (img.size != kSize16 && img.size != kSize8) return;
-    const TileDesc& tile = st.tiles[r.tile & 7];
-    const bool clamp_s = tile.clamp_s || tile.mask_s == 0, clamp_t = tile.clamp_t || tile.mask_t == 0;
-    const int32_t max_s = tile.sh >= tile.sl ? (tile.sh - tile.sl) >> 2 : 0;
-    const int32_t max_t = tile.th >= tile.tl ? (tile.th - tile.tl) >> 2 : 0;
-    const int32_t base_x = r.xh >> 2, base_y = r.yh >> 2;
-    // Steps are s5.10, coordinates s10.5.
-    auto along = [](int32_t start, int32_t step, int64_t n) {
-        return static_cast<int32_t>(std::clamp<int64_t>(start + ((int64_t{step} * n) >> 5), -0x20000, 0x1FFFF));
-    };
-    // Upscaled, each pixel shows the texel of the console pixel it lies in.
-    const int32_t n = st.scale, y = line / n;
-    int32_t line_coord = along(r.flip ? r.s : r.t, r.flip ? r.dsdx : r.dtdy, y - base_y);
-    for (int32_t px = x0; px < x1; ++px) {
-        const int32_t x = px / n;
-        int32_t group = (x - base_x) >> 2, lane = (x - base_x) & 3;
-        int32_t across = along(r.flip ? r.t : r.s, r.flip ? r.dtdy : r.dsdx, group);
-        int32_t s = r.flip ? line_coord : across, t = r.flip ? across : line_coord;
-        int32_t ws = (shift_and_offset(s, tile.shift_s, tile.sl) >> 5) + (r.flip ? 0 : lane);
-        int32_t wt = (shift_and_offset(t, tile.shift_t, tile.tl) >> 5) + (r.flip ? lane : 0);
-        uint16_t texel = fetch_raw16(st, tile, wrap_texel(ws, clamp_s, tile.mirror_s, tile.mask_s, max_s),
-                                     wrap_texel(wt, clamp_t, tile.mirror_t, tile.mask_t, max_t));
-        uint32_t addr = pixel_address(img, px, line);
-        if (img.size == kSize8) {
-            mem.store8(addr, static_cast<uint8_t>(texel));
-            continue;
-        }
-        if (st.modes.alpha_compare_en && !(texel & 1)) continue;
-        mem.store16(addr, texel);
-        mem.store_hidden(addr, texel & 1 ? 3 : 0);
-    }
-}
-
 }  // namespace
 
 void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle& r, Band band) {
@@ -119,16 +81,19 @@ void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle
 }
 
 // In one- and two-cycle modes the rectangle's s and t interpolate as a triangle's attributes do:
-// given at its left edge on the line holding its top.
+// given at its left edge on the line holding its top. Its w is zero: with perspective on, every
+// pixel's divide gives the largest coordinates. It has no mip levels past its tile: with LOD on,
+// every pixel takes the first level with a full fraction.
 void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectangle& r, Band band) {
     const int32_t n = st.scale;
     if (st.modes.cycle_type == kFill) return;
     if (st.modes.cycle_type == kCopy) {
         const RectSpan span = clip_rect(st, r);
         if (span.empty()) return;
-        for (int32_t line = band.first_owned(span.s_first >> 2); line <= (span.s_end - 1) >> 2;
-             line = band.next_owned(line)) {
-            if (!outside_field(st.scissor, line, n)) copy_line(mem, st, r, line, span.x0, span.x1);
+        const int32_t last = (span.s_end - 1) >> 2;
+        for (int32_t line = band.first_owned(span.s_first >> 2); line <= last; line = band.next_owned(line)) {
+            if (!outside_field(st.scissor, line, n))
+                draw_copy_line(mem, st, r, line, span.x0, span.x1, line / n == last / n);
         }
         return;
     }
@@ -138,8 +103,9 @@ void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectan
     walk_rect(st, r, band, [&](int32_t line, int32_t x0, int32_t x1, const LineCoverage& cov) {
         SpanAttributes a;
         a.texture = true;
+        a.perspective = st.modes.persp_tex_en;
         a.tile = r.tile;
-        a.levels = 7;
+        a.levels = 0;
         // Across a line the coordinate starts at the left edge itself, in quarter pixels.
         const int64_t dx = int64_t{x0} * 4 - int64_t{r.xh} * n, dy = line - base_y;
         if (!r.flip) {

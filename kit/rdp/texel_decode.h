@@ -61,7 +61,15 @@ inline uint32_t half32(const TileDesc& tile, uint32_t s, uint32_t t) {
     return ((tile.tmem * 4u + t * tile.line * 4u + s) ^ ((t & 1) ? 2u : 0u)) & 0x3FF;
 }
 
-Color yuv16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t);
+// A YUV texel as the texture unit reads it, unconverted: U and V as offsets from their zero, and Y
+// (as red, green, blue and alpha: U - 128, V - 128, Y, Y). Conversion to RGB (convert_yuv) is a
+// cycle's own choice.
+constexpr int32_t kChromaZero = 128;
+constexpr int kConvertBits = 8;
+// `bank_row` is the row whose bank (which 32-bit half of each 64-bit word) is read: the texel's own
+// row, except where a filter's wrap says otherwise.
+Color yuv16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t, uint32_t bank_row);
+inline Color yuv16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t) { return yuv16(st, tile, s, t, t); }
 
 }  // namespace texel
 

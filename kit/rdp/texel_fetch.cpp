@@ -1,28 +1,33 @@
 // Texel fetch: a texel of a tile, its coordinates already wrapped (texel_decode.h holds the
-// formats), and the raw 16-bit texel that copy mode moves.
+// formats).
 #include "kit/rdp/texel_decode.h"
 
 namespace rdp {
 
 namespace texel {
 
-Color yuv16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t) {
-    // Texel pairs are U Y0 V Y1: each texel carries its own Y and the pair's U or V.
-    uint16_t p = read16(st.tmem, texel_byte(tile, s, t, kSize16));
-    uint16_t other = read16(st.tmem, texel_byte(tile, s ^ 1, t, kSize16));
-    int32_t y = p & 0xFF;
-    int32_t u = ((s & 1) ? other : p) >> 8, v = ((s & 1) ? p : other) >> 8;
-    u -= 128;
-    v -= 128;
-    // K0 .. K3 are s1.7: each channel is Y plus its chroma terms, rounded once.
-    auto conv = [y](int32_t chroma) {
-        int32_t c = y + ((chroma + 64) >> 7);
-        return c < 0 ? 0 : c > 255 ? 255 : c;
-    };
-    return Color{conv(st.k0 * v), conv(st.k1 * u + st.k2 * v), conv(st.k3 * u), 255};
+Color yuv16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t, uint32_t bank_row) {
+    // A byte a texel in each half (see tmem.cpp): the pair's U and V side by side in the low half,
+    // each texel's Y above its own.
+    uint32_t a = tile.tmem * 8u + t * tile.line * 8u + s;
+    if (bank_row & 1) a ^= 4;
+    a &= kTmemHalf - 1;
+    const int32_t u = st.tmem[a & ~1u], v = st.tmem[a | 1u], y = st.tmem[kTmemHalf + a];
+    return Color{u - kChromaZero, v - kChromaZero, y, y};
 }
 
 }  // namespace texel
+
+Color convert_yuv(const RenderState& st, const Color& raw) {
+    using namespace texel;
+    // Each K (s1.7) weighs with half a step more than it says: 2K + 1 in 256ths, the sum rounded.
+    auto weigh = [](int32_t k, int32_t c) { return (2 * k + 1) * c; };
+    constexpr int32_t kHalf = 1 << (kConvertBits - 1);
+    const int32_t y = raw.b, u = raw.r, v = raw.g;
+    return Color{combiner_input(y + ((weigh(st.k0, v) + kHalf) >> kConvertBits)),
+                 combiner_input(y + ((weigh(st.k1, u) + weigh(st.k2, v) + kHalf) >> kConvertBits)),
+                 combiner_input(y + ((weigh(st.k3, u) + kHalf) >> kConvertBits)), raw.a};
+}
 
 uint16_t fetch_raw16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t) {
     using namespace texel;

@@ -21,18 +21,53 @@ inline int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp(v, -
 
 }  // namespace coords
 
+namespace perspective {
+
+// The reciprocal of w's whole part, normalised to 0x4000 .. 0x7FFF, is read from a table of 64
+// points 0x100 apart (the six bits past the leading one pick the point) and stepped down towards
+// the next point by the low eight bits, the step rounded up. The points
+// are 2^20 / (64 + i) rounded to the nearest, save point 6 (14979.66 is kept as 14979), and the
+// last one is 8192, the reciprocal of 0x8000: the console's table as its divides show it.
+constexpr int kPointBits = 6;
+constexpr int kStepBits = 8;
+constexpr int32_t kNormalisedTop = 0x4000;  // a normalised w lies in [0x4000, 0x8000)
+constexpr int32_t kReciprocalPoints[(1 << kPointBits) + 1] = {
+    16384, 16132, 15888, 15650, 15420, 15197, 14979, 14769, 14564, 14364, 14170, 13981, 13797,
+    13618, 13443, 13273, 13107, 12945, 12788, 12633, 12483, 12336, 12193, 12053, 11916, 11782,
+    11651, 11523, 11398, 11275, 11155, 11038, 10923, 10810, 10700, 10592, 10486, 10382, 10280,
+    10180, 10082, 9986,  9892,  9800,  9709,  9620,  9533,  9447,  9362,  9279,  9198,  9118,
+    9039,  8962,  8886,  8812,  8738,  8666,  8595,  8525,  8456,  8389,  8322,  8257,  8192};
+// A point is 2^28 / w for a normalised w; the quotient s x 2^15 / w is then s x point, shifted
+// right by 13 less the normalising shift (left, once w was normalised by 14, from 1).
+constexpr int kQuotientShift = 13;
+// The quotient is kept to the range of an s10.5 coordinate.
+constexpr int64_t kQuotientMin = -0x8000, kQuotientMax = 0x7FFF;
+
+}  // namespace perspective
+
 // s and t are s15.16 with their integer part in s10.5 texels; w is 1.0 at 0x8000 in its integer
-// part (0x7FFF at the nearest). With perspective the coordinate is s / w, rounded down.
+// part (0x7FFF at the nearest). With perspective the coordinate is s / w in s10.5: the console
+// divides only the whole (top 16-bit) parts of s, t and w, through the approximate reciprocal
+// above, the product rounded down, so that whole-texel coordinates may land a 32nd of a texel
+// low. The quotient is clamped to s10.5's range, and a w whose whole part is zero or negative
+// (at or behind the eye) gives both coordinates the largest, whatever s and t.
 inline TexCoord texture_coord(bool perspective, int64_t s, int64_t t, int64_t w) {
+    using namespace perspective;
     if (!perspective) return TexCoord{coords::saturate(s >> 16), coords::saturate(t >> 16)};
-    w = std::max<int64_t>(w, 1);  // w at or behind the eye: the largest coordinates
-    // One reciprocal for both: a double holds the quotient well within the coordinate's last bit.
-    const double scale = 32768.0 / static_cast<double>(w);
-    auto divide = [scale](int64_t v) {
-        // Rounded down by hand: floor() is a library call without SSE4.1.
-        double q = std::clamp(static_cast<double>(v) * scale, -1e9, 1e9);
-        int64_t i = static_cast<int64_t>(q);
-        return coords::saturate(q < static_cast<double>(i) ? i - 1 : i);
+    auto whole = [](int64_t v) { return int64_t{static_cast<int16_t>(static_cast<uint32_t>(v) >> 16)}; };
+    const int64_t w_whole = whole(w);
+    if (w_whole <= 0) return TexCoord{static_cast<int32_t>(kQuotientMax), static_cast<int32_t>(kQuotientMax)};
+    const int shift = __builtin_clz(static_cast<uint32_t>(w_whole)) - __builtin_clz(uint32_t{kNormalisedTop});
+    const int32_t normalised = static_cast<int32_t>(w_whole) << shift;
+    const int point = (normalised >> kStepBits) & ((1 << kPointBits) - 1);
+    const int32_t fraction = normalised & ((1 << kStepBits) - 1);
+    const int32_t slope = kReciprocalPoints[point] - kReciprocalPoints[point + 1];
+    const int64_t reciprocal = kReciprocalPoints[point] - ((slope * fraction + (1 << kStepBits) - 1) >> kStepBits);
+    auto divide = [&](int64_t v) {
+        const int64_t product = whole(v) * reciprocal;
+        const int64_t quotient = shift >= kQuotientShift ? product << (shift - kQuotientShift)
+                                                         : product >> (kQuotientShift - shift);
+        return static_cast<int32_t>(std::clamp(quotient, kQuotientMin, kQuotientMax));
     };
     return TexCoord{divide(s), divide(t)};
 }

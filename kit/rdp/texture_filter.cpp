@@ -40,6 +40,15 @@ TileSampler::Axis plan_axis(bool clamp_bit, bool mirror, uint8_t mask, uint8_t s
     return a;
 }
 
+inline Color average4(const Color& a, const Color& b, const Color& c, const Color& d) {
+    return Color{(a.r + b.r + c.r + d.r + 2) >> 2, (a.g + b.g + c.g + d.g + 2) >> 2, (a.b + b.b + c.b + d.b + 2) >> 2,
+                 (a.a + b.a + c.a + d.a + 2) >> 2};
+}
+
+constexpr int kTexelFractionBits = 5;    // a coordinate's fraction counts 32nds of a texel
+constexpr int32_t kTexelFractions = 1 << kTexelFractionBits;
+constexpr int32_t kMidTexel = 16;        // the fraction of a texel's centre
+
 inline int32_t lerp3(int32_t t0, int32_t t1, int32_t t2, int32_t t3, int32_t sf, int32_t tf) {
     if (sf + tf < 32) return t0 + ((sf * (t1 - t0) + tf * (t2 - t0) + 16) >> 5);
     return t3 + (((32 - sf) * (t2 - t3) + (32 - tf) * (t1 - t3) + 16) >> 5);
@@ -62,13 +71,12 @@ inline Color filter_as(const RenderState& st, const TileSampler& plan, int32_t s
             plan.quad_key = key;
         }
         const Color &c0 = plan.quad[0], &c1 = plan.quad[1], &c2 = plan.quad[2], &c3 = plan.quad[3];
-        if (st.modes.mid_texel && as.frac == 16 && at.frac == 16)
-            return Color{(c0.r + c1.r + c2.r + c3.r + 2) >> 2, (c0.g + c1.g + c2.g + c3.g + 2) >> 2,
-                         (c0.b + c1.b + c2.b + c3.b + 2) >> 2, (c0.a + c1.a + c2.a + c3.a + 2) >> 2};
+        if (st.modes.mid_texel && as.frac == kMidTexel && at.frac == kMidTexel) return average4(c0, c1, c2, c3);
         return Color{lerp3(c0.r, c1.r, c2.r, c3.r, as.frac, at.frac), lerp3(c0.g, c1.g, c2.g, c3.g, as.frac, at.frac),
                      lerp3(c0.b, c1.b, c2.b, c3.b, as.frac, at.frac), lerp3(c0.a, c1.a, c2.a, c3.a, as.frac, at.frac)};
     }
 }
+
 
 template <TexelKind K, bool Bilinear>
 [[gnu::flatten]] void sample_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
@@ -81,6 +89,49 @@ TileSampler::Function sampler_for(bool bilinear) {
 }
 
 }  // namespace
+
+// YUV texels: each has its own Y, and one U and V serve a pair of texels. Filtering blends the four
+// Y around the coordinate and the four pairs' U and V around half its s (the first pair wrapping and
+// clamping at half the tile; the second is the next pair in TMEM, past the tile's last one; where the
+// Y's next texel wrapped to the tile's first, the second row's second pair is read one line above
+// that row, at its bank). A cycle that converts has the filter's multipliers do the conversion: it
+// blends nothing, and of each four takes the first, or the last past the diagonal (where the filter
+// would start from the last). Point sampling takes the texel and its pair's U and V.
+Color sample_yuv(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, bool filter) {
+    const TileDesc& tile = st.tiles[plan.tile];
+    const Axis as = wrap_axis(plan.s, s), at = wrap_axis(plan.t, t);
+    if (!st.modes.sample_type) return texel::yuv16(st, tile, as.i0, at.i0);
+    TileSampler::Axis pairs = plan.s;
+    int32_t coord = shift_and_offset(s, pairs.shift, pairs.origin);
+    if (pairs.clamp) coord = std::clamp(coord, 0, pairs.max_texel * kTexelFractions);
+    coord >>= 1;  // in pairs of texels
+    pairs.mask = pairs.mask ? pairs.mask - 1 : 0;
+    pairs.max_texel >>= 1;
+    const int32_t pf = coord & (kTexelFractions - 1), pair = coord >> kTexelFractionBits;
+    // A pair's U and V are read from its first texel.
+    const uint32_t p0 = wrap_texel(pair, pairs.clamp, pairs.mirror, pairs.mask, pairs.max_texel) * 2;
+    const uint32_t p1 = p0 + 2;
+    // One line above the second row, whichever row that holds when t wrapped too.
+    const uint32_t last_pair_row = as.i1 != as.i0 + 1 ? at.i1 - 1 : at.i1;
+    if (!filter) {
+        const bool luma_last = as.frac + at.frac >= kTexelFractions, chroma_last = pf + at.frac >= kTexelFractions;
+        const Color y = texel::yuv16(st, tile, luma_last ? as.i1 : as.i0, luma_last ? at.i1 : at.i0);
+        const Color uv = chroma_last ? texel::yuv16(st, tile, p1, last_pair_row, at.i1) : texel::yuv16(st, tile, p0, at.i0);
+        return Color{uv.r, uv.g, y.b, y.a};
+    }
+    const Color y0 = texel::yuv16(st, tile, as.i0, at.i0), y1 = texel::yuv16(st, tile, as.i1, at.i0);
+    const Color y2 = texel::yuv16(st, tile, as.i0, at.i1), y3 = texel::yuv16(st, tile, as.i1, at.i1);
+    const Color c0 = texel::yuv16(st, tile, p0, at.i0), c1 = texel::yuv16(st, tile, p1, at.i0);
+    const Color c2 = texel::yuv16(st, tile, p0, at.i1), c3 = texel::yuv16(st, tile, p1, last_pair_row, at.i1);
+    const bool mid = st.modes.mid_texel && at.frac == kMidTexel;
+    const Color luma = mid && as.frac == kMidTexel ? average4(y0, y1, y2, y3)
+                                                     : Color{0, 0, lerp3(y0.b, y1.b, y2.b, y3.b, as.frac, at.frac),
+                                                             lerp3(y0.a, y1.a, y2.a, y3.a, as.frac, at.frac)};
+    const Color chroma = mid && pf == kMidTexel ? average4(c0, c1, c2, c3)
+                                                : Color{lerp3(c0.r, c1.r, c2.r, c3.r, pf, at.frac),
+                                                        lerp3(c0.g, c1.g, c2.g, c3.g, pf, at.frac), 0, 0};
+    return Color{chroma.r, chroma.g, luma.b, luma.a};
+}
 
 TileSampler plan_tile_sampler(const RenderState& st, unsigned index) {
     const TileDesc& tile = st.tiles[index & 7];
@@ -97,7 +148,10 @@ TileSampler plan_tile_sampler(const RenderState& st, unsigned index) {
     case TexelKind::kIa8: p.function = sampler_for<TexelKind::kIa8>(bilinear); break;
     case TexelKind::kI8: p.function = sampler_for<TexelKind::kI8>(bilinear); break;
     case TexelKind::kIa16: p.function = sampler_for<TexelKind::kIa16>(bilinear); break;
-    case TexelKind::kYuv16: p.function = sampler_for<TexelKind::kYuv16>(bilinear); break;
+    case TexelKind::kYuv16:
+        p.function = sampler_for<TexelKind::kYuv16>(bilinear);
+        p.yuv = true;
+        break;
     case TexelKind::kRgba32: p.function = sampler_for<TexelKind::kRgba32>(bilinear); break;
     default: p.function = sampler_for<TexelKind::kRgba16>(bilinear); break;
     }

@@ -1,12 +1,14 @@
 // Loads into TMEM. Texel rows sit `line` 64-bit words apart from the tile's word `tmem`; on odd
 // rows the two 32-bit halves of every 64-bit word are swapped, so that a bilinear fetch of two rows
 // reads different banks. A 32-bit texel is split: red and green in the low half, blue and alpha at
-// the same place in the high half. A palette entry is written four times, once per bank, from the
-// tile's word on, one entry per 64-bit word. Addresses wrap inside the 4 KB as the RDP wraps them;
+// the same place in the high half. So is a YUV texel, a byte a half: its U or V (the pair's U in the
+// first texel, V in the second) in the low half, its Y at the same place in the high half, so that a
+// row of YUV texels fills half its line. A palette entry is written four times, once per bank, from
+// the tile's word on, one entry per 64-bit word. Addresses wrap inside the 4 KB as the RDP wraps them;
 // game memory past its end reads as zero.
 #include <algorithm>
 
-#include "kit/rdp/pipeline.h"
+#include "kit/rdp/texel_decode.h"
 
 namespace rdp {
 namespace {
@@ -24,9 +26,18 @@ void put_texel32(uint8_t* tmem, uint32_t h, bool odd_row, uint32_t v) {
     h = (h ^ (odd_row ? 2u : 0u)) & 0x3FF;
     tmem[h * 2] = static_cast<uint8_t>(v >> 24);
     tmem[h * 2 + 1] = static_cast<uint8_t>(v >> 16);
-    tmem[0x800 + h * 2] = static_cast<uint8_t>(v >> 8);
-    tmem[0x800 + h * 2 + 1] = static_cast<uint8_t>(v);
+    tmem[kTmemHalf + h * 2] = static_cast<uint8_t>(v >> 8);
+    tmem[kTmemHalf + h * 2 + 1] = static_cast<uint8_t>(v);
 }
+
+// A YUV texel (U or V above Y, as game memory holds it) at byte `b` of the low half.
+void put_yuv_texel(uint8_t* tmem, uint32_t b, bool odd_row, uint8_t chroma, uint8_t luma) {
+    b = (b ^ (odd_row ? 4u : 0u)) & (kTmemHalf - 1);
+    tmem[b] = chroma;
+    tmem[kTmemHalf + b] = luma;
+}
+
+bool yuv_image(const TextureImage& img) { return img.format == kFmtYuv && img.size == kSize16; }
 
 uint32_t read32(const RdramView& mem, uint32_t a) {
     return (uint32_t{mem.load8(a)} << 24) | (uint32_t{mem.load8(RdramView::mask(a + 1))} << 16) |
@@ -80,6 +91,14 @@ void load_tile(const RdramView& mem, const TextureImage& img, uint8_t* tmem, con
                 put_texel32(tmem, tile.tmem * 4u + row * tile.line * 4u + i, odd, read32(mem, source_byte(img, (first + i) * 4)));
             continue;
         }
+        if (yuv_image(img)) {
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t a = source_byte(img, (first + i) * 2);
+                put_yuv_texel(tmem, tile.tmem * 8u + row * tile.line * 8u + i, odd, mem.load8(a),
+                              mem.load8(RdramView::mask(a + 1)));
+            }
+            continue;
+        }
         // 4-bit images move whole bytes: two texels each.
         uint64_t src = img.size == kSize4 ? first / 2 : first << (img.size - 1);
         uint32_t bytes = img.size == kSize4 ? (count + 1) / 2 : count << (img.size - 1);
@@ -101,6 +120,17 @@ void load_block(const RdramView& mem, const TextureImage& img, uint8_t* tmem, co
             uint32_t word = i / 2;
             bool odd = ((word * dxt) >> 11) & 1;
             put_texel32(tmem, tile.tmem * 4u + i, odd, read32(mem, source_byte(img, (first + i) * 4)));
+        }
+        return;
+    }
+    if (yuv_image(img)) {
+        // Four texels per 64-bit word of the source, whole words; the swap follows the line counter.
+        constexpr uint32_t kTexelsPerWord = 4;
+        const uint32_t texels = (count + kTexelsPerWord - 1) / kTexelsPerWord * kTexelsPerWord;
+        for (uint32_t i = 0; i < texels; ++i) {
+            const bool odd = (((i / kTexelsPerWord) * dxt) >> 11) & 1;
+            const uint32_t a = source_byte(img, (first + i) * 2);
+            put_yuv_texel(tmem, tile.tmem * 8u + i, odd, mem.load8(a), mem.load8(RdramView::mask(a + 1)));
         }
         return;
     }

@@ -30,7 +30,9 @@ inline Command fill_rect(uint32_t xh, uint32_t yh, uint32_t xl, uint32_t yl) {
 inline Command set_fill_color(uint32_t c) { return {0x37000000u, c}; }
 inline Command set_fog_color(uint32_t c) { return {0x38000000u, c}; }
 inline Command set_blend_color(uint32_t c) { return {0x39000000u, c}; }
-inline Command set_prim_color(uint32_t c, uint32_t lod_frac = 0) { return {0x3A000000u | lod_frac, c}; }
+inline Command set_prim_color(uint32_t c, uint32_t lod_frac = 0, uint32_t min_level = 0) {
+    return {0x3A000000u | (min_level << 8) | lod_frac, c};
+}
 inline Command set_env_color(uint32_t c) { return {0x3B000000u, c}; }
 inline Command set_prim_depth(uint32_t z, uint32_t dz) { return {0x2E000000u, (z << 16) | dz}; }
 inline Command sync_full() { return {0x29000000u, 0}; }
@@ -50,13 +52,15 @@ struct Modes {
     // Texturing.
     bool persp = false, detail = false, sharpen = false, lod = false, tlut = false, tlut_ia = false;
     bool bilinear = false, mid_texel = false;
+    bool bi_lerp0 = false, bi_lerp1 = false, convert_one = false;  // per cycle: filter YUV, else convert
     bool key = false;
 };
 inline Command set_other_modes(const Modes& m) {
     uint32_t w0 = 0x2F000000u | (m.cycle << 20) | (m.rgb_dither << 6) | (m.alpha_dither << 4) | (m.persp ? 1u << 19 : 0u) |
                   (m.detail ? 1u << 18 : 0u) | (m.sharpen ? 1u << 17 : 0u) | (m.lod ? 1u << 16 : 0u) |
                   (m.tlut ? 1u << 15 : 0u) | (m.tlut_ia ? 1u << 14 : 0u) | (m.bilinear ? 1u << 13 : 0u) |
-                  (m.mid_texel ? 1u << 12 : 0u) | (m.key ? 1u << 8 : 0u);
+                  (m.mid_texel ? 1u << 12 : 0u) | (m.bi_lerp0 ? 1u << 11 : 0u) | (m.bi_lerp1 ? 1u << 10 : 0u) |
+                  (m.convert_one ? 1u << 9 : 0u) | (m.key ? 1u << 8 : 0u);
     uint32_t w1 = (m.m1a[0] << 30) | (m.m1a[1] << 28) | (m.m1b[0] << 26) | (m.m1b[1] << 24) | (m.m2a[0] << 22) |
                   (m.m2a[1] << 20) | (m.m2b[0] << 18) | (m.m2b[1] << 16) | (m.force_blend ? 1u << 14 : 0u) |
                   (m.z_mode << 10) | (m.cvg_dest << 8) | (m.image_read ? 1u << 6 : 0u) |

@@ -64,13 +64,14 @@ void store_texture(Rig& rig, const Texture4& tex, uint32_t addr) {
 // Loads the texture at kTexture into TMEM word 0 through tile 7, by LOAD_TILE or by LOAD_BLOCK.
 // LOAD_BLOCK's dxt counts 64-bit words of the source per row: one for a row of four halfwords, two
 // for a row of four 32-bit texels.
-void push_load(CommandList& list, uint32_t size, bool block, int32_t dxt = -1) {
+void push_load(CommandList& list, uint32_t size, bool block, int32_t dxt = -1, uint32_t format = kTexRgba) {
     // 32-bit texels load as themselves; smaller ones as 16-bit, four halfwords a row.
     uint32_t load_size = size == kBits32 ? kBits32 : kBits16;
     if (dxt < 0) dxt = size == kBits32 ? 1024 : 2048;
-    list.push_back(set_texture_image(kTexRgba, load_size, 4, kTexture));
+    list.push_back(set_texture_image(format, load_size, 4, kTexture));
     TileSetup lt;
     lt.tile = 7;
+    lt.fmt = format;
     lt.size = load_size;
     list.push_back(set_tile(lt));
     list.push_back(block ? load_block(7, 0, 0, 15, static_cast<uint32_t>(dxt)) : load_tile(7, 0, 0, 3 << 2, 3 << 2));
@@ -231,16 +232,22 @@ TEST(RdpTexture, LoadTlutPlacesSixteenEntriesForCi4) {
         ASSERT_EQ(drawn_texel(rig, i & 3, i >> 2), from5551(0x0843u * (15 - i) + 1)) << i;
 }
 
-// YUV16 texels pair up as U Y0 V Y1; SET_CONVERT's s1.7 factors give
-//   R = Y + K0 V,  G = Y + K1 U + K2 V,  B = Y + K3 U   (U and V less 128), rounded and clamped.
+// YUV16 texels pair up as U Y0 V Y1 (a YUV image loads U and V into TMEM's low half, Y into the high
+// half, a byte a texel in each). A cycle whose bi_lerp bit is clear converts with SET_CONVERT's
+// s1.7 factors, each weighing as 2K + 1 in 256ths:
+//   R = Y + K0 V,  G = Y + K1 U + K2 V,  B = Y + K3 U   (U and V less 128), the sum rounded once,
+// unclamped: the combiner's 9-bit clamp takes the result (past 0x17F it wraps to 0). A cycle whose
+// bit is set passes the texel unconverted: U - 128, V - 128 and Y as red, green and blue.
 TEST(RdpTexture, YuvTexelsFollowTheConversionFactors) {
     struct Case {
         const char* name;
         int k[6];
+        bool convert;
     };
-    const Case cases[] = {{"video factors", {175, -43, -89, 222, 114, 42}},
-                          {"extremes", {255, -256, 255, -256, 0, 0}},
-                          {"zero", {0, 0, 0, 0, 0, 0}}};
+    const Case cases[] = {{"video factors", {175, -43, -89, 222, 114, 42}, true},
+                          {"extremes", {255, -256, 255, -256, 0, 0}, true},
+                          {"zero", {0, 0, 0, 0, 0, 0}, true},
+                          {"unconverted", {175, -43, -89, 222, 114, 42}, false}};
     std::mt19937 rng(77);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,29 +264,34 @@ TEST(RdpTexture, YuvTexelsFollowTheConversionFactors) {
         store_texture(rig, tex, kTexture);
         CommandList list = setup();
         list.push_back(set_convert(c.k));
-        push_load(list, kBits16, false);
+        push_load(list, kBits16, false, -1, kTexYuv);
         TileSetup t;
         t.fmt = kTexYuv;
         t.size = kBits16;
         list.push_back(set_tile(t));
         list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
-        push_draw(list, Modes{});
+        Modes m;
+        m.bi_lerp0 = m.bi_lerp1 = !c.convert;
+        push_draw(list, m);
         rig.run(list);
-        auto channel = [](double v) { return std::clamp(int(std::floor(v + 0.5)), 0, 255); };
         for (uint32_t i = 0; i < 16; ++i) {
             uint32_t pair = i & ~1u;
-            double u = double(tex.raw[pair] >> 8) - 128, v = double(tex.raw[pair + 1] >> 8) - 128;
-            double y = double(tex.raw[i] & 0xFF);
-            Rgba want{channel(y + c.k[0] * v / 128), channel(y + (c.k[1] * u + c.k[2] * v) / 128),
-                      channel(y + c.k[3] * u / 128), 255};
+            int u = int(tex.raw[pair] >> 8) - 128, v = int(tex.raw[pair + 1] >> 8) - 128, y = int(tex.raw[i] & 0xFF);
+            auto weigh = [](int k, int x) { return (2 * k + 1) * x; };
+            Rgba want = c.convert ? Rgba{y + ((weigh(c.k[0], v) + 128) >> 8), y + ((weigh(c.k[1], u) + weigh(c.k[2], v) + 128) >> 8),
+                                         y + ((weigh(c.k[3], u) + 128) >> 8), y}
+                                  : Rgba{u, v, y, y};
+            auto clamp9 = [](int x) { return combine(0, 0, 0, x); };
+            want = Rgba{clamp9(want.r), clamp9(want.g), clamp9(want.b), clamp9(want.a)};
             ASSERT_EQ(drawn_texel(rig, i & 3, i >> 2), want) << "texel " << i;
         }
     }
 }
 
 // Keying: the last cycle's (A - B) x C with B the key centre and C its scale; per channel the width
-// (4.8, 0x100 the whole range) less |(A - B) x C| / 256 is the key, the least of the three, clamped
-// to 0 .. 255, becomes the alpha. The alpha compare against the blend alpha then drops keyed pixels.
+// (4.8) less |(A - B) x C| / 256, clamped as the combiner's sum (0x100 .. 0x17F is 255, 0x180 ..
+// 0x1FF is 0), is the key, the least of the three. One-cycle mode's alpha compare against the blend
+// alpha then drops keyed pixels; a pixel kept has the cycle's D input for its colour.
 TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
     struct Key {
         int width, center, scale;
@@ -291,8 +303,8 @@ TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
     };
     const Case cases[] = {
         {"narrow key around mid grey", {0x020, 128, 255}, {0x020, 128, 255}, {0x020, 128, 255}, 1},
-        {"wide red, green ignored", {0x180, 200, 128}, {0xFFF, 0, 0}, {0x0C0, 40, 200}, 64},
-        {"every pixel kept", {0xFFF, 0, 0}, {0xFFF, 0, 0}, {0xFFF, 0, 0}, 255},
+        {"wide red, green ignored", {0x180, 200, 128}, {0x0FF, 0, 0}, {0x0C0, 40, 200}, 64},
+        {"every pixel kept", {0x0FF, 0, 0}, {0x0FF, 0, 0}, {0x0FF, 0, 0}, 255},
         {"none kept", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1},
     };
     std::mt19937 rng(31);
@@ -336,10 +348,9 @@ TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
             int key = 255, out[3];
             for (int ch = 0; ch < 3; ++ch) {
                 int product = (values[ch] - keys[ch].center) * keys[ch].scale;
-                key = std::min(key, keys[ch].width - std::abs(product) / 256);
-                out[ch] = combine(values[ch], keys[ch].center, keys[ch].scale, values[ch]);
+                key = std::min(key, combine(0, 0, 0, keys[ch].width - std::abs(product) / 256));
+                out[ch] = values[ch];
             }
-            key = std::clamp(key, 0, 255);
             Rgba got = pixel(rig, kImage, i & 3, i >> 2);
             if (key < c.threshold) {
                 EXPECT_EQ(got, (Rgba{0x0A, 0x0B, 0x0C, 0})) << "texel " << i << " key " << key;
@@ -494,7 +505,8 @@ TEST(RdpTexture, BilinearThreeTexelWeightsAverageAndPointSampling) {
 }
 
 // Copy mode moves the raw 16-bit texels, four a cycle, and skips those with a clear alpha bit when
-// the alpha compare is on; the rectangle includes its right and bottom edges.
+// the alpha compare is on; the rectangle includes its right and bottom edges. Flipped, s steps
+// down the lines and t a cycle along them, and the four pixels of a cycle still read s, s + 1, ...
 TEST(RdpTexture, CopyModeWritesRawTexelsWithAlphaCompare) {
     for (bool flip : {false, true})
         for (bool compare : {false, true}) {
@@ -532,7 +544,7 @@ TEST(RdpTexture, CopyModeWritesRawTexelsWithAlphaCompare) {
             for (uint32_t y = 0; y < 16; ++y)
                 for (uint32_t x = 0; x < kDstW; ++x) {
                     bool inside = x >= 2 && x <= 9 && y >= 1 && y <= 2;
-                    uint32_t s = flip ? y - 1 : x - 2, tt = flip ? x - 2 : y - 1;
+                    uint32_t s = flip ? y - 1 + ((x - 2) & 3) : x - 2, tt = flip ? ((x - 2) >> 2) * 4 : y - 1;
                     uint16_t want = 0xABCD;
                     if (inside) {
                         uint16_t texel = texels[tt * 8 + s];
@@ -541,6 +553,48 @@ TEST(RdpTexture, CopyModeWritesRawTexelsWithAlphaCompare) {
                     ASSERT_EQ(rig.u16(kDst + (y * kDstW + x) * 2), want) << x << "," << y;
                 }
         }
+}
+
+// Copy mode of 8-bit texels: a cycle's first two 16-bit lanes carry the four texels, two each, and
+// the last two the TMEM halfwords holding texels s + 2 and s + 3. A 16-bit image takes four lanes
+// as four pixels, an 8-bit image their eight bytes as eight pixels.
+TEST(RdpTexture, CopyModeOf8BitTexelsMovesFourLanes) {
+    struct Case {
+        const char* name;
+        uint32_t image_size;
+        std::vector<uint32_t> want;  // the first cycle's pixels
+    };
+    const Case cases[] = {
+        {"16-bit image", kSize16, {0x1021, 0x3243, 0x3243, 0x3243}},
+        {"8-bit image", kBits8, {0x10, 0x21, 0x32, 0x43, 0x32, 0x43, 0x32, 0x43}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        const uint8_t texels[8] = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87};
+        for (uint32_t i = 0; i < 8; ++i) rig.put8(kTexture + i, texels[i]);
+        constexpr uint32_t kDst = 0x180000, kDstW = 16;
+        CommandList list = {set_color_image(c.image_size, kDstW, kDst), set_scissor(0, 0, kDstW << 2, 4 << 2),
+                            set_texture_image(kTexI, kBits8, 8, kTexture)};
+        TileSetup t;
+        t.fmt = kTexI;
+        t.size = kBits8;
+        t.line = 1;
+        list.push_back(set_tile(t));
+        list.push_back(load_tile(0, 0, 0, 7 << 2, 0));
+        Modes m;
+        m.cycle = 2;
+        list.push_back(set_other_modes(m));
+        TexRect r;
+        r.xl = static_cast<uint32_t>(c.want.size() - 1) << 2;  // one cycle, its right edge included
+        r.yl = 0;
+        r.dsdx = 4 << 10;
+        r.dtdy = 1 << 10;
+        list.push_back(texture_rect(r));
+        rig.run(list);
+        for (uint32_t x = 0; x < c.want.size(); ++x)
+            EXPECT_EQ(c.image_size == kSize16 ? rig.u16(kDst + x * 2) : rig.u8(kDst + x), c.want[x]) << x;
+    }
 }
 
 // I8 4 x 4 textures of one value each, at TMEM word 8 k, for tiles 0 .. 2.
@@ -565,64 +619,150 @@ void push_flat_tiles(Rig& rig, CommandList& list, const std::vector<uint8_t>& va
     }
 }
 
-// Two-cycle mode: texel 1 comes from the tile after texel 0's; with LOD on, the step of 1.5 texels a
-// pixel stays on level 0 with a fraction of 128, and 3 texels a pixel selects levels 1 and 2 with
-// the same fraction: (T1 - T0) x LOD + T0 blends the two levels.
-TEST(RdpTexture, TwoCycleTexel1AndLodFractionBetweenMipLevels) {
+// Two-cycle mode with LOD on: a triangle's level and fraction, (T1 - T0) x LOD + T0 blending the
+// flat levels 200, 40 and 10. The step is the larger of the coordinate's differences with the next
+// pixel in the span's drawing order and with the pixel one line down, a negative one counting as
+// its ones' complement; the one line down adds s, t and w and their steps per line kept to half a
+// unit. Texture rectangles have no levels past their tile.
+TEST(RdpTexture, TwoCycleLodPicksLevelsAndFraction) {
     struct Case {
         const char* name;
-        bool lod;
-        int32_t dsdx;   // s5.10
+        bool left_major;
+        double dsdx, t, dtdy;  // s10.5 a pixel or a line
+        bool detail;
+        uint32_t min_level;
         Cycle first;
         int want;
     };
     const Cycle texel1{15, 15, 31, 2, 7, 7, 7, 2};
     const Cycle lod_blend{2, 1, 13, 1, 7, 7, 7, 1};
     const Case cases[] = {
-        {"texel 1 is the next tile", false, 1 << 10, texel1, 40},
-        {"lod 1.5: levels 0 and 1", true, 3 << 9, lod_blend, combine(40, 200, 128, 200)},
-        {"lod 3: levels 1 and 2", true, 3 << 10, lod_blend, combine(10, 40, 128, 40)},
-        {"lod 1: level 0, fraction 0", true, 1 << 10, lod_blend, 200},
+        {"1.5 texels: levels 0 and 1", true, 48, 0, 0, false, 0, lod_blend, combine(40, 200, 128, 200)},
+        {"3 texels: levels 1 and 2", true, 96, 0, 0, false, 0, lod_blend, combine(10, 40, 128, 40)},
+        {"1 texel: level 0, fraction 0", true, 32, 0, 0, false, 0, lod_blend, 200},
+        {"past the last level: its tile, full", true, 200, 0, 0, false, 0, lod_blend, 10},
+        {"-1.5 texels: a step of 47", true, -48, 0, 0, false, 0, lod_blend, combine(40, 200, 120, 200)},
+        {"drawn right to left: the left pixel", false, -48, 0, 0, false, 0, lod_blend, combine(40, 200, 128, 200)},
+        {"line below from halves: 47, not 48", true, 0, 0.75, 47.3, false, 0, lod_blend, combine(40, 200, 120, 200)},
+        {"magnified: texel 1 from texel 0's tile", true, 16, 0, 0, false, 0, texel1, 200},
+        {"magnified with detail: the step", true, 8, 0, 0, true, 0, lod_blend, combine(40, 200, 64, 200)},
+        {"magnified with detail: the minimum", true, 8, 0, 0, true, 20, lod_blend, combine(40, 200, 160, 200)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
         CommandList list = setup();
         push_flat_tiles(rig, list, {200, 40, 10});
+        list.push_back(set_prim_color(0, 0, c.min_level));
         Modes m;
         m.cycle = 1;
-        m.lod = c.lod;
+        m.lod = true;
+        m.detail = c.detail;
         list.push_back(set_other_modes(m));
         const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0};  // the first cycle's result
         list.push_back(set_combine(c.first, pass));
-        TexRect r;
-        r.xl = 2 << 2;
-        r.yl = 1 << 2;
-        r.dsdx = c.dsdx;
-        list.push_back(texture_rect(r));
+        // An 16 x 8 block, its major edge left or right.
+        Tri tri = c.left_major ? edges(true, 0, 8 * 4, 8 * 4, 0, 0, 16, 0, 16, 0)
+                               : edges(false, 0, 8 * 4, 8 * 4, 16, 0, 0, 0, 0, 0);
+        tri.texture = true;
+        tri.levels = 2;
+        tri.stw[0] = fx(512);
+        tri.stw[1] = fx(c.t);
+        tri.dstw_dx[0] = fx(c.dsdx);
+        tri.dstw_de[1] = tri.dstw_dy[1] = fx(c.dtdy);
+        list.push_back(triangle(tri));
         rig.run(list);
-        EXPECT_EQ(pixel(rig, kImage, 0, 0).r, c.want);
+        EXPECT_EQ(pixel(rig, kImage, 4, 0).r, c.want);
     }
 }
 
-// A perspective triangle: s, t and w as a display microcode gives them, linear on the screen; the
-// texture (IA16, intensity 32 s, alpha 32 t) read bilinear returns the s10.5 coordinate itself in
-// intensity and alpha, to compare with s / w and t / w evaluated exactly.
-TEST(RdpTexture, PerspectiveTriangleMatchesExactDivideWithinOneLsb) {
+// Two-cycle mode without LOD: texel 1 comes from the tile after texel 0's. With LOD on, a texture
+// rectangle stays on its tile with a full fraction, whatever its steps.
+TEST(RdpTexture, TwoCycleRectangleTexel1AndLod) {
+    const Cycle texel1{15, 15, 31, 2, 7, 7, 7, 2};
+    const Cycle lod_blend{2, 1, 13, 1, 7, 7, 7, 1};
+    for (bool lod : {false, true}) {
+        SCOPED_TRACE(lod);
+        Rig rig;
+        CommandList list = setup();
+        push_flat_tiles(rig, list, {200, 40, 10});
+        Modes m;
+        m.cycle = 1;
+        m.lod = lod;
+        list.push_back(set_other_modes(m));
+        const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0};
+        list.push_back(set_combine(lod ? lod_blend : texel1, pass));
+        TexRect r;
+        r.xl = 2 << 2;
+        r.yl = 1 << 2;
+        r.dsdx = 3 << 10;
+        list.push_back(texture_rect(r));
+        rig.run(list);
+        EXPECT_EQ(pixel(rig, kImage, 0, 0).r, lod ? 200 : 40);
+    }
+}
+
+// Two-cycle mode runs the texture unit a pixel ahead: the second cycle's texel 1 is the next
+// pixel's texel 0 (the first cycle's texel 1 stays the pixel's own, from the next tile).
+TEST(RdpTexture, TwoCycleSecondCycleTexel1IsTheNextPixelsTexel0) {
+    Rig rig;
+    Texture4 tex{kTexRgba, kBits16, {}};
+    for (uint32_t i = 0; i < 16; ++i) tex.raw.push_back(0x0843u * i + 1);  // a grey ramp along s
+    store_texture(rig, tex, kTexture);
+    CommandList list = setup();
+    push_load(list, kBits16, false);
+    TileSetup t;
+    t.size = kBits16;
+    list.push_back(set_tile(t));
+    list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
+    Modes m;
+    m.cycle = 1;
+    list.push_back(set_other_modes(m));
+    const Cycle texel0{15, 15, 31, 1, 7, 7, 7, 1};
+    const Cycle texel1{15, 15, 31, 2, 7, 7, 7, 2};
+    list.push_back(set_combine(texel0, texel1));
+    TexRect r;
+    r.xl = 4 << 2;
+    r.yl = 1 << 2;
+    list.push_back(texture_rect(r));
+    rig.run(list);
+    for (uint32_t x = 0; x < 3; ++x) {
+        Rgba want = from5551(tex.raw[x + 1]);
+        want.a = 0;
+        EXPECT_EQ(pixel(rig, kImage, x, 0), want) << x;
+    }
+}
+
+// The perspective divide: a triangle with constant s, t and w, its texture (IA16, intensity 32 s)
+// read bilinear, so that each pixel's intensity is the s10.5 coordinate itself, less the tile's
+// origin. The console divides the whole parts of s and w through its reciprocal table, the
+// product rounded down: each row's exact quotient s x 0x8000 / w, fractions included, differs.
+TEST(RdpTexture, PerspectiveDivideTakesWholePartsThroughTheReciprocalTable) {
+    struct Case {
+        double s, w;
+        uint32_t origin;  // the tile's first texel, so that the coordinate lands inside the texture
+        bool clamp;
+        int want;         // the coordinate less the origin, in 32nds of a texel
+    } cases[] = {
+        {280, 17920, 12, false, 127},   // 511: exact 512, the point at 0x4600 lies below 2^28 / w
+        {15, 160, 92, false, 127},      // 3071: exact 3072
+        {-40, 201, 0, false, 134},      // -6522 (texel 4 of the masked 8): exact -6521
+        {3.75, 64.5, 45, false, 96},    // 1536: the whole parts 3 / 64 move in jumps of 16 texels
+        {100, 16384.99, 3, false, 104}, // 200: exact 199.99
+        {3, 2, 0, false, 7},            // 49152 is kept to 0x7FFF: texel 7, a 32nd short of 0
+        {0, -5, 0, true, 224},          // w behind the eye: the largest coordinate, clamped
+        {-50, -5, 0, true, 224},
+    };
     Rig rig;
     for (uint32_t t = 0; t < 8; ++t)
         for (uint32_t s = 0; s < 8; ++s) rig.put16(kTexture + (t * 8 + s) * 2, static_cast<uint16_t>((32 * s) << 8 | (32 * t)));
-    Tri tri = edges(true, 2 * 4, 30 * 4, 30 * 4, 2, 0, 30, -1, 2, 0);
-    tri.texture = true;
-    const double w0 = 0x7FFF, dwdx = -0x2000 / 28.0, dwde = -0x1000 / 28.0;
-    const double s0 = 16, dsdx = 4, dsde = 1.5, t0 = 8, dtdx = 1, dtde = 4;
-    tri.stw[0] = fx(s0), tri.stw[1] = fx(t0), tri.stw[2] = fx(w0);
-    tri.dstw_dx[0] = fx(dsdx), tri.dstw_dx[1] = fx(dtdx), tri.dstw_dx[2] = fx(dwdx);
-    tri.dstw_de[0] = fx(dsde), tri.dstw_de[1] = fx(dtde), tri.dstw_de[2] = fx(dwde);
-    for (int c = 0; c < 3; ++c) tri.dstw_dy[c] = tri.dstw_de[c];
-    for (bool alpha : {false, true}) {
-        uint32_t image = alpha ? kImage2 : kImage;
-        CommandList list = setup(image);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.s);
+        SCOPED_TRACE(c.w);
+        Tri tri = edges(true, 2 * 4, 12 * 4, 12 * 4, 2, 0, 12, -1, 2, 0);
+        tri.texture = true;
+        tri.stw[0] = fx(c.s), tri.stw[2] = fx(c.w);
+        CommandList list = setup();
         list.push_back(set_texture_image(kTexRgba, kBits16, 8, kTexture));
         TileSetup lt;
         lt.tile = 7;
@@ -634,32 +774,27 @@ TEST(RdpTexture, PerspectiveTriangleMatchesExactDivideWithinOneLsb) {
         t.fmt = kTexIa;
         t.size = kBits16;
         t.line = 2;
+        t.clamp_s = c.clamp;
+        t.mask_s = 3;
         list.push_back(set_tile(t));
-        list.push_back(set_tile_size(0, 0, 0, 7 << 2, 7 << 2));
+        list.push_back(set_tile_size(0, c.origin << 2, 0, (c.origin + 7) << 2, 7 << 2));
         Modes m;
         m.persp = true;
         m.bilinear = true;
         list.push_back(set_other_modes(m));
-        const Cycle cyc = alpha ? kTexelAlphaCycle : kTexelCycle;
-        list.push_back(set_combine(cyc, cyc));
+        list.push_back(set_combine(kTexelCycle, kTexelCycle));
         list.push_back(triangle(tri));
         rig.run(list);
+        std::vector<bool> lit = reference_coverage(tri, 0, 0, kW << 2, kW << 2, kW);
+        int checked = 0;
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x)
+                if (lit[y * kW + x]) {
+                    ASSERT_EQ(pixel(rig, kImage, x, y).r, c.want) << x << "," << y;
+                    ++checked;
+                }
+        EXPECT_GT(checked, 30);
     }
-    std::vector<bool> lit = reference_coverage(tri, 0, 0, kW << 2, kW << 2, kW);
-    int checked = 0;
-    for (uint32_t y = 0; y < 32; ++y)
-        for (uint32_t x = 0; x < 32; ++x) {
-            if (!lit[y * kW + x]) continue;
-            // Exactly as the command's values give them: fixed-point gradients, real division.
-            double dx = x - 2.0, dy = y - 2.0;
-            double w = tri.stw[2] + double(tri.dstw_dx[2]) * dx + double(tri.dstw_de[2]) * dy;
-            double s = tri.stw[0] + double(tri.dstw_dx[0]) * dx + double(tri.dstw_de[0]) * dy;
-            double tt = tri.stw[1] + double(tri.dstw_dx[1]) * dx + double(tri.dstw_de[1]) * dy;
-            ASSERT_NEAR(pixel(rig, kImage, x, y).r, s * 0x8000 / w, 1.0) << x << "," << y;
-            ASSERT_NEAR(pixel(rig, kImage2, x, y).r, tt * 0x8000 / w, 1.0) << x << "," << y;
-            ++checked;
-        }
-    EXPECT_GT(checked, 300);
 }
 
 // A band of the colour image drawn earlier in the same list is loaded and copied elsewhere: the load

@@ -139,6 +139,40 @@ TEST(RdpUpscale, TriangleCoversTheReferenceEdgeWalkAtFourTimesTheResolution) {
     EXPECT_GT(count, 400);
 }
 
+// An edge's x wraps round past 2048 console pixels either way, at every scale: a triangle whose
+// right edge lies at 2040 fills the rows, one whose right edge lies at 2060 (round at -2036) draws
+// nothing, and the upscaled image shows what game memory holds.
+TEST(RdpUpscale, EdgesWrapPast2048ConsolePixelsAtEveryScale) {
+    struct Case {
+        const char* name;
+        double right;
+        bool drawn;
+    };
+    const Case cases[] = {{"right edge at 2040", 2040, true}, {"right edge at 2060", 2060, false}};
+    constexpr int kSize = 16;
+    for (const Case& c : cases)
+        for (uint32_t flags : {0u, k4x}) {
+            SCOPED_TRACE(testing::Message() << c.name << (flags ? " at 4x" : " at 1x"));
+            Rig rig(1, flags);
+            CommandList list = {set_color_image(kSize32, kSize, kImage), set_scissor(0, 0, kSize << 2, kSize << 2),
+                                set_other_modes(fill_modes()), set_fill_color(0),
+                                fill_rect(0, 0, (kSize - 1) << 2, (kSize - 1) << 2)};
+            list.push_back(set_other_modes(Modes{}));
+            list.push_back(set_combine({15, 15, 31, 3, 7, 7, 7, 3}, {15, 15, 31, 3, 7, 7, 7, 3}));
+            list.push_back(set_prim_color(0xFFFFFFFFu));
+            // Right major edge at `right`, left edge at x = 1, lines 2 to 6.
+            list.push_back(triangle(edges(false, 2 << 2, 6 << 2, 6 << 2, c.right, 0, 1, 0, 1, 0)));
+            list.push_back(sync_full());
+            rig.run(list);
+            for (int x = 0; x < kSize; ++x)
+                EXPECT_EQ(rig.u32(kImage + (4 * kSize + x) * 4) >> 8 != 0, c.drawn && x >= 1) << x;
+            rdp::UpscaledImage img;
+            if (flags == 0 || !rig.cp.upscaled_image(kImage, img)) continue;
+            for (unsigned x = 0; x < 4 * kSize; ++x)
+                EXPECT_EQ(upscaled_word(img, x, 4 * 4 + 1) >> 8 != 0, c.drawn && x >= 4) << x;
+        }
+}
+
 TEST(RdpUpscale, ScanOutShowsTheWholeUpscaledFrameAndWhatGameCodeWroteSince) {
     Rig rig(4, k4x);
     CommandList list = race_like_list(11, 300, kOrigin);

@@ -1,0 +1,110 @@
+// Copy mode: a texture rectangle's texels moved to the colour image 64 bits a cycle, with no
+// combiner or blender. Each cycle reads four texels side by side from the line's texture row, at
+// s, s + 1, s + 2 and s + 3 (s stepping by DsDx a cycle), into four lanes of 16 bits:
+//   - 16-bit texels, and any texel through a palette: lane i holds texel s + i (the palette entry);
+//   - 4-, 8- and 32-bit texels: lanes 0 and 1 hold the four texels' red (or intensity) as the
+//     texture unit decodes them, two each (texel s high, s + 1 low; s + 2 high, s + 3 low), and
+//     lanes 2 and 3 the TMEM halfwords that hold texels s + 2 and s + 3 (for a 32-bit texel its
+//     red and green).
+// A 16-bit image takes the lanes as four pixels; an 8-bit image takes their eight bytes, high
+// byte first, as eight pixels (a 4-bit image as many, each a zero byte). So 8-bit texels 10 21 32 43 make 16-bit pixels 1021 3243 3243
+// 3243, and the bytes 10 21 32 43 32 43 32 43 in an 8-bit image.
+#include <algorithm>
+
+#include "kit/rdp/texel_decode.h"
+
+namespace rdp {
+namespace {
+
+// Steps are s5.10, coordinates s10.5.
+int32_t copy_coord(int32_t start, int32_t step, int64_t cycles) {
+    return static_cast<int32_t>(std::clamp<int64_t>(start + ((int64_t{step} * cycles) >> 5), -0x20000, 0x1FFFF));
+}
+
+// The TMEM halfword that holds a texel: for a 32-bit one, its red and green.
+uint16_t copy_texel_halfword(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t) {
+    using namespace texel;
+    if (tile.size == kSize32) return read16(st.tmem, half32(tile, s, t) * 2);
+    return read16(st.tmem, texel_byte(tile, s, t, tile.size));
+}
+
+struct CopyLanes {
+    uint16_t lane[4];
+};
+
+// The lanes of one cycle from texels s[0 .. 3] (already wrapped) of row t.
+CopyLanes copy_lanes(const RenderState& st, const TileDesc& tile, const uint32_t (&s)[4], uint32_t t) {
+    using namespace texel;
+    CopyLanes c;
+    if (st.modes.en_tlut && tile.size <= kSize8) {
+        for (int i = 0; i < 4; ++i) c.lane[i] = palette_entry(st.tmem, texel_index(st, tile, s[i], t));
+        return c;
+    }
+    if (tile.size == kSize16) {
+        for (int i = 0; i < 4; ++i) c.lane[i] = read16(st.tmem, texel_byte(tile, s[i], t, kSize16));
+        return c;
+    }
+    // A colour-index texel without the palette gives its index, the tile's palette number above a
+    // 4-bit one.
+    const bool index = tile.format == kFmtCi && tile.size <= kSize8;
+    uint32_t b[4];
+    for (int i = 0; i < 4; ++i)
+        b[i] = index ? texel_index(st, tile, s[i], t) & 0xFF : static_cast<uint32_t>(fetch_texel(st, tile, s[i], t).r);
+    c.lane[0] = static_cast<uint16_t>((b[0] << 8) | b[1]);
+    c.lane[1] = static_cast<uint16_t>((b[2] << 8) | b[3]);
+    c.lane[2] = copy_texel_halfword(st, tile, s[2], t);
+    c.lane[3] = copy_texel_halfword(st, tile, s[3], t);
+    return c;
+}
+
+}  // namespace
+
+// A cycle covers four pixels of a 16-bit image and eight of an 8- or 4-bit one; a 32-bit image
+// takes none. A 16-bit pixel whose lane has its alpha bit clear is not written when the alpha
+// compare is on. `last_line`: the rectangle's last line drawn, whose last byte ends the rectangle.
+void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle& r, int32_t line, int32_t x0,
+                    int32_t x1, bool last_line) {
+    const ImageState& img = st.color;
+    if (img.size == kSize32) return;
+    const TileDesc& tile = st.tiles[r.tile & 7];
+    const bool clamp_s = tile.clamp_s || tile.mask_s == 0, clamp_t = tile.clamp_t || tile.mask_t == 0;
+    const int32_t max_s = tile.sh >= tile.sl ? (tile.sh - tile.sl) >> 2 : 0;
+    const int32_t max_t = tile.th >= tile.tl ? (tile.th - tile.tl) >> 2 : 0;
+    // Cycles count from the first pixel drawn: a rectangle the scissor cuts on the left starts
+    // there with its own s, not advanced over the pixels cut.
+    const int32_t base_x = x0 / st.scale, base_y = r.yh >> 2;
+    const unsigned pixels_shift = img.size == kSize16 ? 2 : 3;  // pixels a cycle: 4 or 8
+    // Upscaled, each pixel shows the texel of the console pixel it lies in.
+    const int32_t n = st.scale, y = line / n;
+    const int32_t line_coord = copy_coord(r.flip ? r.s : r.t, r.flip ? r.dsdx : r.dtdy, y - base_y);
+    int32_t cycle = INT32_MIN;
+    CopyLanes lanes{};
+    ByteLine bytes(ByteLine::Partner::kCopyBuffer, img.size == kSize4);
+    for (int32_t px = x0; px < x1; ++px) {
+        const int32_t x = px / n;
+        const int32_t c = (x - base_x) >> pixels_shift, slot = (x - base_x) & ((1 << pixels_shift) - 1);
+        if (c != cycle) {
+            cycle = c;
+            const int32_t across = copy_coord(r.flip ? r.t : r.s, r.flip ? r.dtdy : r.dsdx, c);
+            const int32_t s = r.flip ? line_coord : across, t = r.flip ? across : line_coord;
+            const int32_t ws = shift_and_offset(s, tile.shift_s, tile.sl) >> 5;
+            const int32_t wt = shift_and_offset(t, tile.shift_t, tile.tl) >> 5;
+            uint32_t lane_s[4];
+            for (int i = 0; i < 4; ++i) lane_s[i] = wrap_texel(ws + i, clamp_s, tile.mirror_s, tile.mask_s, max_s);
+            lanes = copy_lanes(st, tile, lane_s, wrap_texel(wt, clamp_t, tile.mirror_t, tile.mask_t, max_t));
+        }
+        const uint32_t addr = pixel_address(img, px, line);
+        if (img.size != kSize16) {
+            const uint16_t lane = lanes.lane[slot >> 1];
+            const uint8_t v = static_cast<uint8_t>(slot & 1 ? lane : lane >> 8);
+            bytes.write(mem, addr, v, last_line && x == (x1 - 1) / n);
+            continue;
+        }
+        const uint16_t texel = lanes.lane[slot];
+        if (st.modes.alpha_compare_en && !(texel & 1)) continue;
+        mem.store16(addr, texel);
+        mem.store_hidden(addr, texel & 1 ? 3 : 0);
+    }
+}
+
+}  // namespace rdp

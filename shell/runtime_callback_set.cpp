@@ -39,7 +39,6 @@ uint32_t no_frames_remaining() { return 0; }
 void no_poll() {}
 void no_rumble(int, bool) {}
 void* no_gfx() { return nullptr; }
-void no_gfx_update(void*) {}
 
 }  // namespace
 
@@ -63,7 +62,9 @@ void fill_runtime_callbacks(recomp::RuntimeStartInfo& set) {
     set.input.get_connected_device_info = connected_device_info;
     set.gfx.create_gfx = no_gfx;
     set.gfx.create_window = create_null_window;
-    set.gfx.update_gfx = no_gfx_update;
+    // No graphics update: the window has its own thread, so the runtime's main thread sleeps until the
+    // run ends instead of waking every millisecond for nothing.
+    set.gfx.update_gfx = nullptr;
     set.events.vi_callback = vi_callback;
     set.error.message_box = error_message_callback;
     set.threads.get_game_thread_name = game_thread_name_callback;

@@ -28,11 +28,11 @@ Settings* get_config() { return &global_settings; }
 
 const char* config_mode_name() { return global_settings.mode == kModeEnhanced ? "Enhanced" : "Legacy"; }
 
-void set_auto_internal_scale(const std::function<double(int scale)>& frame_cost_ms, double budget_ms) {
+bool set_auto_internal_scale(const std::function<double(int scale)>& frame_cost_ms, double budget_ms) {
     Settings& s = global_settings;
-    if (s.mode != kModeEnhanced || !s.internal_scale_auto) return;
-    // The RDP kit draws on the CPU: the largest scale whose frame and scan-out the CPU finishes within a
-    // frame, measured from the largest down.
+    if (s.mode != kModeEnhanced || !s.internal_scale_auto) return false;
+    // The RDP kit draws on the CPU: the largest scale whose frame and scan-out the CPU finishes within the
+    // budget (the kit's share of a frame), measured from the largest down.
     std::string measured;
     int chosen = 1;
     for (int scale : {4, 2}) {
@@ -50,6 +50,7 @@ void set_auto_internal_scale(const std::function<double(int scale)>& frame_cost_
     std::printf("[cfg] escala interna automatica: %dx (quadro e varredura medidos na CPU: %s; orcamento %.1f ms por "
                 "quadro)\n",
                 chosen, measured.c_str(), budget_ms);
+    return true;
 }
 
 }  // namespace zrv::shell

@@ -58,7 +58,7 @@ Settings* get_config();
 const char* config_mode_name();
 // Called once by the RDP back end's start: settles an automatic internal scale (enhanced mode only)
 // at the largest of 4 and 2 whose frame plus scan-out, as `frame_cost_ms` measures it on the CPU,
-// fits `budget_ms`, else at 1, with one line naming the choice.
-void set_auto_internal_scale(const std::function<double(int scale)>& frame_cost_ms, double budget_ms);
+// fits `budget_ms`, else at 1, with one line naming the choice. True when it chose the scale.
+bool set_auto_internal_scale(const std::function<double(int scale)>& frame_cost_ms, double budget_ms);
 
 }  // namespace zrv::shell

@@ -46,6 +46,9 @@ public:
     // Milliseconds that a frame like a race's and its scan-out take at `scale` on this machine, for the
     // automatic internal scale; before the processor is made.
     virtual double frame_cost_ms(unsigned scale) { return rdp::measure_frame_cost_ms(scale); }
+    // The automatic scale stepping down in play: the processor draws at `scale` from the next command
+    // on, once what was queued before is drawn.
+    virtual void set_internal_scale(unsigned) {}
 };
 
 // The kit over a real Vulkan device and the CPU command processor. Each call makes a fresh one.

@@ -6,6 +6,7 @@
 #include "n64os/src/host/host_os.h"
 #include "shell/settings.h"
 #include "shell/system_report.h"
+#include "video/automatic_scale.h"
 #include "video/deglitch.h"
 #include "video/pipeline_cache_file.h"
 #include "video/rdp_glue.h"
@@ -113,9 +114,11 @@ bool start_back_end(RdpKit& kit, uint8_t* rdram, uint64_t rdram_size, int32_t gp
         std::printf("[rdp-vk] sem dispositivo Vulkan: o RDP desenha na CPU, sem cache de pipelines\n");
     }
     // The kit draws on the CPU: an automatic internal scale is the largest whose frame the CPU draws and
-    // scans out within a frame's time.
-    shell::set_auto_internal_scale([&kit](int scale) { return kit.frame_cost_ms(static_cast<unsigned>(scale)); },
-                                   back_end_switches(current_switch_inputs()).frame_period_ms);
+    // scans out within the kit's share of a frame's time; it steps down in play when that was too much.
+    const bool automatic = shell::set_auto_internal_scale(
+        [&kit](int scale) { return kit.frame_cost_ms(static_cast<unsigned>(scale)); },
+        automatic_scale_budget_ms(back_end_switches(current_switch_inputs()).frame_period_ms));
+    reset_automatic_scale(automatic, shell::global_settings.internal_scale);
     const uint32_t flags =
         processor_flags(shell::global_settings.internal_scale, n64os::host::has_env("ZRV_RDP_SSREADBACK"));
     // The kit's ring worker draws every frame: it runs above normal priority like the RDP thread,

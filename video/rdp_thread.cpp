@@ -13,6 +13,7 @@
 #include "n64os/src/log_clock.h"
 #include "shell/os_overrides.h"
 #include "shell/system_report.h"
+#include "video/automatic_scale.h"
 #include "video/buffer_gate.h"
 #include "video/flicker_analysis.h"
 #include "video/frame_capture.h"
@@ -255,6 +256,7 @@ void frame_end(FrameState& s, RdpKit& kit, uint64_t t_item) {
     s.in_frame = false;
     s.frame_cimgs.clear();
     governor_adjust(log_seconds());
+    hold_automatic_scale(log_seconds());
     if (s.trilog) {
         std::printf("[tri %7.3fs] triangulos=%u retangulos=%u texturas=%u\n", log_seconds(), s.triangles, s.rectangles,
                     s.textures);

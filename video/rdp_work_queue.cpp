@@ -57,9 +57,8 @@ void merge_waiting_scanout(RdpWorkItem& newer) {
     merged_scanouts.fetch_add(1);
 }
 
-constexpr uint32_t kOpSyncFull = 0x29;
-
 bool holds_sync_full(const std::vector<uint32_t>& words) {
+    constexpr uint32_t kOpSyncFull = 0x29;  // local: rdp_thread.cpp shares this file's unity unit
     for (size_t i = 0; i < words.size();) {
         const uint32_t n = words[i];
         if (n > words.size() - i - 1) return false;
@@ -84,20 +83,26 @@ bool ends_on_record(const std::vector<uint32_t>& words) {
 size_t quiet_words = 0;  // words of lists queued since the RDP thread was last woken, under rdp_mutex
 
 void push_work(RdpWorkItem&& item) {
-    bool wake = true;
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(rdp_mutex);
         if (item.kind == kWorkScanout) merge_waiting_scanout(item);
-        if (item.kind == kWorkCommandList && !holds_sync_full(item.words)) {
-            quiet_words += item.words.size();
-            wake = quiet_words >= kQuietListWords;
-        }
-        if (wake) quiet_words = 0;
+        wake = wakes_rdp_thread(item, quiet_words);
         rdp_work_queue.push_back(std::move(item));
     }
     if (wake) rdp_work_cv.notify_one();
 }
 }  // namespace
+
+bool wakes_rdp_thread(const RdpWorkItem& item, size_t& quiet_words) {
+    bool wake = true;
+    if (item.kind == kWorkCommandList && !holds_sync_full(item.words)) {
+        quiet_words += item.words.size();
+        wake = quiet_words >= kQuietListWords;
+    }
+    if (wake) quiet_words = 0;
+    return wake;
+}
 
 bool rdp_vk_ready() { return rdp_ready.load(); }
 

@@ -66,6 +66,10 @@ void rdp_work_wait_take(RdpWorkItem& out);
 // A list that holds no SYNC_FULL wakes the RDP thread only once this many words wait unannounced:
 // the frame's end, a scan-out or a capture wakes it at once.
 constexpr size_t kQuietListWords = 8192;
+// The producers' decision, under rdp_mutex: whether queuing `item` wakes the RDP thread.
+// `quiet_words` counts the words of the lists queued since it was last woken, `item`'s included;
+// a wake-up clears it.
+bool wakes_rdp_thread(const RdpWorkItem& item, size_t& quiet_words);
 // A merged list stops growing past this many words.
 constexpr size_t kMaxMergedListWords = 65536;
 

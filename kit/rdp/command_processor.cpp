@@ -18,11 +18,20 @@ unsigned default_thread_count() {
     return n == 0 ? 1 : n;
 }
 
+constexpr uint32_t kUpscalingFlags = kUpscaling2x | kUpscaling4x | kUpscaling8x;
+
 unsigned scale_of(uint32_t flags) {
     if (flags & kUpscaling8x) return 8;
     if (flags & kUpscaling4x) return 4;
     if (flags & kUpscaling2x) return 2;
     return 1;
+}
+
+uint32_t upscaling_flag(unsigned scale) {
+    if (scale >= 8) return kUpscaling8x;
+    if (scale >= 4) return kUpscaling4x;
+    if (scale >= 2) return kUpscaling2x;
+    return 0;
 }
 
 }  // namespace
@@ -63,7 +72,23 @@ RdramView CommandProcessor::view() {
 unsigned CommandProcessor::upscale() const { return upscaler_ ? upscaler_->scale() : 1; }
 
 void CommandProcessor::set_upscaled_memory_limit(size_t bytes) {
+    upscaled_memory_limit_ = bytes;
     if (upscaler_) upscaler_->set_memory_limit(bytes);
+}
+
+void CommandProcessor::set_upscale(unsigned scale) {
+    const uint32_t flag = upscaling_flag(scale);
+    // Once everything queued is drawn, upscaled pass included, the worker touches neither the renderer
+    // nor the upscaler until this thread queues again: both may change here.
+    wait_for_upscaled(signal_timeline());
+    renderer_->set_upscaler(nullptr);
+    upscaler_.reset();
+    if (flag != 0) {
+        upscaler_ = std::make_unique<Upscaler>(view(), pool_.get(), scale_of(flag), flags_ & kSuperSampledReadBack);
+        if (upscaled_memory_limit_ != 0) upscaler_->set_memory_limit(upscaled_memory_limit_);
+    }
+    renderer_->set_upscaler(upscaler_.get());
+    flags_ = (flags_ & ~kUpscalingFlags) | flag;
 }
 
 bool CommandProcessor::upscaled_image(uint32_t address, UpscaledImage& image) {

@@ -417,6 +417,8 @@ public:
     }
     void command(const uint32_t* words, unsigned num_words);
     void set_point_textures(bool on) { point_textures_.store(on, std::memory_order_relaxed); }
+    // Between batches only, with nothing queued: the upscaler to draw through from now on (or none).
+    void set_upscaler(Upscaler* upscaler) { upscaler_ = upscaler; }
     // draw_batch.cpp: draws every queued primitive and empties the batch.
     void flush();
 

@@ -116,6 +116,10 @@ public:
     unsigned upscale() const;
     // Bounds the upscaled images' memory (the least recently drawn go first). Before drawing.
     void set_upscaled_memory_limit(size_t bytes);
+    // Draws from now on at `scale` (1, 2, 4 or 8; other values round down to one of them): everything
+    // queued before is drawn first, at the old scale, and the upscaled images are dropped, so an image
+    // scans out natively until it is drawn again. Super-sampled read-back stays as the flags set it.
+    void set_upscale(unsigned scale);
     // The upscaled image of the colour image at `address`, once everything queued is drawn.
     bool upscaled_image(uint32_t address, UpscaledImage& image);
 
@@ -153,6 +157,7 @@ private:
     size_t rdram_size_;
     std::vector<uint8_t> hidden_;
     uint32_t flags_;
+    size_t upscaled_memory_limit_ = 0;  // 0: the upscaler's own bound
     uint32_t vi_regs_[kViRegisterCount] = {};
     // The last picture scanned out: shown again while the VI's input is invalid, and woven with the
     // next field.

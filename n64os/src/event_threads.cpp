@@ -58,12 +58,13 @@ void gfx_thread_func(renderer::WindowHandle window, moodycamel::LightweightSemap
     rsp_init();
     ready->signal();
 
-    // Every retrace brings a screen update, so the thread sleeps until an action comes; the time-out
-    // only bounds how late it sees the runtime's end. A short one would wake it a thousand times a
-    // second for nothing (under Wine each a round trip to its server).
-    while (!recomp::game_exited.load()) {
+    // The thread sleeps until an action comes: every retrace brings a screen update, and the run's end
+    // (game_exited set) comes as an action of its own.
+    for (;;) {
         GfxAction action;
-        if (!s.gfx_actions.wait_dequeue_timed(action, std::chrono::milliseconds(50))) continue;
+        s.gfx_actions.wait_dequeue(action);
+        s.gfx_wakeups.fetch_add(1);
+        if (std::holds_alternative<RunEndAction>(action)) break;
         if (auto* task = std::get_if<SpTaskAction>(&action)) {
             {
                 std::lock_guard lock(s.mutex);

@@ -75,6 +75,10 @@ void init_events(uint8_t* rdram, renderer::WindowHandle window) {
     s.vi_thread = std::thread(vi_thread_func);
 }
 
+void wake_gfx_thread_for_run_end() { state().gfx_actions.enqueue(RunEndAction{}); }
+
+uint64_t gfx_thread_wakeups() { return state().gfx_wakeups.load(); }
+
 void stop_event_threads() {
     EventsState& s = state();
     if (s.gfx_thread.joinable()) s.gfx_thread.join();

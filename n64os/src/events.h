@@ -19,8 +19,14 @@ constexpr uint32_t kEventDp = 9;
 // Starts the Gfx and SP Task threads, waits until both are ready, then the VI Thread. A renderer
 // that fails to set up is reported and ends the start with std::runtime_error.
 void init_events(uint8_t* rdram, renderer::WindowHandle window);
-// Joins the Gfx Thread, the VI Thread and the SP Task Thread (their loops end once the game exited).
+// Joins the Gfx Thread, the VI Thread and the SP Task Thread (their loops end once the run has ended,
+// recomp::end_game_run).
 void stop_event_threads();
+// The run's end for the Gfx Thread, which sleeps until an action comes: an action that ends its loop
+// once the ones before it are done. game_exited is set before.
+void wake_gfx_thread_for_run_end();
+// How many actions the Gfx Thread has taken: one wake-up each, run-end wake-ups included.
+uint64_t gfx_thread_wakeups();
 
 // osSetEventMesg: events 4 (SP), 5 (SI), 6 (AI) and 9 (DP); any other number is ignored.
 void set_event_message(uint32_t event, uint32_t mq, uint32_t msg);

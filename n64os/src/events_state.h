@@ -30,7 +30,9 @@ struct UpdateConfigAction {};
 struct DummyWorkloadAction {
     uint32_t framebuffer;
 };
-using GfxAction = std::variant<SpTaskAction, ScreenUpdateAction, UpdateConfigAction, DummyWorkloadAction>;
+// No work: wakes the thread to see that the run has ended.
+struct RunEndAction {};
+using GfxAction = std::variant<SpTaskAction, ScreenUpdateAction, UpdateConfigAction, DummyWorkloadAction, RunEndAction>;
 
 struct EventsState {
     uint8_t* rdram = nullptr;
@@ -59,6 +61,7 @@ struct EventsState {
     ViRegisterSnapshot last_screen_update{};
 
     std::thread gfx_thread, sp_task_thread, vi_thread;
+    std::atomic<uint64_t> gfx_wakeups{0};  // actions the Gfx Thread has taken, run-end wake-ups included
 };
 
 EventsState& state();

@@ -85,9 +85,14 @@ std::string get_game_thread_name(uint8_t* rdram, uint32_t t);
 
 // --- thread_cleaner.cpp: joins and frees the host side of ended game threads ---
 void start_thread_cleaner();
+// Joins the cleaner, which ends at the run's end (wake_thread_cleaner_for_run_end).
 void join_thread_cleaner();
 void thread_cleaner_func();
 // Hands an ended thread's context to the cleaner.
 void queue_for_cleaning(UltraThreadContext* context);
+// The run's end for the cleaner: it ends once the contexts handed over before are freed.
+void wake_thread_cleaner_for_run_end();
+// How many times the cleaner has woken: once per context handed over and once per run-end wake-up.
+uint64_t thread_cleaner_wakeups();
 
 }  // namespace n64os

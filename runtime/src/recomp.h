@@ -89,9 +89,18 @@ void set_project_version(const Version& v);
 Version get_project_version();
 
 // Stores the callbacks, prepares the mod folders, reserves game memory, starts the Game Start Thread and
-// then serves the host's graphics update every millisecond. Does not return while the program runs;
-// returns only when game memory cannot be had.
+// then serves the main thread (serve_main_thread). Returns when game memory cannot be had, or once the
+// run has ended (end_game_run).
 void start_runtime(const RuntimeStartInfo& info);
+// The main thread's part while the game runs: for a host that asks for graphics updates one every
+// millisecond; for any other it sleeps until the run ends. Returns once game_exited is set.
+void serve_main_thread(const n64os::GfxCallbacks& gfx, void* gfx_data);
+// How many times serve_main_thread has woken: once per graphics update, or once for the run's end.
+uint64_t main_thread_wakeups();
+// Ends the run: sets game_exited and wakes the threads that sleep until work comes (the main thread,
+// the Gfx Thread, the thread cleaner, the saving thread, which first writes what is pending), so that
+// each of them sees it. The VI Thread, which wakes every retrace, sees it at its next one.
+void end_game_run();
 // The Game Start Thread's step: loads the image and code, writes the boot words, runs the init callback,
 // sets up the mod heap and the save image, then runs the game's entry function. False when loading the
 // game's mods failed (the selection is then cleared and the thread waits for the next one).

@@ -1,10 +1,12 @@
 // The runtime's start: start_runtime on the main thread, the Game Start Thread, and start_game.
+#include <atomic>
 #include <cstdio>
 #include <thread>
 
 #include "common/game_memory.h"
 #include "n64os/src/console_time.h"
 #include "n64os/src/error_report.h"
+#include "n64os/src/events.h"
 #include "n64os/src/external_messages.h"
 #include "n64os/src/host/host_os.h"
 #include "n64os/src/runtime_callbacks.h"
@@ -45,7 +47,34 @@ void game_start_thread_func(uint8_t* rdram, n64os::renderer::WindowHandle window
     }
 }
 
+std::atomic<uint64_t> main_wakeups{0};
+
 }  // namespace
+
+void end_game_run() {
+    game_exited.store(true);
+    game_exited.notify_all();
+    n64os::wake_gfx_thread_for_run_end();
+    n64os::wake_thread_cleaner_for_run_end();
+    wake_saving_thread_for_run_end();
+}
+
+void serve_main_thread(const n64os::GfxCallbacks& gfx, void* gfx_data) {
+    if (gfx.update_gfx) {
+        while (!game_exited.load()) {
+            n64os::sleep_milliseconds(1);
+            main_wakeups.fetch_add(1);
+            gfx.update_gfx(gfx_data);
+        }
+        return;
+    }
+    while (!game_exited.load()) {
+        game_exited.wait(false);
+        main_wakeups.fetch_add(1);
+    }
+}
+
+uint64_t main_thread_wakeups() { return main_wakeups.load(); }
 
 bool start_game(uint8_t* rdram, CpuContext* ctx) {
     wait_for_game_selection();
@@ -118,11 +147,8 @@ void start_runtime(const RuntimeStartInfo& info) {
 
     parse_game_arguments(info.argc, info.argv);
 
-    // Nothing sets game_exited in this system: the host shell ends the process.
-    while (!game_exited.load()) {
-        n64os::sleep_milliseconds(1);
-        if (info.gfx.update_gfx) info.gfx.update_gfx(gfx_data);
-    }
+    // The host shell ends the process; end_game_run ends the run without it.
+    serve_main_thread(info.gfx, gfx_data);
 }
 
 }  // namespace recomp

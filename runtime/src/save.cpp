@@ -37,8 +37,11 @@ struct SaveContext {
     moodycamel::LightweightSemaphore write_sem;
     moodycamel::LightweightSemaphore swap_pending;
     moodycamel::LightweightSemaphore swap_ready;
+    // Signalled after each of the two above, and at the run's end: the saving thread sleeps on it.
+    moodycamel::LightweightSemaphore work;
     std::atomic<bool> thread_running{false};
     std::atomic<uint64_t> writes{0};
+    std::atomic<uint64_t> wakeups{0};
 };
 
 SaveContext& save_context() {
@@ -117,6 +120,12 @@ void save_write_file() {
 void saving_thread_func() {
     SaveContext& ctx = save_context();
     while (!game_exited.load()) {
+        // Asleep until a request comes, or the run's end. This pass takes every request made so far,
+        // so their other tokens go; one that comes during the pass wakes the thread again.
+        ctx.work.wait();
+        ctx.wakeups.fetch_add(1);
+        while (ctx.work.tryWait()) {
+        }
         bool changed = false;
         int taken = 0;
         while (ctx.write_sem.wait(kWriteQuietUsecs)) {
@@ -181,6 +190,7 @@ void save_write(uint8_t* rdram, uint32_t ram_addr, uint32_t offset, uint32_t cou
         copy_from_game(rdram, ram_addr, ctx.buffer.data() + (n ? offset : 0), n);
     }
     ctx.write_sem.signal();
+    ctx.work.signal();
 }
 
 void save_read(uint8_t* rdram, uint32_t ram_addr, uint32_t offset, uint32_t count) {
@@ -201,6 +211,7 @@ bool change_save_file(const std::string& subfolder, const std::string& name) {
     if (ctx.thread_running.load()) {
         // The saving thread answers once the pending changes of the old file are written.
         ctx.swap_pending.signal();
+        ctx.work.signal();
         ctx.swap_ready.wait();
     }
     set_save_file_path(subfolder, name);
@@ -235,6 +246,10 @@ bool is_plain_path_component(std::string_view name) {
 }
 
 uint64_t save_file_writes() { return save_context().writes.load(); }
+
+uint64_t saving_thread_wakeups() { return save_context().wakeups.load(); }
+
+void wake_saving_thread_for_run_end() { save_context().work.signal(); }
 
 void set_save_swap_hook(void (*hook)()) { swap_taken_hook.store(hook); }
 

@@ -44,6 +44,11 @@ bool is_plain_path_component(std::string_view name);
 
 // Number of times the save file was written (for statistics and tests).
 uint64_t save_file_writes();
+// How many times the saving thread has woken: once per pass over the requests made until then, and
+// once for the run's end (after which it writes what is pending and ends).
+uint64_t saving_thread_wakeups();
+// Wakes the saving thread to see that the run has ended; game_exited is set before.
+void wake_saving_thread_for_run_end();
 
 // Tests: a function the saving thread calls right after it takes a request to change files, before it
 // writes what is still pending to the old file. Null for none.

@@ -10,7 +10,9 @@
 #include "common/game_memory.h"
 #include "n64os/src/console_time.h"
 #include "n64os/src/events.h"
+#include "n64os/src/events_state.h"
 #include "n64os/src/message_queue.h"
+#include "n64os/src/threads.h"
 #include "n64os/src/timers.h"
 #include "runtime/src/recomp.h"
 #include "tests/kit/child_process.h"
@@ -251,6 +253,57 @@ TEST(TimerThread, PeriodicAndImmediateTimers) {
         auto more = drain_queue(rdram, kQueue2);
         once.insert(once.end(), more.begin(), more.end());
         EXPECT_EQ(once, (std::vector<uint32_t>{8}));
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+// The threads that wait for work wake once per piece of work and once for the run's end, never on a
+// clock: the pauses between the events give a thread that polls time to show itself.
+TEST(IdleThreads, GfxThreadWakesOncePerActionAndForTheRunsEnd) {
+    auto r = zrv::test::run_in_child([] {
+        zrv::test::GameMemory mem;
+        events_detail::EventsState& s = events_detail::state();
+        s.rdram = mem.rdram();
+        zrv::test::HostCallbacks host;
+        zrv::test::fake_renderer = new FakeRenderer(true, 0, 0);
+        host.renderer.create_render_context = zrv::test::create_fake_renderer;
+        host.install();
+        FakeRenderer* renderer = zrv::test::fake_renderer;
+        // The Gfx Thread alone: no VI Thread brings screen updates of its own.
+        moodycamel::LightweightSemaphore ready;
+        std::thread gfx(events_detail::gfx_thread_func, renderer::WindowHandle{}, &ready);
+        ready.wait();
+        for (uint32_t i = 1; i <= 3; i++) {
+            std::this_thread::sleep_for(60ms);
+            s.gfx_actions.enqueue(events_detail::ScreenUpdateAction{});
+            EXPECT_TRUE(wait_until([&] { return renderer->screen_updates.load() == i; }, 5s));
+            EXPECT_EQ(gfx_thread_wakeups(), i);
+        }
+        std::this_thread::sleep_for(60ms);
+        recomp::end_game_run();
+        gfx.join();
+        EXPECT_EQ(gfx_thread_wakeups(), 4u);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+TEST(IdleThreads, ThreadCleanerWakesOncePerEndedThreadAndForTheRunsEnd) {
+    auto r = zrv::test::run_in_child([] {
+        start_thread_cleaner();
+        for (uint64_t i = 1; i <= 3; i++) {
+            std::this_thread::sleep_for(30ms);
+            auto* context = new UltraThreadContext;
+            context->host_thread = std::thread([] {});
+            queue_for_cleaning(context);
+            EXPECT_TRUE(wait_until([&] { return thread_cleaner_wakeups() == i; }, 5s));
+        }
+        std::this_thread::sleep_for(30ms);
+        EXPECT_EQ(thread_cleaner_wakeups(), 3u);
+        recomp::end_game_run();
+        join_thread_cleaner();
+        EXPECT_EQ(thread_cleaner_wakeups(), 4u);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;

@@ -338,6 +338,46 @@ TEST(RdpUpscale, MemoryBoundDropsTheLeastRecentlyDrawnAndExhaustionDrawsNatively
     EXPECT_EQ(scan(starved).w, 320u);
 }
 
+// A running processor changes its scale between frames: the next frame comes at the new scale, byte for
+// byte as a processor made at that scale draws it, and game memory stays the console's throughout.
+TEST(RdpUpscale, ScaleChangedBetweenFramesDrawsTheNextFrameAsAProcessorMadeAtThatScale) {
+    const CommandList frame = textured_race_list(4, 150, kOrigin, kTextures);
+    Rig native(1);
+    store_race_textures(native, kTextures, 3);
+    native.run(frame);
+    show_320x240(native, kSize16);
+    const ScaledPicture native_picture = scan(native);
+
+    Rig running(2, k4x);
+    store_race_textures(running, kTextures, 3);
+    running.run(frame);
+    show_320x240(running, kSize16);
+    EXPECT_EQ(scan(running).w, 1280u);
+    struct Step {
+        unsigned scale;
+        uint32_t fresh_flags;
+    };
+    for (const Step step : {Step{2, k2x}, Step{1, 0}, Step{4, k4x}}) {
+        SCOPED_TRACE(step.scale);
+        running.cp.set_upscale(step.scale);
+        EXPECT_EQ(running.cp.upscale(), step.scale);
+        EXPECT_EQ(running.cp.flags() & (k2x | k4x | k8x), step.fresh_flags);
+        running.run(frame);
+        EXPECT_TRUE(running.words == native.words);
+        EXPECT_TRUE(running.cp.hidden_rdram() == native.cp.hidden_rdram());
+        Rig fresh(2, step.fresh_flags);
+        store_race_textures(fresh, kTextures, 3);
+        fresh.run(frame);
+        show_320x240(fresh, kSize16);
+        const ScaledPicture want = step.scale == 1 ? native_picture : scan(fresh), got = scan(running);
+        ASSERT_EQ(got.w, 320u * step.scale);
+        ASSERT_EQ(got.h, want.h);
+        size_t differ = 0;
+        for (size_t i = 0; i < got.px.size(); ++i) differ += same(got.px[i], want.px[i]) ? 0 : 1;
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
 // Random command words drawn at 2x stay inside game memory's view (between guard bytes) and give the
 // same game memory as at 1x; the scan-out of what they left is whole.
 TEST(RdpUpscale, RandomWordsStayInsideTheViewAndMatchTheNativeDrawing) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -339,4 +340,31 @@ TEST(FileBackup, KilledWritersLeaveWholeFilesAndStaleTemporariesBlockNoSave) {
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
+}
+
+// The saving thread sleeps until a request comes: one wake-up per pass, none while nothing happens
+// (the pauses give a thread that polls time the chance to show itself); at the run's end it still
+// writes what is pending.
+TEST(SaveImage, SavingThreadWakesForRequestsAndTheRunsEndOnly) {
+    auto r = zrv::test::run_in_child([] {
+        SaveGame g(kSaveSram);
+        start_saving(g.mem.rdram());
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_EQ(saving_thread_wakeups(), 0u);
+        const std::vector<uint8_t> bytes = pattern(32, 4);
+        copy_to_game(g.mem.rdram(), 0x80200000u, bytes.data(), bytes.size());
+        save_write(g.mem.rdram(), 0x80200000u, 0, 16);
+        EXPECT_TRUE(wait_for_writes(1, std::chrono::seconds(5)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_EQ(saving_thread_wakeups(), 1u);
+        EXPECT_EQ(save_file_writes(), 1u);
+
+        save_write(g.mem.rdram(), 0x80200010u, 16, 16);
+        end_game_run();
+        EXPECT_TRUE(wait_for_writes(2, std::chrono::seconds(5)));
+        const std::vector<uint8_t> saved = read_bytes(g.save_file());
+        EXPECT_TRUE(saved.size() >= bytes.size() && std::equal(bytes.begin(), bytes.end(), saved.begin()));
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -179,4 +180,25 @@ TEST(RuntimeStart, MissingStoredImageStopsBeforeAnyCodeIsLoaded) {
     EXPECT_EQ(r.exit_code, 1) << r.output;
     EXPECT_NE(r.output.find("Error opening stored ROM! Please restart this program."), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("[start-test]"), std::string::npos) << r.output;
+}
+
+// With no graphics update to serve, the main thread sleeps until the run ends and wakes at most once,
+// for it (not at all when the end came before it slept); the pause before the end gives a thread that
+// polls time the chance to show itself.
+TEST(RuntimeStart, MainThreadWithoutGraphicsUpdatesWakesOnlyForTheRunsEnd) {
+    auto r = zrv::test::run_in_child([] {
+        std::atomic<bool> serving{false};
+        std::thread main_loop([&] {
+            serving = true;
+            serve_main_thread(n64os::GfxCallbacks{}, nullptr);
+        });
+        while (!serving) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_EQ(main_thread_wakeups(), 0u);
+        end_game_run();
+        main_loop.join();
+        EXPECT_LE(main_thread_wakeups(), 1u);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output;
 }

@@ -42,6 +42,7 @@ TEST(RuntimeCallbackSet, SlotsAnswerAsTheHostDoes) {
         EXPECT_EQ(set.events.gfx_init_callback, nullptr);
         EXPECT_EQ(set.audio.get_frames_remaining(), 0u);
         EXPECT_EQ(set.gfx.create_gfx(), nullptr);
+        EXPECT_EQ(set.gfx.update_gfx, nullptr);  // the runtime's main thread then sleeps until the run ends
         const auto window = set.gfx.create_window(nullptr);
         EXPECT_EQ(window.window, nullptr);
         EXPECT_EQ(window.thread_id, 0u);

@@ -22,7 +22,9 @@
 #include "video/rdp_kit.h"
 #include "video/rdp_start.h"
 #include "video/rdp_thread.h"
+#include "video/automatic_scale.h"
 #include "video/frame_governor.h"
+#include "video/null_renderer.h"
 #include "video/rdp_work_queue.h"
 #include "video/vi_scanout.h"
 
@@ -66,6 +68,7 @@ public:
     void set_vi_register(unsigned, uint32_t) override {}
     void scanout_sync(std::vector<rdp::RGBA>&, unsigned& w, unsigned& h, const rdp::ScanoutOptions&) override { w = h = 0; }
     void begin_frame_context() override { calls.push_back("frame context"); }
+    void set_internal_scale(unsigned scale) override { calls.push_back("scale " + std::to_string(scale)); }
     // Frame plus scan-out at each scale, as the CPU would measure them.
     std::map<unsigned, double> costs{{4, 40.0}, {2, 12.0}};
     double frame_cost_ms(unsigned scale) override {
@@ -163,27 +166,31 @@ TEST(RdpStartChoice, GpuChoiceFlagsAndSwitches) {
     EXPECT_NEAR(on.frame_period_ms, 16.6667, 1e-4);
 }
 
-TEST_F(BackEnd, TheAutomaticScaleIsTheLargestWhoseFrameTheCpuDrawsInTime) {
+TEST_F(BackEnd, TheAutomaticScaleIsTheLargestWhoseFrameFitsTheKitsShareOfTheFrame) {
     // The kit draws on the CPU: the GPU's type does not count, the measured cost does, with or without
-    // a Vulkan device. Enhanced mode runs at 60 Hz: 16.7 ms a frame.
+    // a Vulkan device. The kit may take half a frame: 8.3 ms at 60 Hz, 16.7 ms at 30 Hz; the rest is the
+    // game's, the delivery's and the presenter's.
     struct Case {
         const char* fail_at;
+        bool fps60;
         double cost_4x, cost_2x;
         int32_t want_scale;
         const char* want_flags;
     };
     const Case cases[] = {
-        {"", 40.0, 12.0, 2, "processor 1048576 4"},
-        {"", 15.0, 5.0, 4, "processor 1048576 8"},
-        {"", 40.0, 20.0, 1, "processor 1048576 0"},
-        {"device", 15.0, 5.0, 4, "processor 1048576 8"},
+        {"", true, 40.0, 13.6, 1, "processor 1048576 0"},  // 2x fits a whole frame, not the kit's share
+        {"", true, 15.0, 5.0, 2, "processor 1048576 4"},
+        {"", true, 8.3, 3.0, 4, "processor 1048576 8"},
+        {"", true, 40.0, 8.4, 1, "processor 1048576 0"},
+        {"", false, 15.0, 5.0, 4, "processor 1048576 8"},
+        {"device", true, 8.0, 3.0, 4, "processor 1048576 8"},
     };
     zrv::shell::Settings saved = zrv::shell::global_settings;
     n64os::host::set_env("LOCALAPPDATA", temp_folder("autoscale").string());
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.cost_4x) + " " + c.fail_at);
+        SCOPED_TRACE(std::to_string(c.cost_4x) + " " + std::to_string(c.cost_2x) + " " + c.fail_at);
         zrv::shell::global_settings.mode = zrv::shell::kModeEnhanced;
-        zrv::shell::global_settings.fps60 = 1;
+        zrv::shell::global_settings.fps60 = c.fps60;
         zrv::shell::global_settings.internal_scale_auto = 1;
         zrv::shell::global_settings.internal_scale = 2;
         RecordingKit k;
@@ -198,10 +205,96 @@ TEST_F(BackEnd, TheAutomaticScaleIsTheLargestWhoseFrameTheCpuDrawsInTime) {
         EXPECT_EQ(zrv::shell::global_settings.internal_scale, c.want_scale);
         EXPECT_NE(std::find(k.calls.begin(), k.calls.end(), c.want_flags), k.calls.end());
         EXPECT_EQ(k.calls.back(), "supported");
+        EXPECT_TRUE(automatic_scale().automatic);
+        EXPECT_EQ(automatic_scale().scale, c.want_scale);
         set_rdp_kit(&kit);
         rdp_ready.store(false);
     }
+    // A scale the player set is kept, unmeasured, and is no automatic one.
+    zrv::shell::global_settings.internal_scale_auto = 0;
+    zrv::shell::global_settings.internal_scale = 4;
+    RecordingKit k;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(start_back_end(k, mem.rdram(), 0x800000, -1));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count_if(k.calls.begin(), k.calls.end(), [](const std::string& c) { return c.rfind("measure", 0) == 0; }), 0);
+    EXPECT_FALSE(automatic_scale().automatic);
+    EXPECT_EQ(automatic_scale().scale, 4);
+    set_rdp_kit(&kit);
+    rdp_ready.store(false);
+    reset_automatic_scale(false, 1);
     zrv::shell::global_settings = saved;
+}
+
+// The step down, from running counts of retraces and of those that showed the previous picture: a
+// window of 60 retraces falls behind with 15 late, three such windows in a row step the scale down
+// once, and the smaller scale is judged from its own first window.
+TEST(AutomaticScaleInPlay, ThreeWindowsBehindStepDownOneScaleAndOnlyAnAutomaticOne) {
+    struct Feed {
+        uint64_t retraces, late;
+        int want;  // the scale stepped down to, or 0
+    };
+    struct Case {
+        const char* what;
+        bool automatic;
+        int scale;
+        std::vector<Feed> feeds;
+        int final_scale;
+    };
+    const Case cases[] = {
+        {"three windows behind, twice", true, 4,
+         {{1000, 10, 0}, {1060, 25, 0}, {1120, 40, 0}, {1180, 55, 2}, {1240, 115, 0}, {1300, 175, 0}, {1360, 235, 1},
+          {1420, 295, 0}, {1480, 355, 0}, {1540, 415, 0}},
+         1},
+        {"a window that keeps up starts the run again", true, 4,
+         {{0, 0, 0}, {60, 30, 0}, {120, 60, 0}, {180, 74, 0}, {240, 104, 0}, {300, 134, 0}, {360, 164, 2}},
+         2},
+        {"counts within a window wait for it to fill", true, 2,
+         {{0, 0, 0}, {59, 59, 0}, {61, 61, 0}, {100, 100, 0}, {121, 121, 0}, {150, 150, 0}, {181, 181, 1}},
+         1},
+        {"frames far apart: a window of many retraces", true, 2,
+         {{0, 0, 0}, {600, 150, 0}, {1200, 300, 0}, {1800, 450, 1}},
+         1},
+        {"counts that went back open a new window", true, 2,
+         {{500, 400, 0}, {560, 460, 0}, {620, 520, 0}, {10, 0, 0}, {70, 60, 0}, {130, 120, 0}, {190, 180, 1}},
+         1},
+        {"a scale the player set", false, 4, {{0, 0, 0}, {60, 60, 0}, {120, 120, 0}, {180, 180, 0}, {240, 240, 0}}, 4},
+        {"1x has nowhere to go", true, 1, {{0, 0, 0}, {60, 60, 0}, {120, 120, 0}, {180, 180, 0}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutomaticScale a;
+        a.automatic = c.automatic;
+        a.scale = c.scale;
+        for (size_t i = 0; i < c.feeds.size(); i++) {
+            EXPECT_EQ(automatic_scale_step(a, c.feeds[i].retraces, c.feeds[i].late), c.feeds[i].want) << "feed " << i;
+        }
+        EXPECT_EQ(a.scale, c.final_scale);
+    }
+}
+
+// In play the RDP thread looks at the counts at each frame's end: a step down tells the kit and prints
+// one line.
+TEST_F(BackEnd, FramesThatEndWhileScanoutsFallBehindStepTheKitDownWithOneLine) {
+    reset_automatic_scale(true, 4);
+    const uint64_t queued = screens_queued_count.load();
+    merged_scanouts.store(0);
+    testing::internal::CaptureStdout();
+    for (uint64_t window = 0; window <= 3; window++) {
+        screens_queued_count.store(queued + window * 60);
+        merged_scanouts.store(window * 50);
+        perform(list({kSetColorImage, kFillRect, kSyncFull}));
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(kit.calls.begin(), kit.calls.end(), "scale 2"), 1) << out;
+    EXPECT_NE(out.find("] escala interna automatica reduzida de 4x para 2x: scanouts atrasados em 3 janelas seguidas "
+                       "(na ultima, 50 de 60 retracos mostraram o quadro anterior)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(automatic_scale().scale, 2);
+    screens_queued_count.store(queued);
+    merged_scanouts.store(0);
+    reset_automatic_scale(false, 1);
 }
 
 TEST_F(BackEnd, WithoutAVulkanDeviceTheProcessorStillDrawsOnTheCpu) {

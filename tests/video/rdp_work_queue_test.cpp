@@ -215,3 +215,36 @@ TEST_F(WorkQueue, ListsQueuedTogetherAreTakenAsOneUpToAFrameEndAScanoutACutRecor
     EXPECT_EQ(take().words, b);
     buffer_gate_on.store(false);
 }
+
+TEST(RdpWake, AFrameEndAScanoutOrACaptureWakesTheRdpThreadAtOnceOtherListsOnlyOnceEnoughWordsWait) {
+    const std::vector<uint32_t> state = {2, 0xFC000000u, 0};  // SET_COMBINE: no frame end
+    const std::vector<uint32_t> sync = {2, 0xE9000000u, 0};
+    const std::vector<uint32_t> sync_third = {2, 0xFC000000u, 0, 0, 2, 0xE9000000u, 0};  // an empty record first
+    const std::vector<uint32_t> sync_past_cut = {5, 0xE4000000u, 0, 2, 0xE9000000u};    // the cut swallows it
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        std::vector<uint32_t> words;
+        size_t quiet_before;
+        bool wake;
+        size_t quiet_after;
+    };
+    const Case cases[] = {
+        {"a scan-out", kWorkScanout, {}, 5000, true, 0},
+        {"a capture", kWorkCapture, {}, 100, true, 0},
+        {"a list that ends a frame", kWorkCommandList, sync, 0, true, 0},
+        {"a frame's end after other records", kWorkCommandList, sync_third, 8000, true, 0},
+        {"a list without a frame's end", kWorkCommandList, state, 0, false, 3},
+        {"one word short of the bound", kWorkCommandList, state, kQuietListWords - 4, false, kQuietListWords - 1},
+        {"the words that reach the bound", kWorkCommandList, state, kQuietListWords - 3, true, 0},
+        {"a SYNC_FULL inside a cut record", kWorkCommandList, sync_past_cut, 10, false, 15},
+    };
+    for (const Case& c : cases) {
+        RdpWorkItem item;
+        item.kind = c.kind;
+        item.words = c.words;
+        size_t quiet = c.quiet_before;
+        EXPECT_EQ(wakes_rdp_thread(item, quiet), c.wake) << c.what;
+        EXPECT_EQ(quiet, c.quiet_after) << c.what;
+    }
+}

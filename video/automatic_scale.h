@@ -1,0 +1,49 @@
+#pragma once
+// The automatic internal scale, held while the game runs. At start the program measures what a frame
+// like a race's and its scan-out cost the kit on this machine and takes the largest scale whose cost
+// leaves the rest of the frame's time to the game, the scan-out's delivery and the presenter. In
+// play, retraces whose scan-out was still waiting when the next one came (they showed the previous
+// picture) tell whether the machine keeps up: when they fall behind for a few seconds, the scale
+// steps down to the next smaller one, with one log line. A scale the player set is never changed.
+#include <cstdint>
+
+namespace zrv::video {
+
+// The share of a frame's time that the kit's drawing and scan-out of it may take at an automatic
+// scale. The rest is the room of the game (its thread and the microcode run beside the kit), of the
+// scan-out's delivery (the picture's copies and the intruder filter) and of the presenter; those grow
+// with the picture as the kit's own work does, so the room is a share, not a fixed time.
+constexpr double kKitShareOfFrame = 0.5;
+// What the kit's frame and scan-out may cost at an automatic scale, for a frame period.
+double automatic_scale_budget_ms(double frame_period_ms);
+
+// Retraces are judged in windows of this many (a second at 60 Hz); a window falls behind when at
+// least this share of its retraces showed the previous picture, and this many windows in a row make
+// the scale step down.
+constexpr uint64_t kScaleWindowRetraces = 60;
+constexpr double kLateShareBehind = 0.25;
+constexpr int kBehindWindowsToStep = 3;
+
+struct AutomaticScale {
+    bool automatic = false;  // the start chose the scale: only then is it ever changed
+    int scale = 1;           // the scale in effect
+    bool started = false;    // the first counts seen open the first window
+    uint64_t window_retraces = 0, window_late = 0;  // the counts at the current window's start
+    int behind_windows = 0;                         // windows in a row that fell behind
+    int steps = 0;
+};
+// Touched only by the RDP thread once it runs.
+AutomaticScale& automatic_scale();
+// The start's choice: the scale in effect and whether the program chose it.
+void reset_automatic_scale(bool automatic, int scale);
+
+// Feeds the running counts of retraces and of retraces that showed the previous picture because
+// their scan-out came late. Returns the scale to step down to (now in effect in `a`), or 0 to keep
+// the one in effect.
+int automatic_scale_step(AutomaticScale& a, uint64_t retraces, uint64_t late);
+
+// On the RDP thread between frames: feeds the back end's counts and, on a step down, has the kit draw
+// at the new scale from the next frame on and prints the one line.
+void hold_automatic_scale(double log_now);
+
+}  // namespace zrv::video

@@ -106,8 +106,10 @@ struct RenderState {
     int32_t k0 = 0, k1 = 0, k2 = 0, k3 = 0;
     TileDesc tiles[8];
     // The TMEM the state's primitives read: the renderer's, or the copy a load left them when it
-    // changed TMEM under a batch not yet drawn.
+    // changed TMEM under a batch not yet drawn; and the version of what it holds now, which every
+    // change to it renews (null: no version, nothing read from it is kept between spans).
     const uint8_t* tmem = nullptr;
+    const uint64_t* tmem_version = nullptr;
     ImageState color;
     uint32_t z_addr = 0;
     Scissor scissor;
@@ -406,13 +408,18 @@ constexpr uint64_t kPooledBatchPixels = 1024;
 uint64_t estimated_pixels(const Primitive& p, const RenderState& st);
 // A batch keeps at most this many copies of TMEM (4 KB each) before a load draws it.
 constexpr size_t kMaxTmemCopies = 1024;
-using TmemCopy = std::array<uint8_t, kTmemSize>;
+// A copy of TMEM and the version of what it holds (the one the TMEM it copied had then).
+struct TmemCopy {
+    std::array<uint8_t, kTmemSize> bytes{};
+    uint64_t version = 0;
+};
 class Upscaler;
 class Renderer {
 public:
     // With an upscaler every batch is drawn again at its scale after the native pass.
     Renderer(RdramView mem, TilePool* pool, Upscaler* upscaler = nullptr) : mem_(mem), pool_(pool), upscaler_(upscaler) {
         state_.tmem = tmem_;
+        state_.tmem_version = &tmem_version_;
         batch_.reserve(kMaxBatchPrimitives);
     }
     void command(const uint32_t* words, unsigned num_words);
@@ -436,6 +443,9 @@ private:
     RenderState state_;
     TextureImage tex_image_;
     uint8_t tmem_[kTmemSize] = {};
+    // Renewed (from next_state_serial) by every load: caches of texels keyed by a state's serial
+    // check it too, so that none outlives the TMEM it copied.
+    uint64_t tmem_version_ = next_state_serial();
     bool state_changed_ = true;
     bool batch_band_safe_ = true;
     uint64_t batch_pixels_ = 0;  // estimated, counted up to kPooledBatchPixels

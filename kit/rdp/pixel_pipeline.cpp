@@ -144,7 +144,7 @@ void sample_pixel(const RenderState& st, const TileSampler* samplers, const Span
 // The per-state part of drawing a span; the combiner's plans point into `in`, which every span
 // drawn by the thread reuses.
 struct SpanSetup {
-    uint64_t serial = 0;
+    uint64_t serial = 0, tmem_version = 0;
     CombinerInputs in;
     CombinerPlan plan[2];
     TileSampler samplers[8];
@@ -161,6 +161,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     const OtherModes& m = st.modes;
     const bool two_cycle = m.cycle_type == kTwoCycle;
     setup.serial = st.serial;
+    setup.tmem_version = st.tmem_version ? *st.tmem_version : 0;
     setup.reads_texture = combiner_reads_texture(st, two_cycle);
     // Two-cycle mode's first cycle reads the pixel's texel 1; the second cycle's texel 1 is the next
     // pixel's texel 0 (the texture unit runs a pixel ahead).
@@ -217,9 +218,11 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
 
     const bool two_cycle = m.cycle_type == kTwoCycle;
     // What the state implies for every span is worked out once per state and thread: the spans of a
-    // small triangle are a few pixels long.
+    // small triangle are a few pixels long. The samplers keep the texels they read last: a TMEM
+    // changed since (a new version, or none to tell) plans them anew.
     thread_local SpanSetup setup;
-    if (setup.serial != st.serial || st.serial == 0) prepare_span_setup(st, setup);
+    if (setup.serial != st.serial || st.serial == 0 || !st.tmem_version || setup.tmem_version != *st.tmem_version)
+        prepare_span_setup(st, setup);
     const bool reads_memory = setup.reads_memory;
     const bool use_depth = m.z_compare_en || m.z_update_en;
     uint32_t dz_new = 1;

@@ -122,6 +122,12 @@ bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov,
         x1 = first_pixel_at_or_after(cov.right[0]);
     }
     if (x0 >= x1) return false;
+    // Each sample position's pixels: its sub-scanline's edges less its offset, to whole pixels.
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 2; ++i) {
+            cov.first[k * 2 + i] = first_pixel_at_or_after(cov.left[k] - sample_offset(k, i));
+            cov.end[k * 2 + i] = first_pixel_at_or_after(cov.right[k] - sample_offset(k, i));
+        }
     // The pixels whose eight samples all lie inside: the count needs no test there.
     int64_t full0 = INT64_MIN, full1 = INT64_MAX;
     for (int k = 0; k < 4; ++k) {

@@ -272,10 +272,13 @@ inline int64_t sample_offset(int sub_scanline, int i) { return (sub_scanline & 1
 
 // One line of a triangle as the edge walker sees it: the edges on each sub-scanline (s15.16,
 // already clipped by the scissor; left >= right where the sub-scanline lies outside), and the
-// pixels [full_x0, full_x1) whose eight samples all lie inside.
+// pixels [full_x0, full_x1) whose eight samples all lie inside. line_span also sets, for each
+// sample position (two a sub-scanline, in scan order), the pixels [first, end) whose sample at
+// that position lies inside: a pixel's coverage is then eight compares without a branch.
 struct LineCoverage {
     int64_t left[4] = {}, right[4] = {};
     int32_t full_x0 = 0, full_x1 = 0;
+    int64_t first[8] = {}, end[8] = {};
 
     bool whole(int32_t x) const { return x >= full_x0 && x < full_x1; }
     uint32_t count(int32_t x) const {
@@ -285,18 +288,17 @@ struct LineCoverage {
     // Also gives the first sample inside, in scan order, as quarter pixels right and quarter lines
     // down from the pixel's top-left corner.
     uint32_t count(int32_t x, int& qx, int& qy) const {
-        const int64_t px = int64_t{x} << 16;
-        uint32_t n = 0;
+        uint32_t inside = 0;
+        for (int j = 0; j < 8; ++j) inside |= static_cast<uint32_t>((x >= first[j]) & (x < end[j])) << j;
         qx = qy = 0;
-        for (int k = 0; k < 4; ++k)
-            for (int i = 0; i < 2; ++i) {
-                const int64_t sx = px + sample_offset(k, i);
-                if (sx >= left[k] && sx < right[k] && n++ == 0) {
-                    qx = static_cast<int>(sample_offset(k, i) >> 14);
-                    qy = k;
-                }
-            }
-        return n;
+        if (inside == 0) return 0;
+        const int j = __builtin_ctz(inside);
+        qy = j >> 1;
+        qx = static_cast<int>(sample_offset(qy, j & 1) >> 14);
+        // The bits set among eight.
+        inside = inside - ((inside >> 1) & 0x55);
+        inside = (inside & 0x33) + ((inside >> 2) & 0x33);
+        return (inside + (inside >> 4)) & 0x0F;
     }
 };
 

@@ -147,6 +147,7 @@ struct SpanSetup {
     bool reads_next_texel = false;  // two-cycle mode's second cycle reads texel 1: the next pixel's texel 0
     bool yuv = false;               // a tile holds YUV texels
     CombinerInputs next;            // the next pixel's texels
+    bool d_only[2] = {};            // a cycle whose A and B are one input: its result is D, clamped
     bool reads_coverage = false;  // memory's coverage: with image reads, and to keep it (save)
     bool counts_samples = false;  // whether any stage sees a pixel's coverage short of full
     uint32_t prim_dz = 1;
@@ -180,6 +181,12 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     setup.plan[1] = plan_combiner_cycle(st, st.combine[1], setup.in, setup.reads_next_texel);
     if (!setup.reads_texel1)
         for (CombinerPlan& p : setup.plan) redirect_texel1(p, setup.in);
+    // (A - B) x C + D with A - B zero is D: (256 D + 128) >> 8.
+    for (int cy = 0; cy < 2; ++cy) {
+        const CombinerPlan& p = setup.plan[cy];
+        setup.d_only[cy] = p.alpha[0] == p.alpha[1];
+        for (int i = 0; i < 3; ++i) setup.d_only[cy] &= p.rgb[0][i] == p.rgb[1][i];
+    }
     // The memory colour is read only where the blender can see it.
     setup.reads_memory = m.image_read_en;
     for (int cy = 0; cy <= (two_cycle ? 1 : 0); ++cy)
@@ -261,8 +268,13 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
         }
         in.noise = setup.needs_noise ? static_cast<int32_t>(pixel_noise(px, y) & 0xFF) : 0;
         // One-cycle mode runs the combiner's second cycle.
-        if (two_cycle) in.combined = run_combiner(plan0);
-        Color c = run_combiner(plan1);
+        auto run_cycle = [](const CombinerPlan& p, bool d_only) {
+            if (!d_only) return run_combiner(p);
+            return Color{combiner_clamp(*p.rgb[3][0]), combiner_clamp(*p.rgb[3][1]), combiner_clamp(*p.rgb[3][2]),
+                         combiner_clamp(*p.alpha[3])};
+        };
+        if (two_cycle) in.combined = run_cycle(plan0, setup.d_only[0]);
+        Color c = run_cycle(plan1, setup.d_only[1]);
         // Keying replaces the last cycle's alpha (the alpha compare then drops the keyed pixels), and
         // its colour is the cycle's D input alone: (A - B) x C goes to the key.
         if (m.key_en) {
@@ -463,6 +475,19 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
     }
 }
 
+// Fill mode's pixels [x0, x1) of line y. Where no address on the line is clamped (see
+// pixel_address) they step along it rather than being worked out for each pixel.
+void fill_line(const RdramView& mem, const ImageState& img, int32_t y, int32_t x0, int32_t x1, uint32_t fill) {
+    if (x0 >= x1) return;
+    if (y >= 0 && x0 >= 0 && pixel_address(img, x1 - 1, y) != 0xFFFFFFFFu) {
+        const uint32_t step = img.size == kSize32 ? 4 : img.size == kSize16 ? 2 : 1;
+        uint32_t addr = pixel_address(img, x0, y);
+        for (int32_t x = x0; x < x1; ++x, addr += step) write_fill(mem, img, addr, fill);
+        return;
+    }
+    for (int32_t x = x0; x < x1; ++x) write_fill(mem, img, pixel_address(img, x, y), fill);
+}
+
 using DrawPixels = void (*)(const RdramView&, const RenderState&, int32_t, int32_t, int32_t, const SpanAttributes&,
                             int64_t, const LineCoverage*, SpanSetup&);
 template <bool TwoCycle, bool Textured, bool Shade>
@@ -493,11 +518,12 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
                 // Left of 0 a block would straddle the division's rounding: one pixel at a time there.
                 const int32_t block_end = x < 0 ? x + 1 : std::min(x1, (console_x + 1) * n);
                 const uint32_t half = console_x & 1 ? st.fill_color & 0xFFFF : st.fill_color >> 16;
-                for (; x < block_end; ++x) write_fill(mem, img, pixel_address(img, x, y), half | (half << 16));
+                fill_line(mem, img, y, x, block_end, half | (half << 16));
+                x = block_end;
             }
             return;
         }
-        for (int32_t x = x0; x < x1; ++x) write_fill(mem, img, pixel_address(img, x, y), st.fill_color);
+        fill_line(mem, img, y, x0, x1, st.fill_color);
         return;
     }
     if (m.cycle_type == kCopy) return;  // copy mode draws texture rectangles only

@@ -39,11 +39,22 @@ endfunction()
 set(ZRV_WIN32_LIBS d3d11 dxgi d3dcompiler dinput8 dxguid ole32 oleaut32 uuid shell32 shlwapi
     comdlg32 gdi32 gdiplus user32 winmm avrt ntdll version advapi32 psapi dbghelp setupapi)
 
-# A program: zrv_core, one generated main carrying an image identity.
-function(zrv_add_program name hash title)
-  set(gen ${CMAKE_BINARY_DIR}/generated/${name}_identity.cpp)
-  configure_file(${CMAKE_SOURCE_DIR}/shell/program_identity.cpp.in ${gen} @ONLY)
-  add_executable(${name} ${CMAKE_SOURCE_DIR}/shell/main.cpp ${gen})
+# A program: zrv_core, one main and the identity of the image it accepts: either a digest and a title
+# (a generated file) or an object library that defines them.
+#   zrv_add_program(name HASH <16 hex digits> TITLE <header title>)
+#   zrv_add_program(name IDENTITY <object library>)
+function(zrv_add_program name)
+  cmake_parse_arguments(P "" "HASH;TITLE;IDENTITY" "" ${ARGN})
+  if(P_IDENTITY)
+    add_executable(${name} ${CMAKE_SOURCE_DIR}/shell/main.cpp $<TARGET_OBJECTS:${P_IDENTITY}>)
+    add_dependencies(${name} ${P_IDENTITY})
+  else()
+    set(hash ${P_HASH})
+    set(title ${P_TITLE})
+    set(gen ${CMAKE_BINARY_DIR}/generated/${name}_identity.cpp)
+    configure_file(${CMAKE_SOURCE_DIR}/shell/program_identity.cpp.in ${gen} @ONLY)
+    add_executable(${name} ${CMAKE_SOURCE_DIR}/shell/main.cpp ${gen})
+  endif()
   target_link_libraries(${name} PRIVATE zrv_core)
   if(ZRV_WIN64)
     target_link_libraries(${name} PRIVATE ${ZRV_WIN32_LIBS})

@@ -71,7 +71,10 @@ void finish_wizard() {
     // Nothing answered: keep the pad's present mapping rather than replace it with an empty one.
     if (!text.empty()) {
         input::learn_gamepad_mapping(st.device_vendor_id, st.device_product_id, text);
-        const std::string value = "\"" + input::gamepad_mapping_for(st.device_vendor_id, st.device_product_id) + "\"";
+        // Appended rather than "\"" + mapping: GCC 12 warns (-Wrestrict) about the inlined insertion in front.
+        std::string value(1, '"');
+        value += input::gamepad_mapping_for(st.device_vendor_id, st.device_product_id);
+        value += '"';
         setup_host().update_config(st.data_folder, "gamepad",
                                    input::gamepad_mapping_key(st.device_vendor_id, st.device_product_id), value);
         st.mapping_saved = 1;

@@ -72,9 +72,8 @@ void open_requested_page(const std::string& value) {
         st.wizard_device_present = 1;
         static const char kSampleName[] = "Controle de exemplo (VID 2DC8 PID 6012)";
         std::memcpy(st.device_name, kSampleName, sizeof kSampleName);
-        st.learned[0] = "0";
-        st.learned[1] = "1";
-        st.learned[2] = "2";
+        // One character each, written as such: GCC 12 warns (-Wrestrict) about an inlined copy of a literal.
+        for (size_t i = 0; i < 3; i++) st.learned[i].assign(1, static_cast<char>('0' + i));
     }
 }
 

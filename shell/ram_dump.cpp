@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "n64os/src/host/host_os.h"
+#include "n64os/src/host/paths.h"
 
 namespace zrv::shell {
 
@@ -18,6 +21,10 @@ std::optional<std::string> periodic_dump_name(const std::string& dir, int index)
 }
 
 bool write_ram_dump(const std::string& utf8_path, const uint8_t* rdram, std::string& reason) {
+    // The folder is created as --config creates the data folder; when that fails, the open says why.
+    std::error_code ignored;
+    const std::filesystem::path folder = n64os::host::u8path(utf8_path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
     std::FILE* f = n64os::host::open_file(utf8_path, "wb");
     if (f == nullptr) {
         reason = std::strerror(errno);

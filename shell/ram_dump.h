@@ -15,7 +15,7 @@ constexpr size_t kRamDumpNameMax = 599;
 // "<dir>/ram_<NN>.bin"; nothing when the name would be longer than kRamDumpNameMax.
 std::optional<std::string> periodic_dump_name(const std::string& dir, int index);
 
-// Writes the dump; on failure `reason` says why and the function returns false.
+// Writes the dump, creating the folders of its path first; on failure `reason` says why and the function returns false.
 bool write_ram_dump(const std::string& utf8_path, const uint8_t* rdram, std::string& reason);
 
 // Writes the dump and reports it: "[dump-ram <t>s] RDRAM gravada em <path>" on success, an "ERRO" line

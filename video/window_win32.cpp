@@ -177,6 +177,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
             InvalidateRect(hwnd, nullptr, FALSE);
             return 0;
         case kDestroyMessage:
+            if (fullscreen) toggle_fullscreen(hwnd);
             DestroyWindow(hwnd);
             return 0;
         default:

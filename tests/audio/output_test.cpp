@@ -152,7 +152,9 @@ TEST(MixFormats, EachSharedModeFormatMapsToTheSamplesWritten) {
         SampleFormat got = SampleFormat::Int16;
         EXPECT_EQ(sample_format_of(c.tag, c.sub_format, c.bits, c.valid_bits, got), c.supported)
             << std::hex << c.tag << " " << c.sub_format << std::dec << " " << c.bits << "/" << c.valid_bits;
-        if (c.supported) EXPECT_EQ(got, c.sample) << c.bits << "/" << c.valid_bits;
+        if (c.supported) {
+            EXPECT_EQ(got, c.sample) << c.bits << "/" << c.valid_bits;
+        }
     }
     EXPECT_EQ(sample_bytes(SampleFormat::Int24), 3u);
     EXPECT_STREQ(sample_format_name(SampleFormat::Int24In32), "int24 em 32 bits");
@@ -195,7 +197,9 @@ TEST_F(Producer, EveryDeviceFormatGetsTheSameSoundAtItsOwnScale) {
                     return std::vector<uint8_t>(at, at + bytes);
                 };
                 EXPECT_EQ(sample(0), c.left) << channels << " channels, frame " << f;
-                if (channels >= 2) EXPECT_EQ(sample(1), c.right) << channels << " channels";
+                if (channels >= 2) {
+                    EXPECT_EQ(sample(1), c.right) << channels << " channels";
+                }
                 for (uint32_t ch = 2; ch < channels; ++ch)
                     EXPECT_EQ(sample(ch), std::vector<uint8_t>(bytes, 0)) << "channel " << ch;
             }

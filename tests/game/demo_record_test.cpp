@@ -7,6 +7,7 @@
 #include "game/kernel/demo_record.h"
 #include "game/kernel/input_records.h"
 #include "tests/game/kernel_memory.h"
+#include "tests/kit/synthetic_attract.h"
 
 using namespace zrv::game;
 using namespace zrv::game::demo;
@@ -199,4 +200,25 @@ TEST(DemoRecord, ALiteralRunPastTheEndStopsAtTheEnd) {
     }
     EXPECT_EQ(got, (std::vector<uint32_t>{1, 10, 1, 11, 0, 0}));
     EXPECT_EQ(load_u32(d.rdram(), kSlotA + kBuffer + kBufPos), kBuf + 7);
+}
+
+// The test kit writes the synthetic image's demo recordings itself: what the game's own coders record
+// for the same held inputs, byte for byte.
+TEST(DemoRecord, TheKitsHeldInputRecordingIsWhatTheGameRecords) {
+    const std::vector<zrv::test::HeldInput> blocks = {{0x01, 0}, {0x01, 24}, {0x04, -3}, {0x04, -3}};
+    Demo d;
+    d.init_slot(1, 1);
+    d.call(demo_start_recording, {kSlotA});
+    for (const zrv::test::HeldInput& b : blocks) {
+        for (int f = 0; f < 128; f++) {
+            d.set_pad(0, b.race, b.stick);
+            ASSERT_EQ(d.call(demo_record_frame, {kSlotA, kPads}), 1u);
+        }
+    }
+    d.call(demo_stop_recording, {kSlotA});
+    const std::vector<uint8_t> want = zrv::test::held_input_recording(blocks);
+    ASSERT_EQ(load_u32(d.rdram(), kBuf), want.size());
+    std::vector<uint8_t> got;
+    for (uint32_t a = kBuf; a < kBuf + want.size(); a++) got.push_back(recomp::load_u8(d.rdram(), a));
+    EXPECT_EQ(got, want);
 }

@@ -178,5 +178,23 @@ TEST_F(PictureRun, AScriptedRunGoesFromTheTitleThroughTheMenusIntoARace) {
     EXPECT_GT(changed_share(races.front(), races.back()), 0.05);
 }
 
+TEST_F(PictureRun, LeftOnTheTitleTheAttractCycleRunsDemoOneAndComesBack) {
+    // No input at all: after 600 title frames (20 s of tasks) and the fade, demo 1 races the car on the
+    // synthetic course from its recording (the countdown, then a minute of race time) and hands back to
+    // the title, whose next 600 frames lead to the opening race. A loaded machine draws fewer of the
+    // race's frames, so the demo takes fewer tasks, never more than its some 70 s of race: the opening
+    // race has started by 125 s of tasks. The run is over 3 s after the script's one (empty) entry.
+    const ProcessResult r = play("idle.png", {"--script", "125:-:0.1", "--exit-after-script"}, 1200);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string& out = r.output;
+    EXPECT_NE(out.find("[main] roteiro concluido"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[CRASH-NATIVO]"), std::string::npos) << out;
+    const size_t demo = out.find("race_setup: 1 jogadores, 1 carros, pista 5 percurso 0, modo 18, demo 1\n");
+    ASSERT_NE(demo, std::string::npos) << out;
+    EXPECT_NE(out.find("race_setup: 0 jogadores, 1 carros, pista 5 percurso 0, modo 18, demo 0\n", demo), std::string::npos)
+        << out;
+    expect_frames_presented(out);
+}
+
 }  // namespace
 }  // namespace zrv::test

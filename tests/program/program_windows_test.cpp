@@ -143,15 +143,21 @@ TEST_F(Program, StartsThatStopBeforeTheRuntime) {
 }
 
 TEST_F(Program, PlayModeOpensTheWindowAndEndsOnItsTimeLimit) {
-    const test::ProcessResult r = run({"--rom", path_utf8(kSyntheticImage), "--play", "--no-pak", "--seconds", "3"}, 120);
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    const std::string& out = r.output;
-    EXPECT_EQ(out.find("[main] nao consegui criar a janela"), std::string::npos) << out;
-    EXPECT_NE(out.find("[present] D3D11 em \""), std::string::npos) << out;
-    EXPECT_NE(out.find("[main] tempo esgotado (3s): encerrando\n"), std::string::npos) << out;
-    // The presenter's report comes at the end of the run, after the window was asked to close.
-    EXPECT_LT(out.find("[main] tempo esgotado"), out.find("[present] v-sync on: apresentacoes=")) << out;
-    EXPECT_NE(out.find("[present] atraso VI->entrega do quadro (ms):"), std::string::npos) << out;
+    // Windowed, then full screen from the configuration file: under Xvfb there is no window manager, and
+    // the full-screen window's teardown once ended the process with an X error and exit code 1.
+    for (const bool fullscreen : {false, true}) {
+        if (fullscreen) test::write_bytes(path_utf8(data_folder / "zrv_config.toml"), "[display]\nfullscreen = true\n");
+        const test::ProcessResult r = run({"--rom", path_utf8(kSyntheticImage), "--play", "--no-pak", "--seconds", "3"}, 120);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        const std::string& out = r.output;
+        EXPECT_EQ(out.find("[main] nao consegui criar a janela"), std::string::npos) << out;
+        EXPECT_EQ(out.find(" (tela cheia) apresentador=") != std::string::npos, fullscreen) << out;
+        EXPECT_NE(out.find("[present] D3D11 em \""), std::string::npos) << out;
+        EXPECT_NE(out.find("[main] tempo esgotado (3s): encerrando\n"), std::string::npos) << out;
+        // The presenter's report comes at the end of the run, after the window was asked to close.
+        EXPECT_LT(out.find("[main] tempo esgotado"), out.find("[present] v-sync on: apresentacoes=")) << out;
+        EXPECT_NE(out.find("[present] atraso VI->entrega do quadro (ms):"), std::string::npos) << out;
+    }
 }
 
 TEST_F(Program, DataFolderThatCannotBeMadeIsRefused) {

@@ -48,7 +48,9 @@ TEST(RamDump, WrittenDumpIsTheFirstFourMegabytesAsHeld) {
 TEST(RamDump, FailedDumpIsReportedWithNameAndReason) {
     test::GameMemory mem;
     test::TempFolder tmp;
-    const std::string path = path_utf8(tmp.path() / "no_such_folder" / "dump.bin");
+    // A file where the dump's folder should be: the folder cannot be created.
+    test::write_bytes(path_utf8(tmp.path() / "blocker"), "x");
+    const std::string path = path_utf8(tmp.path() / "blocker" / "dump.bin");
     const std::string out = test::capture_stdout([&] { EXPECT_FALSE(dump_ram_and_report(path, mem.rdram(), 2.0)); });
     EXPECT_EQ(out.rfind("[dump-ram 2.00s] ERRO: nao consegui gravar a RDRAM em " + path + ": ", 0), 0u) << out;
     EXPECT_GT(out.size(), std::string("[dump-ram 2.00s] ERRO: nao consegui gravar a RDRAM em " + path + ": \n").size());

@@ -63,11 +63,13 @@ TEST_F(RunMonitor, TimeLimitHeartbeatsStallWarningAndDumps) {
         set_monitor_sources(fake_sources());
         test::TempFolder tmp;
         const std::string folder = path_utf8(tmp.path());
-        dump_ram_every_dir = folder;
+        // Folders that do not exist yet: the dumps create them.
+        const fs::path every = tmp.path() / "dumps" / "every";
+        dump_ram_every_dir = path_utf8(every);
         dump_ram_every_next = 0;
         dump_ram_every_interval = 0.5;
         dump_ram_every_left = 3;
-        dump_ram_file = path_utf8(tmp.path() / "single.bin");
+        dump_ram_file = path_utf8(tmp.path() / "one" / "single.bin");
         dump_ram_time = 0;
         covsnap_tick = 1;
         RunMonitorArgs args;
@@ -77,14 +79,15 @@ TEST_F(RunMonitor, TimeLimitHeartbeatsStallWarningAndDumps) {
         EXPECT_EQ(end, RunEnd::TimeLimit);
         finish_run(end, args);
         EXPECT_EQ(quit_requested.load(), 1);
-        for (const char* name : {"ram_00.bin", "ram_01.bin", "ram_02.bin", "single.bin"}) {
-            const std::string bytes = test::read_bytes(path_utf8(tmp.path() / name));
-            EXPECT_EQ(bytes.size(), kRamDumpBytes) << name;
+        for (const fs::path& file : {every / "ram_00.bin", every / "ram_01.bin", every / "ram_02.bin",
+                                     tmp.path() / "one" / "single.bin"}) {
+            const std::string bytes = test::read_bytes(path_utf8(file));
+            EXPECT_EQ(bytes.size(), kRamDumpBytes) << path_utf8(file);
             if (bytes.size() == kRamDumpBytes) {
                 EXPECT_EQ(std::memcmp(bytes.data(), mem.rdram(), kRamDumpBytes), 0);
             }
         }
-        EXPECT_FALSE(fs::exists(tmp.path() / "ram_03.bin"));
+        EXPECT_FALSE(fs::exists(every / "ram_03.bin"));
         EXPECT_TRUE(fs::is_regular_file(tmp.path() / "cov_snap.txt"));
         EXPECT_EQ(fs::file_size(tmp.path() / "cov_snap.txt"), 0u);
         EXPECT_FALSE(fs::exists(tmp.path() / "cov_final.txt"));

@@ -12,7 +12,6 @@
 // set to a folder, the one-thread run of each case is written there as NAME.rdram and NAME.hidden,
 // the outputs conformance/check.py compares and shows.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/rdp/rdp.h"
+#include "tests/rdp/zrdp_case.h"
 
 namespace rdp_test {
 namespace {
@@ -43,73 +42,12 @@ const CaseSet kSets[] = {
     {"conformance-2", 80, {"persp_", "lod_", "key_yuv_", "img8_", "field_", "selftex_", "edge_", "menu_"}},
 };
 
-std::vector<uint8_t> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<uint8_t> gunzip(const std::vector<uint8_t>& packed) {
-    std::vector<uint8_t> out;
-    z_stream zs{};
-    if (packed.empty() || inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return out;
-    zs.next_in = const_cast<Bytef*>(packed.data());
-    zs.avail_in = static_cast<uInt>(packed.size());
-    int status = Z_OK;
-    while (status == Z_OK) {
-        out.resize(out.size() + (1u << 20));
-        zs.next_out = out.data() + zs.total_out;
-        zs.avail_out = static_cast<uInt>(out.size() - zs.total_out);
-        status = inflate(&zs, Z_NO_FLUSH);
-    }
-    out.resize(status == Z_STREAM_END ? zs.total_out : 0);
-    inflateEnd(&zs);
-    return out;
-}
-
-uint32_t be32(const std::vector<uint8_t>& d, size_t at) {
-    return (uint32_t{d[at]} << 24) | (uint32_t{d[at + 1]} << 16) | (uint32_t{d[at + 2]} << 8) | d[at + 3];
-}
-
-// A case: its initial RDRAM in console byte order and its commands, 32-bit words in pairs.
-struct Case {
-    uint32_t rdram_size = 0;
-    std::vector<uint8_t> rdram;
-    std::vector<uint32_t> words;
-};
-
-// Every check throws on a damaged file: the test then reports it rather than reading past the end.
-void need(bool ok, const std::string& what) {
-    if (!ok) throw std::runtime_error(what);
-}
-
-// `count` pieces of memory from `at` on, each an address, a length and its bytes, copied into
-// `memory`; returns where they end.
-size_t copy_pieces(const std::vector<uint8_t>& d, size_t at, uint32_t count, std::vector<uint8_t>& memory,
-                   const std::string& what) {
-    for (uint32_t i = 0; i < count; ++i) {
-        need(at + 8 <= d.size(), what);
-        const uint32_t addr = be32(d, at), length = be32(d, at + 4);
-        at += 8;
-        need(length <= d.size() - at && addr <= memory.size() && length <= memory.size() - addr, what);
-        std::copy_n(d.begin() + static_cast<std::ptrdiff_t>(at), length, memory.begin() + addr);
-        at += length;
-    }
-    return at;
-}
-
-Case read_case(const fs::path& folder, const std::string& name) {
-    const std::vector<uint8_t> d = read_file(folder / (name + ".zrdp"));
-    need(d.size() >= 84 && std::equal(d.begin(), d.begin() + 8, "ZRDPCASE") && be32(d, 8) == 1, name + ": not a case");
-    Case c;
-    c.rdram_size = be32(d, 16);
-    need(c.rdram_size % 8 == 0 && c.rdram_size <= (64u << 20), name + ": RDRAM size");
-    c.rdram.assign(c.rdram_size, 0);
-    const uint32_t commands = be32(d, 24);
-    size_t at = copy_pieces(d, 84, be32(d, 20), c.rdram, name + ": segment");
-    need(d.size() - at == uint64_t{commands} * 8, name + ": command list size");
-    for (; at < d.size(); at += 4) c.words.push_back(be32(d, at));
-    return c;
-}
+using zrdp::be32;
+using zrdp::Case;
+using zrdp::copy_pieces;
+using zrdp::gunzip;
+using zrdp::need;
+using zrdp::read_file;
 
 // The expected RDRAM (console byte order) and hidden bits (one byte per halfword).
 struct Memory {
@@ -127,31 +65,13 @@ Memory read_expected(const std::string& name, const Case& c) {
     return m;
 }
 
-// The command's length in 64-bit words, from its id.
-size_t command_length(uint32_t first_word) {
-    const uint32_t id = (first_word >> 24) & 0x3F;
-    if (id >= 0x08 && id <= 0x0F) return 4 + (id & 4 ? 8 : 0) + (id & 2 ? 8 : 0) + (id & 1 ? 2 : 0);
-    return id == 0x24 || id == 0x25 ? 2 : 1;
-}
-
 // Runs the case through a command processor with `threads` tile threads and `flags` (an upscaling
-// flag, or 0). Game memory holds 32-bit words in host order; before the first command each
-// halfword's hidden bits are 3 when its bit 0 is set, else 0, as on the console.
+// flag, or 0).
 Memory run_kit(const Case& c, unsigned threads, uint32_t flags = 0) {
-    std::vector<uint32_t> words(c.rdram_size / 4);
-    for (size_t i = 0; i < words.size(); ++i) words[i] = be32(c.rdram, i * 4);
+    std::vector<uint32_t> words = zrdp::host_words(c);
     rdp::CommandProcessor cp(words.data(), 0, c.rdram_size, c.rdram_size / 8, flags, threads);
-    std::vector<uint8_t>& hidden = cp.hidden_rdram();
-    for (uint32_t h = 0; h < c.rdram_size / 2; ++h)
-        if (c.rdram[h * 2 + 1] & 1) hidden[h >> 2] |= static_cast<uint8_t>(3u << ((h & 3) * 2));
-    for (size_t i = 0; i < c.words.size();) {
-        const size_t n = std::min(command_length(c.words[i]) * 2, c.words.size() - i);
-        cp.enqueue_command(static_cast<unsigned>(n), &c.words[i]);
-        i += n;
-    }
-    const uint64_t end = cp.signal_timeline();
-    cp.wait_for_timeline(end);
-    cp.wait_for_upscaled(end);
+    zrdp::set_initial_hidden_bits(c, cp);
+    zrdp::run_commands(c, cp);
     Memory m;
     m.rdram.resize(c.rdram_size);
     for (size_t i = 0; i < words.size(); ++i)
@@ -192,14 +112,7 @@ struct CaseRef {
     std::string name;
 };
 
-std::vector<std::string> case_names(const CaseSet& set) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const fs::directory_entry& e : fs::directory_iterator(kSetsFolder / set.folder, error))
-        if (e.path().extension() == ".zrdp") names.push_back(e.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> case_names(const CaseSet& set) { return zrdp::case_names(kSetsFolder / set.folder); }
 
 std::vector<CaseRef> all_cases() {
     std::vector<CaseRef> cases;
@@ -243,7 +156,7 @@ TEST_P(RdpConformance, LeavesTheConsolesMemoryOnOneThreadOnThePoolAndAt4x) {
     Case c;
     Memory want;
     try {
-        c = read_case(kSetsFolder / ref.set->folder, ref.name);
+        c = zrdp::read_case(kSetsFolder / ref.set->folder / (ref.name + ".zrdp"), ref.name);
         want = read_expected(ref.name, c);
     } catch (const std::exception& e) {
         FAIL() << e.what();

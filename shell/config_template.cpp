@@ -16,7 +16,7 @@ const std::array<const char*, kConfigTemplateLineCount> kConfigTemplate = {
     R"zrv([enhanced])zrv",
     R"zrv(# So valem com mode = "enhanced" (no Legacy sao ignoradas).)zrv",
     R"zrv(fps60 = true            # corrida a 60 Hz (demo da abertura e replays continuam a 30 Hz, como foram gravados))zrv",
-    R"zrv(internal_scale = "auto" # resolucao interna do RDP, que desenha na CPU: "auto" (ao iniciar, mede um quadro a 4x e a 2x e usa a maior que cabe no tempo de um quadro; senao 1x), 1, 2 ou 4)zrv",
+    R"zrv(internal_scale = "auto" # resolucao interna do RDP, que desenha na CPU: "auto" (ao iniciar, mede um quadro a 4x e a 2x e usa a maior que cabe em meio quadro, senao 1x; se no jogo os scanouts atrasam por alguns segundos, desce uma escala), 1, 2 ou 4 (fixas: nunca mudam))zrv",
     R"zrv(sharp_textures = true   # texturas nitidas: troca o filtro de 3 pontos do N64 por amostragem por ponto (tira o borrao/riscos no cenario em movimento; false = visual original))zrv",
     R"zrv()zrv",
     R"zrv([display])zrv",

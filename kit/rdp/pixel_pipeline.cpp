@@ -475,6 +475,20 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
     }
 }
 
+// A 16-bit fill of the pixels at [addr, end): the fill word covers two pixels, so that each whole
+// 8-byte block in memory takes the word twice and its four pixels' hidden bits in one byte.
+void fill_line16(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t end, uint32_t fill) {
+    for (; addr < end && (addr & 7) != 0; addr += 2) write_fill(mem, img, addr, fill);
+    const uint8_t even = (fill >> 16) & 1 ? 3 : 0, odd = fill & 1 ? 3 : 0;
+    const uint8_t hidden = static_cast<uint8_t>(even | odd << 2 | even << 4 | odd << 6);
+    for (; end - addr >= 8 && mem.fits(addr, 8); addr += 8) {
+        mem.store32(addr, fill);
+        mem.store32(addr + 4, fill);
+        mem.store_hidden_block(addr, hidden);
+    }
+    for (; addr < end; addr += 2) write_fill(mem, img, addr, fill);
+}
+
 // Fill mode's pixels [x0, x1) of line y. Where no address on the line is clamped (see
 // pixel_address) they step along it rather than being worked out for each pixel.
 void fill_line(const RdramView& mem, const ImageState& img, int32_t y, int32_t x0, int32_t x1, uint32_t fill) {
@@ -482,6 +496,9 @@ void fill_line(const RdramView& mem, const ImageState& img, int32_t y, int32_t x
     if (y >= 0 && x0 >= 0 && pixel_address(img, x1 - 1, y) != 0xFFFFFFFFu) {
         const uint32_t step = img.size == kSize32 ? 4 : img.size == kSize16 ? 2 : 1;
         uint32_t addr = pixel_address(img, x0, y);
+        // (The end past the last pixel must not wrap round.)
+        if (img.size == kSize16 && addr <= 0xFFFFFFFFu - static_cast<uint32_t>(x1 - x0) * step)
+            return fill_line16(mem, img, addr, addr + static_cast<uint32_t>(x1 - x0) * step, fill);
         for (int32_t x = x0; x < x1; ++x, addr += step) write_fill(mem, img, addr, fill);
         return;
     }

@@ -262,6 +262,7 @@ void Renderer::texture_command(uint32_t op, const uint32_t* w, unsigned n) {
             load_tile(mem_, tex_image_, tmem_, tile);
         else
             load_tlut(mem_, tex_image_, tmem_, tile);
+        tmem_version_ = next_state_serial();
         break;
     case kLoadBlock:
         before_load(block_load_span(tex_image_, sl, tl, sh));
@@ -271,6 +272,7 @@ void Renderer::texture_command(uint32_t op, const uint32_t* w, unsigned n) {
         tile.sh = static_cast<uint16_t>(sh);
         tile.th = static_cast<uint16_t>(th);
         load_block(mem_, tex_image_, tmem_, tile, sl, tl, sh, th);
+        tmem_version_ = next_state_serial();
         break;
     default: {  // texture rectangles
         if (n < 4) return;

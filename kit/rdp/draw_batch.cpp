@@ -133,8 +133,12 @@ void Renderer::before_load(LoadSpan span) {
     if (states_.back().tmem != tmem_) return;
     if (tmem_copies_used_ == tmem_copies_.size()) tmem_copies_.push_back(std::make_unique<TmemCopy>());
     TmemCopy& copy = *tmem_copies_[tmem_copies_used_++];
-    std::copy(tmem_, tmem_ + kTmemSize, copy.begin());
-    for (auto st = states_.rbegin(); st != states_.rend() && st->tmem == tmem_; ++st) st->tmem = copy.data();
+    std::copy(tmem_, tmem_ + kTmemSize, copy.bytes.begin());
+    copy.version = tmem_version_;
+    for (auto st = states_.rbegin(); st != states_.rend() && st->tmem == tmem_; ++st) {
+        st->tmem = copy.bytes.data();
+        st->tmem_version = &copy.version;
+    }
 }
 
 }  // namespace rdp

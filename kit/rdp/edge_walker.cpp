@@ -94,6 +94,12 @@ bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov,
         span_right = std::max(span_right, cov.right[k]);
     }
     if (span_left == INT64_MAX) return false;
+    // Each sample position's pixels: its sub-scanline's edges less its offset, to whole pixels.
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 2; ++i) {
+            cov.first[k * 2 + i] = first_pixel_at_or_after(cov.left[k] - sample_offset(k, i));
+            cov.end[k * 2 + i] = first_pixel_at_or_after(cov.right[k] - sample_offset(k, i));
+        }
     if (st.modes.cycle_type == kFill) {
         // Fill mode takes whole pixels, from the one holding the leftmost edge to the one holding
         // the rightmost, both included.
@@ -106,8 +112,7 @@ bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov,
         for (int k = 0; k < 4; ++k) {
             if (!valid[k]) continue;
             for (int i = 0; i < 2; ++i) {
-                const int64_t a = first_pixel_at_or_after(cov.left[k] - sample_offset(k, i));
-                const int64_t b = first_pixel_at_or_after(cov.right[k] - sample_offset(k, i));
+                const int64_t a = cov.first[k * 2 + i], b = cov.end[k * 2 + i];
                 if (a < b) {
                     x0 = std::min(x0, a);
                     x1 = std::max(x1, b);
@@ -116,10 +121,10 @@ bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov,
         }
     } else {
         // Without anti-aliasing a pixel is drawn when its one sample point, its left edge on the
-        // line's first sub-scanline, is inside.
+        // line's first sub-scanline (the first sample position), is inside.
         if (!valid[0]) return false;
-        x0 = first_pixel_at_or_after(cov.left[0]);
-        x1 = first_pixel_at_or_after(cov.right[0]);
+        x0 = cov.first[0];
+        x1 = cov.end[0];
     }
     if (x0 >= x1) return false;
     // The pixels whose eight samples all lie inside: the count needs no test there.
@@ -129,8 +134,8 @@ bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov,
             full1 = full0;
             break;
         }
-        full0 = std::max(full0, first_pixel_at_or_after(cov.left[k] - sample_offset(k, 0)));
-        full1 = std::min(full1, first_pixel_at_or_after(cov.right[k] - sample_offset(k, 1)));
+        full0 = std::max(full0, cov.first[k * 2]);
+        full1 = std::min(full1, cov.end[k * 2 + 1]);
     }
     cov.full_x0 = static_cast<int32_t>(std::clamp<int64_t>(full0, INT32_MIN, INT32_MAX));
     cov.full_x1 = static_cast<int32_t>(std::clamp<int64_t>(std::max(full0, full1), INT32_MIN, INT32_MAX));

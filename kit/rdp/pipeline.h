@@ -107,8 +107,10 @@ struct RenderState {
     int32_t k0 = 0, k1 = 0, k2 = 0, k3 = 0;
     TileDesc tiles[8];
     // The TMEM the state's primitives read: the renderer's, or the copy a load left them when it
-    // changed TMEM under a batch not yet drawn.
+    // changed TMEM under a batch not yet drawn; and the version of what it holds now, which every
+    // change to it renews (null: no version, nothing read from it is kept between spans).
     const uint8_t* tmem = nullptr;
+    const uint64_t* tmem_version = nullptr;
     ImageState color;
     uint32_t z_addr = 0;
     Scissor scissor;
@@ -271,10 +273,13 @@ inline int64_t sample_offset(int sub_scanline, int i) { return (sub_scanline & 1
 
 // One line of a triangle as the edge walker sees it: the edges on each sub-scanline (s15.16,
 // already clipped by the scissor; left >= right where the sub-scanline lies outside), and the
-// pixels [full_x0, full_x1) whose eight samples all lie inside.
+// pixels [full_x0, full_x1) whose eight samples all lie inside. line_span also sets, for each
+// sample position (two a sub-scanline, in scan order), the pixels [first, end) whose sample at
+// that position lies inside: a pixel's coverage is then eight compares without a branch.
 struct LineCoverage {
     int64_t left[4] = {}, right[4] = {};
     int32_t full_x0 = 0, full_x1 = 0;
+    int64_t first[8] = {}, end[8] = {};
 
     bool whole(int32_t x) const { return x >= full_x0 && x < full_x1; }
     uint32_t count(int32_t x) const {
@@ -284,18 +289,17 @@ struct LineCoverage {
     // Also gives the first sample inside, in scan order, as quarter pixels right and quarter lines
     // down from the pixel's top-left corner.
     uint32_t count(int32_t x, int& qx, int& qy) const {
-        const int64_t px = int64_t{x} << 16;
-        uint32_t n = 0;
+        uint32_t inside = 0;
+        for (int j = 0; j < 8; ++j) inside |= static_cast<uint32_t>((x >= first[j]) & (x < end[j])) << j;
         qx = qy = 0;
-        for (int k = 0; k < 4; ++k)
-            for (int i = 0; i < 2; ++i) {
-                const int64_t sx = px + sample_offset(k, i);
-                if (sx >= left[k] && sx < right[k] && n++ == 0) {
-                    qx = static_cast<int>(sample_offset(k, i) >> 14);
-                    qy = k;
-                }
-            }
-        return n;
+        if (inside == 0) return 0;
+        const int j = __builtin_ctz(inside);
+        qy = j >> 1;
+        qx = static_cast<int>(sample_offset(qy, j & 1) >> 14);
+        // The bits set among eight.
+        inside = inside - ((inside >> 1) & 0x55);
+        inside = (inside & 0x33) + ((inside >> 2) & 0x33);
+        return (inside + (inside >> 4)) & 0x0F;
     }
 };
 
@@ -408,13 +412,18 @@ constexpr uint64_t kPooledBatchPixels = 1024;
 uint64_t estimated_pixels(const Primitive& p, const RenderState& st);
 // A batch keeps at most this many copies of TMEM (4 KB each) before a load draws it.
 constexpr size_t kMaxTmemCopies = 1024;
-using TmemCopy = std::array<uint8_t, kTmemSize>;
+// A copy of TMEM and the version of what it holds (the one the TMEM it copied had then).
+struct TmemCopy {
+    std::array<uint8_t, kTmemSize> bytes{};
+    uint64_t version = 0;
+};
 class Upscaler;
 class Renderer {
 public:
     // With an upscaler every batch is drawn again at its scale after the native pass.
     Renderer(RdramView mem, TilePool* pool, Upscaler* upscaler = nullptr) : mem_(mem), pool_(pool), upscaler_(upscaler) {
         state_.tmem = tmem_;
+        state_.tmem_version = &tmem_version_;
         batch_.reserve(kMaxBatchPrimitives);
     }
     void command(const uint32_t* words, unsigned num_words);
@@ -438,6 +447,9 @@ private:
     RenderState state_;
     TextureImage tex_image_;
     uint8_t tmem_[kTmemSize] = {};
+    // Renewed (from next_state_serial) by every load: caches of texels keyed by a state's serial
+    // check it too, so that none outlives the TMEM it copied.
+    uint64_t tmem_version_ = next_state_serial();
     bool state_changed_ = true;
     bool batch_band_safe_ = true;
     uint64_t batch_pixels_ = 0;  // estimated, counted up to kPooledBatchPixels

@@ -82,10 +82,7 @@ void sample_yuv_pixel(const RenderState& st, const TileSampler& tile0, const Til
         tile0(st, c.s, c.t, in.texel0);
         raw0 = in.texel0;
     }
-    if (!texel1) {
-        in.texel1 = in.texel0;
-        return;
-    }
+    if (!texel1) return;
     Color raw1 = raw0;
     if (!m.convert_one) {
         if (!tile1.yuv) {
@@ -108,7 +105,8 @@ inline int32_t lod_step(int32_t d) { return d < 0 ? ~d : d; }
 
 // Texel 0 and texel 1 of a pixel at s, t and w (s15.16), and the LOD fraction from the
 // coordinates of its neighbours (above). One-cycle mode runs the texture unit once: its texel 1
-// is texel 0; two-cycle mode fetches texel 1 only for a combiner that reads it.
+// is texel 0; two-cycle mode fetches texel 1 only for a combiner that reads it. Without texel 1
+// the combiner's plans read texel 0 in its place (see redirect_texel1), so nothing is copied.
 void sample_pixel(const RenderState& st, const TileSampler* samplers, const SpanAttributes& a, const int64_t* v,
                   bool texel1, bool yuv, CombinerInputs& in) {
     TexCoord c = texture_coord(a.perspective, v[0], v[1], v[2]);
@@ -135,16 +133,13 @@ void sample_pixel(const RenderState& st, const TileSampler* samplers, const Span
         return;
     }
     samplers[lod.tile0 & 7](st, c.s, c.t, in.texel0);
-    if (texel1)
-        samplers[lod.tile1 & 7](st, c.s, c.t, in.texel1);
-    else
-        in.texel1 = in.texel0;
+    if (texel1) samplers[lod.tile1 & 7](st, c.s, c.t, in.texel1);
 }
 
 // The per-state part of drawing a span; the combiner's plans point into `in`, which every span
 // drawn by the thread reuses.
 struct SpanSetup {
-    uint64_t serial = 0;
+    uint64_t serial = 0, tmem_version = 0;
     CombinerInputs in;
     CombinerPlan plan[2];
     TileSampler samplers[8];
@@ -152,15 +147,31 @@ struct SpanSetup {
     bool reads_next_texel = false;  // two-cycle mode's second cycle reads texel 1: the next pixel's texel 0
     bool yuv = false;               // a tile holds YUV texels
     CombinerInputs next;            // the next pixel's texels
+    bool d_only[2] = {};            // a cycle whose A and B are one input: its result is D, clamped
     bool reads_coverage = false;  // memory's coverage: with image reads, and to keep it (save)
     bool counts_samples = false;  // whether any stage sees a pixel's coverage short of full
     uint32_t prim_dz = 1;
 };
 
+// A plan's inputs from texel 1 read texel 0 instead: the pixel's texel 1 when the texture unit
+// does not fetch one of its own.
+void redirect_texel1(CombinerPlan& plan, CombinerInputs& in) {
+    auto redirect = [&](const int32_t*& input) {
+        if (input == &in.texel1.r) input = &in.texel0.r;
+        if (input == &in.texel1.g) input = &in.texel0.g;
+        if (input == &in.texel1.b) input = &in.texel0.b;
+        if (input == &in.texel1.a) input = &in.texel0.a;
+    };
+    for (auto& term : plan.rgb)
+        for (const int32_t*& input : term) redirect(input);
+    for (const int32_t*& input : plan.alpha) redirect(input);
+}
+
 void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     const OtherModes& m = st.modes;
     const bool two_cycle = m.cycle_type == kTwoCycle;
     setup.serial = st.serial;
+    setup.tmem_version = st.tmem_version ? *st.tmem_version : 0;
     setup.reads_texture = combiner_reads_texture(st, two_cycle);
     // Two-cycle mode's first cycle reads the pixel's texel 1; the second cycle's texel 1 is the next
     // pixel's texel 0 (the texture unit runs a pixel ahead).
@@ -168,6 +179,14 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     setup.reads_next_texel = two_cycle && setup.reads_texture && combiner_cycle_reads_texel1(st.combine[1]);
     setup.plan[0] = plan_combiner_cycle(st, st.combine[0], setup.in);
     setup.plan[1] = plan_combiner_cycle(st, st.combine[1], setup.in, setup.reads_next_texel);
+    if (!setup.reads_texel1)
+        for (CombinerPlan& p : setup.plan) redirect_texel1(p, setup.in);
+    // (A - B) x C + D with A - B zero is D: (256 D + 128) >> 8.
+    for (int cy = 0; cy < 2; ++cy) {
+        const CombinerPlan& p = setup.plan[cy];
+        setup.d_only[cy] = p.alpha[0] == p.alpha[1];
+        for (int i = 0; i < 3; ++i) setup.d_only[cy] &= p.rgb[0][i] == p.rgb[1][i];
+    }
     // The memory colour is read only where the blender can see it.
     setup.reads_memory = m.image_read_en;
     for (int cy = 0; cy <= (two_cycle ? 1 : 0); ++cy)
@@ -189,39 +208,19 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         for (int i = 0; i < 3; ++i) setup.needs_noise |= p.rgb[0][i] == &setup.in.noise;
 }
 
-}  // namespace
-
-// Flattened: the stages a pixel runs, small functions each, are inlined into the span's loop.
-[[gnu::flatten]] void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
-                                const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage) {
+// The pixels of a span in one- or two-cycle mode, made for what the span's state and primitive use:
+// the cycles, texturing, shade and depth (chosen per span from the state's set-up). Flattened: the
+// stages a pixel runs, small functions each, are inlined into the span's loop.
+template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
+[[gnu::flatten]] void draw_pixels(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
+                                  const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage,
+                                  SpanSetup& setup) {
     const ImageState& img = st.color;
     const OtherModes& m = st.modes;
     const RdramView& zmem = st.depth_mem ? *st.depth_mem : mem;
-    if (m.cycle_type == kFill) {
-        if (st.scale > 1 && img.size == kSize16) {
-            // The fill word's halves go to even and odd console pixels, whole blocks of the upscaled image.
-            const int32_t n = st.scale;
-            for (int32_t x = x0; x < x1;) {
-                const int32_t console_x = x / n;
-                // Left of 0 a block would straddle the division's rounding: one pixel at a time there.
-                const int32_t block_end = x < 0 ? x + 1 : std::min(x1, (console_x + 1) * n);
-                const uint32_t half = console_x & 1 ? st.fill_color & 0xFFFF : st.fill_color >> 16;
-                for (; x < block_end; ++x) write_fill(mem, img, pixel_address(img, x, y), half | (half << 16));
-            }
-            return;
-        }
-        for (int32_t x = x0; x < x1; ++x) write_fill(mem, img, pixel_address(img, x, y), st.fill_color);
-        return;
-    }
-    if (m.cycle_type == kCopy) return;  // copy mode draws texture rectangles only
-
-    const bool two_cycle = m.cycle_type == kTwoCycle;
-    // What the state implies for every span is worked out once per state and thread: the spans of a
-    // small triangle are a few pixels long.
-    thread_local SpanSetup setup;
-    if (setup.serial != st.serial || st.serial == 0) prepare_span_setup(st, setup);
+    constexpr bool two_cycle = TwoCycle;
     const bool reads_memory = setup.reads_memory;
-    const bool use_depth = m.z_compare_en || m.z_update_en;
+    constexpr bool use_depth = Depth;
     uint32_t dz_new = 1;
     if (m.z_source_prim)
         dz_new = setup.prim_dz;
@@ -229,7 +228,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         dz_new = round_depth_slope(attrs.depth_slope);
 
     const int32_t code_new = static_cast<int32_t>(depth_slope_code(dz_new));
-    const bool textured = attrs.texture && setup.reads_texture;
+    constexpr bool textured = Textured;
     const bool texel1 = setup.reads_texel1;
 
     // Attributes and texture coordinates step from the span's start.
@@ -250,13 +249,15 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
 
     // The next pixel in the span's drawing order.
     const int32_t ahead = attrs.right_to_left ? -1 : 1;
-    // The colour and alpha the combiner hands on for pixel `px` with attributes `pv` and texture
-    // coordinates `pt`, its samples scaled by coverage times alpha, and `alpha_dither` added; false
-    // when anti-aliasing then leaves it no sample to draw.
-    int32_t compare_alpha = 0;  // the alpha the compare sees of the pixel last combined
-    auto combine_at = [&](int32_t px, int32_t alpha_dither, const int64_t* pv, const int64_t* pt, uint32_t& samples,
-                          int qx, int qy, Color& c) {
-        if (attrs.shade)
+    // The colour the combiner works out for pixel `px` with attributes `pv` and texture coordinates
+    // `pt`, taken at its first covered sample `qx`, `qy`, and the alpha the alpha compare sees of it
+    // (the key's own with chroma key in one-cycle mode); sets the pixel's shade.
+    struct Combined {
+        Color c;
+        int32_t compare_a = 0;
+    };
+    auto combine_raw = [&](int32_t px, const int64_t* pv, const int64_t* pt, int qx, int qy) {
+        if constexpr (Shade)
             in.shade = Color{shade_channel(pv[0], low32(attrs.step[0]), low32(attrs.step_y[0]), qx, qy),
                              shade_channel(pv[1], low32(attrs.step[1]), low32(attrs.step_y[1]), qx, qy),
                              shade_channel(pv[2], low32(attrs.step[2]), low32(attrs.step_y[2]), qx, qy),
@@ -272,23 +273,36 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         }
         in.noise = setup.needs_noise ? static_cast<int32_t>(pixel_noise(px, y) & 0xFF) : 0;
         // One-cycle mode runs the combiner's second cycle.
-        if (two_cycle) in.combined = run_combiner(plan0);
-        c = run_combiner(plan1);
+        auto run_cycle = [](const CombinerPlan& p, bool d_only) {
+            if (!d_only) return run_combiner(p);
+            return Color{combiner_clamp(*p.rgb[3][0]), combiner_clamp(*p.rgb[3][1]), combiner_clamp(*p.rgb[3][2]),
+                         combiner_clamp(*p.alpha[3])};
+        };
+        if (two_cycle) in.combined = run_cycle(plan0, setup.d_only[0]);
+        Combined k{run_cycle(plan1, setup.d_only[1])};
+        Color& c = k.c;
         // With chroma key on, the key's alpha ((A - B) x C per channel against the key's widths) is
         // what one-cycle mode's alpha compare sees, dropping the keyed pixels; the blender still
         // weighs by the combiner's alpha. Two-cycle mode's compare sees the next pixel's alpha as the
         // combiner made it, and the blender weighs a keyed pixel by zero. The colour is the last
         // cycle's D input alone: (A - B) x C goes to the key.
-        compare_alpha = c.a;
+        k.compare_a = c.a;
         if (m.key_en) {
             if (two_cycle)
                 c.a = 0;
             else
-                compare_alpha = chroma_key_alpha(plan1);
+                k.compare_a = chroma_key_alpha(plan1);
             c.r = combiner_clamp(*plan1.rgb[3][0]);
             c.g = combiner_clamp(*plan1.rgb[3][1]);
             c.b = combiner_clamp(*plan1.rgb[3][2]);
         }
+        return k;
+    };
+    // The combiner's colour as it is handed on: its samples scaled by coverage times alpha, and
+    // `alpha_dither` added (to the compare's alpha too); false when anti-aliasing then leaves it no
+    // sample to draw.
+    auto coverage_alpha = [&](Combined& k, int32_t alpha_dither, uint32_t& samples) {
+        Color& c = k.c;
         // Coverage times alpha scales the samples by the combined alpha, in eighths, to four bits.
         int32_t scaled = 0;
         if (m.cvg_times_alpha) {
@@ -301,21 +315,50 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         // scaled product); otherwise the alpha dither is added to it.
         if (m.alpha_cvg_select) {
             c.a = std::min(m.cvg_times_alpha ? scaled : static_cast<int32_t>(samples * 32), 255);
-            compare_alpha = c.a;
+            k.compare_a = c.a;
         } else {
             c.a = std::min(c.a + alpha_dither, 255);
-            compare_alpha = std::min(compare_alpha + alpha_dither, 255);
+            k.compare_a = std::min(k.compare_a + alpha_dither, 255);
         }
         return true;
+    };
+    auto combine_at = [&](int32_t px, int32_t alpha_dither, const int64_t* pv, const int64_t* pt, uint32_t& samples,
+                          int qx, int qy, Color& c) {
+        Combined k = combine_raw(px, pv, pt, qx, qy);
+        const bool drawn = coverage_alpha(k, alpha_dither, samples);
+        c = k.c;
+        return drawn;
     };
     // Two-cycle mode compares the combined alpha of the pixel after this one in the span's drawing
     // order (right to left for a triangle whose major edge is right), its combiner running a pixel
     // ahead, with this pixel's alpha dither.
     const bool compare_next = two_cycle && m.alpha_compare_en;
+    // Each pixel's combiner then serves twice, as the next pixel of the one before it in drawing
+    // order and as itself: the last two it worked out are kept, by pixel and first covered sample
+    // (a pixel's own may take another one than it does as the next), with their shade.
+    struct Kept {
+        int32_t x = 0;
+        int qx = -1, qy = -1;
+        Combined c;
+        Color shade;
+    };
+    Kept kept[2];
+    unsigned last_kept = 0;
     // Kept out of line: the loop holds the common path once.
-    auto next_alpha = [&](int32_t px, int32_t alpha_dither, const int64_t* pv, const int64_t* pt, uint32_t& samples,
-                          int qx, int qy, Color& c) __attribute__((noinline)) {
-        return combine_at(px, alpha_dither, pv, pt, samples, qx, qy, c);
+    auto combine_kept = [&](int32_t px, const int64_t* pv, const int64_t* pt, int qx, int qy)
+                            __attribute__((noinline)) {
+        for (const Kept& k : kept)
+            if (k.x == px && k.qx == qx && k.qy == qy) {
+                in.shade = k.shade;
+                return k.c;
+            }
+        Kept& k = kept[last_kept ^= 1];
+        k.c = combine_raw(px, pv, pt, qx, qy);
+        k.x = px;
+        k.qx = qx;
+        k.qy = qy;
+        k.shade = in.shade;
+        return k.c;
     };
     // With the scissor keeping one field, the dither matrices step a row every other line.
     const int32_t dither_y = st.scissor.field ? y >> 1 : y;
@@ -339,9 +382,13 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                       img.size == kSize4);
 
     for (int32_t x = x0; x < x1; ++x) {
+        // Only the attributes the pixel reads step.
         if (x != x0) {
-            for (int c = 0; c < 5; ++c) v[c] += attrs.step[c];
-            for (int c = 0; c < 3; ++c) tex[c] += attrs.tex_dx[c];
+            if constexpr (Shade)
+                for (int c = 0; c < 4; ++c) v[c] += attrs.step[c];
+            if constexpr (Depth) v[4] += attrs.step[4];
+            if constexpr (Textured)
+                for (int c = 0; c < 3; ++c) tex[c] += attrs.tex_dx[c];
         }
         uint32_t samples = kFullCoverage;
         // A partly covered pixel takes its shade and depth at its first covered sample; its
@@ -364,12 +411,13 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             uint32_t next_samples = next < x0 || next >= x1 ? 0 : kFullCoverage;
             int nqx = 0, nqy = 0;
             if (coverage) next_samples = coverage->whole(next) ? kFullCoverage : coverage->count(next, nqx, nqy);
-            Color nc;
-            compared = next_alpha(next, alpha_dither, nv, nt, next_samples, nqx, nqy, nc) ? compare_alpha : 0;
+            Combined nc = combine_kept(next, nv, nt, nqx, nqy);
+            compared = coverage_alpha(nc, alpha_dither, next_samples) ? nc.compare_a : 0;
         }
-        Color c;
-        if (!combine_at(x, alpha_dither, v, tex, samples, qx, qy, c)) continue;
-        if (!compare_next) compared = compare_alpha;
+        Combined k = compare_next ? combine_kept(x, v, tex, qx, qy) : combine_raw(x, v, tex, qx, qy);
+        if (!coverage_alpha(k, alpha_dither, samples)) continue;
+        if (!compare_next) compared = k.compare_a;
+        const Color& c = k.c;
         const uint32_t noise = setup.needs_noise ? pixel_noise(x, y) : 0;
 
         if (m.alpha_compare_en) {
@@ -448,6 +496,89 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             mem.store_ninth_bit(even, dither::channel8(out.g, dither < 0 ? 7 : dither) & 1);
         }
     }
+}
+
+// A 16-bit fill of the pixels at [addr, end): the fill word covers two pixels, so that each whole
+// 8-byte block in memory takes the word twice and its four pixels' hidden bits in one byte.
+void fill_line16(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t end, uint32_t fill) {
+    for (; addr < end && (addr & 7) != 0; addr += 2) write_fill(mem, img, addr, fill);
+    const uint8_t even = (fill >> 16) & 1 ? 3 : 0, odd = fill & 1 ? 3 : 0;
+    const uint8_t hidden = static_cast<uint8_t>(even | odd << 2 | even << 4 | odd << 6);
+    for (; end - addr >= 8 && mem.fits(addr, 8); addr += 8) {
+        mem.store32(addr, fill);
+        mem.store32(addr + 4, fill);
+        mem.store_hidden_block(addr, hidden);
+    }
+    for (; addr < end; addr += 2) write_fill(mem, img, addr, fill);
+}
+
+// Fill mode's pixels [x0, x1) of line y. Where no address on the line is clamped (see
+// pixel_address) they step along it rather than being worked out for each pixel.
+void fill_line(const RdramView& mem, const ImageState& img, int32_t y, int32_t x0, int32_t x1, uint32_t fill) {
+    if (x0 >= x1) return;
+    if (y >= 0 && x0 >= 0 && pixel_address(img, x1 - 1, y) != 0xFFFFFFFFu) {
+        const uint32_t step = img.size == kSize32 ? 4 : img.size == kSize16 ? 2 : 1;
+        uint32_t addr = pixel_address(img, x0, y);
+        // (The end past the last pixel must not wrap round.)
+        if (img.size == kSize16 && addr <= 0xFFFFFFFFu - static_cast<uint32_t>(x1 - x0) * step)
+            return fill_line16(mem, img, addr, addr + static_cast<uint32_t>(x1 - x0) * step, fill);
+        for (int32_t x = x0; x < x1; ++x, addr += step) write_fill(mem, img, addr, fill);
+        return;
+    }
+    for (int32_t x = x0; x < x1; ++x) write_fill(mem, img, pixel_address(img, x, y), fill);
+}
+
+using DrawPixels = void (*)(const RdramView&, const RenderState&, int32_t, int32_t, int32_t, const SpanAttributes&,
+                            int64_t, const LineCoverage*, SpanSetup&);
+template <bool TwoCycle, bool Textured, bool Shade>
+DrawPixels draw_pixels_for(bool depth) {
+    return depth ? &draw_pixels<TwoCycle, Textured, Shade, true> : &draw_pixels<TwoCycle, Textured, Shade, false>;
+}
+template <bool TwoCycle, bool Textured>
+DrawPixels draw_pixels_for(bool shade, bool depth) {
+    return shade ? draw_pixels_for<TwoCycle, Textured, true>(depth) : draw_pixels_for<TwoCycle, Textured, false>(depth);
+}
+template <bool TwoCycle>
+DrawPixels draw_pixels_for(bool textured, bool shade, bool depth) {
+    return textured ? draw_pixels_for<TwoCycle, true>(shade, depth) : draw_pixels_for<TwoCycle, false>(shade, depth);
+}
+
+}  // namespace
+
+void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
+               const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage) {
+    const ImageState& img = st.color;
+    const OtherModes& m = st.modes;
+    if (m.cycle_type == kFill) {
+        if (st.scale > 1 && img.size == kSize16) {
+            // The fill word's halves go to even and odd console pixels, whole blocks of the upscaled image.
+            const int32_t n = st.scale;
+            for (int32_t x = x0; x < x1;) {
+                const int32_t console_x = x / n;
+                // Left of 0 a block would straddle the division's rounding: one pixel at a time there.
+                const int32_t block_end = x < 0 ? x + 1 : std::min(x1, (console_x + 1) * n);
+                const uint32_t half = console_x & 1 ? st.fill_color & 0xFFFF : st.fill_color >> 16;
+                fill_line(mem, img, y, x, block_end, half | (half << 16));
+                x = block_end;
+            }
+            return;
+        }
+        fill_line(mem, img, y, x0, x1, st.fill_color);
+        return;
+    }
+    if (m.cycle_type == kCopy) return;  // copy mode draws texture rectangles only
+
+    // What the state implies for every span is worked out once per state and thread: the spans of a
+    // small triangle are a few pixels long. The samplers keep the texels they read last: a TMEM
+    // changed since (a new version, or none to tell) plans them anew.
+    thread_local SpanSetup setup;
+    if (setup.serial != st.serial || st.serial == 0 || !st.tmem_version || setup.tmem_version != *st.tmem_version)
+        prepare_span_setup(st, setup);
+    const bool textured = attrs.texture && setup.reads_texture;
+    const bool depth = m.z_compare_en || m.z_update_en;
+    const DrawPixels draw = m.cycle_type == kTwoCycle ? draw_pixels_for<true>(textured, attrs.shade, depth)
+                                                      : draw_pixels_for<false>(textured, attrs.shade, depth);
+    draw(mem, st, y, x0, x1, attrs, dx16, coverage, setup);
 }
 
 }  // namespace rdp

@@ -53,6 +53,13 @@ struct RdramView {
         update_hidden(a, mask, bit ? mask : 0);
     }
 
+    // The hidden bits of the four halfwords of an 8-byte block (a multiple of 8), all at once: for a
+    // caller that writes all four pixels, which no other thread then shares.
+    void store_hidden_block(uint32_t a, uint8_t bits) const {
+        const uint32_t i = a >> 3;
+        if (i < hidden_size) std::atomic_ref<uint8_t>(hidden[i]).store(bits, std::memory_order_relaxed);
+    }
+
 private:
     // Sets the bits `mask` of the halfword's two to `bits`.
     void update_hidden(uint32_t a, uint8_t mask2, uint8_t bits) const {

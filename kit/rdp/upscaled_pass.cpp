@@ -155,7 +155,8 @@ void Upscaler::before_native(const std::vector<RenderState>& states, const std::
         if (states[i].tmem != last) {
             last = states[i].tmem;
             job->tmems.emplace_back();
-            std::copy(last, last + kTmemSize, job->tmems.back().begin());
+            std::copy(last, last + kTmemSize, job->tmems.back().bytes.begin());
+            job->tmems.back().version = next_state_serial();
         }
         job->state_tmem[i] = static_cast<uint32_t>(job->tmems.size() - 1);
     }
@@ -218,7 +219,8 @@ void Upscaler::prepare_job(Job& job) {
         st.color.width = job.color->width * n;
         st.z_addr = 0;
         st.depth_mem = own_depth ? &job.depth_view : nullptr;
-        st.tmem = job.tmems[job.state_tmem[i]].data();
+        st.tmem = job.tmems[job.state_tmem[i]].bytes.data();
+        st.tmem_version = &job.tmems[job.state_tmem[i]].version;
         const int32_t sn = static_cast<int32_t>(n);
         st.scissor.xh *= sn;
         st.scissor.yh *= sn;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
 
+#include "kit/rdp/pipeline.h"
 #include "tests/rdp/rdp_reference.h"
 
 namespace rdp_test {
@@ -24,10 +26,8 @@ std::ostream& operator<<(std::ostream& os, const Rgba& c) {
     return os << "(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
 }
 
-Rgba pixel(Rig& rig, uint32_t image, uint32_t x, uint32_t y) {
-    uint32_t p = rig.u32(image + (y * kW + x) * 4);
-    return Rgba{int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), 0};
-}
+Rgba pixel_of(uint32_t p) { return Rgba{int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), 0}; }
+Rgba pixel(Rig& rig, uint32_t image, uint32_t x, uint32_t y) { return pixel_of(rig.u32(image + (y * kW + x) * 4)); }
 
 CommandList setup(uint32_t image = kImage) {
     return {set_color_image(kSize32, kW, image), set_scissor(0, 0, kW << 2, kW << 2)};
@@ -730,6 +730,37 @@ TEST(RdpTexture, TwoCycleSecondCycleTexel1IsTheNextPixelsTexel0) {
         Rgba want = from5551(tex.raw[x + 1]);
         want.a = 0;
         EXPECT_EQ(pixel(rig, kImage, x, 0), want) << x;
+    }
+}
+
+// A thread keeps what a state's samplers read last (the bilinear filter's four texels) from one
+// span to the next of the same state. A TMEM changed since, under the same state, must be read
+// anew: one pixel at the same coordinate, drawn before and after the texel under it changes.
+TEST(RdpTexture, SamplersKeepNoTexelsOfATmemChangedSince) {
+    std::vector<uint32_t> words(16, 0);
+    const rdp::RdramView mem{reinterpret_cast<uint8_t*>(words.data()), 64, nullptr, 0};
+    std::array<uint8_t, rdp::kTmemSize> tmem{};
+    uint64_t version = rdp::next_state_serial();
+    rdp::RenderState st;
+    st.serial = rdp::next_state_serial();
+    st.tmem = tmem.data();
+    st.tmem_version = &version;
+    st.modes.sample_type = 1;
+    st.modes.rgb_dither_sel = st.modes.alpha_dither_sel = 3;
+    st.combine[1] = rdp::CombinerCycle{15, 15, 31, 1, 7, 7, 7, 1};  // texel 0
+    st.color = rdp::ImageState{0, 0, rdp::kSize32, 4};
+    st.tiles[0].size = rdp::kSize16;
+    st.tiles[0].line = 1;
+    st.tiles[0].sh = st.tiles[0].th = 3 << 2;
+    rdp::SpanAttributes attrs;
+    attrs.texture = true;
+    for (const uint16_t texel : {0xF801u, 0x07C1u, 0x003Fu}) {
+        tmem[0] = static_cast<uint8_t>(texel >> 8);
+        tmem[1] = static_cast<uint8_t>(texel);
+        version = rdp::next_state_serial();  // as a load leaves it
+        rdp::draw_span(mem, st, 0, 0, 1, attrs);
+        const Rgba want = from5551(texel);
+        EXPECT_EQ(pixel_of(words[0]), (Rgba{want.r, want.g, want.b, 0})) << std::hex << texel;
     }
 }
 

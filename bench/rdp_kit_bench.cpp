@@ -150,9 +150,11 @@ void scan_out_figures(int repeats, rdp_test::Rig& single, rdp_test::Rig& single4
             unsigned w = 0, h = 0;
             const double on = time_scanout(*rig, rdp::ScanoutOptions{}, repeats, w, h);
             const double bare = time_scanout(*rig, off.options, repeats, w, h);
-            std::printf("[bench] VI scan-out %s at %ux (%u x %u): %.2f ms with every stage on, %.2f ms with every stage "
-                        "off; ratio %.2f\n",
-                        mode.name, scale, w, h, on, bare, on / bare);
+            // The race's picture at 1x has an aim of its own.
+            const char* const aim = scale == 1 && &mode == &kViModes[0] ? " (aim under 0.8)" : "";
+            std::printf("[bench] VI scan-out %s at %ux (%u x %u): %.2f ms with every stage on%s, %.2f ms with every "
+                        "stage off; ratio %.2f\n",
+                        mode.name, scale, w, h, on, aim, bare, on / bare);
             rdp::ScanoutOptions o = off.options;
             bool* const stages[] = {&o.vi.aa, &o.vi.dither_filter, &o.vi.divot_filter, &o.vi.scale, &o.vi.gamma_dither,
                                     &o.vi.serrate};
@@ -239,7 +241,7 @@ int main(int argc, char** argv) {
     CommandList race = rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000);
     double t1 = time_list(single, race, repeats), tp = time_list(pooled, race, repeats);
     std::printf("[bench] textured race-like frame at 1x (1,500 triangles, HUD rectangles): %.2f ms on 1 thread "
-                "(aim under 3), %.2f ms on %u; ratio %.2f (%.3g primitives/s)\n",
+                "(aim under 2.5), %.2f ms on %u; ratio %.2f (%.3g primitives/s)\n",
                 t1 * 1000 / repeats, tp * 1000 / repeats, cores, t1 / tp, 1506.0 * repeats / tp);
 
     // At 4x: pixels of the upscaled pass, and the race-like frame against 1x.
@@ -270,8 +272,8 @@ int main(int argc, char** argv) {
     const double m1 = time_list(single, menu, repeats), mp = time_list(pooled, menu, repeats);
     const double m41 = time_list(single4, menu, repeats), m4p = time_list(pooled4, menu, repeats);
     std::printf("[bench] menu frame (640 x 480, a clear and 480 textured 32 x 20 rectangles, each with its own loads): "
-                "1x %.2f ms on 1 thread, %.2f ms on %u (aim under 4, never above 1 thread); 4x %.2f ms on 1 thread, "
-                "%.2f ms on %u\n",
+                "1x %.2f ms on 1 thread (aim under 6), %.2f ms on %u (aim under 2); 4x %.2f ms on 1 thread, "
+                "%.2f ms on %u (aim under 12)\n",
                 m1 * 1000 / repeats, mp * 1000 / repeats, cores, m41 * 1000 / repeats, m4p * 1000 / repeats, cores);
     // The race-like frame stays the last one drawn at 0x100000, for the scan-outs below.
     for (rdp_test::Rig* rig : {&single, &pooled, &single4, &pooled4}) time_list(*rig, race, 1);
@@ -295,14 +297,14 @@ int main(int argc, char** argv) {
                  menu_scanp = scan_4x(pooled4, menu, kMenuViMode, repeats);
     auto ms_of = [&](double total) { return total * 1000 / repeats; };
     std::printf("[bench] summary, 1 thread / pool of %u:\n", cores);
-    std::printf("[bench]   menu frame       1x %6.2f / %6.2f ms   4x %6.2f / %6.2f ms   (aim: pool under 4 at 1x, "
-                "never above 1 thread)\n",
+    std::printf("[bench]   menu frame       1x %6.2f / %6.2f ms   4x %6.2f / %6.2f ms   (aim: 1x under 6 / 2, "
+                "4x pool under 12)\n",
                 ms_of(m1), ms_of(mp), ms_of(m41), ms_of(m4p));
-    std::printf("[bench]   race-like frame  1x %6.2f / %6.2f ms   4x %6.2f / %6.2f ms   (aim: 1 thread under 3 at 1x)\n",
+    std::printf("[bench]   race-like frame  1x %6.2f / %6.2f ms   4x %6.2f / %6.2f ms   (aim: 1 thread under 2.5 at 1x)\n",
                 ms_of(t1), ms_of(tp), ms_of(t41), ms_of(t4p));
     std::printf("[bench]   4x scan-out      race-like (1280 x 960) %6.2f / %6.2f ms   menu (2560 x 1920) %6.2f / %6.2f ms\n",
                 race_scan1, race_scanp, menu_scan1, menu_scanp);
-    std::printf("[bench]   4x race-like frame plus its scan-out on the pool: %.2f ms (aim under 14)\n",
+    std::printf("[bench]   4x race-like frame plus its scan-out on the pool: %.2f ms (aim under 8)\n",
                 ms_of(t4p) + race_scanp);
     std::printf("[bench]   the automatic scale's probe (frame plus scan-out): 1x %.2f ms, 2x %.2f ms, 4x %.2f ms\n",
                 rdp::measure_frame_cost_ms(1), rdp::measure_frame_cost_ms(2), rdp::measure_frame_cost_ms(4));

@@ -17,7 +17,8 @@ constexpr size_t kSpareLane = 3;
 
 // The straight as one drawn segment: its floor and a wall along each side, in stripes 10 units long
 // of two colours (kRaceStripeColours), so that the picture moves as a car drives along it.
-constexpr float kCourseStart = -40, kCourseEnd = 200, kCourseHalfWidth = 20, kWallHeight = 4, kStripe = 10;
+constexpr float kCourseStart = -40, kCourseEnd = 200, kCourseHalfWidth = 20, kWallHeight = 4, kStripe = 10,
+                kLaneWidth = 5;
 constexpr float kModelUnits = 32;  // segment vertices per world unit
 
 // Display-processor words of the stripes' state blocks (the microcode's own block words among them):
@@ -69,7 +70,15 @@ SegmentModel striped_course() {
         left_top.push_back({x, kCourseHalfWidth, kWallHeight});
         right_top.push_back({x, -kCourseHalfWidth, kWallHeight});
     }
-    add_striped_strip(m, right_floor, left_floor);
+    // The floor in lanes across, so that no triangle near the camera reaches beyond the display
+    // processor's 2,048 pixels either way of the screen (as a game's own tracks are cut).
+    std::vector<std::array<float, 3>> lane_side = right_floor;
+    for (float y = -kCourseHalfWidth + kLaneWidth; y <= kCourseHalfWidth; y += kLaneWidth) {
+        std::vector<std::array<float, 3>> next = lane_side;
+        for (auto& p : next) p[1] = y;
+        add_striped_strip(m, lane_side, next);
+        lane_side = std::move(next);
+    }
     add_striped_strip(m, left_floor, left_top);
     add_striped_strip(m, right_floor, right_top);
     return m;

@@ -12,6 +12,12 @@ namespace {
 
 constexpr int32_t kOne = 0x100;
 constexpr int32_t kZero = 0;
+// The combiner's rounding, added to its sum before the shift by 8.
+constexpr int32_t kCombinerRounding = 0x80;
+// The key's widths (4.8) are weighed in sixteenths of the sum's 256ths: a width of 1.0 spans 16
+// steps of the sum.
+constexpr int32_t kKeyWidthScale = 16;
+constexpr int32_t kKeyAlphaMax = 255;
 
 const int32_t* channel(const Color& c, int i) { return i == 0 ? &c.r : i == 1 ? &c.g : i == 2 ? &c.b : &c.a; }
 
@@ -98,7 +104,7 @@ CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cy,
     p.alpha[1] = alpha_abd(st, in, cy.alpha_b);
     p.alpha[2] = alpha_c(st, in, cy.alpha_c);
     p.alpha[3] = alpha_abd(st, in, cy.alpha_d);
-    for (int i = 0; i < 3; ++i) p.key_width[i] = *channel(st.key_width, i);
+    for (int i = 0; i < 3; ++i) p.key_width[i] = *channel(st.key_width, i) * kKeyWidthScale;
     if (next_texel1) {
         // Texel 1's channels read the next pixel's texel 0 in their place.
         auto next = [&](const int32_t*& input) {
@@ -112,15 +118,15 @@ CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cy,
     return p;
 }
 
-// Each channel's width less its distance is clamped as the combiner clamps its sums: nine bits kept,
-// 0x100 .. 0x17F overflowed (255), 0x180 .. 0x1FF below zero (0), so a width of 1.0 or more keys by
-// where that difference falls, not as all kept.
+// Each channel weighs the magnitude of the cycle's whole sum (A - B) x C + D, rounded as the
+// combiner rounds it but not yet shifted (in 256ths of a step), against its width (4.8) times 16:
+// the width less that magnitude, clamped to 0 .. 255, so the key's alpha falls from opaque to clear
+// within one step of the sum. The key's alpha is the least of the three.
 int32_t chroma_key_alpha(const CombinerPlan& p) {
-    int32_t key = 255;
+    int32_t key = kKeyAlphaMax;
     for (int i = 0; i < 3; ++i) {
-        const int32_t product = (*p.rgb[0][i] - *p.rgb[1][i]) * *p.rgb[2][i];
-        const int32_t distance = (product < 0 ? -product : product) >> 8;
-        key = std::min(key, combiner_clamp(p.key_width[i] - distance));
+        const int32_t sum = (*p.rgb[0][i] - *p.rgb[1][i]) * *p.rgb[2][i] + *p.rgb[3][i] * kOne + kCombinerRounding;
+        key = std::min(key, std::clamp(p.key_width[i] - (sum < 0 ? -sum : sum), 0, kKeyAlphaMax));
     }
     return key;
 }

@@ -334,14 +334,14 @@ struct CombinerInputs {
 struct CombinerPlan {
     const int32_t* rgb[4][3];  // A, B, C, D by channel
     const int32_t* alpha[4];
-    int32_t key_width[3];
+    int32_t key_width[3];  // the key's widths, scaled to weigh against the sum (see chroma_key_alpha)
 };
 // With `next_texel1` the cycle's texel 1 is the next pixel's texel 0.
 CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in,
                                  bool next_texel1 = false);
-// The chroma key's alpha from the cycle's colour terms, (A - B) x C per channel with B the key's
-// centre and C its scale: the key width less the distance, clamped as the combiner's sum, the least
-// of the three.
+// The chroma key's alpha from the cycle's colour terms, (A - B) x C + D per channel with B the
+// key's centre and C its scale: sixteen times the key width less the sum's magnitude (before the
+// combiner's shift), clamped to 0 .. 255, the least of the three.
 int32_t chroma_key_alpha(const CombinerPlan& plan);
 // Whether the cycles in use read texel 0, texel 1 or the LOD fraction.
 bool combiner_reads_texture(const RenderState& st, bool two_cycle);

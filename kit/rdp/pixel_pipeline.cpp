@@ -281,26 +281,27 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
         if (two_cycle) in.combined = run_cycle(plan0, setup.d_only[0]);
         Combined k{run_cycle(plan1, setup.d_only[1])};
         Color& c = k.c;
-        // With chroma key on, the key's alpha ((A - B) x C per channel against the key's widths) is
-        // what one-cycle mode's alpha compare sees, dropping the keyed pixels; the blender still
-        // weighs by the combiner's alpha. Two-cycle mode's compare sees the next pixel's alpha as the
-        // combiner made it, and the blender weighs a keyed pixel by zero. The colour is the last
-        // cycle's D input alone: (A - B) x C goes to the key.
+        // With chroma key on, one-cycle mode's pixel takes the key's alpha (the last cycle's sum per
+        // channel against the key's widths, see chroma_key_alpha): the blender weighs by it and the
+        // alpha compare sees it, undithered. Two-cycle mode's compare sees the next pixel's alpha as
+        // the combiner made it, and the blender weighs a keyed pixel by zero. The colour is the last
+        // cycle's A input alone: the sum goes to the key.
         k.compare_a = c.a;
         if (m.key_en) {
             if (two_cycle)
                 c.a = 0;
             else
-                k.compare_a = chroma_key_alpha(plan1);
-            c.r = combiner_clamp(*plan1.rgb[3][0]);
-            c.g = combiner_clamp(*plan1.rgb[3][1]);
-            c.b = combiner_clamp(*plan1.rgb[3][2]);
+                k.compare_a = c.a = chroma_key_alpha(plan1);
+            c.r = combiner_clamp(*plan1.rgb[0][0]);
+            c.g = combiner_clamp(*plan1.rgb[0][1]);
+            c.b = combiner_clamp(*plan1.rgb[0][2]);
         }
         return k;
     };
     // The combiner's colour as it is handed on: its samples scaled by coverage times alpha, and
-    // `alpha_dither` added (to the compare's alpha too); false when anti-aliasing then leaves it no
-    // sample to draw.
+    // `alpha_dither` added (to the compare's alpha too, but for one-cycle mode's key alpha); false
+    // when anti-aliasing then leaves it no sample to draw.
+    const bool undithered_compare = m.key_en && !two_cycle;
     auto coverage_alpha = [&](Combined& k, int32_t alpha_dither, uint32_t& samples) {
         Color& c = k.c;
         // Coverage times alpha scales the samples by the combined alpha, in eighths, to four bits.
@@ -318,7 +319,7 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
             k.compare_a = c.a;
         } else {
             c.a = std::min(c.a + alpha_dither, 255);
-            k.compare_a = std::min(k.compare_a + alpha_dither, 255);
+            if (!undithered_compare) k.compare_a = std::min(k.compare_a + alpha_dither, 255);
         }
         return true;
     };

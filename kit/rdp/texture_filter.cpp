@@ -93,8 +93,8 @@ TileSampler::Function sampler_for(bool bilinear) {
 // YUV texels: each has its own Y, and one U and V serve a pair of texels. Filtering blends the four
 // Y around the coordinate and the four pairs' U and V around half its s (the first pair wrapping and
 // clamping at half the tile; the second is the next pair in TMEM, past the tile's last one; where the
-// Y's next texel wrapped to the tile's first, the second row's second pair is read one line above
-// that row, at its bank). A cycle that converts has the filter's multipliers do the conversion: it
+// Y's next texel wrapped to the tile's first, each row's second pair is read one line above that
+// row, at the row's own bank). A cycle that converts has the filter's multipliers do the conversion: it
 // blends nothing, and of each four takes the first, or the last past the diagonal (where the filter
 // would start from the last). Point sampling takes the texel and its pair's U and V.
 Color sample_yuv(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, bool filter) {
@@ -111,8 +111,10 @@ Color sample_yuv(const RenderState& st, const TileSampler& plan, int32_t s, int3
     // A pair's U and V are read from its first texel.
     const uint32_t p0 = wrap_texel(pair, pairs.clamp, pairs.mirror, pairs.mask, pairs.max_texel) * 2;
     const uint32_t p1 = p0 + 2;
-    // One line above the second row, whichever row that holds when t wrapped too.
-    const uint32_t last_pair_row = as.i1 != as.i0 + 1 ? at.i1 - 1 : at.i1;
+    // Where the second pairs are read: one line above each row when Y wrapped (whichever line that
+    // is when t wrapped too).
+    const uint32_t pair_line_back = as.i1 != as.i0 + 1 ? 1 : 0;
+    const uint32_t first_pair_row = at.i0 - pair_line_back, last_pair_row = at.i1 - pair_line_back;
     if (!filter) {
         const bool luma_last = as.frac + at.frac >= kTexelFractions, chroma_last = pf + at.frac >= kTexelFractions;
         const Color y = texel::yuv16(st, tile, luma_last ? as.i1 : as.i0, luma_last ? at.i1 : at.i0);
@@ -121,7 +123,7 @@ Color sample_yuv(const RenderState& st, const TileSampler& plan, int32_t s, int3
     }
     const Color y0 = texel::yuv16(st, tile, as.i0, at.i0), y1 = texel::yuv16(st, tile, as.i1, at.i0);
     const Color y2 = texel::yuv16(st, tile, as.i0, at.i1), y3 = texel::yuv16(st, tile, as.i1, at.i1);
-    const Color c0 = texel::yuv16(st, tile, p0, at.i0), c1 = texel::yuv16(st, tile, p1, at.i0);
+    const Color c0 = texel::yuv16(st, tile, p0, at.i0), c1 = texel::yuv16(st, tile, p1, first_pair_row, at.i0);
     const Color c2 = texel::yuv16(st, tile, p0, at.i1), c3 = texel::yuv16(st, tile, p1, last_pair_row, at.i1);
     const bool mid = st.modes.mid_texel && at.frac == kMidTexel;
     const Color luma = mid && as.frac == kMidTexel ? average4(y0, y1, y2, y3)

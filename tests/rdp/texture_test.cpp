@@ -288,10 +288,10 @@ TEST(RdpTexture, YuvTexelsFollowTheConversionFactors) {
     }
 }
 
-// Keying: the last cycle's (A - B) x C with B the key centre and C its scale; per channel the width
-// (4.8) less |(A - B) x C| / 256, clamped as the combiner's sum (0x100 .. 0x17F is 255, 0x180 ..
-// 0x1FF is 0), is the key, the least of the three. One-cycle mode's alpha compare against the blend
-// alpha then drops keyed pixels; a pixel kept has the cycle's D input for its colour.
+// Keying: the last cycle's sum (A - B) x C + D with B the key centre and C its scale, rounded and
+// not yet shifted; per channel 16 x the width (4.8) less the sum's magnitude, clamped to 0 .. 255, is
+// the key, the least of the three. One-cycle mode's alpha compare against the blend alpha then drops
+// keyed pixels; a pixel kept has the cycle's A input for its colour.
 TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
     struct Key {
         int width, center, scale;
@@ -302,8 +302,8 @@ TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
         int threshold;
     };
     const Case cases[] = {
-        {"narrow key around mid grey", {0x020, 128, 255}, {0x020, 128, 255}, {0x020, 128, 255}, 1},
-        {"wide red, green ignored", {0x180, 200, 128}, {0x0FF, 0, 0}, {0x0C0, 40, 200}, 64},
+        {"narrow key around mid grey", {0x020, 132, 255}, {0x020, 132, 255}, {0x020, 132, 255}, 1},
+        {"wide red, green ignored", {0x180, 140, 128}, {0x0FF, 0, 0}, {0x0C0, 132, 100}, 64},
         {"every pixel kept", {0x0FF, 0, 0}, {0x0FF, 0, 0}, {0x0FF, 0, 0}, 255},
         {"none kept", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1},
     };
@@ -333,7 +333,7 @@ TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
         m.key = true;
         m.alpha_compare = true;
         list.push_back(set_other_modes(m));
-        const Cycle keyed{1, 6, 6, 1, 7, 7, 7, 1};  // texel + (texel - centre) x scale
+        const Cycle keyed{1, 6, 6, 7, 7, 7, 7, 1};  // (texel - centre) x scale
         list.push_back(set_combine(keyed, keyed));
         TexRect r;
         r.xl = 4 << 2;
@@ -347,8 +347,8 @@ TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
             const Key keys[3] = {c.r, c.g, c.b};
             int key = 255, out[3];
             for (int ch = 0; ch < 3; ++ch) {
-                int product = (values[ch] - keys[ch].center) * keys[ch].scale;
-                key = std::min(key, combine(0, 0, 0, keys[ch].width - std::abs(product) / 256));
+                const int sum = (values[ch] - keys[ch].center) * keys[ch].scale + 0x80;
+                key = std::min(key, std::clamp(16 * keys[ch].width - std::abs(sum), 0, 255));
                 out[ch] = values[ch];
             }
             Rgba got = pixel(rig, kImage, i & 3, i >> 2);

@@ -221,6 +221,13 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         for (int i = 0; i < 3; ++i) setup.needs_noise |= p.rgb[0][i] == &setup.in.noise;
 }
 
+// Whether the addresses of pixels [x0, x1) of line y step along it by the pixel's size: none of
+// them is clamped (see pixel_address).
+bool line_addresses_step(const ImageState& img, int32_t y, int32_t x0, int32_t x1) {
+    return y >= 0 && x0 >= 0 && pixel_address(img, x1 - 1, y) != 0xFFFFFFFFu;
+}
+uint32_t pixel_bytes(const ImageState& img) { return img.size == kSize32 ? 4 : img.size == kSize16 ? 2 : 1; }
+
 // The pixels of a span in one- or two-cycle mode, made for what the span's state and primitive use:
 // the cycles, texturing, shade and depth (chosen per span from the state's set-up). Flattened: the
 // stages a pixel runs, small functions each, are inlined into the span's loop.
@@ -421,11 +428,14 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
         !coverage || !setup.counts_samples || (coverage->full_x0 <= x0 && x1 <= coverage->full_x1);
     if (!two_cycle && setup.plain_writes && all_whole) {
         constexpr uint32_t kWholeStored = kFullCoverage - 1;
-        for (int32_t x = x0; x < x1; ++x) {
+        const bool stepped = line_addresses_step(img, y, x0, x1);
+        const uint32_t step = pixel_bytes(img);
+        uint32_t addr = pixel_address(img, x0, y);
+        for (int32_t x = x0; x < x1; ++x, addr += step) {
             if (x != x0) step_attributes();
             const Combined k = combine_raw(x, v, tex, 0, 0);
             if (!passes_alpha_compare(std::min(k.c.a + alpha_dither_at(x), 255), x)) continue;
-            write_color(mem, st, pixel_address(img, x, y), x, dither_y, k.c, kWholeStored, nullptr);
+            write_color(mem, st, stepped ? addr : pixel_address(img, x, y), x, dither_y, k.c, kWholeStored, nullptr);
         }
         return;
     }
@@ -551,8 +561,8 @@ void fill_line16(const RdramView& mem, const ImageState& img, uint32_t addr, uin
 // pixel_address) they step along it rather than being worked out for each pixel.
 void fill_line(const RdramView& mem, const ImageState& img, int32_t y, int32_t x0, int32_t x1, uint32_t fill) {
     if (x0 >= x1) return;
-    if (y >= 0 && x0 >= 0 && pixel_address(img, x1 - 1, y) != 0xFFFFFFFFu) {
-        const uint32_t step = img.size == kSize32 ? 4 : img.size == kSize16 ? 2 : 1;
+    if (line_addresses_step(img, y, x0, x1)) {
+        const uint32_t step = pixel_bytes(img);
         uint32_t addr = pixel_address(img, x0, y);
         // (The end past the last pixel must not wrap round.)
         if (img.size == kSize16 && addr <= 0xFFFFFFFFu - static_cast<uint32_t>(x1 - x0) * step)

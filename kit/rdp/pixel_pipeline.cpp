@@ -623,6 +623,23 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
     const bool depth = m.z_compare_en || m.z_update_en;
     const DrawPixels draw = m.cycle_type == kTwoCycle ? draw_pixels_for<true>(textured, attrs.shade, depth)
                                                       : draw_pixels_for<false>(textured, attrs.shade, depth);
+    // In one-cycle mode each pixel is worked out on its own. A plainly written span with a long run
+    // of whole pixels (a large triangle's, an upscaled one's) is drawn in three parts, so that the
+    // run goes the plain way: the partly covered ends, and the run between them. The attributes
+    // start each part where the whole span's would have stepped to (dx16 counts whole pixels).
+    constexpr int32_t kLeastPlainRun = 16;
+    if (setup.plain_writes && coverage && setup.counts_samples && (dx16 & 0xFFFF) == 0) {
+        const int32_t whole0 = std::clamp(coverage->full_x0, x0, x1), whole1 = std::clamp(coverage->full_x1, whole0, x1);
+        if (whole1 - whole0 >= kLeastPlainRun && (whole0 > x0 || whole1 < x1)) {
+            auto part = [&](int32_t from, int32_t to) {
+                if (from < to) draw(mem, st, y, from, to, attrs, dx16 + int64_t{from - x0} * 65536, coverage, setup);
+            };
+            part(x0, whole0);
+            part(whole0, whole1);
+            part(whole1, x1);
+            return;
+        }
+    }
     draw(mem, st, y, x0, x1, attrs, dx16, coverage, setup);
 }
 

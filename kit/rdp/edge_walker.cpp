@@ -191,12 +191,13 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     // The console steps an edge by a quarter of its slope per sub-scanline with the slope's lowest
     // three bits dropped.
     const int64_t dxh = t.dxhdy & ~7, dxm = t.dxmdy & ~7, dxl = t.dxldy & ~7;
+    // Each line sets all of the coverage it reads: it is made once, not cleared for every line.
+    LineCoverage cov;
     for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
         if (outside_field(sc, line, st.scale)) continue;
 
         // Per sub-scanline: its edges, clipped by the scissor. A sub-scanline is left out when it
         // lies above or below the triangle or the scissor, or wholly left or right of the scissor.
-        LineCoverage cov;
         bool valid[4] = {};
         for (int k = 0; k < 4; ++k) {
             const int32_t s = line * 4 + k;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -223,6 +224,15 @@ struct TileSampler {
     // TMEM does not change within a state.
     mutable uint64_t quad_key = ~uint64_t{0};
     mutable Color quad[4];
+    // The last t coordinate sampled and its wrapped texels and fraction: along a texture
+    // rectangle's line t does not change, nor across a magnified texture's rows.
+    struct WrappedAxis {
+        uint32_t i0 = 0, i1 = 0;
+        int32_t frac = 0;
+    };
+    static constexpr int32_t kNoCoordinate = INT32_MIN;  // coordinates are saturated well inside
+    mutable int32_t t_key = kNoCoordinate;
+    mutable WrappedAxis t_wrapped;
     void operator()(const RenderState& st, int32_t s_coord, int32_t t_coord, Color& out) const {
         function(st, *this, s_coord, t_coord, out);
     }

@@ -150,6 +150,7 @@ struct SpanSetup {
     bool d_only[2] = {};            // a cycle whose A and B are one input: its result is D, clamped
     bool reads_coverage = false;  // memory's coverage: with image reads, and to keep it (save)
     bool counts_samples = false;  // whether any stage sees a pixel's coverage short of full
+    bool plain_writes = false;    // see plain_writes()
     uint32_t prim_dz = 1;
 };
 
@@ -165,6 +166,17 @@ void redirect_texel1(CombinerPlan& plan, CombinerInputs& in) {
     for (auto& term : plan.rgb)
         for (const int32_t*& input : term) redirect(input);
     for (const int32_t*& input : plan.alpha) redirect(input);
+}
+
+// Whether a whole pixel of a one-cycle span writes the combined colour alone, with full coverage:
+// nothing reads memory's colour or coverage, nothing scales or replaces the pixel's coverage or
+// alpha, there is no depth, the blender passes the pixel through unblended, and the image is of
+// 16 or 32 bits (an 8-bit image's bytes depend on their neighbours).
+bool plain_writes(const RenderState& st) {
+    const OtherModes& m = st.modes;
+    return m.cycle_type == kOneCycle && !m.key_en && !m.cvg_times_alpha && !m.alpha_cvg_select && !m.force_blend &&
+           !m.antialias_en && m.blend_m1a[0] == 0 && !m.color_on_cvg && !m.image_read_en && m.cvg_dest != kCvgSave &&
+           !m.z_compare_en && !m.z_update_en && st.color.size >= kSize16;
 }
 
 void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
@@ -195,6 +207,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     // Otherwise every pixel drawn may count as whole: zap stores full and save keeps memory's.
     setup.counts_samples = m.cvg_dest == kCvgClamp || m.cvg_dest == kCvgWrap || m.antialias_en ||
                            m.cvg_times_alpha || m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
+    setup.plain_writes = plain_writes(st);
     setup.yuv = false;
     if (setup.reads_texture)
         for (unsigned i = 0; i < 8; ++i) {
@@ -207,6 +220,13 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     for (const CombinerPlan& p : setup.plan)
         for (int i = 0; i < 3; ++i) setup.needs_noise |= p.rgb[0][i] == &setup.in.noise;
 }
+
+// Whether the addresses of pixels [x0, x1) of line y step along it by the pixel's size: none of
+// them is clamped (see pixel_address).
+bool line_addresses_step(const ImageState& img, int32_t y, int32_t x0, int32_t x1) {
+    return y >= 0 && x0 >= 0 && pixel_address(img, x1 - 1, y) != 0xFFFFFFFFu;
+}
+uint32_t pixel_bytes(const ImageState& img) { return img.size == kSize32 ? 4 : img.size == kSize16 ? 2 : 1; }
 
 // The pixels of a span in one- or two-cycle mode, made for what the span's state and primitive use:
 // the cycles, texturing, shade and depth (chosen per span from the state's set-up). Flattened: the
@@ -382,15 +402,47 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
         bytes.emplace(m.image_read_en || img.size == kSize4 ? ByteLine::Partner::kMemory : ByteLine::Partner::kComputed,
                       img.size == kSize4);
 
-    for (int32_t x = x0; x < x1; ++x) {
-        // Only the attributes the pixel reads step.
-        if (x != x0) {
-            if constexpr (Shade)
-                for (int c = 0; c < 4; ++c) v[c] += attrs.step[c];
-            if constexpr (Depth) v[4] += attrs.step[4];
-            if constexpr (Textured)
-                for (int c = 0; c < 3; ++c) tex[c] += attrs.tex_dx[c];
+    // Only the attributes the pixel reads step.
+    auto step_attributes = [&] {
+        if constexpr (Shade)
+            for (int c = 0; c < 4; ++c) v[c] += attrs.step[c];
+        if constexpr (Depth) v[4] += attrs.step[4];
+        if constexpr (Textured)
+            for (int c = 0; c < 3; ++c) tex[c] += attrs.tex_dx[c];
+    };
+    auto alpha_dither_at = [&](int32_t x) {
+        return m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, dither_y) : 0;
+    };
+    // The alpha compare keeps a pixel whose alpha reaches the blend colour's, or the noise's with
+    // dithered alpha.
+    auto passes_alpha_compare = [&](int32_t compared, int32_t x) {
+        if (!m.alpha_compare_en) return true;
+        const uint32_t noise = setup.needs_noise ? pixel_noise(x, y) : 0;
+        const int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;
+        return compared >= threshold;
+    };
+
+    // Every pixel whole (or counted so) and written plainly (see plain_writes): the stages that
+    // would leave the combined colour and full coverage as they are are left out. Most texture
+    // rectangles' lines are drawn so.
+    const bool all_whole =
+        !coverage || !setup.counts_samples || (coverage->full_x0 <= x0 && x1 <= coverage->full_x1);
+    if (!two_cycle && setup.plain_writes && all_whole) {
+        constexpr uint32_t kWholeStored = kFullCoverage - 1;
+        const bool stepped = line_addresses_step(img, y, x0, x1);
+        const uint32_t step = pixel_bytes(img);
+        uint32_t addr = pixel_address(img, x0, y);
+        for (int32_t x = x0; x < x1; ++x, addr += step) {
+            if (x != x0) step_attributes();
+            const Combined k = combine_raw(x, v, tex, 0, 0);
+            if (!passes_alpha_compare(std::min(k.c.a + alpha_dither_at(x), 255), x)) continue;
+            write_color(mem, st, stepped ? addr : pixel_address(img, x, y), x, dither_y, k.c, kWholeStored, nullptr);
         }
+        return;
+    }
+
+    for (int32_t x = x0; x < x1; ++x) {
+        if (x != x0) step_attributes();
         uint32_t samples = kFullCoverage;
         // A partly covered pixel takes its shade and depth at its first covered sample; its
         // texture coordinates stay the pixel's.
@@ -399,8 +451,7 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
             samples = coverage->count(x, qx, qy);
             if (samples == 0) continue;
         }
-        const int32_t alpha_dither =
-            m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, dither_y) : 0;
+        const int32_t alpha_dither = alpha_dither_at(x);
         int32_t compared = 0;
         if (compare_next) {
             const int32_t next = x + ahead;
@@ -419,12 +470,7 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
         if (!coverage_alpha(k, alpha_dither, samples)) continue;
         if (!compare_next) compared = k.compare_a;
         const Color& c = k.c;
-        const uint32_t noise = setup.needs_noise ? pixel_noise(x, y) : 0;
-
-        if (m.alpha_compare_en) {
-            const int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;
-            if (compared < threshold) continue;
-        }
+        if (!passes_alpha_compare(compared, x)) continue;
 
         const uint32_t addr = pixel_address(img, x, y);
         const uint32_t stored = setup.reads_coverage ? read_coverage(mem, img, addr) : 7;
@@ -485,8 +531,7 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
             int qx = 0, qy = 0;
             if (coverage && !coverage->whole(x)) samples = coverage->count(x, qx, qy);
             if (samples == 0) continue;  // the pipeline does not work out a pixel with no sample
-            const int32_t alpha_dither =
-                m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, dither_y) : 0;
+            const int32_t alpha_dither = alpha_dither_at(x);
             Color c;
             combine_at(x, alpha_dither, pv, pt, samples, qx, qy, c);
             // Its samples overflow memory's coverage, taken as full without image reads: only a
@@ -517,8 +562,8 @@ void fill_line16(const RdramView& mem, const ImageState& img, uint32_t addr, uin
 // pixel_address) they step along it rather than being worked out for each pixel.
 void fill_line(const RdramView& mem, const ImageState& img, int32_t y, int32_t x0, int32_t x1, uint32_t fill) {
     if (x0 >= x1) return;
-    if (y >= 0 && x0 >= 0 && pixel_address(img, x1 - 1, y) != 0xFFFFFFFFu) {
-        const uint32_t step = img.size == kSize32 ? 4 : img.size == kSize16 ? 2 : 1;
+    if (line_addresses_step(img, y, x0, x1)) {
+        const uint32_t step = pixel_bytes(img);
         uint32_t addr = pixel_address(img, x0, y);
         // (The end past the last pixel must not wrap round.)
         if (img.size == kSize16 && addr <= 0xFFFFFFFFu - static_cast<uint32_t>(x1 - x0) * step)
@@ -579,6 +624,23 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
     const bool depth = m.z_compare_en || m.z_update_en;
     const DrawPixels draw = m.cycle_type == kTwoCycle ? draw_pixels_for<true>(textured, attrs.shade, depth)
                                                       : draw_pixels_for<false>(textured, attrs.shade, depth);
+    // In one-cycle mode each pixel is worked out on its own. A plainly written span with a long run
+    // of whole pixels (a large triangle's, an upscaled one's) is drawn in three parts, so that the
+    // run goes the plain way: the partly covered ends, and the run between them. The attributes
+    // start each part where the whole span's would have stepped to (dx16 counts whole pixels).
+    constexpr int32_t kLeastPlainRun = 16;
+    if (setup.plain_writes && coverage && setup.counts_samples && (dx16 & 0xFFFF) == 0) {
+        const int32_t whole0 = std::clamp(coverage->full_x0, x0, x1), whole1 = std::clamp(coverage->full_x1, whole0, x1);
+        if (whole1 - whole0 >= kLeastPlainRun && (whole0 > x0 || whole1 < x1)) {
+            auto part = [&](int32_t from, int32_t to) {
+                if (from < to) draw(mem, st, y, from, to, attrs, dx16 + int64_t{from - x0} * 65536, coverage, setup);
+            };
+            part(x0, whole0);
+            part(whole0, whole1);
+            part(whole1, x1);
+            return;
+        }
+    }
     draw(mem, st, y, x0, x1, attrs, dx16, coverage, setup);
 }
 

@@ -46,9 +46,10 @@ void walk_rect(const RenderState& st, const Rectangle& r, Band band, Draw&& draw
     const int64_t clip_left = int64_t{sc.xh} << 14, clip_right = int64_t{sc.xl} << 14;
     const int64_t left = int64_t{r.xh} * n << 14, right = int64_t{r.xl} * n << 14;
     if (s_first >= s_end || right < clip_left || left > clip_right) return;
+    // Each line sets all of the coverage it reads: it is made once, not cleared for every line.
+    LineCoverage cov;
     for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
         if (outside_field(sc, line, n)) continue;
-        LineCoverage cov;
         bool valid[4];
         for (int k = 0; k < 4; ++k) {
             const int32_t s = line * 4 + k;
@@ -100,12 +101,13 @@ void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectan
     const int32_t base_y = (r.yh >> 2) * n;
     // s5.10 steps as s15.16 attributes whose integer part is s10.5; upscaled pixels step a part.
     const int64_t ds = (int64_t{r.dsdx} << 11) / n, dt = (int64_t{r.dtdy} << 11) / n;
+    // What holds for every line is set once; each line sets its starts (the same ones every line).
+    SpanAttributes a;
+    a.texture = true;
+    a.perspective = st.modes.persp_tex_en;
+    a.tile = r.tile;
+    a.levels = 0;
     walk_rect(st, r, band, [&](int32_t line, int32_t x0, int32_t x1, const LineCoverage& cov) {
-        SpanAttributes a;
-        a.texture = true;
-        a.perspective = st.modes.persp_tex_en;
-        a.tile = r.tile;
-        a.levels = 0;
         // Across a line the coordinate starts at the left edge itself, in quarter pixels.
         const int64_t dx = int64_t{x0} * 4 - int64_t{r.xh} * n, dy = line - base_y;
         if (!r.flip) {

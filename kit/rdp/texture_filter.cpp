@@ -12,10 +12,7 @@
 namespace rdp {
 namespace {
 
-struct Axis {
-    uint32_t i0, i1;
-    int32_t frac;
-};
+using Axis = TileSampler::WrappedAxis;
 
 inline Axis wrap_axis(const TileSampler::Axis& p, int32_t coord) {
     coord = shift_and_offset(coord, p.shift, p.origin);
@@ -26,6 +23,15 @@ inline Axis wrap_axis(const TileSampler::Axis& p, int32_t coord) {
     const int32_t whole = coord >> 5;
     return Axis{wrap_texel(whole, p.clamp, p.mirror, p.mask, p.max_texel),
                 wrap_texel(whole + 1, p.clamp, p.mirror, p.mask, p.max_texel), coord & 31};
+}
+
+// The t axis of a sampler, wrapped once for as long as t stays the same.
+inline Axis wrap_t_axis(const TileSampler& p, int32_t t) {
+    if (t != p.t_key) {
+        p.t_wrapped = wrap_axis(p.t, t);
+        p.t_key = t;
+    }
+    return p.t_wrapped;
 }
 
 // Without a mask the coordinate clamps, so a tile never reads past its own size.
@@ -57,7 +63,7 @@ inline int32_t lerp3(int32_t t0, int32_t t1, int32_t t2, int32_t t3, int32_t sf,
 template <TexelKind K, bool Bilinear>
 inline Color filter_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t) {
     const TileDesc& tile = st.tiles[plan.tile];
-    const Axis as = wrap_axis(plan.s, s), at = wrap_axis(plan.t, t);
+    const Axis as = wrap_axis(plan.s, s), at = wrap_t_axis(plan, t);
     if constexpr (!Bilinear) {
         return fetch_as<K>(st, tile, as.i0, at.i0);
     } else {

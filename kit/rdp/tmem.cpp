@@ -44,6 +44,20 @@ uint32_t read32(const RdramView& mem, uint32_t a) {
            (uint32_t{mem.load8(RdramView::mask(a + 2))} << 8) | mem.load8(RdramView::mask(a + 3));
 }
 
+// `bytes` bytes of the image from offset `src` to TMEM byte `dst` on. A row that lies whole in
+// game memory, short of the 16 MB wrap, is read straight from the view rather than each byte
+// through the address mask and the view's bounds.
+void load_row_bytes(const RdramView& mem, const TextureImage& img, uint64_t src, uint32_t bytes, uint8_t* tmem,
+                    uint32_t dst, bool odd_row) {
+    const uint64_t start = img.addr + src;
+    if (start + bytes <= uint64_t{RdramView::mask(~0u)} + 1 && mem.fits(static_cast<uint32_t>(start), bytes)) {
+        const uint8_t* row = mem.base;
+        for (uint32_t b = 0; b < bytes; ++b) put_byte(tmem, dst + b, odd_row, row[(start + b) ^ 3]);
+        return;
+    }
+    for (uint32_t b = 0; b < bytes; ++b) put_byte(tmem, dst + b, odd_row, mem.load8(source_byte(img, src + b)));
+}
+
 }  // namespace
 
 namespace {
@@ -102,8 +116,7 @@ void load_tile(const RdramView& mem, const TextureImage& img, uint8_t* tmem, con
         // 4-bit images move whole bytes: two texels each.
         uint64_t src = img.size == kSize4 ? first / 2 : first << (img.size - 1);
         uint32_t bytes = img.size == kSize4 ? (count + 1) / 2 : count << (img.size - 1);
-        uint32_t dst = tile.tmem * 8u + row * tile.line * 8u;
-        for (uint32_t b = 0; b < bytes; ++b) put_byte(tmem, dst + b, odd, mem.load8(source_byte(img, src + b)));
+        load_row_bytes(mem, img, src, bytes, tmem, tile.tmem * 8u + row * tile.line * 8u, odd);
     }
 }
 

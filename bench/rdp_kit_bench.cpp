@@ -13,8 +13,10 @@
 // SET_TILE and LOAD_TILE) the same four ways. Last, the VI's scan-out at 1x and 4x on one thread,
 // and the summary: both frames one thread and pool at 1x and 4x, the 4x scan-outs, and the 4x
 // race-like frame plus its scan-out on the pool.
-// Aims, natively on 8 cores: the menu frame under 4 ms on the pool and never slower than on one
-// thread; the race-like frame at 1x under 3 ms on one thread; at 4x, frame plus scan-out under 14 ms.
+// Aims, natively on 8 cores: the race-like frame at 1x under 2.5 ms on one thread; the menu frame at
+// 1x under 6 ms on one thread and under 2 ms on the pool, at 4x under 12 ms on the pool; the VI's
+// scan-out of 320 x 240 with every stage on under 0.8 ms on one thread; at 4x, the race-like frame
+// plus its scan-out under 8 ms on the pool.
 // Usage: bench_rdp_kit [repeats] [scan]   ("scan": the scan-out figures alone, with each stage's share)
 #include <algorithm>
 #include <chrono>

@@ -764,6 +764,39 @@ TEST(RdpTexture, SamplersKeepNoTexelsOfATmemChangedSince) {
     }
 }
 
+// A state's samplers read colour indexes through the palette decoded for it: a palette loaded
+// since, under the same state, must be decoded anew. One CI8 pixel drawn before and after the
+// palette entry it indexes changes.
+TEST(RdpTexture, SamplersKeepNoPaletteOfATmemChangedSince) {
+    std::vector<uint32_t> words(16, 0);
+    const rdp::RdramView mem{reinterpret_cast<uint8_t*>(words.data()), 64, nullptr, 0};
+    std::array<uint8_t, rdp::kTmemSize> tmem{};
+    uint64_t version = rdp::next_state_serial();
+    rdp::RenderState st;
+    st.serial = rdp::next_state_serial();
+    st.tmem = tmem.data();
+    st.tmem_version = &version;
+    st.modes.en_tlut = true;
+    st.modes.rgb_dither_sel = st.modes.alpha_dither_sel = 3;
+    st.combine[1] = rdp::CombinerCycle{15, 15, 31, 1, 7, 7, 7, 1};  // texel 0
+    st.color = rdp::ImageState{0, 0, rdp::kSize32, 4};
+    st.tiles[0].format = 2;  // colour indexes
+    st.tiles[0].size = rdp::kSize8;
+    st.tiles[0].line = 1;
+    st.tiles[0].sh = st.tiles[0].th = 3 << 2;
+    tmem[0] = 9;  // the pixel's texel: entry 9
+    rdp::SpanAttributes attrs;
+    attrs.texture = true;
+    for (const uint16_t entry : {0xF801u, 0x07C1u, 0x003Fu}) {
+        tmem[0x800 + 9 * 8] = static_cast<uint8_t>(entry >> 8);
+        tmem[0x800 + 9 * 8 + 1] = static_cast<uint8_t>(entry);
+        version = rdp::next_state_serial();  // as a load leaves it
+        rdp::draw_span(mem, st, 0, 0, 1, attrs);
+        const Rgba want = from5551(entry);
+        EXPECT_EQ(pixel_of(words[0]), (Rgba{want.r, want.g, want.b, 0})) << std::hex << entry;
+    }
+}
+
 // The perspective divide: a triangle with constant s, t and w, its texture (IA16, intensity 32 s)
 // read bilinear, so that each pixel's intensity is the s10.5 coordinate itself, less the tile's
 // origin. The console divides the whole parts of s and w through its reciprocal table, the

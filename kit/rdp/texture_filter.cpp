@@ -60,6 +60,19 @@ inline int32_t lerp3(int32_t t0, int32_t t1, int32_t t2, int32_t t3, int32_t sf,
     return t3 + (((32 - sf) * (t2 - t3) + (32 - tf) * (t1 - t3) + 16) >> 5);
 }
 
+// lerp3 on all four channels, the half of the square chosen once for them.
+inline Color blend3(const Color& c0, const Color& c1, const Color& c2, const Color& c3, int32_t sf, int32_t tf) {
+    const bool first_half = sf + tf < kTexelFractions;
+    const Color& base = first_half ? c0 : c3;
+    const Color& along_s = first_half ? c1 : c2;  // weighed by sf, or by 1 - sf from the last
+    const Color& along_t = first_half ? c2 : c1;
+    const int32_t ws = first_half ? sf : kTexelFractions - sf, wt = first_half ? tf : kTexelFractions - tf;
+    auto channel = [&](int32_t Color::*c) {
+        return base.*c + ((ws * (along_s.*c - base.*c) + wt * (along_t.*c - base.*c) + kMidTexel) >> kTexelFractionBits);
+    };
+    return Color{channel(&Color::r), channel(&Color::g), channel(&Color::b), channel(&Color::a)};
+}
+
 constexpr bool is_palette(TexelKind k) { return k == TexelKind::kPaletteRgba || k == TexelKind::kPaletteIa; }
 
 // A texel as the plan reads it: a colour index through the decoded palette, any other by its format.
@@ -90,8 +103,7 @@ inline Color filter_as(const RenderState& st, const TileSampler& plan, int32_t s
         }
         const Color &c0 = plan.quad[0], &c1 = plan.quad[1], &c2 = plan.quad[2], &c3 = plan.quad[3];
         if (st.modes.mid_texel && as.frac == kMidTexel && at.frac == kMidTexel) return average4(c0, c1, c2, c3);
-        return Color{lerp3(c0.r, c1.r, c2.r, c3.r, as.frac, at.frac), lerp3(c0.g, c1.g, c2.g, c3.g, as.frac, at.frac),
-                     lerp3(c0.b, c1.b, c2.b, c3.b, as.frac, at.frac), lerp3(c0.a, c1.a, c2.a, c3.a, as.frac, at.frac)};
+        return blend3(c0, c1, c2, c3, as.frac, at.frac);
     }
 }
 

@@ -50,34 +50,56 @@ constexpr unsigned kLineValueDropBits = 9;   // of 16 fraction bits: 1/128 kept
 constexpr int64_t kSubScanlines = 4, kLastSubScanline = kSubScanlines - 1;
 constexpr unsigned kEdgeFractionDropBits = 8;  // the edge's fraction and DvDx to 1/256
 constexpr unsigned kStartDropBits = 10;        // the start to 1/64
-int32_t attribute_start(int32_t value, int32_t dvdx, int32_t dvde, int32_t dvdy, int64_t lines, bool latch_last,
-                        int32_t xfrac) {
-    const int32_t on_line = wrap32(int64_t{value} + int64_t{dvde} * lines);
+
+// What of one attribute's start holds for the whole triangle: its value and DvDe, the move down
+// to the latched sub-scanline, and DvDx as the edge's fraction weighs it. Worked out once, as a
+// small triangle's lines are few and short.
+struct AttributeWalk {
+    int32_t value = 0, dvde = 0;
+    int64_t down = 0, across = 0;
+};
+AttributeWalk plan_attribute(int32_t value, int32_t dvdx, int32_t dvde, int32_t dvdy, bool latch_last) {
     const int64_t line_step = (int64_t{dvde >> kLineValueDropBits} - int64_t{dvdy >> kLineValueDropBits})
                               << kLineValueDropBits;
-    const int64_t down = latch_last ? line_step * kLastSubScanline / kSubScanlines : 0;
-    const int64_t across = int64_t{xfrac} * ((dvdx >> kEdgeFractionDropBits) & ~1);
+    return AttributeWalk{value, dvde, latch_last ? line_step * kLastSubScanline / kSubScanlines : 0,
+                         (dvdx >> kEdgeFractionDropBits) & ~1};
+}
+int32_t attribute_start(const AttributeWalk& a, int64_t lines, int32_t xfrac) {
+    const int32_t on_line = wrap32(int64_t{a.value} + int64_t{a.dvde} * lines);
     const int32_t line_value = on_line & ~((1 << kLineValueDropBits) - 1);
-    return wrap32((int64_t{line_value} + down - across) & ~((int64_t{1} << kStartDropBits) - 1));
+    return wrap32((int64_t{line_value} + a.down - xfrac * a.across) & ~((int64_t{1} << kStartDropBits) - 1));
+}
+
+// The triangle's attributes as their starts are walked: shade r, g, b, a, then z, then s, t, w.
+struct TriangleWalk {
+    bool latch_last = false;  // the major edge is latched on each line's last sub-scanline
+    AttributeWalk shade[4], depth, tex[3];
+};
+// The major edge is latched on a line's outermost sub-scanline: its last when the edge leans
+// outward going down, else its first.
+TriangleWalk plan_walk(const Triangle& t) {
+    TriangleWalk w;
+    w.latch_last = (t.dxhdy < 0) == t.left_major;
+    for (int c = 0; c < 4 && t.shade; ++c)
+        w.shade[c] = plan_attribute(t.rgba[c], t.drgba_dx[c], t.drgba_de[c], t.drgba_dy[c], w.latch_last);
+    if (t.depth) w.depth = plan_attribute(t.z, t.dzdx, t.dzde, t.dzdy, w.latch_last);
+    for (int c = 0; c < 3 && t.texture; ++c)
+        w.tex[c] = plan_attribute(t.stw[c], t.dstw_dx[c], t.dstw_de[c], t.dstw_dy[c], w.latch_last);
+    return w;
 }
 
 // The attributes' starts of one line, all at one whole pixel: the one holding the major edge on
-// the line's outermost sub-scanline (its last when the edge leans outward going down, else its
-// first). Returns that pixel.
-int64_t line_attribute_starts(const Triangle& t, int32_t line, int32_t y0, unsigned scale, SpanAttributes& attrs) {
-    const bool latch_last = (t.dxhdy < 0) == t.left_major;
-    const int64_t sub = int64_t{line} * kSubScanlines + (latch_last ? kLastSubScanline : 0) - y0;
+// the line's latched sub-scanline. Returns that pixel.
+int64_t line_attribute_starts(const Triangle& t, const TriangleWalk& w, int32_t line, int32_t y0, unsigned scale,
+                              SpanAttributes& attrs) {
+    const int64_t sub = int64_t{line} * kSubScanlines + (w.latch_last ? kLastSubScanline : 0) - y0;
     // The edge here steps a quarter of DxHDy a sub-scanline, both without their lowest bit.
     const int32_t edge = wrap32(edge_x(int64_t{t.xh & ~1} + sub * ((t.dxhdy >> 2) & ~1), scale));
     const int32_t xfrac = (edge >> kEdgeFractionDropBits) & 0xFF;
     const int64_t lines = line - (y0 >> 2);
-    for (int c = 0; c < 4 && t.shade; ++c)
-        attrs.start[c] =
-            attribute_start(t.rgba[c], t.drgba_dx[c], t.drgba_de[c], t.drgba_dy[c], lines, latch_last, xfrac);
-    if (t.depth) attrs.start[4] = attribute_start(t.z, t.dzdx, t.dzde, t.dzdy, lines, latch_last, xfrac);
-    for (int c = 0; c < 3 && t.texture; ++c)
-        attrs.tex[c] =
-            attribute_start(t.stw[c], t.dstw_dx[c], t.dstw_de[c], t.dstw_dy[c], lines, latch_last, xfrac);
+    for (int c = 0; c < 4 && t.shade; ++c) attrs.start[c] = attribute_start(w.shade[c], lines, xfrac);
+    if (t.depth) attrs.start[4] = attribute_start(w.depth, lines, xfrac);
+    for (int c = 0; c < 3 && t.texture; ++c) attrs.tex[c] = attribute_start(w.tex[c], lines, xfrac);
     return edge >> 16;
 }
 
@@ -188,6 +210,8 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         }
     }
 
+    const TriangleWalk walk = cycles ? plan_walk(t) : TriangleWalk{};
+
     // The console steps an edge by a quarter of its slope per sub-scanline with the slope's lowest
     // three bits dropped.
     const int64_t dxh = t.dxhdy & ~7, dxm = t.dxmdy & ~7, dxl = t.dxldy & ~7;
@@ -219,7 +243,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         if (!line_span(st, valid, cov, x0, x1)) continue;
 
         int64_t start_x = 0;
-        if (cycles) start_x = line_attribute_starts(t, line, y0, st.scale, attrs);
+        if (cycles) start_x = line_attribute_starts(t, walk, line, y0, st.scale, attrs);
         const int64_t dx = cycles ? clamp_offset(x0 - start_x) * 65536 : 0;
         draw_span(mem, st, line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), attrs, dx, &cov);
     }

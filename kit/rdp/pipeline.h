@@ -217,6 +217,8 @@ struct TileSampler {
     using Function = void (*)(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out);
     uint8_t tile = 0;
     bool yuv = false;  // YUV texels: sampled by sample_yuv
+    // Colour-indexed texels: the state's palette, each entry already decoded (see decode_palette).
+    const Color* palette = nullptr;
     Axis s, t;
     Function function = nullptr;
     // The last four texels the bilinear filter read, by their coordinates: magnified, and more so
@@ -237,7 +239,15 @@ struct TileSampler {
         function(st, *this, s_coord, t_coord, out);
     }
 };
-TileSampler plan_tile_sampler(const RenderState& st, unsigned tile);
+// A palette's 256 entries decoded as the state's mode reads them (RGBA5551 or IA88): a
+// colour-indexed texel is then one look-up. TMEM does not change within a state, nor the palette.
+constexpr unsigned kPaletteEntries = 256;
+using PaletteColors = std::array<Color, kPaletteEntries>;
+void decode_palette(const RenderState& st, PaletteColors& out);
+// `palette`: the state's decoded palette, which a colour-indexed tile's sampler reads.
+TileSampler plan_tile_sampler(const RenderState& st, unsigned tile, const PaletteColors& palette);
+// Whether a tile's texels index the palette.
+bool reads_palette(const RenderState& st, unsigned tile);
 // A YUV tile's texel, unconverted (see texel::yuv16): filtered, or as a cycle that converts picks it.
 Color sample_yuv(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, bool filter);
 // texel_fetch.cpp: an unconverted YUV texel to RGB by SET_CONVERT's K0 .. K3; the result keeps nine

@@ -143,6 +143,7 @@ struct SpanSetup {
     CombinerInputs in;
     CombinerPlan plan[2];
     TileSampler samplers[8];
+    PaletteColors palette;  // decoded when a tile reads the palette
     bool reads_memory = false, reads_texture = false, reads_texel1 = false, needs_noise = false;
     bool reads_next_texel = false;  // two-cycle mode's second cycle reads texel 1: the next pixel's texel 0
     bool yuv = false;               // a tile holds YUV texels
@@ -209,11 +210,15 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
                            m.cvg_times_alpha || m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
     setup.plain_writes = plain_writes(st);
     setup.yuv = false;
-    if (setup.reads_texture)
+    if (setup.reads_texture) {
+        bool palette = false;
+        for (unsigned i = 0; i < 8; ++i) palette |= reads_palette(st, i);
+        if (palette) decode_palette(st, setup.palette);
         for (unsigned i = 0; i < 8; ++i) {
-            setup.samplers[i] = plan_tile_sampler(st, i);
+            setup.samplers[i] = plan_tile_sampler(st, i, setup.palette);
             setup.yuv |= setup.samplers[i].yuv;
         }
+    }
     setup.prim_dz = primitive_depth_slope(st.prim_dz);
     // Noise feeds the combiner's noise input and the dithered alpha compare only.
     setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;

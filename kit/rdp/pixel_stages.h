@@ -12,12 +12,16 @@ namespace rdp {
 
 // combiner: (A - B) x C + D per channel, C a fraction of 256. The sum keeps 9 bits: 0x100 to 0x17F
 // overflowed (255), 0x180 to 0x1FF went negative (0).
-// Selects rather than branches: across a textured span the cases come at random.
-inline int32_t combiner_clamp(int32_t value) {
-    const int32_t v = value & 0x1FF;
-    const int32_t saturated = (v & 0x80) ? 0 : 255;
-    return (v & 0x100) ? saturated : v;
-}
+// A table of the 512 sums rather than branches: across a textured span the cases come at random,
+// and a pixel clamps up to eight channels.
+struct CombinerClampTable {
+    uint8_t value[512];
+    constexpr CombinerClampTable() : value() {
+        for (int32_t v = 0; v < 512; ++v) value[v] = static_cast<uint8_t>(v < 0x100 ? v : v < 0x180 ? 255 : 0);
+    }
+};
+inline constexpr CombinerClampTable kCombinerClamp{};
+inline int32_t combiner_clamp(int32_t value) { return kCombinerClamp.value[value & 0x1FF]; }
 
 // The combiner's inputs hold 9 bits, read as -128 .. 383 (0x180 .. 0x1FF below zero, as its sum's
 // clamp reads them): a value made outside 0 .. 255 (a converted YUV texel, K4) wraps into that range.
@@ -141,11 +145,18 @@ inline constexpr uint8_t kMagicSquare[4][4] = {{0, 6, 1, 7}, {4, 2, 5, 3}, {3, 5
 inline constexpr uint8_t kBayer[4][4] = {{0, 4, 1, 5}, {4, 0, 5, 1}, {3, 7, 2, 6}, {7, 3, 6, 2}};
 
 // An 8-bit channel to 5 bits: rounded up when its three dropped bits exceed the dither value
-// (`threshold`: the dither value, or 7, which none exceed, for no dither).
-inline uint32_t channel5(int32_t v, int32_t threshold) {
-    const uint32_t c = static_cast<uint32_t>(std::clamp(v, 0, 255));
-    return std::min<uint32_t>((c >> 3) + (static_cast<int32_t>(c & 7) > threshold), 31);
-}
+// (`threshold`: the dither value, 0 .. 7, or 7, which none exceed, for no dither). Looked up: a
+// 16-bit pixel packs three channels.
+struct Channel5Table {
+    uint8_t value[8][256];
+    constexpr Channel5Table() : value() {
+        for (uint32_t threshold = 0; threshold < 8; ++threshold)
+            for (uint32_t c = 0; c < 256; ++c)
+                value[threshold][c] = static_cast<uint8_t>(std::min<uint32_t>((c >> 3) + ((c & 7) > threshold), 31));
+    }
+};
+inline constexpr Channel5Table kChannel5{};
+inline uint32_t channel5(int32_t v, int32_t threshold) { return kChannel5.value[threshold & 7][std::clamp(v, 0, 255)]; }
 // A 32-bit image's channel is dithered the same way: where a 16-bit one would be rounded up, its
 // low three bits are carried into the top five (at most 255); elsewhere it is kept whole.
 inline uint32_t channel8(int32_t v, int32_t threshold) {

@@ -48,12 +48,18 @@ inline uint16_t palette_entry(const uint8_t* tmem, uint32_t index) { return read
 
 // The index of a 4- or 8-bit texel (4-bit ones take the tile's palette number on top). With a
 // palette the indexes live in the low half: the high one holds the palette.
-inline uint32_t texel_index(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t) {
-    uint32_t a = texel_byte(tile, s, t, tile.size) & (st.modes.en_tlut ? 0x7FF : kTmemSize - 1);
-    uint8_t b = st.tmem[a];
+inline uint32_t index_in(const uint8_t* tmem, uint32_t address_mask, const TileDesc& tile, uint32_t s, uint32_t t) {
+    uint8_t b = tmem[texel_byte(tile, s, t, tile.size) & address_mask];
     if (tile.size == kSize8) return b;
     uint32_t nibble = (s & 1) ? (b & 15u) : (b >> 4);
     return (uint32_t{tile.palette} << 4) | nibble;
+}
+inline uint32_t texel_index(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t) {
+    return index_in(st.tmem, st.modes.en_tlut ? kTmemHalf - 1 : kTmemSize - 1, tile, s, t);
+}
+// The palette entry (0 .. 255) of a texel known to index the palette.
+inline uint32_t palette_index(const uint8_t* tmem, const TileDesc& tile, uint32_t s, uint32_t t) {
+    return index_in(tmem, kTmemHalf - 1, tile, s, t);
 }
 
 // The 32-bit texel's halfword index: red-green in the low half, blue-alpha at the same place above.

@@ -60,26 +60,50 @@ inline int32_t lerp3(int32_t t0, int32_t t1, int32_t t2, int32_t t3, int32_t sf,
     return t3 + (((32 - sf) * (t2 - t3) + (32 - tf) * (t1 - t3) + 16) >> 5);
 }
 
+// lerp3 on all four channels, the half of the square chosen once for them.
+inline Color blend3(const Color& c0, const Color& c1, const Color& c2, const Color& c3, int32_t sf, int32_t tf) {
+    const bool first_half = sf + tf < kTexelFractions;
+    const Color& base = first_half ? c0 : c3;
+    const Color& along_s = first_half ? c1 : c2;  // weighed by sf, or by 1 - sf from the last
+    const Color& along_t = first_half ? c2 : c1;
+    const int32_t ws = first_half ? sf : kTexelFractions - sf, wt = first_half ? tf : kTexelFractions - tf;
+    auto channel = [&](int32_t Color::*c) {
+        return base.*c + ((ws * (along_s.*c - base.*c) + wt * (along_t.*c - base.*c) + kMidTexel) >> kTexelFractionBits);
+    };
+    return Color{channel(&Color::r), channel(&Color::g), channel(&Color::b), channel(&Color::a)};
+}
+
+constexpr bool is_palette(TexelKind k) { return k == TexelKind::kPaletteRgba || k == TexelKind::kPaletteIa; }
+
+// A texel as the plan reads it: a colour index through the decoded palette, any other by its format.
+template <TexelKind K>
+inline Color fetch_planned(const RenderState& st, const TileSampler& plan, const TileDesc& tile, uint32_t s, uint32_t t) {
+    if constexpr (is_palette(K)) {
+        return plan.palette[texel::palette_index(st.tmem, tile, s, t)];
+    } else {
+        return fetch_as<K>(st, tile, s, t);
+    }
+}
+
 template <TexelKind K, bool Bilinear>
 inline Color filter_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t) {
     const TileDesc& tile = st.tiles[plan.tile];
     const Axis as = wrap_axis(plan.s, s), at = wrap_t_axis(plan, t);
     if constexpr (!Bilinear) {
-        return fetch_as<K>(st, tile, as.i0, at.i0);
+        return fetch_planned<K>(st, plan, tile, as.i0, at.i0);
     } else {
         // Wrapped texel coordinates are under 2^16.
         const uint64_t key = uint64_t{as.i0} | uint64_t{as.i1} << 16 | uint64_t{at.i0} << 32 | uint64_t{at.i1} << 48;
         if (key != plan.quad_key) {
-            plan.quad[0] = fetch_as<K>(st, tile, as.i0, at.i0);
-            plan.quad[1] = fetch_as<K>(st, tile, as.i1, at.i0);
-            plan.quad[2] = fetch_as<K>(st, tile, as.i0, at.i1);
-            plan.quad[3] = fetch_as<K>(st, tile, as.i1, at.i1);
+            plan.quad[0] = fetch_planned<K>(st, plan, tile, as.i0, at.i0);
+            plan.quad[1] = fetch_planned<K>(st, plan, tile, as.i1, at.i0);
+            plan.quad[2] = fetch_planned<K>(st, plan, tile, as.i0, at.i1);
+            plan.quad[3] = fetch_planned<K>(st, plan, tile, as.i1, at.i1);
             plan.quad_key = key;
         }
         const Color &c0 = plan.quad[0], &c1 = plan.quad[1], &c2 = plan.quad[2], &c3 = plan.quad[3];
         if (st.modes.mid_texel && as.frac == kMidTexel && at.frac == kMidTexel) return average4(c0, c1, c2, c3);
-        return Color{lerp3(c0.r, c1.r, c2.r, c3.r, as.frac, at.frac), lerp3(c0.g, c1.g, c2.g, c3.g, as.frac, at.frac),
-                     lerp3(c0.b, c1.b, c2.b, c3.b, as.frac, at.frac), lerp3(c0.a, c1.a, c2.a, c3.a, as.frac, at.frac)};
+        return blend3(c0, c1, c2, c3, as.frac, at.frac);
     }
 }
 
@@ -141,13 +165,23 @@ Color sample_yuv(const RenderState& st, const TileSampler& plan, int32_t s, int3
     return Color{chroma.r, chroma.g, luma.b, luma.a};
 }
 
-TileSampler plan_tile_sampler(const RenderState& st, unsigned index) {
+void decode_palette(const RenderState& st, PaletteColors& out) {
+    for (unsigned i = 0; i < kPaletteEntries; ++i) {
+        const uint16_t e = texel::palette_entry(st.tmem, i);
+        out[i] = st.modes.tlut_type_ia ? texel::intensity(e >> 8, e & 0xFF) : texel::rgba5551(e);
+    }
+}
+
+bool reads_palette(const RenderState& st, unsigned index) { return is_palette(texel_kind(st, st.tiles[index & 7])); }
+
+TileSampler plan_tile_sampler(const RenderState& st, unsigned index, const PaletteColors& palette) {
     const TileDesc& tile = st.tiles[index & 7];
     TileSampler p;
     p.tile = static_cast<uint8_t>(index & 7);
     p.s = plan_axis(tile.clamp_s, tile.mirror_s, tile.mask_s, tile.shift_s, tile.sl, tile.sh);
     p.t = plan_axis(tile.clamp_t, tile.mirror_t, tile.mask_t, tile.shift_t, tile.tl, tile.th);
     const bool bilinear = st.modes.sample_type != 0;
+    if (reads_palette(st, index)) p.palette = palette.data();
     switch (texel_kind(st, tile)) {
     case TexelKind::kPaletteRgba: p.function = sampler_for<TexelKind::kPaletteRgba>(bilinear); break;
     case TexelKind::kPaletteIa: p.function = sampler_for<TexelKind::kPaletteIa>(bilinear); break;

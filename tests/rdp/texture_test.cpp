@@ -733,34 +733,63 @@ TEST(RdpTexture, TwoCycleSecondCycleTexel1IsTheNextPixelsTexel0) {
     }
 }
 
+// One pixel drawn from tile 0 (4 x 4 texels at TMEM 0) into a 32-bit image, its colour texel 0,
+// under one state whose TMEM changes between draws as a load changes it.
+struct OneTexelPixel {
+    std::vector<uint32_t> words = std::vector<uint32_t>(16, 0);
+    std::array<uint8_t, rdp::kTmemSize> tmem{};
+    uint64_t version = rdp::next_state_serial();
+    rdp::RenderState st;
+
+    OneTexelPixel() {
+        st.serial = rdp::next_state_serial();
+        st.tmem = tmem.data();
+        st.tmem_version = &version;
+        st.modes.rgb_dither_sel = st.modes.alpha_dither_sel = 3;
+        st.combine[1] = rdp::CombinerCycle{15, 15, 31, 1, 7, 7, 7, 1};  // texel 0
+        st.color = rdp::ImageState{0, 0, rdp::kSize32, 4};
+        st.tiles[0].line = 1;
+        st.tiles[0].sh = st.tiles[0].th = 3 << 2;
+    }
+    OneTexelPixel(const OneTexelPixel&) = delete;
+    // Writes a halfword at TMEM byte `at`, renews the version as a load does, and draws the pixel.
+    Rgba draw_after_load(uint32_t at, uint16_t half) {
+        tmem[at] = static_cast<uint8_t>(half >> 8);
+        tmem[at + 1] = static_cast<uint8_t>(half);
+        version = rdp::next_state_serial();
+        const rdp::RdramView mem{reinterpret_cast<uint8_t*>(words.data()), 64, nullptr, 0};
+        rdp::SpanAttributes attrs;
+        attrs.texture = true;
+        rdp::draw_span(mem, st, 0, 0, 1, attrs);
+        return pixel_of(words[0]);
+    }
+};
+
 // A thread keeps what a state's samplers read last (the bilinear filter's four texels) from one
 // span to the next of the same state. A TMEM changed since, under the same state, must be read
 // anew: one pixel at the same coordinate, drawn before and after the texel under it changes.
 TEST(RdpTexture, SamplersKeepNoTexelsOfATmemChangedSince) {
-    std::vector<uint32_t> words(16, 0);
-    const rdp::RdramView mem{reinterpret_cast<uint8_t*>(words.data()), 64, nullptr, 0};
-    std::array<uint8_t, rdp::kTmemSize> tmem{};
-    uint64_t version = rdp::next_state_serial();
-    rdp::RenderState st;
-    st.serial = rdp::next_state_serial();
-    st.tmem = tmem.data();
-    st.tmem_version = &version;
-    st.modes.sample_type = 1;
-    st.modes.rgb_dither_sel = st.modes.alpha_dither_sel = 3;
-    st.combine[1] = rdp::CombinerCycle{15, 15, 31, 1, 7, 7, 7, 1};  // texel 0
-    st.color = rdp::ImageState{0, 0, rdp::kSize32, 4};
-    st.tiles[0].size = rdp::kSize16;
-    st.tiles[0].line = 1;
-    st.tiles[0].sh = st.tiles[0].th = 3 << 2;
-    rdp::SpanAttributes attrs;
-    attrs.texture = true;
+    OneTexelPixel draw;
+    draw.st.modes.sample_type = 1;
+    draw.st.tiles[0].size = rdp::kSize16;
     for (const uint16_t texel : {0xF801u, 0x07C1u, 0x003Fu}) {
-        tmem[0] = static_cast<uint8_t>(texel >> 8);
-        tmem[1] = static_cast<uint8_t>(texel);
-        version = rdp::next_state_serial();  // as a load leaves it
-        rdp::draw_span(mem, st, 0, 0, 1, attrs);
         const Rgba want = from5551(texel);
-        EXPECT_EQ(pixel_of(words[0]), (Rgba{want.r, want.g, want.b, 0})) << std::hex << texel;
+        EXPECT_EQ(draw.draw_after_load(0, texel), (Rgba{want.r, want.g, want.b, 0})) << std::hex << texel;
+    }
+}
+
+// A state's samplers read colour indexes through the palette decoded for it: a palette loaded
+// since, under the same state, must be decoded anew. One CI8 pixel drawn before and after the
+// palette entry it indexes changes.
+TEST(RdpTexture, SamplersKeepNoPaletteOfATmemChangedSince) {
+    OneTexelPixel draw;
+    draw.st.modes.en_tlut = true;
+    draw.st.tiles[0].format = 2;  // colour indexes
+    draw.st.tiles[0].size = rdp::kSize8;
+    draw.tmem[0] = 9;  // the pixel's texel: entry 9
+    for (const uint16_t entry : {0xF801u, 0x07C1u, 0x003Fu}) {
+        const Rgba want = from5551(entry);
+        EXPECT_EQ(draw.draw_after_load(0x800 + 9 * 8, entry), (Rgba{want.r, want.g, want.b, 0})) << std::hex << entry;
     }
 }
 

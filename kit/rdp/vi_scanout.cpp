@@ -272,13 +272,15 @@ constexpr Offset kBackgroundNeighbours[6] = {{-1, -1}, {1, -1}, {-2, 0}, {2, 0},
 
 inline __m128i widened(Px p) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bits_of(p))), _mm_setzero_si128()); }
 
-Px anti_aliased(const Px* const rows[3], uint32_t x, uint32_t w) {
-    const Px own = rows[1][x];
-    const __m128i c = widened(own);
+// The blend of widened pixels `c` (their coverage plus one in `keep`, per lane) with their
+// backgrounds: of the six neighbours' values `neighbour(o)` gives (c's own where a neighbour is not
+// fully covered), per channel the second-largest and second-smallest, their sum less c clamped
+// between them; then (c x keep + background x (8 - keep) + 4) >> 3.
+template <class Neighbour>
+inline __m128i blend_with_background(__m128i c, __m128i keep, Neighbour&& neighbour) {
     __m128i hi = _mm_set1_epi16(INT16_MIN), second_hi = hi, lo = _mm_set1_epi16(INT16_MAX), second_lo = lo;
     for (const Offset& o : kBackgroundNeighbours) {
-        const Px q = rows[o.dy + 1][std::clamp<int64_t>(int64_t{x} + o.dx, 0, int64_t{w} - 1)];
-        const __m128i v = q.cvg >= kFullyCovered ? widened(q) : c;
+        const __m128i v = neighbour(o);
         // Kept sorted: the largest two and the smallest two so far.
         second_hi = _mm_max_epi16(second_hi, _mm_min_epi16(hi, v));
         hi = _mm_max_epi16(hi, v);
@@ -287,10 +289,18 @@ Px anti_aliased(const Px* const rows[3], uint32_t x, uint32_t w) {
     }
     const __m128i background =
         _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(_mm_add_epi16(second_hi, second_lo), c), second_lo), second_hi);
-    const int16_t keep = static_cast<int16_t>(own.cvg + 1);
-    const __m128i blend = _mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(keep)),
-                                        _mm_mullo_epi16(background, _mm_set1_epi16(static_cast<int16_t>(kEighths - keep))));
-    const __m128i out = _mm_srai_epi16(_mm_add_epi16(blend, _mm_set1_epi16(kHalfEighth)), kEighthsShift);
+    const __m128i blend =
+        _mm_add_epi16(_mm_mullo_epi16(c, keep), _mm_mullo_epi16(background, _mm_sub_epi16(_mm_set1_epi16(kEighths), keep)));
+    return _mm_srai_epi16(_mm_add_epi16(blend, _mm_set1_epi16(kHalfEighth)), kEighthsShift);
+}
+
+Px anti_aliased(const Px* const rows[3], uint32_t x, uint32_t w) {
+    const Px own = rows[1][x];
+    const __m128i c = widened(own);
+    const __m128i out = blend_with_background(c, _mm_set1_epi16(static_cast<int16_t>(own.cvg + 1)), [&](const Offset& o) {
+        const Px q = rows[o.dy + 1][std::clamp<int64_t>(int64_t{x} + o.dx, 0, int64_t{w} - 1)];
+        return q.cvg >= kFullyCovered ? widened(q) : c;
+    });
     Px p = px_of(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out))));
     p.cvg = own.cvg;
     return p;
@@ -305,22 +315,12 @@ inline __m128i anti_aliased2(const Px* const rows[3], uint32_t x) {
     auto two = [&](const Px* p) { return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero); };
     const __m128i c = two(rows[1] + x);
     const __m128i full = _mm_set1_epi16(kFullyCovered - 1);
-    __m128i hi = _mm_set1_epi16(INT16_MIN), second_hi = hi, lo = _mm_set1_epi16(INT16_MAX), second_lo = lo;
-    for (const Offset& o : kBackgroundNeighbours) {
+    const __m128i keep = _mm_add_epi16(spread_coverage(c), _mm_set1_epi16(1));
+    return blend_with_background(c, keep, [&](const Offset& o) {
         const __m128i q = two(rows[o.dy + 1] + x + o.dx);
         const __m128i covered = _mm_cmpgt_epi16(spread_coverage(q), full);
-        const __m128i v = _mm_or_si128(_mm_and_si128(covered, q), _mm_andnot_si128(covered, c));
-        second_hi = _mm_max_epi16(second_hi, _mm_min_epi16(hi, v));
-        hi = _mm_max_epi16(hi, v);
-        second_lo = _mm_min_epi16(second_lo, _mm_max_epi16(lo, v));
-        lo = _mm_min_epi16(lo, v);
-    }
-    const __m128i background =
-        _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(_mm_add_epi16(second_hi, second_lo), c), second_lo), second_hi);
-    const __m128i keep = _mm_add_epi16(spread_coverage(c), _mm_set1_epi16(1));
-    const __m128i blend =
-        _mm_add_epi16(_mm_mullo_epi16(c, keep), _mm_mullo_epi16(background, _mm_sub_epi16(_mm_set1_epi16(kEighths), keep)));
-    return _mm_srai_epi16(_mm_add_epi16(blend, _mm_set1_epi16(kHalfEighth)), kEighthsShift);
+        return _mm_or_si128(_mm_and_si128(covered, q), _mm_andnot_si128(covered, c));
+    });
 }
 
 // Anti-aliasing over four pixels from x on, none within two pixels of an edge of the line: the

@@ -55,21 +55,25 @@ constexpr int kTexelFractionBits = 5;    // a coordinate's fraction counts 32nds
 constexpr int32_t kTexelFractions = 1 << kTexelFractionBits;
 constexpr int32_t kMidTexel = 16;        // the fraction of a texel's centre
 
+// The filter blends three of the four texels: the first, its neighbours along s and t, weighed by
+// the fractions, in the square's first half (sf + tf under one texel); from the last, by one less
+// the fractions, in its second half.
+inline int32_t lerp_from(int32_t base, int32_t along_s, int32_t along_t, int32_t ws, int32_t wt) {
+    return base + ((ws * (along_s - base) + wt * (along_t - base) + kMidTexel) >> kTexelFractionBits);
+}
 inline int32_t lerp3(int32_t t0, int32_t t1, int32_t t2, int32_t t3, int32_t sf, int32_t tf) {
-    if (sf + tf < 32) return t0 + ((sf * (t1 - t0) + tf * (t2 - t0) + 16) >> 5);
-    return t3 + (((32 - sf) * (t2 - t3) + (32 - tf) * (t1 - t3) + 16) >> 5);
+    if (sf + tf < kTexelFractions) return lerp_from(t0, t1, t2, sf, tf);
+    return lerp_from(t3, t2, t1, kTexelFractions - sf, kTexelFractions - tf);
 }
 
 // lerp3 on all four channels, the half of the square chosen once for them.
 inline Color blend3(const Color& c0, const Color& c1, const Color& c2, const Color& c3, int32_t sf, int32_t tf) {
     const bool first_half = sf + tf < kTexelFractions;
     const Color& base = first_half ? c0 : c3;
-    const Color& along_s = first_half ? c1 : c2;  // weighed by sf, or by 1 - sf from the last
+    const Color& along_s = first_half ? c1 : c2;
     const Color& along_t = first_half ? c2 : c1;
     const int32_t ws = first_half ? sf : kTexelFractions - sf, wt = first_half ? tf : kTexelFractions - tf;
-    auto channel = [&](int32_t Color::*c) {
-        return base.*c + ((ws * (along_s.*c - base.*c) + wt * (along_t.*c - base.*c) + kMidTexel) >> kTexelFractionBits);
-    };
+    auto channel = [&](int32_t Color::*c) { return lerp_from(base.*c, along_s.*c, along_t.*c, ws, wt); };
     return Color{channel(&Color::r), channel(&Color::g), channel(&Color::b), channel(&Color::a)};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <mutex>
@@ -93,20 +94,31 @@ void read_save_file() {
     else std::fill(ctx.buffer.begin(), ctx.buffer.end(), 0);
 }
 
+// One try at writing the image to its file (through a temporary and a backup).
+bool write_image_once(SaveContext& ctx, const fs::path& path) {
+    std::ofstream f = open_output_file_with_backup(path, std::ios::binary);
+    if (!f.good()) return false;
+    size_t size;
+    {
+        std::lock_guard lock(ctx.buffer_mutex);
+        size = ctx.buffer.size();
+        f.write(reinterpret_cast<const char*>(ctx.buffer.data()), static_cast<std::streamsize>(size));
+    }
+    f.close();
+    return !f.fail() && finalize_output_file_with_backup(path, size);
+}
+
 void save_write_file() {
     SaveContext& ctx = save_context();
     const fs::path path = get_save_file_path();
-    bool ok = false;
-    std::ofstream f = open_output_file_with_backup(path, std::ios::binary);
-    if (f.good()) {
-        size_t size;
-        {
-            std::lock_guard lock(ctx.buffer_mutex);
-            size = ctx.buffer.size();
-            f.write(reinterpret_cast<const char*>(ctx.buffer.data()), static_cast<std::streamsize>(size));
-        }
-        f.close();
-        ok = !f.fail() && finalize_output_file_with_backup(path, size);
+    // A file held for a moment by another program (a sync client, a virus scanner) makes a
+    // replacement fail once: a few tries, a little apart, before the player is told.
+    constexpr int kWriteTries = 3;
+    constexpr auto kRetryPause = std::chrono::milliseconds(100);
+    bool ok = write_image_once(ctx, path);
+    for (int attempt = 1; !ok && attempt < kWriteTries; ++attempt) {
+        std::this_thread::sleep_for(kRetryPause * attempt);
+        ok = write_image_once(ctx, path);
     }
     if (!ok) {
         n64os::message_box(

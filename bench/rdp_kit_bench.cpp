@@ -17,7 +17,9 @@
 // 1x under 6 ms on one thread and under 2 ms on the pool, at 4x under 12 ms on the pool; the VI's
 // scan-out of 320 x 240 with every stage on under 0.8 ms on one thread; at 4x, the race-like frame
 // plus its scan-out under 8 ms on the pool.
-// Usage: bench_rdp_kit [repeats] [scan]   ("scan": the scan-out figures alone, with each stage's share)
+// Usage: bench_rdp_kit [repeats] [scan | race | menu]   ("scan": the scan-out figures alone, with each
+// stage's share; "race" or "menu": that frame alone, 1x and 4x on one thread and on the pool, for a profiler;
+// a further 0-3 times only one of them: 1x one thread, 1x pool, 4x one thread, 4x pool)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -201,6 +203,28 @@ int main(int argc, char** argv) {
         scan_out_figures(repeats, single, single4);
         std::printf("[bench]   4x scan-out of the race-like picture (1280 x 960): %.2f ms on 1 thread, %.2f ms on %u\n",
                     scan_4x(single4, race, kViModes[0], repeats), scan_4x(pooled4, race, kViModes[0], repeats), cores);
+        return 0;
+    }
+
+    // "race" or "menu": one frame's four figures alone.
+    if (argc > 2 && (std::string(argv[2]) == "race" || std::string(argv[2]) == "menu")) {
+        const bool race = std::string(argv[2]) == "race";
+        rdp_test::Rig rigs[] = {rdp_test::Rig(1), rdp_test::Rig(cores), rdp_test::Rig(1, rdp::kUpscaling4x),
+                                rdp_test::Rig(cores, rdp::kUpscaling4x)};
+        const CommandList list = race ? rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000)
+                                      : rdp_test::menu_list(0x100000, 0x200000);
+        double ms[4] = {};
+        const int only = argc > 3 ? std::atoi(argv[3]) : -1;
+        for (int i = 0; i < 4; ++i) {
+            if (only >= 0 && i != only) continue;
+            if (race)
+                rdp_test::store_race_textures(rigs[i], 0x300000, 5);
+            else
+                rdp_test::store_menu_textures(rigs[i], 0x200000, 9);
+            ms[i] = time_list(rigs[i], list, repeats) * 1000 / repeats;
+        }
+        std::printf("[bench]   %s frame 1x %6.2f / %6.2f ms   4x %6.2f / %6.2f ms   (1 thread / pool of %u)\n",
+                    race ? "race-like" : "menu", ms[0], ms[1], ms[2], ms[3], cores);
         return 0;
     }
 

@@ -103,31 +103,32 @@ int64_t line_attribute_starts(const Triangle& t, const TriangleWalk& w, int32_t 
     return edge >> 16;
 }
 
-}  // namespace
-
-bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov, int64_t& x0, int64_t& x1) {
-    int64_t span_left = INT64_MAX, span_right = INT64_MIN;
+// line_span's work, inline for the triangle's walk: a small triangle's lines are many and short.
+// The modes come as the walk read them once.
+inline bool span_of_line(uint8_t cycle_type, bool antialias, const bool (&valid)[4], LineCoverage& cov, int64_t& x0,
+                         int64_t& x1) {
+    // Each sample position's pixels: its sub-scanline's edges less its offset, to whole pixels. A
+    // sub-scanline left out holds no edges, so that none of its samples lies inside.
     for (int k = 0; k < 4; ++k) {
-        if (!valid[k]) {
-            cov.left[k] = cov.right[k] = 0;
-            continue;
-        }
-        span_left = std::min(span_left, cov.left[k]);
-        span_right = std::max(span_right, cov.right[k]);
-    }
-    if (span_left == INT64_MAX) return false;
-    // Each sample position's pixels: its sub-scanline's edges less its offset, to whole pixels.
-    for (int k = 0; k < 4; ++k)
+        if (!valid[k]) cov.left[k] = cov.right[k] = 0;
         for (int i = 0; i < 2; ++i) {
             cov.first[k * 2 + i] = first_pixel_at_or_after(cov.left[k] - sample_offset(k, i));
             cov.end[k * 2 + i] = first_pixel_at_or_after(cov.right[k] - sample_offset(k, i));
         }
-    if (st.modes.cycle_type == kFill) {
+    }
+    if (cycle_type == kFill) {
         // Fill mode takes whole pixels, from the one holding the leftmost edge to the one holding
         // the rightmost, both included.
+        int64_t span_left = INT64_MAX, span_right = INT64_MIN;
+        for (int k = 0; k < 4; ++k) {
+            if (!valid[k]) continue;
+            span_left = std::min(span_left, cov.left[k]);
+            span_right = std::max(span_right, cov.right[k]);
+        }
+        if (span_left == INT64_MAX) return false;
         x0 = span_left >> 16;
         x1 = (span_right >> 16) + 1;
-    } else if (st.modes.antialias_en) {
+    } else if (antialias) {
         // A pixel with any of its eight samples inside.
         x0 = INT64_MAX;
         x1 = INT64_MIN;
@@ -162,6 +163,12 @@ bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov,
     cov.full_x0 = static_cast<int32_t>(std::clamp<int64_t>(full0, INT32_MIN, INT32_MAX));
     cov.full_x1 = static_cast<int32_t>(std::clamp<int64_t>(std::max(full0, full1), INT32_MIN, INT32_MAX));
     return true;
+}
+
+}  // namespace
+
+bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov, int64_t& x0, int64_t& x1) {
+    return span_of_line(st.modes.cycle_type, st.modes.antialias_en, valid, cov, x0, x1);
 }
 
 void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& t, Band band) {
@@ -215,10 +222,18 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     // The console steps an edge by a quarter of its slope per sub-scanline with the slope's lowest
     // three bits dropped.
     const int64_t dxh = t.dxhdy & ~7, dxm = t.dxmdy & ~7, dxl = t.dxldy & ~7;
+    // What the lines read of the triangle and the state, held apart from the memory the spans write.
+    const int64_t xh = t.xh, xm = t.xm, xl = t.xl;
+    const int32_t ym = t.ym;
+    const bool left_major = t.left_major;
+    const unsigned scale = st.scale;
+    const Scissor scissor = sc;
+    const uint8_t cycle_type = st.modes.cycle_type;
+    const bool antialias = st.modes.antialias_en;
     // Each line sets all of the coverage it reads: it is made once, not cleared for every line.
     LineCoverage cov;
     for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
-        if (outside_field(sc, line, st.scale)) continue;
+        if (outside_field(scissor, line, scale)) continue;
 
         // Per sub-scanline: its edges, clipped by the scissor. A sub-scanline is left out when it
         // lies above or below the triangle or the scissor, or wholly left or right of the scissor.
@@ -227,10 +242,9 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             const int32_t s = line * 4 + k;
             cov.left[k] = cov.right[k] = 0;
             if (s < s_first || s >= s_end) continue;
-            const int64_t major = edge_x(t.xh + ((dxh * (s - y0)) >> 2), st.scale);
-            const int64_t minor =
-                edge_x(s < t.ym ? t.xm + ((dxm * (s - y0)) >> 2) : t.xl + ((dxl * (s - t.ym)) >> 2), st.scale);
-            int64_t left = t.left_major ? major : minor, right = t.left_major ? minor : major;
+            const int64_t major = edge_x(xh + ((dxh * (s - y0)) >> 2), scale);
+            const int64_t minor = edge_x(s < ym ? xm + ((dxm * (s - y0)) >> 2) : xl + ((dxl * (s - ym)) >> 2), scale);
+            int64_t left = left_major ? major : minor, right = left_major ? minor : major;
             if (right < clip_left || left > clip_right) continue;
             left = std::max(left, clip_left);
             right = std::min(right, clip_right);
@@ -240,10 +254,10 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             cov.right[k] = right & ~int64_t{1};
         }
         int64_t x0, x1;
-        if (!line_span(st, valid, cov, x0, x1)) continue;
+        if (!span_of_line(cycle_type, antialias, valid, cov, x0, x1)) continue;
 
         int64_t start_x = 0;
-        if (cycles) start_x = line_attribute_starts(t, walk, line, y0, st.scale, attrs);
+        if (cycles) start_x = line_attribute_starts(t, walk, line, y0, scale, attrs);
         const int64_t dx = cycles ? clamp_offset(x0 - start_x) * 65536 : 0;
         draw_span(mem, st, line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), attrs, dx, &cov);
     }

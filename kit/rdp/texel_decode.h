@@ -44,6 +44,18 @@ inline uint32_t texel_byte(const TileDesc& tile, uint32_t s, uint32_t t, unsigne
     return a & (kTmemSize - 1);
 }
 
+// One row of a tile, its texels' bytes found as texel_byte finds them: the row's start and its word
+// swap worked out once for the texels a filter reads on it.
+struct TexelRow {
+    uint32_t start = 0, swap = 0;
+};
+inline TexelRow texel_row(const TileDesc& tile, uint32_t t) {
+    return TexelRow{tile.tmem * 8u + t * tile.line * 8u, (t & 1) ? 4u : 0u};
+}
+inline uint32_t texel_byte(const TexelRow& row, uint32_t s, unsigned size) {
+    return ((row.start + (size == kSize4 ? s >> 1 : s << (size - 1))) ^ row.swap) & (kTmemSize - 1);
+}
+
 inline uint16_t palette_entry(const uint8_t* tmem, uint32_t index) { return read16(tmem, 0x800 + (index & 0xFF) * 8); }
 
 // The index of a 4- or 8-bit texel (4-bit ones take the tile's palette number on top). With a
@@ -53,6 +65,12 @@ inline uint32_t index_in(const uint8_t* tmem, uint32_t address_mask, const TileD
     if (tile.size == kSize8) return b;
     uint32_t nibble = (s & 1) ? (b & 15u) : (b >> 4);
     return (uint32_t{tile.palette} << 4) | nibble;
+}
+// The palette entry of a 4- or 8-bit texel on `row` (see index_in).
+inline uint32_t palette_index(const uint8_t* tmem, const TileDesc& tile, const TexelRow& row, uint32_t s) {
+    const uint8_t b = tmem[texel_byte(row, s, tile.size) & (kTmemHalf - 1)];
+    if (tile.size == kSize8) return b;
+    return (uint32_t{tile.palette} << 4) | ((s & 1) ? (b & 15u) : (b >> 4));
 }
 inline uint32_t texel_index(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t) {
     return index_in(st.tmem, st.modes.en_tlut ? kTmemHalf - 1 : kTmemSize - 1, tile, s, t);

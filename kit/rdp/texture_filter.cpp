@@ -7,6 +7,8 @@
 //
 // What a tile's descriptor and the modes decide (wrap, texel format, filter) is settled once per
 // state into a TileSampler, so that a pixel costs one call to a sampler made for its case.
+#include <emmintrin.h>
+
 #include "kit/rdp/texel_decode.h"
 
 namespace rdp {
@@ -16,13 +18,17 @@ using Axis = TileSampler::WrappedAxis;
 
 inline Axis wrap_axis(const TileSampler::Axis& p, int32_t coord) {
     coord = shift_and_offset(coord, p.shift, p.origin);
-    if (p.clamp) {
-        if (coord < 0) coord = 0;
-        if (coord >= p.max_texel * 32) coord = p.max_texel * 32;
+    // An axis that does not clamp has a mask (see plan_axis): its texels only wrap, the common case.
+    if (!p.clamp) {
+        const int32_t whole = coord >> 5;
+        return Axis{wrap_texel(whole, false, p.mirror, p.mask, p.max_texel),
+                    wrap_texel(whole + 1, false, p.mirror, p.mask, p.max_texel), coord & 31};
     }
+    if (coord < 0) coord = 0;
+    if (coord >= p.max_texel * 32) coord = p.max_texel * 32;
     const int32_t whole = coord >> 5;
-    return Axis{wrap_texel(whole, p.clamp, p.mirror, p.mask, p.max_texel),
-                wrap_texel(whole + 1, p.clamp, p.mirror, p.mask, p.max_texel), coord & 31};
+    return Axis{wrap_texel(whole, true, p.mirror, p.mask, p.max_texel),
+                wrap_texel(whole + 1, true, p.mirror, p.mask, p.max_texel), coord & 31};
 }
 
 // The t axis of a sampler, wrapped once for as long as t stays the same.
@@ -66,15 +72,26 @@ inline int32_t lerp3(int32_t t0, int32_t t1, int32_t t2, int32_t t3, int32_t sf,
     return lerp_from(t3, t2, t1, kTexelFractions - sf, kTexelFractions - tf);
 }
 
-// lerp3 on all four channels, the half of the square chosen once for them.
+// lerp3 on all four channels, the half of the square chosen once for them. The four lerp_from run
+// side by side: the texels' differences (under 2^15 either way) and the weights (0 .. 32) are
+// multiplied in 16 bits and each pair of products summed in 32, exactly as lerp_from sums them.
 inline Color blend3(const Color& c0, const Color& c1, const Color& c2, const Color& c3, int32_t sf, int32_t tf) {
+    static_assert(sizeof(Color) == sizeof(__m128i), "a colour is four 32-bit channels");
     const bool first_half = sf + tf < kTexelFractions;
     const Color& base = first_half ? c0 : c3;
     const Color& along_s = first_half ? c1 : c2;
     const Color& along_t = first_half ? c2 : c1;
     const int32_t ws = first_half ? sf : kTexelFractions - sf, wt = first_half ? tf : kTexelFractions - tf;
-    auto channel = [&](int32_t Color::*c) { return lerp_from(base.*c, along_s.*c, along_t.*c, ws, wt); };
-    return Color{channel(&Color::r), channel(&Color::g), channel(&Color::b), channel(&Color::a)};
+    auto load = [](const Color& c) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c)); };
+    const __m128i b = load(base);
+    const __m128i ds = _mm_sub_epi32(load(along_s), b), dt = _mm_sub_epi32(load(along_t), b);
+    // Each channel's two differences as one pair of 16-bit lanes, the weights likewise.
+    const __m128i pairs = _mm_or_si128(_mm_and_si128(ds, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(dt, 16));
+    const __m128i sums = _mm_madd_epi16(pairs, _mm_set1_epi32(ws | (wt << 16)));
+    const __m128i v = _mm_add_epi32(b, _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(kMidTexel)), kTexelFractionBits));
+    Color out;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out), v);
+    return out;
 }
 
 constexpr bool is_palette(TexelKind k) { return k == TexelKind::kPaletteRgba || k == TexelKind::kPaletteIa; }
@@ -84,6 +101,19 @@ template <TexelKind K>
 inline Color fetch_planned(const RenderState& st, const TileSampler& plan, const TileDesc& tile, uint32_t s, uint32_t t) {
     if constexpr (is_palette(K)) {
         return plan.palette[texel::palette_index(st.tmem, tile, s, t)];
+    } else {
+        return fetch_as<K>(st, tile, s, t);
+    }
+}
+
+// A texel on `row` (row t): the kinds the filter reads most find its byte from the row's start.
+template <TexelKind K>
+inline Color fetch_in_row(const RenderState& st, const TileSampler& plan, const TileDesc& tile, const texel::TexelRow& row,
+                          uint32_t s, uint32_t t) {
+    if constexpr (is_palette(K)) {
+        return plan.palette[texel::palette_index(st.tmem, tile, row, s)];
+    } else if constexpr (K == TexelKind::kRgba16) {
+        return texel::rgba5551(texel::read16(st.tmem, texel::texel_byte(row, s, kSize16)));
     } else {
         return fetch_as<K>(st, tile, s, t);
     }
@@ -99,10 +129,11 @@ inline Color filter_as(const RenderState& st, const TileSampler& plan, int32_t s
         // Wrapped texel coordinates are under 2^16.
         const uint64_t key = uint64_t{as.i0} | uint64_t{as.i1} << 16 | uint64_t{at.i0} << 32 | uint64_t{at.i1} << 48;
         if (key != plan.quad_key) {
-            plan.quad[0] = fetch_planned<K>(st, plan, tile, as.i0, at.i0);
-            plan.quad[1] = fetch_planned<K>(st, plan, tile, as.i1, at.i0);
-            plan.quad[2] = fetch_planned<K>(st, plan, tile, as.i0, at.i1);
-            plan.quad[3] = fetch_planned<K>(st, plan, tile, as.i1, at.i1);
+            const texel::TexelRow row0 = texel::texel_row(tile, at.i0), row1 = texel::texel_row(tile, at.i1);
+            plan.quad[0] = fetch_in_row<K>(st, plan, tile, row0, as.i0, at.i0);
+            plan.quad[1] = fetch_in_row<K>(st, plan, tile, row0, as.i1, at.i0);
+            plan.quad[2] = fetch_in_row<K>(st, plan, tile, row1, as.i0, at.i1);
+            plan.quad[3] = fetch_in_row<K>(st, plan, tile, row1, as.i1, at.i1);
             plan.quad_key = key;
         }
         const Color &c0 = plan.quad[0], &c1 = plan.quad[1], &c2 = plan.quad[2], &c3 = plan.quad[3];

@@ -105,8 +105,8 @@ int64_t line_attribute_starts(const Triangle& t, const TriangleWalk& w, int32_t 
 
 // line_span's work, inline for the triangle's walk: a small triangle's lines are many and short.
 // The modes come as the walk read them once.
-inline bool span_of_line(uint8_t cycle_type, bool antialias, const bool (&valid)[4], LineCoverage& cov, int64_t& x0,
-                         int64_t& x1) {
+[[gnu::always_inline]] inline bool span_of_line(uint8_t cycle_type, bool antialias, const bool (&valid)[4],
+                                                LineCoverage& cov, int64_t& x0, int64_t& x1) {
     // Each sample position's pixels: its sub-scanline's edges less its offset, to whole pixels. A
     // sub-scanline left out holds no edges, so that none of its samples lies inside.
     for (int k = 0; k < 4; ++k) {

@@ -152,6 +152,7 @@ struct SpanSetup {
     bool reads_coverage = false;  // memory's coverage: with image reads, and to keep it (save)
     bool counts_samples = false;  // whether any stage sees a pixel's coverage short of full
     bool plain_writes = false;    // see plain_writes()
+    bool lean = false;            // see lean_span()
     uint32_t prim_dz = 1;
 };
 
@@ -178,6 +179,17 @@ bool plain_writes(const RenderState& st) {
     return m.cycle_type == kOneCycle && !m.key_en && !m.cvg_times_alpha && !m.alpha_cvg_select && !m.force_blend &&
            !m.antialias_en && m.blend_m1a[0] == 0 && !m.color_on_cvg && !m.image_read_en && m.cvg_dest != kCvgSave &&
            !m.z_compare_en && !m.z_update_en && st.color.size >= kSize16;
+}
+
+// Whether a span's pixels run none of the stages that read memory's colour or coverage, scale or
+// replace a pixel's coverage or alpha, key, blend by force or by coverage, test or write depth, or
+// compare the next pixel's alpha, and write a 16- or 32-bit image: most shaded, textured triangles'.
+// Such a pixel stores its own coverage (or full) and the blender's first cycle sees no memory.
+bool lean_span(const RenderState& st, const SpanSetup& setup) {
+    const OtherModes& m = st.modes;
+    return !m.antialias_en && !m.cvg_times_alpha && !m.alpha_cvg_select && !m.key_en && !m.image_read_en &&
+           !setup.reads_memory && !setup.reads_coverage && !m.color_on_cvg && !m.force_blend && !m.z_compare_en &&
+           !m.z_update_en && !(m.cycle_type == kTwoCycle && m.alpha_compare_en) && st.color.size >= kSize16;
 }
 
 void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
@@ -209,6 +221,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     setup.counts_samples = m.cvg_dest == kCvgClamp || m.cvg_dest == kCvgWrap || m.antialias_en ||
                            m.cvg_times_alpha || m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
     setup.plain_writes = plain_writes(st);
+    setup.lean = lean_span(st, setup);
     setup.yuv = false;
     if (setup.reads_texture) {
         bool palette = false;
@@ -234,9 +247,10 @@ bool line_addresses_step(const ImageState& img, int32_t y, int32_t x0, int32_t x
 uint32_t pixel_bytes(const ImageState& img) { return img.size == kSize32 ? 4 : img.size == kSize16 ? 2 : 1; }
 
 // The pixels of a span in one- or two-cycle mode, made for what the span's state and primitive use:
-// the cycles, texturing, shade and depth (chosen per span from the state's set-up). Flattened: the
-// stages a pixel runs, small functions each, are inlined into the span's loop.
-template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
+// the cycles, texturing, shade and depth (chosen per span from the state's set-up), and whether the
+// span is lean (see lean_span). Flattened: the stages a pixel runs, small functions each, are inlined
+// into the span's loop.
+template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
 [[gnu::flatten]] void draw_pixels(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
                                   const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage,
                                   SpanSetup& setup) {
@@ -244,7 +258,11 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
     const OtherModes& m = st.modes;
     const RdramView& zmem = st.depth_mem ? *st.depth_mem : mem;
     constexpr bool two_cycle = TwoCycle;
-    const bool reads_memory = setup.reads_memory;
+    // A lean span runs none of these stages: they are known off there.
+    const bool reads_memory = !Lean && setup.reads_memory, reads_coverage = !Lean && setup.reads_coverage;
+    const bool image_read = !Lean && m.image_read_en, antialias = !Lean && m.antialias_en, key = !Lean && m.key_en;
+    const bool cvg_times_alpha = !Lean && m.cvg_times_alpha, alpha_cvg_select = !Lean && m.alpha_cvg_select;
+    const bool force_blend = !Lean && m.force_blend, color_on_cvg = !Lean && m.color_on_cvg;
     constexpr bool use_depth = Depth;
     uint32_t dz_new = 1;
     if (m.z_source_prim)
@@ -312,7 +330,7 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
         // the combiner made it, and the blender weighs a keyed pixel by zero. The colour is the last
         // cycle's A input alone: the sum goes to the key.
         k.compare_a = c.a;
-        if (m.key_en) {
+        if (key) {
             if (two_cycle)
                 c.a = 0;
             else
@@ -326,21 +344,21 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
     // The combiner's colour as it is handed on: its samples scaled by coverage times alpha, and
     // `alpha_dither` added (to the compare's alpha too, but for one-cycle mode's key alpha); false
     // when anti-aliasing then leaves it no sample to draw.
-    const bool undithered_compare = m.key_en && !two_cycle;
+    const bool undithered_compare = key && !two_cycle;
     auto coverage_alpha = [&](Combined& k, int32_t alpha_dither, uint32_t& samples) {
         Color& c = k.c;
         // Coverage times alpha scales the samples by the combined alpha, in eighths, to four bits.
         int32_t scaled = 0;
-        if (m.cvg_times_alpha) {
+        if (cvg_times_alpha) {
             scaled = (std::clamp(c.a, 0, 255) * static_cast<int32_t>(samples) + 4) >> 3;
             samples = static_cast<uint32_t>(scaled >> 5) & 0xF;
             // Left with none, the pixel is drawn by its sample point only without anti-aliasing.
-            if (samples == 0 && m.antialias_en) return false;
+            if (samples == 0 && antialias) return false;
         }
         // Alpha from coverage replaces the combined alpha (with coverage times alpha, by the
         // scaled product); otherwise the alpha dither is added to it.
-        if (m.alpha_cvg_select) {
-            c.a = std::min(m.cvg_times_alpha ? scaled : static_cast<int32_t>(samples * 32), 255);
+        if (alpha_cvg_select) {
+            c.a = std::min(cvg_times_alpha ? scaled : static_cast<int32_t>(samples * 32), 255);
             k.compare_a = c.a;
         } else {
             c.a = std::min(c.a + alpha_dither, 255);
@@ -358,7 +376,7 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
     // Two-cycle mode compares the combined alpha of the pixel after this one in the span's drawing
     // order (right to left for a triangle whose major edge is right), its combiner running a pixel
     // ahead, with this pixel's alpha dither.
-    const bool compare_next = two_cycle && m.alpha_compare_en;
+    const bool compare_next = !Lean && two_cycle && m.alpha_compare_en;
     // Each pixel's combiner then serves twice, as the next pixel of the one before it in drawing
     // order and as itself: the last two it worked out are kept, by pixel and first covered sample
     // (a pixel's own may take another one than it does as the next), with their shade.
@@ -393,7 +411,7 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
                            Blend blend) {
         BlenderInputs b;
         b.pixel = c;
-        if (reads_memory) b.memory = read_memory_color(mem, img, addr, m.image_read_en);
+        if (reads_memory) b.memory = read_memory_color(mem, img, addr, image_read);
         // The blender's shade alpha is dithered as the pixel's is.
         b.shade_alpha = std::min(in.shade.a + alpha_dither, 255);
         b.coverage_shift_a = static_cast<uint8_t>(shift_a);
@@ -478,8 +496,8 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
         if (!passes_alpha_compare(compared, x)) continue;
 
         const uint32_t addr = pixel_address(img, x, y);
-        const uint32_t stored = setup.reads_coverage ? read_coverage(mem, img, addr) : 7;
-        uint32_t memory_cvg = m.image_read_en ? stored : 7;
+        const uint32_t stored = reads_coverage ? read_coverage(mem, img, addr) : 7;
+        uint32_t memory_cvg = image_read ? stored : 7;
         // The pixel's samples and memory's (its stored value plus one) overflow a whole pixel: the
         // pixel then lies over another surface rather than completing memory's.
         const bool overflow = memory_cvg + samples > 7;
@@ -509,12 +527,12 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth>
         }
         // Anti-aliasing draws a pixel over a hidden surface as if memory held no coverage; without
         // it the coverage stored still adds memory's.
-        if (memory_hidden && m.antialias_en) memory_cvg = 0;
-        const Blend blend = m.force_blend                                     ? Blend::kForced
-                            : m.antialias_en && !overflow && !memory_hidden ? Blend::kAntialias
-                                                                            : Blend::kNone;
+        if (memory_hidden && antialias) memory_cvg = 0;
+        const Blend blend = force_blend                                     ? Blend::kForced
+                            : antialias && !overflow && !memory_hidden ? Blend::kAntialias
+                                                                       : Blend::kNone;
         const uint32_t new_cvg = coverage_to_store(m.cvg_dest, samples, memory_cvg, stored, blend != Blend::kNone);
-        if (m.color_on_cvg && !overflow) {
+        if (color_on_cvg && !overflow) {
             write_coverage(mem, img, addr, new_cvg);
         } else {
             const Color out = blend_pixel(c, addr, alpha_dither, shift_a, shift_b, blend);
@@ -581,17 +599,22 @@ void fill_line(const RdramView& mem, const ImageState& img, int32_t y, int32_t x
 
 using DrawPixels = void (*)(const RdramView&, const RenderState&, int32_t, int32_t, int32_t, const SpanAttributes&,
                             int64_t, const LineCoverage*, SpanSetup&);
+// A lean state has no depth.
 template <bool TwoCycle, bool Textured, bool Shade>
-DrawPixels draw_pixels_for(bool depth) {
-    return depth ? &draw_pixels<TwoCycle, Textured, Shade, true> : &draw_pixels<TwoCycle, Textured, Shade, false>;
+DrawPixels draw_pixels_for(bool depth, bool lean) {
+    return depth  ? &draw_pixels<TwoCycle, Textured, Shade, true, false>
+           : lean ? &draw_pixels<TwoCycle, Textured, Shade, false, true>
+                  : &draw_pixels<TwoCycle, Textured, Shade, false, false>;
 }
 template <bool TwoCycle, bool Textured>
-DrawPixels draw_pixels_for(bool shade, bool depth) {
-    return shade ? draw_pixels_for<TwoCycle, Textured, true>(depth) : draw_pixels_for<TwoCycle, Textured, false>(depth);
+DrawPixels draw_pixels_for(bool shade, bool depth, bool lean) {
+    return shade ? draw_pixels_for<TwoCycle, Textured, true>(depth, lean)
+                 : draw_pixels_for<TwoCycle, Textured, false>(depth, lean);
 }
 template <bool TwoCycle>
-DrawPixels draw_pixels_for(bool textured, bool shade, bool depth) {
-    return textured ? draw_pixels_for<TwoCycle, true>(shade, depth) : draw_pixels_for<TwoCycle, false>(shade, depth);
+DrawPixels draw_pixels_for(bool textured, bool shade, bool depth, bool lean) {
+    return textured ? draw_pixels_for<TwoCycle, true>(shade, depth, lean)
+                    : draw_pixels_for<TwoCycle, false>(shade, depth, lean);
 }
 
 }  // namespace
@@ -627,8 +650,8 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
         prepare_span_setup(st, setup);
     const bool textured = attrs.texture && setup.reads_texture;
     const bool depth = m.z_compare_en || m.z_update_en;
-    const DrawPixels draw = m.cycle_type == kTwoCycle ? draw_pixels_for<true>(textured, attrs.shade, depth)
-                                                      : draw_pixels_for<false>(textured, attrs.shade, depth);
+    const DrawPixels draw = m.cycle_type == kTwoCycle ? draw_pixels_for<true>(textured, attrs.shade, depth, setup.lean)
+                                                      : draw_pixels_for<false>(textured, attrs.shade, depth, setup.lean);
     // In one-cycle mode each pixel is worked out on its own. A plainly written span with a long run
     // of whole pixels (a large triangle's, an upscaled one's) is drawn in three parts, so that the
     // run goes the plain way: the partly covered ends, and the run between them. The attributes

@@ -39,8 +39,10 @@ uint64_t estimated_pixels(const Primitive& p, const RenderState& st) {
 
 // Rows may be split between threads only when no pixel of one row shares memory with a pixel of
 // another: the primitive stays inside the image's width (its scissor does, or a rectangle ends
-// inside it) and the depth image does not overlap the colour image.
+// inside it) and the depth image does not overlap the colour image. An 8-bit image drawn with
+// image reads keeps its write buffer from row to row, so its rows go in order on one thread.
 bool Renderer::band_safe(const RenderState& st, const Primitive& p) const {
+    if (st.color.size == kSize8 && st.modes.cycle_type < kCopy && st.modes.image_read_en) return false;
     uint64_t width = st.color.width;
     // Fill and copy modes draw the pixel holding the scissor's right edge too.
     const int32_t xl = std::max(st.scissor.xl, 0);

@@ -424,6 +424,8 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
     if (img.size <= kSize8)
         bytes.emplace(m.image_read_en || img.size == kSize4 ? ByteLine::Partner::kMemory : ByteLine::Partner::kComputed,
                       img.size == kSize4);
+    const bool carried = bytes && m.image_read_en && img.size == kSize8 && st.byte_buffer;
+    if (carried) bytes->carry(st.byte_buffer, mem, pixel_address(img, x0, y), pixel_address(img, x1, y));
 
     // Only the attributes the pixel reads step.
     auto step_attributes = [&] {
@@ -545,15 +547,33 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
         // ninth bits: each is coloured as drawn, its shade taken at its first covered sample.
         // ByteLine has written the bit its buffer held, which stands where the pixel has none.
         const uint32_t row = pixel_address(img, 0, y);
-        for (const uint32_t even : bytes->unpaired()) {
+        // With image reads the pipeline works out every pixel up to the one holding the line's
+        // rightmost edge, sampled or not. Where it stops short of the pixel beside an even byte,
+        // the buffer keeps there what a line wrote or read last: a line drawn left to right
+        // leaves it in the byte's ninth bit; one drawn right to left, its first pixel, reads
+        // memory's byte there (ByteLine wrote that bit already).
+        int64_t right_edge = INT64_MIN;
+        if (carried && coverage)
+            for (int k = 0; k < 4; ++k) right_edge = std::max(right_edge, coverage->right[k]);
+        for (size_t i = 0; i < bytes->unpaired().size(); ++i) {
+            const uint32_t even = bytes->unpaired()[i];
             const int32_t x = static_cast<int32_t>(even - row) + 1;
+            const bool worked_out = !carried || !coverage || (right_edge >> 16) >= x;
+            if (!worked_out) {
+                const int16_t held = bytes->carried()[i];
+                if (!attrs.right_to_left && held >= 0) mem.store_ninth_bit(even, held & 1);
+                continue;
+            }
             int64_t pv[5], pt[3];
             for (int c = 0; c < 5; ++c) pv[c] = attrs.start[c] + ((attrs.step[c] * dx16) >> 16) + (x - x0) * attrs.step[c];
             for (int c = 0; c < 3; ++c) pt[c] = attrs.tex[c] + ((attrs.tex_dx[c] * dx16) >> 16) + (x - x0) * attrs.tex_dx[c];
             uint32_t samples = kFullCoverage;
             int qx = 0, qy = 0;
             if (coverage && !coverage->whole(x)) samples = coverage->count(x, qx, qy);
-            if (samples == 0) continue;  // the pipeline does not work out a pixel with no sample
+            // Without image reads the pipeline does not work out a pixel with no sample; with them
+            // it takes one so as a whole one.
+            if (samples == 0 && !carried) continue;
+            if (samples == 0) samples = kFullCoverage;
             const int32_t alpha_dither = alpha_dither_at(x);
             Color c;
             combine_at(x, alpha_dither, pv, pt, samples, qx, qy, c);

@@ -199,7 +199,9 @@ inline void store32_with_hidden(const RdramView& mem, uint32_t addr, uint32_t va
 // An 8-bit image's line reaches memory through a write buffer of 16 bytes, by address, and a
 // written byte's ninth bit is bit 0 of the odd byte of its halfword in that buffer: the pair's own
 // odd byte when the line writes both. Otherwise the buffer holds there, by how the line is drawn:
-//   - one- and two-cycle modes with image reads: the byte memory holds (each word is read first);
+//   - one- and two-cycle modes with image reads: the byte memory holds, for the caller to correct
+//     once the line is drawn (`unpaired`, with `carried`): the buffer then lives on from line to
+//     line and primitive to primitive (`carry`), each line reading its span's bytes into it first;
 //   - one- and two-cycle modes without: the pixel the pipeline worked out there and did not write,
 //     when it covers any sample; the line's caller works those out once the line is drawn
 //     (`unpaired` lists the even bytes);
@@ -210,11 +212,16 @@ inline void store32_with_hidden(const RdramView& mem, uint32_t addr, uint32_t va
 //     the rectangle's last byte (`keep_ninth`) when even (written alone), which keeps its own;
 //   - in one- and two-cycle modes an even byte's write leaves its halfword's ninth bits as they are,
 //     and an odd byte's write clears them when both are set and leaves a single set bit in place.
-constexpr uint32_t kWriteBufferBytes = 16;
 class ByteLine {
 public:
     enum class Partner : uint8_t { kCopyBuffer, kMemory, kComputed };
     ByteLine(Partner partner, bool four_bit) : partner_(partner), four_bit_(four_bit) {}
+    // With image reads: the buffer kept between lines (kWriteBufferBytes entries, -1 for none),
+    // into which the line first reads the bytes [first, end) of its span.
+    void carry(int16_t* buffer, const RdramView& mem, uint32_t first, uint32_t end) {
+        carried_buffer_ = buffer;
+        for (uint32_t b = first; b < end; ++b) buffer[b % kWriteBufferBytes] = mem.load8(b);
+    }
     void write(const RdramView& mem, uint32_t addr, uint8_t v, bool keep_ninth = false) {
         if (four_bit_) {
             write_four_bit(mem, addr, keep_ninth);
@@ -224,18 +231,25 @@ public:
             mem.store8(addr, v);
             mem.store_ninth_bit(addr, v & 1);
             if (last_ == addr - 1) mem.store_ninth_bit(addr - 1, v & 1);
-            if (last_ == addr - 1 && partner_ == Partner::kComputed) unpaired_.pop_back();
+            if (last_ == addr - 1 && listed()) {
+                unpaired_.pop_back();
+                if (carried_buffer_) carried_.pop_back();
+            }
         } else {
             const uint8_t odd = partner_byte(mem, addr + 1);
             mem.store8(addr, v);
             mem.store_ninth_bit(addr, odd & 1);
-            if (partner_ == Partner::kComputed) unpaired_.push_back(addr);
+            if (listed()) unpaired_.push_back(addr);
+            if (carried_buffer_) carried_.push_back(carried_buffer_[(addr + 1) % kWriteBufferBytes]);
         }
         held_[addr % kWriteBufferBytes] = v;
+        if (carried_buffer_) carried_buffer_[addr % kWriteBufferBytes] = v;
         last_ = addr;
     }
-    // With computed partners: the even bytes written without their odd byte, in order.
+    // With computed partners or a carried buffer: the even bytes written without their odd byte, in
+    // order; with a carried buffer also what it held at each one's odd byte then (-1: nothing).
     const std::vector<uint32_t>& unpaired() const { return unpaired_; }
+    const std::vector<int16_t>& carried() const { return carried_; }
 
 private:
     // A 4-bit image's pixel (above).
@@ -250,8 +264,11 @@ private:
         if (addr & 1 && mem.load_hidden(addr) == kBothNinthBits) mem.store_hidden(addr, 0);
     }
     static constexpr uint8_t kBothNinthBits = 3;
+    bool listed() const { return partner_ == Partner::kComputed || carried_buffer_; }
     Partner partner_;
     bool four_bit_;
+    int16_t* carried_buffer_ = nullptr;
+    std::vector<int16_t> carried_;
     static constexpr int16_t kNone = -1;
     // What the buffer holds at odd address `odd` before the line writes it.
     uint8_t partner_byte(const RdramView& mem, uint32_t odd) const {

@@ -7,7 +7,7 @@
 //
 // What a tile's descriptor and the modes decide (wrap, texel format, filter) is settled once per
 // state into a TileSampler, so that a pixel costs one call to a sampler made for its case.
-#include "kit/rdp/texel_decode.h"
+#include "kit/rdp/point_sampling.h"
 
 namespace rdp {
 namespace {
@@ -92,10 +92,11 @@ inline Color fetch_planned(const RenderState& st, const TileSampler& plan, const
 template <TexelKind K, bool Bilinear>
 inline Color filter_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t) {
     const TileDesc& tile = st.tiles[plan.tile];
-    const Axis as = wrap_axis(plan.s, s), at = wrap_t_axis(plan, t);
     if constexpr (!Bilinear) {
-        return fetch_planned<K>(st, plan, tile, as.i0, at.i0);
+        // The one texel read is wrapped along s; t's stays wrapped while t does not change.
+        return fetch_planned<K>(st, plan, tile, point_texel(plan.s, s), wrap_t_axis(plan, t).i0);
     } else {
+        const Axis as = wrap_axis(plan.s, s), at = wrap_t_axis(plan, t);
         // Wrapped texel coordinates are under 2^16.
         const uint64_t key = uint64_t{as.i0} | uint64_t{as.i1} << 16 | uint64_t{at.i0} << 32 | uint64_t{at.i1} << 48;
         if (key != plan.quad_key) {

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "kit/rdp/pipeline.h"
+#include "kit/rdp/plain_span.h"
 
 namespace rdp {
 namespace {
@@ -154,7 +155,16 @@ struct SpanSetup {
     bool plain_writes = false;    // see plain_writes()
     bool lean = false;            // see lean_span()
     uint32_t prim_dz = 1;
+    // The loops of plain spans (see plain_span.h) by tile (kNoTile: the pixels sample no texel) and
+    // shade; none where the general loop draws them.
+    static constexpr unsigned kNoTile = 8;
+    PlainSpanLoop plain_loops[kNoTile + 1][2] = {};
 };
+
+PlainSpanSetup plain_span_setup(SpanSetup& setup, const TileSampler* sampler) {
+    // One-cycle mode runs the combiner's second cycle.
+    return PlainSpanSetup{setup.in, setup.plan[1], setup.d_only[1], setup.needs_noise, sampler};
+}
 
 // A plan's inputs from texel 1 read texel 0 instead: the pixel's texel 1 when the texture unit
 // does not fetch one of its own.
@@ -237,6 +247,13 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;
     for (const CombinerPlan& p : setup.plan)
         for (int i = 0; i < 3; ++i) setup.needs_noise |= p.rgb[0][i] == &setup.in.noise;
+    for (unsigned tile = 0; tile <= SpanSetup::kNoTile; ++tile) {
+        const TileSampler* sampler = tile != SpanSetup::kNoTile && setup.reads_texture ? &setup.samplers[tile] : nullptr;
+        for (unsigned shade = 0; shade < 2; ++shade)
+            setup.plain_loops[tile][shade] =
+                setup.plain_writes ? plain_span_loop(st, sampler, shade != 0, plain_span_setup(setup, sampler), setup.yuv)
+                                   : nullptr;
+    }
 }
 
 // Whether the addresses of pixels [x0, x1) of line y step along it by the pixel's size: none of
@@ -457,6 +474,12 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
         const bool stepped = line_addresses_step(img, y, x0, x1);
         const uint32_t step = pixel_bytes(img);
         uint32_t addr = pixel_address(img, x0, y);
+        const unsigned tile = textured ? attrs.tile & 7u : SpanSetup::kNoTile;
+        if (const PlainSpanLoop loop = setup.plain_loops[tile][Shade]) {
+            const TileSampler* sampler = textured ? &setup.samplers[tile] : nullptr;
+            loop(mem, st, attrs, PlainSpan{y, x0, x1, dither_y, v, tex, addr, stepped}, plain_span_setup(setup, sampler));
+            return;
+        }
         for (int32_t x = x0; x < x1; ++x, addr += step) {
             if (x != x0) step_attributes();
             const Combined k = combine_raw(x, v, tex, 0, 0);

@@ -36,6 +36,8 @@ struct RdramView {
     void store32(uint32_t a, uint32_t v) const {
         if (fits(a, 4)) std::memcpy(base + a, &v, 4);
     }
+    // For a caller that has checked with fits() that the halfword lies inside.
+    void store16_inside(uint32_t a, uint16_t v) const { std::memcpy(base + (a ^ 2), &v, 2); }
 
     // Two hidden bits per halfword: byte a / 8, bits ((a / 2) & 3) * 2. Neighbouring pixels of
     // different rows may share a byte and be drawn by different threads, hence the atomic updates.
@@ -58,6 +60,20 @@ struct RdramView {
     void store_hidden_block(uint32_t a, uint8_t bits) const {
         const uint32_t i = a >> 3;
         if (i < hidden_size) std::atomic_ref<uint8_t>(hidden[i]).store(bits, std::memory_order_relaxed);
+    }
+
+    // Halfword a's hidden bits `bits` (0 .. 3) where its block's byte holds them; and those of
+    // `mask` set in block a / 8's byte, the others left: for a caller that sets the bits of several
+    // halfwords of a block at once (an update, as other threads may draw its other halfwords).
+    static uint8_t hidden_in_block(uint32_t a, uint8_t bits) {
+        return static_cast<uint8_t>((bits & 3) << (((a >> 1) & 3) * 2));
+    }
+    void set_hidden_bits(uint32_t a, uint8_t mask) const {
+        const uint32_t i = a >> 3;
+        if (i >= hidden_size) return;
+        std::atomic_ref<uint8_t> cell(hidden[i]);
+        // Most writes find the bits set already (over a clear of whole pixels): no locked update then.
+        if ((cell.load(std::memory_order_relaxed) & mask) != mask) cell.fetch_or(mask, std::memory_order_relaxed);
     }
 
 private:

@@ -3,6 +3,8 @@
 // chosen once per sample (texel_kind), so the filter's four fetches run without the format's
 // branches. Colour indexes look up the palette in the high half (entry i at byte 0x800 + 8 i) as
 // RGBA5551 or IA88.
+#include <cstring>
+
 #include "kit/rdp/pipeline.h"
 
 namespace rdp {
@@ -33,7 +35,9 @@ inline Color intensity(int32_t i, int32_t a) { return Color{i, i, i, a}; }
 
 inline uint16_t read16(const uint8_t* tmem, uint32_t a) {
     a &= kTmemSize - 2;
-    return static_cast<uint16_t>((tmem[a] << 8) | tmem[a + 1]);
+    uint16_t v;
+    std::memcpy(&v, tmem + a, 2);  // high byte first: swapped on the (little-endian) host
+    return __builtin_bswap16(v);
 }
 
 // Byte address of the texel's first byte (4-, 8- and 16-bit texels); odd rows read swapped words.

@@ -9,7 +9,7 @@
 // state into a TileSampler, so that a pixel costs one call to a sampler made for its case.
 #include <emmintrin.h>
 
-#include "kit/rdp/texel_decode.h"
+#include "kit/rdp/point_sampling.h"
 
 namespace rdp {
 namespace {
@@ -96,16 +96,6 @@ inline Color blend3(const Color& c0, const Color& c1, const Color& c2, const Col
 
 constexpr bool is_palette(TexelKind k) { return k == TexelKind::kPaletteRgba || k == TexelKind::kPaletteIa; }
 
-// A texel as the plan reads it: a colour index through the decoded palette, any other by its format.
-template <TexelKind K>
-inline Color fetch_planned(const RenderState& st, const TileSampler& plan, const TileDesc& tile, uint32_t s, uint32_t t) {
-    if constexpr (is_palette(K)) {
-        return plan.palette[texel::palette_index(st.tmem, tile, s, t)];
-    } else {
-        return fetch_as<K>(st, tile, s, t);
-    }
-}
-
 // A texel on `row` (row t): the kinds the filter reads most find its byte from the row's start.
 template <TexelKind K>
 inline Color fetch_in_row(const RenderState& st, const TileSampler& plan, const TileDesc& tile, const texel::TexelRow& row,
@@ -122,10 +112,11 @@ inline Color fetch_in_row(const RenderState& st, const TileSampler& plan, const 
 template <TexelKind K, bool Bilinear>
 inline Color filter_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t) {
     const TileDesc& tile = st.tiles[plan.tile];
-    const Axis as = wrap_axis(plan.s, s), at = wrap_t_axis(plan, t);
     if constexpr (!Bilinear) {
-        return fetch_planned<K>(st, plan, tile, as.i0, at.i0);
+        // The one texel read is wrapped along s; t's stays wrapped while t does not change.
+        return point_fetch<K>(st, plan, tile, point_texel(plan.s, s), wrap_t_axis(plan, t).i0);
     } else {
+        const Axis as = wrap_axis(plan.s, s), at = wrap_t_axis(plan, t);
         // Wrapped texel coordinates are under 2^16.
         const uint64_t key = uint64_t{as.i0} | uint64_t{as.i1} << 16 | uint64_t{at.i0} << 32 | uint64_t{at.i1} << 48;
         if (key != plan.quad_key) {

@@ -1,0 +1,266 @@
+// Plain spans (see plain_span.h). A pixel runs its texel, the combiner's one cycle, the alpha
+// compare and the write of its colour with full coverage; the blender passes the colour through.
+// What holds for the whole span (the dither matrices' row, the compare's threshold, the tile's
+// descriptor and wrap, the combiner's D inputs) is read once before its pixels, into locals that
+// the writes to the image cannot change.
+#include "kit/rdp/plain_span.h"
+
+#include <vector>
+
+#include "kit/rdp/point_sampling.h"
+
+namespace rdp {
+namespace {
+
+// A whole pixel stores full coverage: a 16-bit pixel its top bit as the colour's low bit, the other
+// two as the pixel's hidden bits.
+constexpr uint32_t kWholeStored = kFullCoverage - 1;
+constexpr uint16_t kWholeLowBit = kWholeStored >> 2;
+constexpr uint8_t kWholeHidden = kWholeStored & 3;
+// The dither matrices repeat every four pixels; a threshold of 7 rounds no channel up (no dither).
+constexpr int32_t kDitherColumns = 4;
+constexpr int32_t kNoDitherThreshold = 7;
+constexpr uint8_t kNoiseDither = 2;  // the dither selection that takes noise, for colour or alpha
+
+// A span's pixels that sample no texel.
+struct NoTexels {
+    static constexpr bool kSamples = false;
+    NoTexels(const RenderState&, const SpanAttributes&, const TileSampler*, const PlainSpan&) {}
+    void sample(Color&) {}
+    void step() {}
+};
+
+// The texture coordinates of a span's pixels, stepped from its first.
+class SpanCoords {
+public:
+    SpanCoords(const SpanAttributes& a, const int64_t* tex)
+        : s_(tex[0]), t_(tex[1]), w_(tex[2]), ds_(a.tex_dx[0]), dt_(a.tex_dx[1]), dw_(a.tex_dx[2]),
+          perspective_(a.perspective) {}
+    TexCoord at() const { return texture_coord(perspective_, s_, t_, w_); }
+    void step() {
+        s_ += ds_;
+        t_ += dt_;
+        w_ += dw_;
+    }
+
+private:
+    int64_t s_, t_, w_, ds_, dt_, dw_;
+    bool perspective_;
+};
+
+// The s texels of a line of pixels whose s steps by a constant, without perspective: a texture
+// rectangle's lines (unflipped) all start at the same s, so the texels are wrapped once for all of
+// them and kept, per thread, by the coordinates and the axis that gave them.
+class SRun {
+public:
+    const uint16_t* texels(const TileSampler::Axis& axis, int64_t s, int64_t ds, int32_t count) {
+        const bool same_axis = axis.shift == axis_.shift && axis.mask == axis_.mask && axis.origin == axis_.origin &&
+                               axis.clamp == axis_.clamp && axis.mirror == axis_.mirror &&
+                               axis.max_texel == axis_.max_texel;
+        if (!same_axis || s != s_ || ds != ds_ || static_cast<size_t>(count) > texels_.size()) {
+            axis_ = axis;
+            s_ = s;
+            ds_ = ds;
+            texels_.resize(static_cast<size_t>(count));
+            for (uint16_t& texel : texels_) {
+                texel = static_cast<uint16_t>(point_texel(axis, texture_coord(false, s, 0, 0).s));
+                s += ds;
+            }
+        }
+        return texels_.data();
+    }
+
+private:
+    TileSampler::Axis axis_;
+    int64_t s_ = 0, ds_ = 0;
+    std::vector<uint16_t> texels_;  // wrapped texels are under 2^10
+};
+
+// Point-sampled texels of kind K: the one texel holding each pixel's coordinate. A line along which
+// t does not change and s steps without perspective (a texture rectangle's) reads its s texels from
+// the line's run.
+template <TexelKind K>
+class PointTexels {
+public:
+    static constexpr bool kSamples = true;
+    PointTexels(const RenderState& st, const SpanAttributes& a, const TileSampler* plan, const PlainSpan& span)
+        : st_(st), plan_(*plan), tile_(st.tiles[plan->tile]), s_axis_(plan->s), t_axis_(plan->t),
+          coords_(a, span.tex) {
+        if (!a.perspective && a.tex_dx[1] == 0) {
+            thread_local SRun run;
+            run_ = run.texels(s_axis_, span.tex[0], a.tex_dx[0], span.x1 - span.x0);
+            t_texel_ = point_texel(t_axis_, coords_.at().t);
+        }
+    }
+    void sample(Color& out) {
+        if (run_) {
+            out = point_fetch<K>(st_, plan_, tile_, *run_, t_texel_);
+            return;
+        }
+        const TexCoord c = coords_.at();
+        if (c.t != t_key_) {
+            t_key_ = c.t;
+            t_texel_ = point_texel(t_axis_, c.t);
+        }
+        out = point_fetch<K>(st_, plan_, tile_, point_texel(s_axis_, c.s), t_texel_);
+    }
+    void step() {
+        if (run_)
+            ++run_;
+        else
+            coords_.step();
+    }
+
+private:
+    const RenderState& st_;
+    const TileSampler& plan_;
+    const TileDesc tile_;
+    const TileSampler::Axis s_axis_, t_axis_;
+    SpanCoords coords_;
+    const uint16_t* run_ = nullptr;
+    int32_t t_key_ = TileSampler::kNoCoordinate;
+    uint32_t t_texel_ = 0;
+};
+
+// Texels filtered otherwise: by the tile's sampler as planned.
+class PlannedTexels {
+public:
+    static constexpr bool kSamples = true;
+    PlannedTexels(const RenderState& st, const SpanAttributes& a, const TileSampler* plan, const PlainSpan& span)
+        : st_(st), plan_(*plan), coords_(a, span.tex) {}
+    void sample(Color& out) {
+        const TexCoord c = coords_.at();
+        plan_(st_, c.s, c.t, out);
+    }
+    void step() { coords_.step(); }
+
+private:
+    const RenderState& st_;
+    const TileSampler& plan_;
+    SpanCoords coords_;
+};
+
+// A whole pixel's shade channel: its attribute's whole part (s15.16, kept to 32 bits) as the
+// combiner reads it (see shade_channel in pixel_pipeline.cpp, at the pixel's own sample).
+inline int32_t whole_pixel_shade(int64_t v) { return combiner_clamp(static_cast<int32_t>(static_cast<uint32_t>(v)) >> 16); }
+
+// TexelOnly: the combined colour is texel 0 itself (the cycle's D alone), which needs no clamp.
+template <class Texels, bool Shade, bool TexelOnly>
+[[gnu::flatten]] void plain_span(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs, const PlainSpan& span,
+                const PlainSpanSetup& setup) {
+    const OtherModes& m = st.modes;
+    const ImageState img = st.color;
+    const int32_t y = span.y, dither_y = span.dither_y;
+    Texels texels(st, attrs, setup.sampler, span);
+
+    // By column of the line's row of the dither matrices (no noise: see plain_span_loop): the
+    // colour dither's rounding of each channel to 5 bits, and the alpha dither.
+    const uint8_t* channel5_row[kDitherColumns];
+    int32_t alpha_row[kDitherColumns];
+    for (int32_t i = 0; i < kDitherColumns; ++i) {
+        const int32_t d = dither_value(m.rgb_dither_sel, i, dither_y);
+        channel5_row[i] = dither::kChannel5.value[d < 0 ? kNoDitherThreshold : d];
+        alpha_row[i] = alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, i, dither_y);
+    }
+    // The alpha compare keeps a pixel whose alpha, dithered, reaches the blend colour's alpha.
+    const bool compare = m.alpha_compare_en;
+    const int32_t blend_alpha = st.blend.a;
+
+    CombinerInputs& in = setup.in;
+    const CombinerPlan& plan = setup.plan;
+    const int32_t* const d[4] = {plan.rgb[3][0], plan.rgb[3][1], plan.rgb[3][2], plan.alpha[3]};
+    const bool d_only = setup.d_only;
+    int64_t shade[4] = {}, shade_step[4] = {};
+    if constexpr (Shade)
+        for (int c = 0; c < 4; ++c) {
+            shade[c] = span.shade[c];
+            shade_step[c] = attrs.step[c];
+        }
+
+    // A 16-bit line whose pixels all lie inside memory is written directly, and its pixels' hidden
+    // bits a block of four at a time.
+    const uint32_t pixel_bytes = img.size == kSize32 ? 4 : 2;  // plain spans write 16- or 32-bit images
+    const bool direct = span.stepped && img.size == kSize16 &&
+                        mem.fits(span.addr, static_cast<uint32_t>(span.x1 - span.x0) * pixel_bytes);
+    uint32_t hidden_at = span.addr;
+    uint8_t hidden_bits = 0;
+
+    uint32_t addr = span.addr;
+    auto next_pixel = [&] {
+        addr += pixel_bytes;
+        texels.step();
+        if constexpr (Shade)
+            for (int c = 0; c < 4; ++c) shade[c] += shade_step[c];
+    };
+    for (int32_t x = span.x0; x < span.x1; ++x, next_pixel()) {
+        Color c;
+        if constexpr (TexelOnly) {
+            if constexpr (Texels::kSamples)
+                texels.sample(c);
+            else
+                c = in.texel0;  // sampled once for the span
+        } else {
+            texels.sample(in.texel0);
+            if constexpr (Shade)
+                in.shade = Color{whole_pixel_shade(shade[0]), whole_pixel_shade(shade[1]), whole_pixel_shade(shade[2]),
+                                 whole_pixel_shade(shade[3])};
+            c = d_only ? Color{combiner_clamp(*d[0]), combiner_clamp(*d[1]), combiner_clamp(*d[2]), combiner_clamp(*d[3])}
+                       : run_combiner(plan);
+        }
+        if (compare && std::min(c.a + alpha_row[x & (kDitherColumns - 1)], 255) < blend_alpha) continue;
+        if (!direct) {
+            write_color(mem, st, span.stepped ? addr : pixel_address(img, x, y), x, dither_y, c, kWholeStored, nullptr);
+            continue;
+        }
+        // r5 g5 b5 and the coverage's bit. The colour's channels lie in 0 .. 255 (the combiner
+        // clamps its sums, and a texel's are bytes).
+        const uint8_t* channel5 = channel5_row[x & (kDitherColumns - 1)];
+        const uint32_t r5 = channel5[static_cast<uint8_t>(c.r)], g5 = channel5[static_cast<uint8_t>(c.g)],
+                       b5 = channel5[static_cast<uint8_t>(c.b)];
+        mem.store16_inside(addr, static_cast<uint16_t>(r5 << 11 | g5 << 6 | b5 << 1 | kWholeLowBit));
+        if ((addr ^ hidden_at) >> 3) {
+            mem.set_hidden_bits(hidden_at, hidden_bits);
+            hidden_at = addr;
+            hidden_bits = 0;
+        }
+        hidden_bits |= RdramView::hidden_in_block(addr, kWholeHidden);
+    }
+    if (hidden_bits) mem.set_hidden_bits(hidden_at, hidden_bits);
+}
+
+template <bool Shade, bool TexelOnly>
+PlainSpanLoop loop_for(const RenderState& st, const TileSampler* sampler) {
+    if (!sampler) return &plain_span<NoTexels, Shade, TexelOnly>;
+    if (st.modes.sample_type != 0) return &plain_span<PlannedTexels, Shade, TexelOnly>;
+    switch (texel_kind(st, st.tiles[sampler->tile])) {
+    case TexelKind::kPaletteRgba: return &plain_span<PointTexels<TexelKind::kPaletteRgba>, Shade, TexelOnly>;
+    case TexelKind::kPaletteIa: return &plain_span<PointTexels<TexelKind::kPaletteIa>, Shade, TexelOnly>;
+    case TexelKind::kIa4: return &plain_span<PointTexels<TexelKind::kIa4>, Shade, TexelOnly>;
+    case TexelKind::kI4: return &plain_span<PointTexels<TexelKind::kI4>, Shade, TexelOnly>;
+    case TexelKind::kIa8: return &plain_span<PointTexels<TexelKind::kIa8>, Shade, TexelOnly>;
+    case TexelKind::kI8: return &plain_span<PointTexels<TexelKind::kI8>, Shade, TexelOnly>;
+    case TexelKind::kIa16: return &plain_span<PointTexels<TexelKind::kIa16>, Shade, TexelOnly>;
+    case TexelKind::kRgba16: return &plain_span<PointTexels<TexelKind::kRgba16>, Shade, TexelOnly>;
+    case TexelKind::kRgba32: return &plain_span<PointTexels<TexelKind::kRgba32>, Shade, TexelOnly>;
+    case TexelKind::kYuv16: break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+PlainSpanLoop plain_span_loop(const RenderState& st, const TileSampler* sampler, bool shade, const PlainSpanSetup& setup,
+                              bool yuv) {
+    const OtherModes& m = st.modes;
+    const bool noise = setup.needs_noise || m.rgb_dither_sel == kNoiseDither ||
+                       (m.alpha_compare_en && m.alpha_dither_sel == kNoiseDither);
+    if (yuv || noise || (sampler && m.tex_lod_en)) return nullptr;
+    const CombinerPlan& p = setup.plan;
+    const CombinerInputs& in = setup.in;
+    const bool texel_only = setup.d_only && p.rgb[3][0] == &in.texel0.r && p.rgb[3][1] == &in.texel0.g &&
+                            p.rgb[3][2] == &in.texel0.b && p.alpha[3] == &in.texel0.a;
+    if (texel_only) return loop_for<false, true>(st, sampler);
+    return shade ? loop_for<true, false>(st, sampler) : loop_for<false, false>(st, sampler);
+}
+
+}  // namespace rdp

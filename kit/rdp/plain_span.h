@@ -1,0 +1,42 @@
+#pragma once
+// Plain spans: one-cycle spans whose pixels are all whole and written plainly (the combined colour
+// alone, with full coverage: see plain_writes in pixel_pipeline.cpp), drawn by a loop made for the
+// tile's texel kind and filter and for what the combiner reads. Most texture rectangles' lines, and
+// the runs of whole pixels inside large triangles, are drawn so.
+#include "kit/rdp/pipeline.h"
+
+namespace rdp {
+
+// Pixels [x0, x1) of line y, and the row of the dither matrices it takes; their shade (r, g, b, a) and texture coordinates (s, t, w) at x0, s15.16;
+// pixel x0's address in the colour image, and whether the pixels' addresses step by the pixel's size
+// from it (none of them clamped: see pixel_address).
+struct PlainSpan {
+    int32_t y = 0, x0 = 0, x1 = 0;
+    int32_t dither_y = 0;
+    const int64_t* shade = nullptr;
+    const int64_t* tex = nullptr;
+    uint32_t addr = 0;
+    bool stepped = false;
+};
+
+// What a plain span reads of its state's per-thread set-up: the combiner's one-cycle plan and the
+// inputs it points into, and the span's tile sampler (null when the pixels sample no texel: the
+// texel, if the combiner reads one, is already in `in`).
+struct PlainSpanSetup {
+    CombinerInputs& in;
+    const CombinerPlan& plan;
+    bool d_only = false;       // the cycle's A and B are one input: its result is D, clamped
+    bool needs_noise = false;  // the combiner or the alpha compare reads the pixel's noise
+    const TileSampler* sampler = nullptr;
+};
+
+using PlainSpanLoop = void (*)(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs,
+                               const PlainSpan& span, const PlainSpanSetup& setup);
+
+// The loop for a state's plain spans of `sampler`'s tile (null: spans that sample no texel), with
+// shade or without, for the set-up given; null where the general loop draws them (LOD picks a tile per
+// pixel, YUV texels convert per cycle, noise is worked out per pixel).
+PlainSpanLoop plain_span_loop(const RenderState& st, const TileSampler* sampler, bool shade,
+                              const PlainSpanSetup& setup, bool yuv);
+
+}  // namespace rdp

@@ -1,0 +1,30 @@
+#pragma once
+// Point sampling: the one texel that holds a coordinate, and that texel as a tile's sampler reads it.
+// Inline: the plain span loops (plain_span.cpp) and the samplers (texture_filter.cpp) run it per pixel.
+#include "kit/rdp/texel_decode.h"
+
+namespace rdp {
+
+constexpr int kPointFractionBits = 5;  // a coordinate's fraction counts 32nds of a texel
+
+// The texel holding s10.5 coordinate `coord` on one axis of a tile: shifted and offset by the tile's
+// origin, then clamped to the tile and wrapped by the mask and mirror. Only that texel: the bilinear
+// filter's neighbour is not wrapped, and its fraction not kept (so the coordinate's own clamp, which
+// keeps the fraction at zero past the tile's ends, is the texel's).
+inline uint32_t point_texel(const TileSampler::Axis& p, int32_t coord) {
+    return wrap_texel(shift_and_offset(coord, p.shift, p.origin) >> kPointFractionBits, p.clamp, p.mirror, p.mask,
+                      p.max_texel);
+}
+
+// A texel of `plan`'s tile, its coordinates wrapped: a colour index through the plan's decoded
+// palette, any other kind decoded from TMEM by its format.
+template <TexelKind K>
+inline Color point_fetch(const RenderState& st, const TileSampler& plan, const TileDesc& tile, uint32_t s, uint32_t t) {
+    if constexpr (K == TexelKind::kPaletteRgba || K == TexelKind::kPaletteIa) {
+        return plan.palette[texel::palette_index(st.tmem, tile, s, t)];
+    } else {
+        return fetch_as<K>(st, tile, s, t);
+    }
+}
+
+}  // namespace rdp

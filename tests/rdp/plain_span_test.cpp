@@ -1,0 +1,156 @@
+// Plain spans (one-cycle, whole pixels, the combined colour written alone) are drawn by loops of
+// their own, made per texel kind and filter. With image reads on, a span leaves the same bytes (the
+// pixel still replaces memory, its coverage full) but takes the general per-pixel loop: each case
+// draws its list both ways and the whole memory, hidden bits included, must agree. The noise modes,
+// which no recorded console output covers, are among the cases.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/rdp/rdp_scenes.h"
+
+namespace rdp_test {
+namespace {
+
+constexpr uint32_t kTexels = 0x200000;
+constexpr uint32_t kWidth = 64;
+
+enum class Combine { kTexel, kTexelTimesShade, kNoise, kPrimitive };
+enum class Wrap { kMask, kMirror, kClampShifted };
+
+struct PlainCase {
+    const char* name;
+    uint32_t image_size;  // kSize16 or kSize32
+    uint32_t fmt, size;   // the tile's texels
+    Wrap wrap;
+    uint32_t rgb_dither, alpha_dither;
+    bool alpha_compare, dither_alpha;
+    bool bilinear, perspective, palette;
+    Combine combine;
+    bool image_at_end = false;  // the image runs past the end of memory
+};
+
+Cycle cycle_of(Combine c) {
+    switch (c) {
+    case Combine::kTexel: return kTexelCycle;
+    case Combine::kTexelTimesShade: return {1, 15, 4, 7, 1, 7, 4, 7};
+    case Combine::kNoise: return {7, 1, 3, 1, 7, 7, 7, 1};  // (noise - texel 0) x primitive + texel 0
+    default: return {15, 15, 31, 3, 7, 7, 7, 3};
+    }
+}
+
+// The case's list: texture rectangles (scaled, stepping s down, flipped, at quarter-pixel edges),
+// a one-cycle fill rectangle (its texel sampled at the origin) and a large shaded, textured triangle.
+CommandList plain_list(const PlainCase& c, bool image_read) {
+    const uint32_t image = c.image_at_end ? kRdramSize - kWidth * 2 * 10 : kImage;
+    CommandList list = {set_color_image(c.image_size, kWidth, image), set_scissor(0, 0, kWidth << 2, 48 << 2),
+                        set_blend_color(0x00000080u), set_prim_color(0x40A06090u)};
+    // TMEM filled whole from random halfwords: the palette's half too.
+    list.push_back(set_texture_image(kTexRgba, kBits16, 1, kTexels));
+    TileSetup load;
+    load.tile = 7;
+    load.size = kBits16;
+    list.push_back(set_tile(load));
+    list.push_back(load_block(7, 0, 0, 2047, 0));
+    TileSetup t;
+    t.fmt = c.fmt;
+    t.size = c.size;
+    t.line = 8;
+    t.mask_s = t.mask_t = 5;
+    if (c.wrap == Wrap::kMirror) t.mirror_s = t.mirror_t = true, t.mask_s = 4;
+    if (c.wrap == Wrap::kClampShifted) t.clamp_s = t.clamp_t = true, t.shift_s = 1, t.shift_t = 15, t.mask_s = 3;
+    list.push_back(set_tile(t));
+    list.push_back(set_tile_size(0, 4 << 2, 2 << 2, 27 << 2, 21 << 2));
+    Modes m;
+    m.rgb_dither = c.rgb_dither;
+    m.alpha_dither = c.alpha_dither;
+    m.alpha_compare = c.alpha_compare;
+    m.dither_alpha = c.dither_alpha;
+    m.bilinear = c.bilinear;
+    m.persp = c.perspective;
+    m.tlut = c.palette;
+    m.image_read = image_read;
+    list.push_back(set_other_modes(m));
+    list.push_back(set_combine(cycle_of(c.combine), cycle_of(c.combine)));
+
+    TexRect r;
+    r.xh = 3 << 2, r.yh = 2 << 2, r.xl = 51 << 2, r.yl = 14 << 2;
+    r.s = 5 << 5, r.t = 1 << 5, r.dsdx = 3 << 8;
+    list.push_back(texture_rect(r));
+    r.xh = (2 << 2) + 1, r.yh = (15 << 2) + 2, r.xl = (60 << 2) + 3, r.yl = 22 << 2;
+    r.s = 40 << 5, r.dsdx = -(1 << 10), r.dtdy = 1 << 9;
+    list.push_back(texture_rect(r));
+    r.flip = true;
+    r.xh = 40 << 2, r.yh = 23 << 2, r.xl = 63 << 2, r.yl = 47 << 2;
+    list.push_back(texture_rect(r));
+    list.push_back(fill_rect(30 << 2, 2 << 2, 38 << 2, 9 << 2));
+    const double w = c.perspective ? 0x4000 : 0x7FFF;
+    list.push_back(triangle(triangle_from_vertices(Vertex{1.3, 23.6, 250, 10, 128, 255, 0, 2, 3, w},
+                                                   Vertex{38.2, 25.1, 30, 200, 60, 90, 0, 900, 40, w * 0.7},
+                                                   Vertex{12.7, 47.5, 140, 90, 240, 180, 0, 60, 700, w * 0.9}, true,
+                                                   false, true)));
+    list.push_back(sync_full());
+    return list;
+}
+
+struct Memory {
+    std::vector<uint32_t> words;
+    std::vector<uint8_t> hidden;
+};
+Memory draw(const CommandList& list) {
+    Rig rig;
+    std::mt19937 rng(77);
+    for (uint32_t a = 0; a < 4096; a += 2) rig.put16(kTexels + a, static_cast<uint16_t>(rng()));
+    rig.run(list);
+    return Memory{rig.words, rig.cp.hidden_rdram()};
+}
+
+TEST(RdpPlainSpans, LeaveTheBytesOfTheGeneralLoop) {
+    const PlainCase cases[] = {
+        {"rgba16, magic square, alpha compare", kSize16, kTexRgba, kBits16, Wrap::kMask, 0, 0, true, false, false, false,
+         false, Combine::kTexel},
+        {"rgba16 mirrored, bayer, inverted alpha dither", kSize16, kTexRgba, kBits16, Wrap::kMirror, 1, 1, true, false,
+         false, false, false, Combine::kTexel},
+        {"noise dithers and the noise threshold", kSize16, kTexRgba, kBits16, Wrap::kMask, 2, 2, true, true, false, false,
+         false, Combine::kTexel},
+        {"the combiner's noise input, ia8", kSize16, kTexIa, kBits8, Wrap::kMask, 3, 3, false, false, false, false, false,
+         Combine::kNoise},
+        {"ia8 clamped and shifted, shaded", kSize16, kTexIa, kBits8, Wrap::kClampShifted, 0, 3, true, false, false, false,
+         false, Combine::kTexelTimesShade},
+        {"i4 mirrored, shaded", kSize16, kTexI, kBits4, Wrap::kMirror, 1, 0, true, false, false, false, false,
+         Combine::kTexelTimesShade},
+        {"ci8 through the palette", kSize16, kTexCi, kBits8, Wrap::kMask, 0, 0, true, false, false, false, true,
+         Combine::kTexel},
+        {"ci4 through the palette, shaded", kSize16, kTexCi, kBits4, Wrap::kClampShifted, 3, 3, false, false, false,
+         false, true, Combine::kTexelTimesShade},
+        {"rgba32 texels, 32-bit image", kSize32, kTexRgba, kBits32, Wrap::kMask, 0, 0, true, false, false, false, false,
+         Combine::kTexel},
+        {"ia16, 32-bit image, noise dither", kSize32, kTexIa, kBits16, Wrap::kMirror, 2, 2, true, true, false, false,
+         false, Combine::kTexelTimesShade},
+        {"bilinear, shaded", kSize16, kTexRgba, kBits16, Wrap::kMask, 0, 0, false, false, true, false, false,
+         Combine::kTexelTimesShade},
+        {"bilinear ci8 texels alone", kSize16, kTexCi, kBits8, Wrap::kMirror, 1, 0, true, false, true, false, true,
+         Combine::kTexel},
+        {"perspective, point sampled", kSize16, kTexRgba, kBits16, Wrap::kMask, 0, 0, false, false, false, true, false,
+         Combine::kTexel},
+        {"primitive colour alone", kSize16, kTexRgba, kBits16, Wrap::kMask, 1, 1, true, false, false, false, false,
+         Combine::kPrimitive},
+        {"image past the end of memory", kSize16, kTexRgba, kBits16, Wrap::kMask, 0, 0, true, false, false, false, false,
+         Combine::kTexel, true},
+    };
+    for (const PlainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Memory plain = draw(plain_list(c, false)), general = draw(plain_list(c, true));
+        ASSERT_EQ(plain.words.size(), general.words.size());
+        size_t differing = 0, first = 0;
+        for (size_t i = 0; i < plain.words.size(); ++i)
+            if (plain.words[i] != general.words[i] && differing++ == 0) first = i;
+        EXPECT_EQ(differing, 0u) << "first at byte 0x" << std::hex << first * 4;
+        EXPECT_TRUE(plain.hidden == general.hidden);
+        // The list draws: the image is not left as it was.
+        EXPECT_NE(plain.words, Memory{draw({sync_full()})}.words);
+    }
+}
+
+}  // namespace
+}  // namespace rdp_test

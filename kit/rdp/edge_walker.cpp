@@ -51,29 +51,27 @@ constexpr int64_t kSubScanlines = 4, kLastSubScanline = kSubScanlines - 1;
 constexpr unsigned kEdgeFractionDropBits = 8;  // the edge's fraction and DvDx to 1/256
 constexpr unsigned kStartDropBits = 10;        // the start to 1/64
 
-// What of one attribute's start holds for the whole triangle: its value and DvDe, the move down
-// to the latched sub-scanline, and DvDx as the edge's fraction weighs it. Worked out once, as a
-// small triangle's lines are few and short.
-struct AttributeWalk {
-    int32_t value = 0, dvde = 0;
-    int64_t down = 0, across = 0;
-};
-AttributeWalk plan_attribute(int32_t value, int32_t dvdx, int32_t dvde, int32_t dvdy, bool latch_last) {
-    const int64_t line_step = (int64_t{dvde >> kLineValueDropBits} - int64_t{dvdy >> kLineValueDropBits})
-                              << kLineValueDropBits;
-    return AttributeWalk{value, dvde, latch_last ? line_step * kLastSubScanline / kSubScanlines : 0,
-                         (dvdx >> kEdgeFractionDropBits) & ~1};
-}
-int32_t attribute_start(const AttributeWalk& a, int64_t lines, int32_t xfrac) {
-    const int32_t on_line = wrap32(int64_t{a.value} + int64_t{a.dvde} * lines);
-    const int32_t line_value = on_line & ~((1 << kLineValueDropBits) - 1);
-    return wrap32((int64_t{line_value} + a.down - xfrac * a.across) & ~((int64_t{1} << kStartDropBits) - 1));
-}
-
-// The triangle's attributes as their starts are walked: shade r, g, b, a, then z, then s, t, w.
+// What of the attributes' starts holds for the whole triangle, one slot each for shade r, g, b, a,
+// then z, then s, t, w: their values on the current line's major edge, DvDe, the move down to the
+// latched sub-scanline, and DvDx as the edge's fraction weighs it. The starts are worked in 32 bits:
+// the console's adders keep 32, and the sums' low bits (all a start keeps) depend on nothing above
+// them, so stepping the line's value by DvDe, rather than multiplying it out, gives the same bits.
+constexpr int kWalkedAttributes = 8;
+constexpr int kShadeSlot = 0, kDepthSlot = 4, kTexSlot = 5;
 struct TriangleWalk {
     bool latch_last = false;  // the major edge is latched on each line's last sub-scanline
-    AttributeWalk shade[4], depth, tex[3];
+    int64_t lines = 0;        // the line, counted from YH's, that on_line holds
+    uint32_t on_line[kWalkedAttributes] = {}, dvde[kWalkedAttributes] = {};
+    uint32_t down[kWalkedAttributes] = {}, across[kWalkedAttributes] = {};
+
+    void plan(int slot, int32_t value, int32_t dvdx, int32_t dvde_, int32_t dvdy) {
+        const int64_t line_step = (int64_t{dvde_ >> kLineValueDropBits} - int64_t{dvdy >> kLineValueDropBits})
+                                  << kLineValueDropBits;
+        on_line[slot] = static_cast<uint32_t>(value);
+        dvde[slot] = static_cast<uint32_t>(dvde_);
+        down[slot] = static_cast<uint32_t>(latch_last ? line_step * kLastSubScanline / kSubScanlines : 0);
+        across[slot] = static_cast<uint32_t>((dvdx >> kEdgeFractionDropBits) & ~1);
+    }
 };
 // The major edge is latched on a line's outermost sub-scanline: its last when the edge leans
 // outward going down, else its first.
@@ -81,25 +79,36 @@ TriangleWalk plan_walk(const Triangle& t) {
     TriangleWalk w;
     w.latch_last = (t.dxhdy < 0) == t.left_major;
     for (int c = 0; c < 4 && t.shade; ++c)
-        w.shade[c] = plan_attribute(t.rgba[c], t.drgba_dx[c], t.drgba_de[c], t.drgba_dy[c], w.latch_last);
-    if (t.depth) w.depth = plan_attribute(t.z, t.dzdx, t.dzde, t.dzdy, w.latch_last);
+        w.plan(kShadeSlot + c, t.rgba[c], t.drgba_dx[c], t.drgba_de[c], t.drgba_dy[c]);
+    if (t.depth) w.plan(kDepthSlot, t.z, t.dzdx, t.dzde, t.dzdy);
     for (int c = 0; c < 3 && t.texture; ++c)
-        w.tex[c] = plan_attribute(t.stw[c], t.dstw_dx[c], t.dstw_de[c], t.dstw_dy[c], w.latch_last);
+        w.plan(kTexSlot + c, t.stw[c], t.dstw_dx[c], t.dstw_de[c], t.dstw_dy[c]);
     return w;
 }
 
 // The attributes' starts of one line, all at one whole pixel: the one holding the major edge on
-// the line's latched sub-scanline. Returns that pixel.
-int64_t line_attribute_starts(const Triangle& t, const TriangleWalk& w, int32_t line, int32_t y0, unsigned scale,
+// the line's latched sub-scanline. Returns that pixel. Lines come in order, so the walk steps down.
+int64_t line_attribute_starts(const Triangle& t, TriangleWalk& w, int32_t line, int32_t y0, unsigned scale,
                               SpanAttributes& attrs) {
     const int64_t sub = int64_t{line} * kSubScanlines + (w.latch_last ? kLastSubScanline : 0) - y0;
     // The edge here steps a quarter of DxHDy a sub-scanline, both without their lowest bit.
     const int32_t edge = wrap32(edge_x(int64_t{t.xh & ~1} + sub * ((t.dxhdy >> 2) & ~1), scale));
-    const int32_t xfrac = (edge >> kEdgeFractionDropBits) & 0xFF;
+    const uint32_t xfrac = (static_cast<uint32_t>(edge) >> kEdgeFractionDropBits) & 0xFF;
     const int64_t lines = line - (y0 >> 2);
-    for (int c = 0; c < 4 && t.shade; ++c) attrs.start[c] = attribute_start(w.shade[c], lines, xfrac);
-    if (t.depth) attrs.start[4] = attribute_start(w.depth, lines, xfrac);
-    for (int c = 0; c < 3 && t.texture; ++c) attrs.tex[c] = attribute_start(w.tex[c], lines, xfrac);
+    const uint32_t moved = static_cast<uint32_t>(lines - w.lines);
+    w.lines = lines;
+    constexpr uint32_t kLineValueMask = ~((uint32_t{1} << kLineValueDropBits) - 1);
+    constexpr uint32_t kStartMask = ~((uint32_t{1} << kStartDropBits) - 1);
+    int32_t start[kWalkedAttributes];
+    for (int c = 0; c < kWalkedAttributes; ++c) {
+        w.on_line[c] += w.dvde[c] * moved;
+        start[c] = static_cast<int32_t>(((w.on_line[c] & kLineValueMask) + w.down[c] - xfrac * w.across[c]) & kStartMask);
+    }
+    if (t.shade)
+        for (int c = 0; c < 4; ++c) attrs.start[c] = start[kShadeSlot + c];
+    if (t.depth) attrs.start[4] = start[kDepthSlot];
+    if (t.texture)
+        for (int c = 0; c < 3; ++c) attrs.tex[c] = start[kTexSlot + c];
     return edge >> 16;
 }
 
@@ -109,6 +118,7 @@ int64_t line_attribute_starts(const Triangle& t, const TriangleWalk& w, int32_t 
                                                 LineCoverage& cov, int64_t& x0, int64_t& x1) {
     // Each sample position's pixels: its sub-scanline's edges less its offset, to whole pixels. A
     // sub-scanline left out holds no edges, so that none of its samples lies inside.
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         if (!valid[k]) cov.left[k] = cov.right[k] = 0;
         for (int i = 0; i < 2; ++i) {
@@ -152,6 +162,7 @@ int64_t line_attribute_starts(const Triangle& t, const TriangleWalk& w, int32_t 
     if (x0 >= x1) return false;
     // The pixels whose eight samples all lie inside: the count needs no test there.
     int64_t full0 = INT64_MIN, full1 = INT64_MAX;
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         if (!valid[k]) {
             full1 = full0;
@@ -217,11 +228,11 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         }
     }
 
-    const TriangleWalk walk = cycles ? plan_walk(t) : TriangleWalk{};
+    TriangleWalk walk = cycles ? plan_walk(t) : TriangleWalk{};
 
     // The console steps an edge by a quarter of its slope per sub-scanline with the slope's lowest
     // three bits dropped.
-    const int64_t dxh = t.dxhdy & ~7, dxm = t.dxmdy & ~7, dxl = t.dxldy & ~7;
+    const int64_t qh = (t.dxhdy & ~7) / 4, qm = (t.dxmdy & ~7) / 4, ql = (t.dxldy & ~7) / 4;
     // What the lines read of the triangle and the state, held apart from the memory the spans write.
     const int64_t xh = t.xh, xm = t.xm, xl = t.xl;
     const int32_t ym = t.ym;
@@ -237,13 +248,18 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
 
         // Per sub-scanline: its edges, clipped by the scissor. A sub-scanline is left out when it
         // lies above or below the triangle or the scissor, or wholly left or right of the scissor.
+        const int32_t s0 = line * 4;
+        const int32_t k_first = std::max(s_first - s0, 0), k_end = std::min(s_end - s0, 4);
+        // The edges stepped from the line's first sub-scanline (a quarter step each is exact: the
+        // slopes' lowest three bits are dropped).
+        int64_t major_x = xh + qh * (s0 - y0), upper_x = xm + qm * (s0 - y0), lower_x = xl + ql * (s0 - ym);
         bool valid[4] = {};
-        for (int k = 0; k < 4; ++k) {
-            const int32_t s = line * 4 + k;
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k, major_x += qh, upper_x += qm, lower_x += ql) {
             cov.left[k] = cov.right[k] = 0;
-            if (s < s_first || s >= s_end) continue;
-            const int64_t major = edge_x(xh + ((dxh * (s - y0)) >> 2), scale);
-            const int64_t minor = edge_x(s < ym ? xm + ((dxm * (s - y0)) >> 2) : xl + ((dxl * (s - ym)) >> 2), scale);
+            if (k < k_first || k >= k_end) continue;
+            const int64_t major = edge_x(major_x, scale);
+            const int64_t minor = edge_x(s0 + k < ym ? upper_x : lower_x, scale);
             int64_t left = left_major ? major : minor, right = left_major ? minor : major;
             if (right < clip_left || left > clip_right) continue;
             left = std::max(left, clip_left);

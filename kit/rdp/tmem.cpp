@@ -7,6 +7,7 @@
 // the tile's word on, one entry per 64-bit word. Addresses wrap inside the 4 KB as the RDP wraps them;
 // game memory past its end reads as zero.
 #include <algorithm>
+#include <cstring>
 
 #include "kit/rdp/texel_decode.h"
 
@@ -52,7 +53,19 @@ void load_row_bytes(const RdramView& mem, const TextureImage& img, uint64_t src,
     const uint64_t start = img.addr + src;
     if (start + bytes <= uint64_t{RdramView::mask(~0u)} + 1 && mem.fits(static_cast<uint32_t>(start), bytes)) {
         const uint8_t* row = mem.base;
-        for (uint32_t b = 0; b < bytes; ++b) put_byte(tmem, dst + b, odd_row, row[(start + b) ^ 3]);
+        uint32_t b = 0;
+        // Both ends on a 32-bit word: game memory holds each word in host order and TMEM in the
+        // console's, and the odd rows' swap moves whole words, so a word moves at once, byte-swapped.
+        if (((start | dst) & 3) == 0) {
+            const uint32_t swap = odd_row ? 4u : 0u;
+            for (; b + 4 <= bytes; b += 4) {
+                uint32_t word;
+                std::memcpy(&word, row + start + b, 4);
+                word = __builtin_bswap32(word);
+                std::memcpy(tmem + (((dst + b) ^ swap) & (kTmemSize - 1)), &word, 4);
+            }
+        }
+        for (; b < bytes; ++b) put_byte(tmem, dst + b, odd_row, row[(start + b) ^ 3]);
         return;
     }
     for (uint32_t b = 0; b < bytes; ++b) put_byte(tmem, dst + b, odd_row, mem.load8(source_byte(img, src + b)));

@@ -3,6 +3,9 @@
 // in the order the items came. Checked against Band's own ownership, line by line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "kit/rdp/pipeline.h"
 
 namespace {
@@ -38,6 +41,22 @@ TEST(RdpBandBins, EveryBandOwningALineListsTheItemInOrder) {
             for (uint32_t i : expected)
                 EXPECT_NE(std::find(listed.begin(), listed.end(), i), listed.end())
                     << "count " << count << " band " << b << " misses item " << i;
+        }
+    }
+}
+
+// A primitive's walk steps through a band's lines by first_owned and next_owned: it must visit each
+// line the band owns, and no other.
+TEST(RdpBandBins, WalkVisitsExactlyTheOwnedLines) {
+    constexpr int32_t kLines = 700;
+    for (unsigned count : {1u, 3u, 32u}) {
+        for (unsigned b = 0; b < count; ++b) {
+            const rdp::Band band{b, count};
+            std::vector<int32_t> walked, owned;
+            for (int32_t line = band.first_owned(0); line < kLines; line = band.next_owned(line)) walked.push_back(line);
+            for (int32_t line = 0; line < kLines; ++line)
+                if (band.owns(line)) owned.push_back(line);
+            EXPECT_EQ(walked, owned) << "count " << count << " band " << b;
         }
     }
 }

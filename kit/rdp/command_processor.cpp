@@ -18,6 +18,9 @@ unsigned default_thread_count() {
     return n == 0 ? 1 : n;
 }
 
+// A picture of this many pixels or more is handed over by the pool's threads.
+constexpr size_t kPooledCopyPixels = 256 * 1024;
+
 constexpr uint32_t kUpscalingFlags = kUpscaling2x | kUpscaling4x | kUpscaling8x;
 
 unsigned scale_of(uint32_t flags) {
@@ -175,7 +178,21 @@ const std::vector<RGBA>& CommandProcessor::scan_out_picture(unsigned& width, uns
 void CommandProcessor::scanout_sync(std::vector<RGBA>& pixels, unsigned& width, unsigned& height,
                                     const ScanoutOptions& options) {
     const std::vector<RGBA>& picture = scan_out_picture(width, height, options);
-    pixels.assign(picture.begin(), picture.begin() + static_cast<ptrdiff_t>(size_t{width} * height));
+    const size_t count = size_t{width} * height;
+    if (count < kPooledCopyPixels || pool_->size() == 1) {
+        pixels.assign(picture.begin(), picture.begin() + static_cast<ptrdiff_t>(count));
+        return;
+    }
+    // An upscaled picture is megabytes: copied by the pool's threads, a part each.
+    pixels.resize(count);
+    const unsigned parts = pool_->size() * 2;
+    pool_->run(
+        [&](unsigned k) {
+            const size_t first = count * k / parts, end = count * (k + 1) / parts;
+            std::copy(picture.begin() + static_cast<ptrdiff_t>(first), picture.begin() + static_cast<ptrdiff_t>(end),
+                      pixels.begin() + static_cast<ptrdiff_t>(first));
+        },
+        parts);
 }
 
 void CommandProcessor::begin_frame_context() { ring_cv_.notify_one(); }

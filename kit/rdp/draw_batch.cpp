@@ -1,6 +1,6 @@
-// Drawing a batch: each band of rows is one job of the pool; its job walks the whole batch in
-// order and draws only the band's rows, so each pixel is written by one thread in command order and
-// the result is the same bytes as one thread drawing alone.
+// Drawing a batch: each band of rows is one job of the pool; its job walks the batch's primitives
+// that reach its rows, in order, and draws only the band's rows, so each pixel is written by one
+// thread in command order and the result is the same bytes as one thread drawing alone.
 #include <algorithm>
 
 #include "kit/rdp/pipeline.h"
@@ -61,49 +61,64 @@ bool Renderer::band_safe(const RenderState& st, const Primitive& p) const {
 void Renderer::flush() {
     if (batch_.empty()) return;
     if (upscaler_) upscaler_->before_native(states_, batch_);
-    auto draw_band = [this](unsigned index, unsigned count) {
-        Band band{index, count};
-        for (const Primitive& p : batch_) {
-            const RenderState& st = states_[p.state];
-            if (p.kind == Primitive::kTriangle)
-                draw_triangle(mem_, st, p.tri, band);
-            else if (p.kind == Primitive::kFillRect)
-                draw_fill_rect(mem_, st, p.rect, band);
-            else
-                draw_texture_rect(mem_, st, p.rect, band);
-        }
+    auto draw = [this](const Primitive& p, Band band) {
+        const RenderState& st = states_[p.state];
+        if (p.kind == Primitive::kTriangle)
+            draw_triangle(mem_, st, p.tri, band);
+        else if (p.kind == Primitive::kFillRect)
+            draw_fill_rect(mem_, st, p.rect, band);
+        else
+            draw_texture_rect(mem_, st, p.rect, band);
     };
     if (!pool_ || pool_->size() == 1 || !batch_band_safe_ || batch_pixels_ < kPooledBatchPixels) {
-        draw_band(0, 1);
+        for (const Primitive& p : batch_) draw(p, Band{});
     } else {
         // More bands than threads, so that a thread the system holds up leaves its share to the others.
-        unsigned count = pool_->size() * 4;
-        pool_->run([&](unsigned band) { draw_band(band, count); }, count);
+        // Each band draws only the primitives that reach its lines, in the batch's order.
+        const unsigned count = pool_->size() * 4;
+        bins_.clear();
+        for (const Primitive& p : batch_) bins_.add_lines(p, states_[p.state], 1);
+        bins_.deal(count);
+        pool_->run(
+            [&](unsigned index) {
+                const Band band{index, count};
+                for (uint32_t k = bins_.start[index]; k < bins_.start[index + 1]; ++k) draw(batch_[bins_.items[k]], band);
+            },
+            count);
     }
     // The upscaled pass takes the batch, leaving an empty one in its place.
-    if (upscaler_) upscaler_->after_native(states_, batch_, batch_band_safe_);
+    if (upscaler_) upscaler_->after_native(states_, batch_, batch_band_safe_, tmem_copies_, tmem_copies_used_);
     batch_.clear();
     states_.clear();
+    write_ranges_.clear();
+    states_folded_ = 0;
+    writes_past_end_ = false;
     tmem_copies_used_ = 0;
     batch_band_safe_ = true;
     batch_pixels_ = 0;
 }
 
-// Whether a primitive of the batch may write game memory in [first, end): the rows of its colour
-// image and of its depth image down to the scissor's bottom (a row further, and the scissor's
-// right edge past it, for a scissor wider than the image), and anything that wraps past the end of
-// the 16 MB the addresses reach.
-bool Renderer::batch_draws_into(uint64_t first, uint64_t end) const {
-    if (end <= first) return false;
+// The memory the batch's primitives may write: the rows of each state's colour image and of its
+// depth image down to the scissor's bottom (a row further, and the scissor's right edge past it,
+// for a scissor wider than the image), and whether any of it wraps past the end of the 16 MB the
+// addresses reach. States are taken in as they come, since the last load asked: a batch of many
+// loads then costs each load only its new states.
+void Renderer::fold_write_ranges() {
     constexpr uint64_t kAddressable = uint64_t{1} << 24;
-    if (end > kAddressable) return true;
-    auto overlaps = [&](uint64_t base, uint64_t width, uint64_t bytes, const Scissor& sc) {
+    auto add = [&](uint64_t base, uint64_t width, uint64_t bytes, const Scissor& sc) {
         const uint64_t rows = (static_cast<uint64_t>(std::max(sc.yl, 0)) >> 2) + 2;
         const uint64_t right = (static_cast<uint64_t>(std::max(sc.xl, 0)) >> 2) + 2;
         const uint64_t top = base + (rows * width + right) * bytes + 8;
-        return top > kAddressable || (first < top && base < end);
+        if (top > kAddressable) writes_past_end_ = true;
+        // A batch draws into one colour image and one depth image: ranges share their bases.
+        for (WriteRange& r : write_ranges_)
+            if (r.first == base) {
+                r.end = std::max(r.end, top);
+                return;
+            }
+        write_ranges_.push_back({base, top});
     };
-    for (size_t i = 0; i < states_.size(); ++i) {
+    for (size_t i = states_folded_; i < states_.size(); ++i) {
         const RenderState& st = states_[i];
         // Consecutive states mostly draw into the same images.
         if (i > 0) {
@@ -114,10 +129,23 @@ bool Renderer::batch_draws_into(uint64_t first, uint64_t end) const {
                 prev.modes.z_compare_en == st.modes.z_compare_en)
                 continue;
         }
-        if (overlaps(st.color.addr, st.color.width, bytes_per_pixel(st.color.size), st.scissor)) return true;
+        add(st.color.addr, st.color.width, bytes_per_pixel(st.color.size), st.scissor);
         const bool depth = st.modes.cycle_type < kCopy && (st.modes.z_compare_en || st.modes.z_update_en);
-        if (depth && overlaps(st.z_addr, st.color.width, 2, st.scissor)) return true;
+        if (depth) add(st.z_addr, st.color.width, 2, st.scissor);
     }
+    states_folded_ = states_.size();
+}
+
+// Whether a primitive of the batch may write game memory in [first, end), or anything past the
+// 16 MB the addresses reach.
+bool Renderer::batch_draws_into(uint64_t first, uint64_t end) {
+    if (end <= first) return false;
+    constexpr uint64_t kAddressable = uint64_t{1} << 24;
+    if (end > kAddressable) return true;
+    fold_write_ranges();
+    if (writes_past_end_) return true;
+    for (const WriteRange& r : write_ranges_)
+        if (first < r.end && r.first < end) return true;
     return false;
 }
 

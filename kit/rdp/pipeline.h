@@ -186,6 +186,25 @@ struct Band {
     }
 };
 
+// band_bins.cpp: the first and last console lines a primitive may draw, inside its scissor; false
+// when it draws none.
+bool primitive_lines(const Primitive& p, const RenderState& st, int32_t& first, int32_t& last);
+// The items (primitives, in order) each band of a pool pass draws: band b's are
+// items[start[b] .. start[b + 1]), in the order they were added. An item is added with the lines it
+// may draw; deal() then lists it under every band owning one of them.
+struct BandBins {
+    std::vector<int32_t> first_line, last_line;
+    unsigned bands = 0;
+    std::vector<uint32_t> start, items, fill;
+    void clear();
+    void add(int32_t first, int32_t last);
+    void add_all();
+    // A primitive of a native state, its lines at `scale` times the resolution.
+    void add_lines(const Primitive& p, const RenderState& st, unsigned scale);
+    void deal(unsigned count);
+    size_t size() const { return first_line.size(); }
+};
+
 // Per-pixel values that interpolate across a span: shade r, g, b, a and z, in s15.16.
 struct SpanAttributes {
     int64_t start[5] = {};
@@ -465,7 +484,8 @@ private:
     void texture_command(uint32_t op, const uint32_t* w, unsigned n);
     bool band_safe(const RenderState& st, const Primitive& p) const;
     void before_load(LoadSpan span);
-    bool batch_draws_into(uint64_t first, uint64_t end) const;
+    bool batch_draws_into(uint64_t first, uint64_t end);
+    void fold_write_ranges();
 
     RdramView mem_;
     TilePool* pool_;
@@ -488,6 +508,14 @@ private:
     // between batches so that their room is not made anew.
     std::vector<std::unique_ptr<TmemCopy>> tmem_copies_;
     size_t tmem_copies_used_ = 0;
+    BandBins bins_;  // the pooled pass's primitives by band, kept for their room
+    // What the batch's states may write (see fold_write_ranges), the first states_folded_ taken in.
+    struct WriteRange {
+        uint64_t first, end;
+    };
+    std::vector<WriteRange> write_ranges_;
+    size_t states_folded_ = 0;
+    bool writes_past_end_ = false;
 };
 
 // tile_pool.cpp: runs job(0) .. job(count - 1) on the pool's threads, the caller's included; each
@@ -554,7 +582,9 @@ public:
     // found or made and the pixels game code changed are noted; after it, the batch waits for the
     // upscaled pass, which run_pending draws, in order.
     void before_native(const std::vector<RenderState>& states, const std::vector<Primitive>& batch);
-    void after_native(std::vector<RenderState>& states, std::vector<Primitive>& batch, bool band_safe);
+    // The job takes the batch's TMEM copies, the first `copies_used` of `tmem_copies`, leaving spare ones.
+    void after_native(std::vector<RenderState>& states, std::vector<Primitive>& batch, bool band_safe,
+                      std::vector<std::unique_ptr<TmemCopy>>& tmem_copies, size_t copies_used);
     void run_pending();
     // Frame end: with super-sampled read-back, each colour image drawn since the last frame end is
     // replaced in game memory by the box-filtered upscaled one.
@@ -573,7 +603,9 @@ private:
     void take_up_changes(Surface& s, uint32_t row0, uint32_t row1, Job& job);
     void refresh_shadow(Surface& s, uint32_t row0, uint32_t row1);
     void prepare_job(Job& job);
-    void draw_jobs(size_t first, size_t end);
+    void bin_job(size_t k);
+    std::unique_ptr<TmemCopy> spare_tmem();
+    void draw_jobs(size_t first, size_t end, bool pooled);
 
     RdramView native_;
     TilePool* pool_;
@@ -586,8 +618,16 @@ private:
     std::vector<std::shared_ptr<Surface>> surfaces_;
     std::vector<std::unique_ptr<Job>> pending_;
     std::vector<std::vector<Primitive>> spare_batches_;
+    std::vector<std::unique_ptr<TmemCopy>> spare_tmems_;  // TMEM copies of jobs drawn, for the renderer
     std::unique_ptr<Job> current_;
     size_t pending_primitives_ = 0;
+    // A pooled run's items by band: each a pending job's primitive, or its changes taken up.
+    struct BinItem {
+        uint32_t job, primitive;
+    };
+    static constexpr uint32_t kChangesItem = UINT32_MAX;
+    BandBins bins_;
+    std::vector<BinItem> bin_items_;
 };
 
 // A console pixel (its stored value and hidden bits) written over its whole block of a surface.

@@ -54,14 +54,15 @@ void load_row_bytes(const RdramView& mem, const TextureImage& img, uint64_t src,
     if (start + bytes <= uint64_t{RdramView::mask(~0u)} + 1 && mem.fits(static_cast<uint32_t>(start), bytes)) {
         const uint8_t* row = mem.base;
         uint32_t b = 0;
-        // Both ends on 32-bit words (most loads): a word of game memory, held in host order, is
-        // its four bytes in TMEM's order once swapped, and the odd rows' swap moves whole words.
-        if ((start & 3) == 0 && (dst & 3) == 0) {
-            for (; bytes - b >= 4; b += 4) {
+        // Both ends on a 32-bit word: game memory holds each word in host order and TMEM in the
+        // console's, and the odd rows' swap moves whole words, so a word moves at once, byte-swapped.
+        if (((start | dst) & 3) == 0) {
+            const uint32_t swap = odd_row ? 4u : 0u;
+            for (; b + 4 <= bytes; b += 4) {
                 uint32_t word;
                 std::memcpy(&word, row + start + b, 4);
                 word = __builtin_bswap32(word);
-                std::memcpy(tmem + (((dst + b) ^ (odd_row ? 4u : 0u)) & (kTmemSize - 1)), &word, 4);
+                std::memcpy(tmem + (((dst + b) ^ swap) & (kTmemSize - 1)), &word, 4);
             }
         }
         for (; b < bytes; ++b) put_byte(tmem, dst + b, odd_row, row[(start + b) ^ 3]);

@@ -16,9 +16,9 @@ struct Upscaler::Job {
     std::vector<RenderState> states;
     std::vector<Primitive> batch;
     bool band_safe = true;
-    // The TMEMs the batch's states read, in order, and for each state the index of its own.
-    std::vector<TmemCopy> tmems;
-    std::vector<uint32_t> state_tmem;
+    // The TMEMs the batch's states read: the copies its loads left, taken from the renderer, and a
+    // copy of the renderer's own TMEM when the last states read it.
+    std::vector<std::unique_ptr<TmemCopy>> tmems;
     // Set when the pass takes the job up: the views its states draw through.
     RdramView color_view, depth_view;
     // Console pixels game code wrote since the kit last drew there, to take up before drawing.
@@ -38,25 +38,6 @@ int32_t saturate32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(
 int32_t per_scaled_pixel(int32_t v, unsigned scale) {
     const int64_t n = scale;
     return static_cast<int32_t>((int64_t{v} * 2 + (v >= 0 ? n : -n)) / (2 * n));
-}
-
-// The first and last console lines a primitive may draw, inside its scissor.
-bool primitive_lines(const Primitive& p, const RenderState& st, int32_t& first, int32_t& last) {
-    const Scissor& sc = st.scissor;
-    int32_t top, bottom;  // sub-scanlines, bottom exclusive
-    if (p.kind == Primitive::kTriangle) {
-        top = p.tri.yh;
-        bottom = p.tri.yl;
-    } else {
-        top = p.rect.yh;
-        bottom = st.modes.cycle_type >= kCopy ? (p.rect.yl | 3) + 1 : p.rect.yl;
-    }
-    top = std::max(top, sc.yh);
-    bottom = std::min(bottom, sc.yl);
-    if (top >= bottom) return false;
-    first = std::max(top >> 2, 0);
-    last = (bottom - 1) >> 2;
-    return last >= first;
 }
 
 bool uses_depth(const RenderState& st) {
@@ -148,26 +129,41 @@ void Upscaler::before_native(const std::vector<RenderState>& states, const std::
     job->color->color_this_frame = true;
     job->row0 = static_cast<uint32_t>(row0);
     job->row1 = static_cast<uint32_t>(row1);
-    // States that read one TMEM stand together: the copies a batch's loads left, then the renderer's.
-    job->state_tmem.resize(states.size());
-    const uint8_t* last = nullptr;
-    for (size_t i = 0; i < states.size(); ++i) {
-        if (states[i].tmem != last) {
-            last = states[i].tmem;
-            job->tmems.emplace_back();
-            std::copy(last, last + kTmemSize, job->tmems.back().bytes.begin());
-            job->tmems.back().version = next_state_serial();
-        }
-        job->state_tmem[i] = static_cast<uint32_t>(job->tmems.size() - 1);
-    }
     take_up_changes(*job->color, job->row0, job->row1, *job);
     if (job->depth && job->depth != job->color) take_up_changes(*job->depth, job->row0, job->row1, *job);
     current_ = std::move(job);
 }
 
-void Upscaler::after_native(std::vector<RenderState>& states, std::vector<Primitive>& batch, bool band_safe) {
+std::unique_ptr<TmemCopy> Upscaler::spare_tmem() {
+    if (spare_tmems_.empty()) return std::make_unique<TmemCopy>();
+    std::unique_ptr<TmemCopy> copy = std::move(spare_tmems_.back());
+    spare_tmems_.pop_back();
+    return copy;
+}
+
+void Upscaler::after_native(std::vector<RenderState>& states, std::vector<Primitive>& batch, bool band_safe,
+                            std::vector<std::unique_ptr<TmemCopy>>& tmem_copies, size_t copies_used) {
     if (!current_) return;
     Job& job = *current_;
+    // The states keep reading the TMEM copies the batch's loads left, which the job takes, handing
+    // the renderer spare ones for its next batch. The states after the last copy read the
+    // renderer's own TMEM, which later loads change: they read a copy of their own.
+    for (size_t i = 0; i < copies_used; ++i) {
+        job.tmems.push_back(std::move(tmem_copies[i]));
+        tmem_copies[i] = spare_tmem();
+    }
+    const uint8_t* const last_copy = copies_used > 0 ? job.tmems.back()->bytes.data() : nullptr;
+    if (!states.empty() && states.back().tmem != last_copy) {
+        const uint8_t* const live = states.back().tmem;
+        std::unique_ptr<TmemCopy> copy = spare_tmem();
+        std::copy(live, live + kTmemSize, copy->bytes.begin());
+        copy->version = next_state_serial();
+        for (auto st = states.rbegin(); st != states.rend() && st->tmem == live; ++st) {
+            st->tmem = copy->bytes.data();
+            st->tmem_version = &copy->version;
+        }
+        job.tmems.push_back(std::move(copy));
+    }
     // From here on game memory holds what this batch drew: what differs later, someone else wrote.
     refresh_shadow(*job.color, job.row0, job.row1);
     if (job.depth) refresh_shadow(*job.depth, job.row0, job.row1);
@@ -186,7 +182,6 @@ void Upscaler::after_native(std::vector<RenderState>& states, std::vector<Primit
 
 void Upscaler::run_pending() {
     if (active_) {
-        for (auto& job : pending_) prepare_job(*job);
         // Runs of band-safe jobs are drawn in one pass of the pool, each band walking the jobs in order:
         // a band's rows see the same commands in the same order as on one thread, and the threads wait
         // for one another once per run rather than once per batch.
@@ -194,16 +189,40 @@ void Upscaler::run_pending() {
             size_t end = first + 1;
             if (pending_[first]->band_safe)
                 while (end < pending_.size() && pending_[end]->band_safe) ++end;
-            draw_jobs(first, end);
+            const bool pooled = pool_ && pool_->size() > 1 && pending_[first]->band_safe;
+            bins_.clear();
+            bin_items_.clear();
+            for (size_t k = first; k < end; ++k) {
+                if (pooled) bin_job(k);
+                prepare_job(*pending_[k]);
+            }
+            draw_jobs(first, end, pooled);
             first = end;
         }
     }
     for (auto& job : pending_) {
         job->batch.clear();
         if (spare_batches_.size() < 4) spare_batches_.push_back(std::move(job->batch));
+        for (auto& copy : job->tmems)
+            if (spare_tmems_.size() < kMaxTmemCopies) spare_tmems_.push_back(std::move(copy));
     }
     pending_.clear();
     pending_primitives_ = 0;
+}
+
+// Before the job's states are scaled: its primitives' lines from their console lines.
+void Upscaler::bin_job(size_t k) {
+    const Job& job = *pending_[k];
+    const uint32_t job_index = static_cast<uint32_t>(k);
+    if (!job.changes.empty()) {
+        bins_.add_all();
+        bin_items_.push_back({job_index, kChangesItem});
+    }
+    for (size_t i = 0; i < job.batch.size(); ++i) {
+        const Primitive& p = job.batch[i];
+        bins_.add_lines(p, job.states[p.state], scale_);
+        bin_items_.push_back({job_index, static_cast<uint32_t>(i)});
+    }
 }
 
 void Upscaler::prepare_job(Job& job) {
@@ -219,8 +238,6 @@ void Upscaler::prepare_job(Job& job) {
         st.color.width = job.color->width * n;
         st.z_addr = 0;
         st.depth_mem = own_depth ? &job.depth_view : nullptr;
-        st.tmem = job.tmems[job.state_tmem[i]].bytes.data();
-        st.tmem_version = &job.tmems[job.state_tmem[i]].version;
         const int32_t sn = static_cast<int32_t>(n);
         st.scissor.xh *= sn;
         st.scissor.yh *= sn;
@@ -231,36 +248,49 @@ void Upscaler::prepare_job(Job& job) {
         if (p.kind == Primitive::kTriangle) p.tri = scaled_triangle(p.tri, n);
 }
 
-void Upscaler::draw_jobs(size_t first, size_t end) {
+void Upscaler::draw_jobs(size_t first, size_t end, bool pooled) {
     const unsigned n = scale_;
-    auto draw_band = [&](unsigned index, unsigned count) {
-        const Band band{index, count};
-        for (size_t k = first; k < end; ++k) {
-            Job& job = *pending_[k];
-            // A console pixel's block is n lines, inside one band's eight: n divides 8.
-            for (const Job::Change& c : job.changes)
-                if (band.owns(static_cast<int32_t>(c.y * n)))
-                    replicate_pixel(*c.surface, n, c.x, c.y, c.value, c.hidden0, c.hidden1);
-            for (const Primitive& p : job.batch) {
-                const RenderState& st = job.states[p.state];
-                if (p.kind == Primitive::kTriangle)
-                    draw_triangle(job.color_view, st, p.tri, band);
-                else if (p.kind == Primitive::kFillRect)
-                    draw_fill_rect(job.color_view, st, p.rect, band);
-                else
-                    draw_texture_rect(job.color_view, st, p.rect, band);
-            }
-        }
+    auto draw_changes = [&](const Job& job, Band band) {
+        // A console pixel's block is n lines, inside one band's eight: n divides 8.
+        for (const Job::Change& c : job.changes)
+            if (band.owns(static_cast<int32_t>(c.y * n)))
+                replicate_pixel(*c.surface, n, c.x, c.y, c.value, c.hidden0, c.hidden1);
     };
-    if (!pool_ || pool_->size() == 1 || !pending_[first]->band_safe) {
-        draw_band(0, 1);
-    } else {
-        // More bands than threads, so that a thread the system holds up leaves its share to the others.
-        // A frame's whole upscaled pass is one run: eight bands a thread keep the last band taken short
-        // enough that the threads finish together, now that a band skips the lines it does not own.
-        const unsigned count = pool_->size() * 8;
-        pool_->run([&](unsigned band) { draw_band(band, count); }, count);
+    auto draw = [&](const Job& job, const Primitive& p, Band band) {
+        const RenderState& st = job.states[p.state];
+        if (p.kind == Primitive::kTriangle)
+            draw_triangle(job.color_view, st, p.tri, band);
+        else if (p.kind == Primitive::kFillRect)
+            draw_fill_rect(job.color_view, st, p.rect, band);
+        else
+            draw_texture_rect(job.color_view, st, p.rect, band);
+    };
+    if (!pooled) {
+        for (size_t k = first; k < end; ++k) {
+            const Job& job = *pending_[k];
+            draw_changes(job, Band{});
+            for (const Primitive& p : job.batch) draw(job, p, Band{});
+        }
+        return;
     }
+    // More bands than threads, so that a thread the system holds up leaves its share to the others.
+    // A frame's whole upscaled pass is one run: eight bands a thread keep the last band taken short
+    // enough that the threads finish together. Each band walks only the items that reach its lines.
+    const unsigned count = pool_->size() * 8;
+    bins_.deal(count);
+    pool_->run(
+        [&](unsigned index) {
+            const Band band{index, count};
+            for (uint32_t k = bins_.start[index]; k < bins_.start[index + 1]; ++k) {
+                const BinItem item = bin_items_[bins_.items[k]];
+                const Job& job = *pending_[item.job];
+                if (item.primitive == kChangesItem)
+                    draw_changes(job, band);
+                else
+                    draw(job, job.batch[item.primitive], band);
+            }
+        },
+        count);
 }
 
 }  // namespace rdp

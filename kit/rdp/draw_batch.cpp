@@ -58,18 +58,19 @@ bool Renderer::band_safe(const RenderState& st, const Primitive& p) const {
     return c1 <= z0 || z1 <= c0;
 }
 
+void draw_primitive(const RdramView& mem, const RenderState& st, const Primitive& p, Band band) {
+    if (p.kind == Primitive::kTriangle)
+        draw_triangle(mem, st, p.tri, band);
+    else if (p.kind == Primitive::kFillRect)
+        draw_fill_rect(mem, st, p.rect, band);
+    else
+        draw_texture_rect(mem, st, p.rect, band);
+}
+
 void Renderer::flush() {
     if (batch_.empty()) return;
     if (upscaler_) upscaler_->before_native(states_, batch_);
-    auto draw = [this](const Primitive& p, Band band) {
-        const RenderState& st = states_[p.state];
-        if (p.kind == Primitive::kTriangle)
-            draw_triangle(mem_, st, p.tri, band);
-        else if (p.kind == Primitive::kFillRect)
-            draw_fill_rect(mem_, st, p.rect, band);
-        else
-            draw_texture_rect(mem_, st, p.rect, band);
-    };
+    auto draw = [this](const Primitive& p, Band band) { draw_primitive(mem_, states_[p.state], p, band); };
     if (!pool_ || pool_->size() == 1 || !batch_band_safe_ || batch_pixels_ < kPooledBatchPixels) {
         for (const Primitive& p : batch_) draw(p, Band{});
     } else {

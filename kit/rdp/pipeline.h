@@ -356,6 +356,8 @@ bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov,
 // rectangles.cpp
 void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
 void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);
+// draw_batch.cpp: a primitive of any kind, by the function for its kind.
+void draw_primitive(const RdramView& mem, const RenderState& st, const Primitive& p, Band band);
 // copy_mode.cpp: pixels [x0, x1) of one line of a texture rectangle in copy mode.
 void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle& rect, int32_t line, int32_t x0,
                     int32_t x1, bool last_line);

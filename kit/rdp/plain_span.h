@@ -7,9 +7,10 @@
 
 namespace rdp {
 
-// Pixels [x0, x1) of line y, and the row of the dither matrices it takes; their shade (r, g, b, a) and texture coordinates (s, t, w) at x0, s15.16;
-// pixel x0's address in the colour image, and whether the pixels' addresses step by the pixel's size
-// from it (none of them clamped: see pixel_address).
+// Pixels [x0, x1) of line y, and the row of the dither matrices it takes; their shade (r, g, b, a)
+// and texture coordinates (s, t, w) at x0, s15.16; pixel x0's address in the colour image, and
+// whether the pixels' addresses step by the pixel's size from it (none of them clamped: see
+// pixel_address).
 struct PlainSpan {
     int32_t y = 0, x0 = 0, x1 = 0;
     int32_t dither_y = 0;

@@ -256,14 +256,8 @@ void Upscaler::draw_jobs(size_t first, size_t end, bool pooled) {
             if (band.owns(static_cast<int32_t>(c.y * n)))
                 replicate_pixel(*c.surface, n, c.x, c.y, c.value, c.hidden0, c.hidden1);
     };
-    auto draw = [&](const Job& job, const Primitive& p, Band band) {
-        const RenderState& st = job.states[p.state];
-        if (p.kind == Primitive::kTriangle)
-            draw_triangle(job.color_view, st, p.tri, band);
-        else if (p.kind == Primitive::kFillRect)
-            draw_fill_rect(job.color_view, st, p.rect, band);
-        else
-            draw_texture_rect(job.color_view, st, p.rect, band);
+    auto draw = [](const Job& job, const Primitive& p, Band band) {
+        draw_primitive(job.color_view, job.states[p.state], p, band);
     };
     if (!pooled) {
         for (size_t k = first; k < end; ++k) {

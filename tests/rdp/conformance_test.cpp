@@ -1,4 +1,5 @@
-// The conformance sets (tests/rdp/conformance and conformance-2, their READMEs give the formats):
+// The conformance sets (tests/rdp/conformance, conformance-2 and conformance-3, their READMEs give the
+// formats):
 // RDP command lists with the memory the console's RDP leaves after them. Every case runs through the
 // kit on one thread, on the tile pool and with the 4x upscaled pass, and each run must leave exactly
 // the expected RDRAM and hidden bits: drawing at a higher scale never changes game memory.
@@ -9,8 +10,8 @@
 //
 // The expected results are kept xz-compressed; the build unpacks each into a gzip file beside the
 // test data, which is read here with zlib. With the environment variable ZRV_RDP_CONFORMANCE_OUT
-// set to a folder, the one-thread run of each case is written there as NAME.rdram and NAME.hidden,
-// the outputs conformance/check.py compares and shows.
+// set to a folder, the one-thread run of each case is written into its set's folder under it as
+// NAME.rdram and NAME.hidden, the outputs the sets' check.py compares and shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,18 +29,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Both sets' expected results are unpacked into one folder: their case names do not clash.
+// Each set's expected results are unpacked into a folder of its own (sets 2 and 3 share case names).
 const fs::path kSetsFolder = fs::u8path(ZRV_RDP_CONFORMANCE_SETS);
 const fs::path kExpectFolder = fs::u8path(ZRV_RDP_CONFORMANCE_EXPECT);
 
 struct CaseSet {
     const char* folder;
+    const char* tag;  // before each case's name in the test's name: sets 2 and 3 share case names
     size_t cases;
     std::vector<const char*> categories;
 };
 const CaseSet kSets[] = {
-    {"conformance", 78, {"fills_", "flat_", "shaded_", "zbuf_", "textured_", "texrect_", "race_"}},
-    {"conformance-2", 80, {"persp_", "lod_", "key_yuv_", "img8_", "field_", "selftex_", "edge_", "menu_"}},
+    {"conformance", "set1", 78, {"fills_", "flat_", "shaded_", "zbuf_", "textured_", "texrect_", "race_"}},
+    {"conformance-2", "set2", 80, {"persp_", "lod_", "key_yuv_", "img8_", "field_", "selftex_", "edge_", "menu_"}},
+    {"conformance-3", "set3", 59, {"lod_", "img8_", "key_yuv_", "persp_", "fills_", "zbuf_", "edge_", "probe_"}},
 };
 
 using zrdp::be32;
@@ -54,8 +57,8 @@ struct Memory {
     std::vector<uint8_t> rdram, hidden;
 };
 
-Memory read_expected(const std::string& name, const Case& c) {
-    const std::vector<uint8_t> d = gunzip(read_file(kExpectFolder / (name + ".expect.gz")));
+Memory read_expected(const CaseSet& set, const std::string& name, const Case& c) {
+    const std::vector<uint8_t> d = gunzip(read_file(kExpectFolder / set.folder / (name + ".expect.gz")));
     need(d.size() >= 88 && std::equal(d.begin(), d.begin() + 8, "ZRDPEXPT") && be32(d, 16) == c.rdram_size,
          name + ": not an expect file (was the set unpacked?)");
     Memory m{c.rdram, {}};
@@ -95,10 +98,10 @@ std::string differences(const Memory& got, const Memory& want) {
     return text;
 }
 
-void write_outputs(const std::string& name, const Memory& m) {
+void write_outputs(const CaseSet& set, const std::string& name, const Memory& m) {
     const char* folder = std::getenv("ZRV_RDP_CONFORMANCE_OUT");
     if (!folder || !*folder) return;
-    const fs::path base = fs::u8path(folder);
+    const fs::path base = fs::u8path(folder) / set.folder;
     fs::create_directories(base);
     std::ofstream(base / (name + ".rdram"), std::ios::binary).write(reinterpret_cast<const char*>(m.rdram.data()),
                                                                      static_cast<std::streamsize>(m.rdram.size()));
@@ -157,12 +160,12 @@ TEST_P(RdpConformance, LeavesTheConsolesMemoryOnOneThreadOnThePoolAndAt4x) {
     Memory want;
     try {
         c = zrdp::read_case(kSetsFolder / ref.set->folder / (ref.name + ".zrdp"), ref.name);
-        want = read_expected(ref.name, c);
+        want = read_expected(*ref.set, ref.name, c);
     } catch (const std::exception& e) {
         FAIL() << e.what();
     }
     const Memory single = run_kit(c, 1);
-    write_outputs(ref.name, single);
+    write_outputs(*ref.set, ref.name, single);
     const Memory pooled = run_kit(c, 4);
     const Memory upscaled = run_kit(c, 4, rdp::kUpscaling4x);
     const std::map<std::string, std::string> known = known_differences(*ref.set);
@@ -181,7 +184,7 @@ TEST_P(RdpConformance, LeavesTheConsolesMemoryOnOneThreadOnThePoolAndAt4x) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RdpConformance, ::testing::ValuesIn(all_cases()),
-                         [](const ::testing::TestParamInfo<CaseRef>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<CaseRef>& info) { return std::string(info.param.set->tag) + "_" + info.param.name; });
 
 }  // namespace
 }  // namespace rdp_test

@@ -4,7 +4,9 @@
 // The edges are evaluated on each sub-scanline s (y in quarter lines) as
 //   major: XH + DxHDy x (s - y0) / 4, with y0 the first sub-scanline of YH's line,
 //   minor: XM + DxMDy x (s - y0) / 4 above YM, XL + DxLDy x (s - YM) / 4 from YM down,
-// and a sub-scanline counts when YH <= s < YL and it lies inside the scissor. A sample position
+// and a sub-scanline counts when YH <= s < YL, it lies inside the scissor's y range and its edges
+// do not both lie left of the scissor's left edge or both at or right of its right edge (a fill-mode
+// line whose left edge lies on the scissor's right edge is thus not drawn). A sample position
 // (see sample_offset) is inside when left <= x < right there, and inside the scissor's x range,
 // taken to the quarter pixel. A pixel is drawn when one of its eight samples is inside; the
 // number inside is its coverage. Each sample of a shared edge thus belongs to exactly one of the
@@ -20,6 +22,7 @@
 #include <utility>
 
 #include "kit/rdp/pipeline.h"
+#include "kit/rdp/scissor_edges.h"
 
 namespace rdp {
 namespace {
@@ -247,7 +250,8 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         if (outside_field(scissor, line, scale)) continue;
 
         // Per sub-scanline: its edges, clipped by the scissor. A sub-scanline is left out when it
-        // lies above or below the triangle or the scissor, or wholly left or right of the scissor.
+        // lies above or below the triangle or the scissor, or both its edges lie beyond one side of
+        // the scissor.
         const int32_t s0 = line * 4;
         const int32_t k_first = std::max(s_first - s0, 0), k_end = std::min(s_end - s0, 4);
         // The edges stepped from the line's first sub-scanline (a quarter step each is exact: the
@@ -261,7 +265,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             const int64_t major = edge_x(major_x, scale);
             const int64_t minor = edge_x(s0 + k < ym ? upper_x : lower_x, scale);
             int64_t left = left_major ? major : minor, right = left_major ? minor : major;
-            if (right < clip_left || left > clip_right) continue;
+            if (both_edges_outside(left, right, clip_left, clip_right)) continue;
             left = std::max(left, clip_left);
             right = std::min(right, clip_right);
             valid[k] = true;

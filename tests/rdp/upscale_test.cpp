@@ -173,6 +173,52 @@ TEST(RdpUpscale, EdgesWrapPast2048ConsolePixelsAtEveryScale) {
         }
 }
 
+// Fill-mode rectangles beside fractional scissor edges: a line is left out when both the rectangle's
+// edges lie left of the scissor's left edge or both at or right of its right edge, and the
+// rectangle's last sub-scanline is never drawn. The upscaled image shows each console pixel as a
+// block of what game memory holds.
+TEST(RdpUpscale, FillRectanglesBesideFractionalScissorEdgesAtEveryScale) {
+    struct Case {
+        const char* name;
+        uint32_t sc_xh, sc_yh, sc_xl, sc_yl;  // 10.2
+        uint32_t xh, yh, xl, yl;              // 10.2
+        int x0, y0, x1, y1;                   // the pixels drawn, inclusive; none when x1 < x0
+    };
+    constexpr uint32_t kFull = 16 << 2;
+    const Case cases[] = {
+        {"ending at 5.00, scissor from 5.50", 22, 0, kFull, kFull, 8, 4, 20, 8, 0, 0, -1, -1},
+        {"ending at 5.50, scissor from 5.50", 22, 0, kFull, kFull, 8, 4, 22, 8, 5, 1, 5, 2},
+        {"from 10.00, scissor to 10.00", 0, 0, 40, kFull, 40, 4, 48, 8, 0, 0, -1, -1},
+        {"from 10.75, scissor to 10.50", 0, 0, 42, kFull, 43, 4, 48, 8, 0, 0, -1, -1},
+        {"from 10.25, scissor to 10.50", 0, 0, 42, kFull, 41, 4, 48, 8, 10, 1, 10, 2},
+        {"down to 4.00, scissor from 4.75", 0, 19, kFull, kFull, 8, 8, 20, 16, 0, 0, -1, -1},
+        {"down to 4.00, scissor from 4.50", 0, 18, kFull, kFull, 8, 8, 20, 16, 2, 4, 5, 4},
+    };
+    constexpr unsigned kSize = 16;
+    constexpr uint32_t kColor = 0x11223344u;
+    for (const Case& c : cases)
+        for (uint32_t flags : {0u, k4x}) {
+            SCOPED_TRACE(testing::Message() << c.name << (flags ? " at 4x" : " at 1x"));
+            Rig rig(1, flags);
+            rig.run({set_color_image(kSize32, kSize, kImage), set_scissor(0, 0, kFull, kFull),
+                     set_other_modes(fill_modes()), set_fill_color(0), fill_rect(0, 0, kFull - 4, kFull - 4),
+                     set_scissor(c.sc_xh, c.sc_yh, c.sc_xl, c.sc_yl), set_fill_color(kColor),
+                     fill_rect(c.xh, c.yh, c.xl, c.yl), sync_full()});
+            rdp::UpscaledImage img;
+            if (flags) {
+                ASSERT_TRUE(rig.cp.upscaled_image(kImage, img));
+            }
+            for (unsigned y = 0; y < kSize; ++y)
+                for (unsigned x = 0; x < kSize; ++x) {
+                    const bool inside = int(x) >= c.x0 && int(x) <= c.x1 && int(y) >= c.y0 && int(y) <= c.y1;
+                    const uint32_t held = rig.u32(kImage + (y * kSize + x) * 4);
+                    ASSERT_EQ(held, inside ? kColor : 0u) << x << "," << y;
+                    for (unsigned j = 0; flags && j < 4; ++j)
+                        for (unsigned i = 0; i < 4; ++i) ASSERT_EQ(upscaled_word(img, x * 4 + i, y * 4 + j), held) << x << "," << y;
+                }
+        }
+}
+
 TEST(RdpUpscale, ScanOutShowsTheWholeUpscaledFrameAndWhatGameCodeWroteSince) {
     Rig rig(4, k4x);
     CommandList list = race_like_list(11, 300, kOrigin);

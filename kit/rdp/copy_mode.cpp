@@ -21,6 +21,14 @@ int32_t copy_coord(int32_t start, int32_t step, int64_t cycles) {
     return static_cast<int32_t>(std::clamp<int64_t>(start + ((int64_t{step} * cycles) >> 5), -0x20000, 0x1FFFF));
 }
 
+// Copy mode reads past the tile's edges as the tile goes on in TMEM: it ignores the clamp bits,
+// and a mask of 0 leaves the texel unwrapped (where the other modes clamp to the tile). A mask
+// wraps it, mirrored when the tile says so.
+uint32_t copy_wrap(int32_t texel, bool mirror, uint8_t mask) {
+    if (mask == 0) return static_cast<uint32_t>(texel);
+    return wrap_texel(texel, false, mirror, mask, 0);
+}
+
 // The TMEM halfword that holds a texel: for a 32-bit one, its red and green.
 uint16_t copy_texel_halfword(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t) {
     using namespace texel;
@@ -67,9 +75,6 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
     const ImageState& img = st.color;
     if (img.size == kSize32) return;
     const TileDesc& tile = st.tiles[r.tile & 7];
-    const bool clamp_s = tile.clamp_s || tile.mask_s == 0, clamp_t = tile.clamp_t || tile.mask_t == 0;
-    const int32_t max_s = tile.sh >= tile.sl ? (tile.sh - tile.sl) >> 2 : 0;
-    const int32_t max_t = tile.th >= tile.tl ? (tile.th - tile.tl) >> 2 : 0;
     // Cycles count from the first pixel drawn: a rectangle the scissor cuts on the left starts
     // there with its own s, not advanced over the pixels cut.
     const int32_t base_x = x0 / st.scale, base_y = r.yh >> 2;
@@ -90,8 +95,8 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
             const int32_t ws = shift_and_offset(s, tile.shift_s, tile.sl) >> 5;
             const int32_t wt = shift_and_offset(t, tile.shift_t, tile.tl) >> 5;
             uint32_t lane_s[4];
-            for (int i = 0; i < 4; ++i) lane_s[i] = wrap_texel(ws + i, clamp_s, tile.mirror_s, tile.mask_s, max_s);
-            lanes = copy_lanes(st, tile, lane_s, wrap_texel(wt, clamp_t, tile.mirror_t, tile.mask_t, max_t));
+            for (int i = 0; i < 4; ++i) lane_s[i] = copy_wrap(ws + i, tile.mirror_s, tile.mask_s);
+            lanes = copy_lanes(st, tile, lane_s, copy_wrap(wt, tile.mirror_t, tile.mask_t));
         }
         const uint32_t addr = pixel_address(img, px, line);
         if (img.size != kSize16) {

@@ -4,7 +4,9 @@
 // The edges are evaluated on each sub-scanline s (y in quarter lines) as
 //   major: XH + DxHDy x (s - y0) / 4, with y0 the first sub-scanline of YH's line,
 //   minor: XM + DxMDy x (s - y0) / 4 above YM, XL + DxLDy x (s - YM) / 4 from YM down,
-// and a sub-scanline counts when YH <= s < YL and it lies inside the scissor. A sample position
+// and a sub-scanline counts when YH <= s < YL, it lies inside the scissor's y range and its edges
+// do not both lie left of the scissor's left edge or both at or right of its right edge (a fill-mode
+// line whose left edge lies on the scissor's right edge is thus not drawn). A sample position
 // (see sample_offset) is inside when left <= x < right there, and inside the scissor's x range,
 // taken to the quarter pixel. A pixel is drawn when one of its eight samples is inside; the
 // number inside is its coverage. Each sample of a shared edge thus belongs to exactly one of the
@@ -12,14 +14,16 @@
 //
 // Attributes are given at the major edge on YH's line and step by DvDe a line down it. Each line
 // starts them at one whole pixel, the one holding the major edge on its outermost sub-scanline
-// (attribute_start), and they step across from there by DvDx: shade, s, t and w without its lowest
-// five bits, depth with its whole slope.
+// (line_attribute_starts), and they step across from there by DvDx: shade, s, t and w without its
+// lowest five bits, depth with its whole slope.
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cstdlib>
 #include <utility>
 
 #include "kit/rdp/pipeline.h"
+#include "kit/rdp/scissor_edges.h"
 
 namespace rdp {
 namespace {
@@ -42,10 +46,10 @@ int64_t edge_x(int64_t v, unsigned scale) {
 
 // One attribute's value where a line starts. The line's value on the major edge (the triangle's
 // value plus DvDe for each line down) is taken to 1/128 of a unit; when the edge is latched on the
-// line's last sub-scanline, three quarters of DvDe less DvDy (each to 1/128) move it along the
-// edge down to that sub-scanline and back up at a fixed x; the edge's fraction of a pixel there,
-// to 1/256, times DvDx to 1/256 (even), moves it back to the whole pixel the edge lies in. The
-// result is kept to 1/64 of a unit.
+// line's sub-scanline k, k quarters of DvDe less DvDy (each to 1/128) move it along the edge down
+// to that sub-scanline and back up at a fixed x; the edge's fraction of a pixel there, to 1/256,
+// times DvDx to 1/256 (even), moves it back to the whole pixel the edge lies in. The result is kept
+// to 1/64 of a unit.
 constexpr unsigned kLineValueDropBits = 9;   // of 16 fraction bits: 1/128 kept
 constexpr int64_t kSubScanlines = 4, kLastSubScanline = kSubScanlines - 1;
 constexpr unsigned kEdgeFractionDropBits = 8;  // the edge's fraction and DvDx to 1/256
@@ -63,18 +67,23 @@ struct TriangleWalk {
     int64_t lines = 0;        // the line, counted from YH's, that on_line holds
     uint32_t on_line[kWalkedAttributes] = {}, dvde[kWalkedAttributes] = {};
     uint32_t down[kWalkedAttributes] = {}, across[kWalkedAttributes] = {};
+    int64_t line_step[kWalkedAttributes] = {};  // DvDe less DvDy, each to 1/128
 
     void plan(int slot, int32_t value, int32_t dvdx, int32_t dvde_, int32_t dvdy) {
-        const int64_t line_step = (int64_t{dvde_ >> kLineValueDropBits} - int64_t{dvdy >> kLineValueDropBits})
-                                  << kLineValueDropBits;
+        line_step[slot] = (int64_t{dvde_ >> kLineValueDropBits} - int64_t{dvdy >> kLineValueDropBits})
+                          << kLineValueDropBits;
         on_line[slot] = static_cast<uint32_t>(value);
         dvde[slot] = static_cast<uint32_t>(dvde_);
-        down[slot] = static_cast<uint32_t>(latch_last ? line_step * kLastSubScanline / kSubScanlines : 0);
+        down[slot] = static_cast<uint32_t>(latch_last ? move_down(slot, kLastSubScanline) : 0);
         across[slot] = static_cast<uint32_t>((dvdx >> kEdgeFractionDropBits) & ~1);
     }
+    // The move of a slot's start down to sub-scanline k of its line.
+    int64_t move_down(int slot, int64_t k) const { return line_step[slot] * k / kSubScanlines; }
 };
-// The major edge is latched on a line's outermost sub-scanline: its last when the edge leans
-// outward going down, else its first.
+// The major edge is latched on a line's outermost sub-scanline: where its x lies furthest out (right
+// for a right major edge, left for a left one). An edge that does not wrap round on the line moves
+// one way, so that is its last sub-scanline when it leans outward going down, else its first; on an
+// upright edge, whose four are alike, the last for a right major edge and the first for a left one.
 TriangleWalk plan_walk(const Triangle& t) {
     TriangleWalk w;
     w.latch_last = (t.dxhdy < 0) == t.left_major;
@@ -86,13 +95,42 @@ TriangleWalk plan_walk(const Triangle& t) {
     return w;
 }
 
+// The sub-scanline of a line whose major edge wraps round past 2048 pixels (see edge_x) between
+// its first and last: the outermost one as the wrapped positions lie, with a tie going as on an
+// upright edge. Decided by fitting the third conformance set's persp_05, a huge triangle whose
+// right major edge lies at 2039.5 on a line's first sub-scanline and wraps to -2045.5 on its
+// second: the console starts that line at 2039.5, not at the wrapped last sub-scanline; on every
+// line without a wrap the rule picks the lean's sub-scanline, so the first two sets' cases stand.
+// The attributes' move down follows the sub-scanline taken (k quarters); that case draws the same
+// bytes with the lean's three quarters, so it does not tell the two apart.
+int outermost_sub_scanline(bool left_major, const int64_t (&edge)[kSubScanlines]) {
+    int k = 0;
+    for (int i = 1; i < kSubScanlines; ++i)
+        if (left_major ? edge[i] < edge[k] : edge[i] >= edge[k]) k = i;
+    return k;
+}
+
 // The attributes' starts of one line, all at one whole pixel: the one holding the major edge on
 // the line's latched sub-scanline. Returns that pixel. Lines come in order, so the walk steps down.
 int64_t line_attribute_starts(const Triangle& t, TriangleWalk& w, int32_t line, int32_t y0, unsigned scale,
                               SpanAttributes& attrs) {
-    const int64_t sub = int64_t{line} * kSubScanlines + (w.latch_last ? kLastSubScanline : 0) - y0;
     // The edge here steps a quarter of DxHDy a sub-scanline, both without their lowest bit.
-    const int32_t edge = wrap32(edge_x(int64_t{t.xh & ~1} + sub * ((t.dxhdy >> 2) & ~1), scale));
+    const int64_t step = (t.dxhdy >> 2) & ~1;
+    const int64_t first = int64_t{t.xh & ~1} + (int64_t{line} * kSubScanlines - y0) * step;
+    const int64_t last = first + kLastSubScanline * step;
+    const int64_t first_x = edge_x(first, scale), last_x = edge_x(last, scale);
+    int64_t latched = w.latch_last ? last_x : first_x;
+    // A copy of its own, so that the starts below are worked side by side.
+    uint32_t down[kWalkedAttributes];
+    std::copy(std::begin(w.down), std::end(w.down), down);
+    if (first_x - first != last_x - last) {
+        int64_t edge[kSubScanlines];
+        for (int k = 0; k < kSubScanlines; ++k) edge[k] = edge_x(first + k * step, scale);
+        const int k = outermost_sub_scanline(t.left_major, edge);
+        latched = edge[k];
+        for (int c = 0; c < kWalkedAttributes; ++c) down[c] = static_cast<uint32_t>(w.move_down(c, k));
+    }
+    const int32_t edge = wrap32(latched);
     const uint32_t xfrac = (static_cast<uint32_t>(edge) >> kEdgeFractionDropBits) & 0xFF;
     const int64_t lines = line - (y0 >> 2);
     const uint32_t moved = static_cast<uint32_t>(lines - w.lines);
@@ -102,7 +140,7 @@ int64_t line_attribute_starts(const Triangle& t, TriangleWalk& w, int32_t line, 
     int32_t start[kWalkedAttributes];
     for (int c = 0; c < kWalkedAttributes; ++c) {
         w.on_line[c] += w.dvde[c] * moved;
-        start[c] = static_cast<int32_t>(((w.on_line[c] & kLineValueMask) + w.down[c] - xfrac * w.across[c]) & kStartMask);
+        start[c] = static_cast<int32_t>(((w.on_line[c] & kLineValueMask) + down[c] - xfrac * w.across[c]) & kStartMask);
     }
     if (t.shade)
         for (int c = 0; c < 4; ++c) attrs.start[c] = start[kShadeSlot + c];
@@ -247,7 +285,8 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         if (outside_field(scissor, line, scale)) continue;
 
         // Per sub-scanline: its edges, clipped by the scissor. A sub-scanline is left out when it
-        // lies above or below the triangle or the scissor, or wholly left or right of the scissor.
+        // lies above or below the triangle or the scissor, or both its edges lie beyond one side of
+        // the scissor.
         const int32_t s0 = line * 4;
         const int32_t k_first = std::max(s_first - s0, 0), k_end = std::min(s_end - s0, 4);
         // The edges stepped from the line's first sub-scanline (a quarter step each is exact: the
@@ -261,7 +300,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             const int64_t major = edge_x(major_x, scale);
             const int64_t minor = edge_x(s0 + k < ym ? upper_x : lower_x, scale);
             int64_t left = left_major ? major : minor, right = left_major ? minor : major;
-            if (right < clip_left || left > clip_right) continue;
+            if (both_edges_outside(left, right, clip_left, clip_right)) continue;
             left = std::max(left, clip_left);
             right = std::min(right, clip_right);
             valid[k] = true;

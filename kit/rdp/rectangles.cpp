@@ -1,8 +1,9 @@
 // FILL_RECT and TEXTURE_RECT. In fill and copy modes the console draws whole pixels: the left
-// edges (the rectangle's and the scissor's) are truncated, the bottom and right edges are drawn
-// too (the last line is the one holding YL, the last pixel the one holding XL, and the scissor's
-// right edge is inclusive). In one- and two-cycle modes a rectangle is walked like a triangle with
-// upright edges at XH and XL: its lines, samples and coverage follow the same rules.
+// edges (the rectangle's and the scissor's) are truncated, the right edges are drawn too (the last
+// pixel is the one holding XL, and the scissor's right edge is inclusive), and the line holding YL
+// is drawn when one of its sub-scanlines other than YL's last is. In one- and two-cycle modes a
+// rectangle is walked like a triangle with upright edges at XH and XL: its lines, samples and
+// coverage follow the same rules.
 //
 // In the upscaled pass (the state's scale above 1, its scissor already scaled) fill and copy modes
 // draw the scale x scale blocks of the console pixels they would draw, so that a fill scans out as
@@ -10,20 +11,27 @@
 #include <algorithm>
 
 #include "kit/rdp/pipeline.h"
+#include "kit/rdp/scissor_edges.h"
 
 namespace rdp {
 
 namespace {
 
 struct RectSpan {
-    int32_t s_first, s_end, x0, x1;
+    int32_t s_first = 0, s_end = 0, x0 = 0, x1 = 0;
     bool empty() const { return s_first >= s_end || x0 >= x1; }
 };
 
 // Fill and copy modes.
 RectSpan clip_native(const Scissor& sc, const Rectangle& r) {
+    // The console leaves a line out when both its edges lie left of the scissor's left edge, or
+    // both at or right of its right edge, compared in quarter pixels: a rectangle ending at x 20.00
+    // under a scissor from 20.50 draws nothing, although both hold pixel 20.
+    if (both_edges_outside(r.xh, r.xl, sc.xh, sc.xl)) return RectSpan{};
     const int32_t s_first = std::max(r.yh, sc.yh);
-    const int32_t s_end = std::min((r.yl | 3) + 1, sc.yl);
+    // The rectangle's last sub-scanline (YL with its two low bits set) is never drawn: a scissor
+    // that keeps only that one of YL's line leaves the line out.
+    const int32_t s_end = std::min(r.yl | 3, sc.yl);
     return RectSpan{s_first, s_end, std::max(r.xh >> 2, sc.xh >> 2), std::min(r.xl >> 2, sc.xl >> 2) + 1};
 }
 

@@ -3,6 +3,7 @@
 // super-sampled read-back, the memory bound, and sharp textures at 1x and 4x.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -170,6 +171,94 @@ TEST(RdpUpscale, EdgesWrapPast2048ConsolePixelsAtEveryScale) {
             if (flags == 0 || !rig.cp.upscaled_image(kImage, img)) continue;
             for (unsigned x = 0; x < 4 * kSize; ++x)
                 EXPECT_EQ(upscaled_word(img, x, 4 * 4 + 1) >> 8 != 0, c.drawn && x >= 4) << x;
+        }
+}
+
+// On the line where a major edge wraps round, the line starts at the pixel holding the edge where
+// it lies furthest out before the wrap, at every scale: a right major edge from 2041.5 moving four
+// pixels a line wraps on line 3's last sub-scanline (at 4x on upscaled row 14's third), and the
+// shade, stepping 1/32 a pixel from that edge, goes on down the rows as on the rows above rather
+// than from the far side of the wrap, 4096 pixels away.
+TEST(RdpUpscale, TheLineWhereTheMajorEdgeWrapsStartsWhereTheEdgeLayBeforeTheWrap) {
+    constexpr int kSize = 16;
+    for (uint32_t flags : {0u, k4x}) {
+        SCOPED_TRACE(flags ? "at 4x" : "at 1x");
+        Rig rig(1, flags);
+        CommandList list = {set_color_image(kSize32, kSize, kImage), set_scissor(0, 0, kSize << 2, kSize << 2),
+                            set_other_modes(fill_modes()), set_fill_color(0),
+                            fill_rect(0, 0, (kSize - 1) << 2, (kSize - 1) << 2), set_other_modes(Modes{}),
+                            set_combine(kShadeCycle, kShadeCycle)};
+        Tri t = edges(false, 2 << 2, 4 << 2, 4 << 2, 2041.5, 4, 1, 0, 1, 0);
+        t.shade = true;
+        t.rgba[0] = fx(192);
+        t.rgba[3] = fx(255);
+        t.drgba_dx[0] = fx(1.0 / 32);
+        list.push_back(triangle(t));
+        list.push_back(sync_full());
+        rig.run(list);
+        // The picture: game memory at 1x, the upscaled image at 4x; a pixel drawn has its alpha.
+        rdp::UpscaledImage img;
+        const unsigned n = flags ? 4 : 1;
+        if (flags) {
+            ASSERT_TRUE(rig.cp.upscaled_image(kImage, img));
+        }
+        auto pixel = [&](unsigned x, unsigned y) {
+            return flags ? upscaled_word(img, x, y) : rig.u32(kImage + (y * kSize + x) * 4);
+        };
+        const unsigned wrap_row = flags ? 14 : 3;
+        for (unsigned x = n; x < kSize * n; ++x) ASSERT_NE(pixel(x, wrap_row) & 0xFF, 0u) << x;
+        for (unsigned y = 2 * n + 1; y <= wrap_row; ++y)
+            for (unsigned x = n; x < kSize * n; ++x) {
+                const uint32_t above = pixel(x, y - 1), here = pixel(x, y);
+                if (!(above & 0xFF) || !(here & 0xFF)) continue;
+                EXPECT_LE(std::abs(static_cast<int>(here >> 24) - static_cast<int>(above >> 24)), 1) << x << "," << y;
+            }
+    }
+}
+
+// Fill-mode rectangles beside fractional scissor edges: a line is left out when both the rectangle's
+// edges lie left of the scissor's left edge or both at or right of its right edge, and the
+// rectangle's last sub-scanline is never drawn. The upscaled image shows each console pixel as a
+// block of what game memory holds.
+TEST(RdpUpscale, FillRectanglesBesideFractionalScissorEdgesAtEveryScale) {
+    struct Case {
+        const char* name;
+        uint32_t sc_xh, sc_yh, sc_xl, sc_yl;  // 10.2
+        uint32_t xh, yh, xl, yl;              // 10.2
+        int x0, y0, x1, y1;                   // the pixels drawn, inclusive; none when x1 < x0
+    };
+    constexpr uint32_t kFull = 16 << 2;
+    const Case cases[] = {
+        {"ending at 5.00, scissor from 5.50", 22, 0, kFull, kFull, 8, 4, 20, 8, 0, 0, -1, -1},
+        {"ending at 5.50, scissor from 5.50", 22, 0, kFull, kFull, 8, 4, 22, 8, 5, 1, 5, 2},
+        {"from 10.00, scissor to 10.00", 0, 0, 40, kFull, 40, 4, 48, 8, 0, 0, -1, -1},
+        {"from 10.75, scissor to 10.50", 0, 0, 42, kFull, 43, 4, 48, 8, 0, 0, -1, -1},
+        {"from 10.25, scissor to 10.50", 0, 0, 42, kFull, 41, 4, 48, 8, 10, 1, 10, 2},
+        {"down to 4.00, scissor from 4.75", 0, 19, kFull, kFull, 8, 8, 20, 16, 0, 0, -1, -1},
+        {"down to 4.00, scissor from 4.50", 0, 18, kFull, kFull, 8, 8, 20, 16, 2, 4, 5, 4},
+    };
+    constexpr unsigned kSize = 16;
+    constexpr uint32_t kColor = 0x11223344u;
+    for (const Case& c : cases)
+        for (uint32_t flags : {0u, k4x}) {
+            SCOPED_TRACE(testing::Message() << c.name << (flags ? " at 4x" : " at 1x"));
+            Rig rig(1, flags);
+            rig.run({set_color_image(kSize32, kSize, kImage), set_scissor(0, 0, kFull, kFull),
+                     set_other_modes(fill_modes()), set_fill_color(0), fill_rect(0, 0, kFull - 4, kFull - 4),
+                     set_scissor(c.sc_xh, c.sc_yh, c.sc_xl, c.sc_yl), set_fill_color(kColor),
+                     fill_rect(c.xh, c.yh, c.xl, c.yl), sync_full()});
+            rdp::UpscaledImage img;
+            if (flags) {
+                ASSERT_TRUE(rig.cp.upscaled_image(kImage, img));
+            }
+            for (unsigned y = 0; y < kSize; ++y)
+                for (unsigned x = 0; x < kSize; ++x) {
+                    const bool inside = int(x) >= c.x0 && int(x) <= c.x1 && int(y) >= c.y0 && int(y) <= c.y1;
+                    const uint32_t held = rig.u32(kImage + (y * kSize + x) * 4);
+                    ASSERT_EQ(held, inside ? kColor : 0u) << x << "," << y;
+                    for (unsigned j = 0; flags && j < 4; ++j)
+                        for (unsigned i = 0; i < 4; ++i) ASSERT_EQ(upscaled_word(img, x * 4 + i, y * 4 + j), held) << x << "," << y;
+                }
         }
 }
 

@@ -128,13 +128,18 @@ Scratch& scratch() {
     return s;
 }
 
-// A stage over lines [0, rows): in bands of the pool when the picture has this many pixels or more,
-// else on the caller's thread. A band's lines follow one another.
-constexpr uint64_t kPooledScanPixels = 256 * 1024;
+// The pool the stages run on, and the least picture it takes.
+struct LineBands {
+    TilePool* pool = nullptr;
+    uint64_t least_pixels = kPooledScanPixels;
+};
 
+// A stage over lines [0, rows): in bands of the pool when the stage has the pool's least pixels or
+// more, else on the caller's thread. A band's lines follow one another.
 template <class Lines>
-void by_line_bands(TilePool* pool, uint32_t rows, uint64_t pixels, Lines lines) {
-    if (!pool || pool->size() == 1 || pixels < kPooledScanPixels || rows < 2) {
+void by_line_bands(const LineBands& bands, uint32_t rows, uint64_t pixels, Lines lines) {
+    TilePool* pool = bands.pool;
+    if (!pool || pool->size() == 1 || pixels < bands.least_pixels || rows < 2) {
         lines(uint32_t{0}, rows);
         return;
     }
@@ -200,7 +205,7 @@ struct UpscaledSource {
 
 // Fetches the picture's w x h console pixels from (x0, y0) and the lines below it.
 void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, Fetched& f,
-           const UpscaledSource& up, TilePool* pool) {
+           const UpscaledSource& up, const LineBands& pool) {
     const uint32_t n = up.scale;
     f.w = std::min(w, kMaxFetch) * n;
     f.h = (std::min(h, kMaxFetch) + kLinesBelow) * n;
@@ -463,7 +468,7 @@ ZRV_AVX2 uint32_t anti_alias_run_avx2(const Px* const rows[3], Px* out, uint32_t
 
 // Anti-aliasing and the dither filter, from the fetched picture into a new one that takes its place:
 // with both on, the dither filter takes the fully covered pixels and anti-aliasing the others.
-void filter_pixels(Fetched& f, bool anti_alias, bool dither, TilePool* pool) {
+void filter_pixels(Fetched& f, bool anti_alias, bool dither, const LineBands& pool) {
     std::vector<Px>& filtered = scratch().filtered;
     filtered.resize(f.px.size());
     const bool wide = wide_vectors();
@@ -497,7 +502,7 @@ void filter_pixels(Fetched& f, bool anti_alias, bool dither, TilePool* pool) {
 // channel becomes the median of the three, as anti-aliasing and the dither filter left them. A line
 // at a time, in place, four pixels a step: the left neighbours come from the step before as they were
 // read, the right ones are not reached yet.
-void divot(Fetched& f, TilePool* pool) {
+void divot(Fetched& f, const LineBands& pool) {
     by_line_bands(pool, f.h, uint64_t{f.w} * f.h, [&](uint32_t y0, uint32_t y1) {
         const uint32_t w = f.w;
         const __m128i full = _mm_set1_epi32(kFullyCovered);
@@ -704,14 +709,15 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
         if (up.surface && up.surface->width != (regs[kViWidth] & 0xFFF)) up.surface = nullptr;
     }
     const uint32_t n = up.scale;
+    const LineBands bands{pool, options.pooled_scan_pixels};
     Fetched& f = scratch().fetched;
-    fetch(mem, regs, fx0, fy0, fetch_w, fetch_h, f, up, pool);
+    fetch(mem, regs, fx0, fy0, fetch_w, fetch_h, f, up, bands);
     const bool dither_filter = options.vi.dither_filter && (status & kDitherFilterEn);
-    if (edge_filters || dither_filter) filter_pixels(f, edge_filters, dither_filter, pool);
-    if (edge_filters && options.vi.divot_filter && (status & kDivotEn)) divot(f, pool);
+    if (edge_filters || dither_filter) filter_pixels(f, edge_filters, dither_filter, bands);
+    if (edge_filters && options.vi.divot_filter && (status & kDivotEn)) divot(f, bands);
 
     const uint32_t w = std::min(fetch_w, kMaxFetch) * n, h = std::min(fetch_h, kMaxFetch) * n;
-    const bool gamma_on = options.vi.gamma_dither && (status & kGammaEn);
+    const bool gamma_on = options.vi.gamma && (status & kGammaEn);
     const bool gamma_dither = options.vi.gamma_dither && (status & kGammaDitherEn);
     const uint8_t* tone = tone_table(gamma_on);
     // The dither's bits of each channel's noise byte: 0 to 63 under gamma's square root, else 0 or 1.
@@ -737,7 +743,7 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     const bool blended = at.xf != 0 || at.yf != 0, toned = gamma_on || dither_mask != 0;
     auto resample = blended ? resample_line<true> : resample_line<false>;
     auto tone_lines = dither_mask ? tone_line<true> : tone_line<false>;
-    by_line_bands(pool, h, uint64_t{w} * h, [&](uint32_t j0, uint32_t j1) {
+    by_line_bands(bands, h, uint64_t{w} * h, [&](uint32_t j0, uint32_t j1) {
         for (uint32_t j = j0; j < j1; ++j) {
             RGBA* line = &field[static_cast<size_t>(j) * w];
             resample(f, at, j, w, line);

@@ -467,7 +467,8 @@ TEST(RdpVi, EachOptionLeavesOutExactlyItsStage) {
     const Case cases[] = {{"aa", 0, &rdp::ScanoutOptions::Vi::aa},
                           {"divot", kDivot, &rdp::ScanoutOptions::Vi::divot_filter},
                           {"dither filter", kDitherFilter, &rdp::ScanoutOptions::Vi::dither_filter},
-                          {"gamma", kGamma | kGammaDither, &rdp::ScanoutOptions::Vi::gamma_dither},
+                          {"gamma", kGamma, &rdp::ScanoutOptions::Vi::gamma},
+                          {"gamma dither", kGammaDither, &rdp::ScanoutOptions::Vi::gamma_dither},
                           {"serrate", kSerrate, &rdp::ScanoutOptions::Vi::serrate}};
     const uint32_t all = kStatus32 | kDivot | kDitherFilter | kGamma | kGammaDither | kSerrate;
     for (const Case& c : cases) {

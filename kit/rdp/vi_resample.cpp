@@ -18,6 +18,10 @@ constexpr uint32_t kOpaque = 0xFF000000u;
 // Picture line j, resampled from the fetch: bilinear between pixels x and x + 1 of fetched lines y and
 // y + 1 with `kBlended` (a fraction is not 0), else fetched pixel x as it is. Four pixels a step where
 // none of them reaches past the line's last pixel, which repeats outwards.
+//
+// The console blends down first, then across: the left pair of pixels and the right pair by the y
+// fraction, then the two results by the x fraction, each step rounded on its own. (Across first
+// rounds the middle step differently, by a step in a channel where both fractions are set.)
 template <bool kBlended>
 void resample_into(const Fetched& f, const Sampling& at, uint32_t j, uint32_t w, RGBA* out) {
     const int64_t y = int64_t{j} + at.y_whole;
@@ -32,7 +36,7 @@ void resample_into(const Fetched& f, const Sampling& at, uint32_t j, uint32_t w,
             const uint32_t x = i + at.x_whole;
             const __m128i a = load4(r0 + x), b = load4(r0 + x + 1), c = load4(r1 + x), d = load4(r1 + x + 1);
             auto half = [&](auto unpack) {
-                return lerp5(lerp5(unpack(a, zero), unpack(b, zero), xf), lerp5(unpack(c, zero), unpack(d, zero), xf), yf);
+                return lerp5(lerp5(unpack(a, zero), unpack(c, zero), yf), lerp5(unpack(b, zero), unpack(d, zero), yf), xf);
             };
             const __m128i lo = half([](__m128i v, __m128i z) { return _mm_unpacklo_epi8(v, z); });
             const __m128i hi = half([](__m128i v, __m128i z) { return _mm_unpackhi_epi8(v, z); });
@@ -49,7 +53,7 @@ void resample_into(const Fetched& f, const Sampling& at, uint32_t j, uint32_t w,
             const uint32_t x1 = std::min(x + 1, f.w - 1);
             uint8_t c[3];
             for (int k = 0; k < 3; ++k)
-                c[k] = static_cast<uint8_t>(lerp5(lerp5(r0[x].c[k], r0[x1].c[k], at.xf), lerp5(r1[x].c[k], r1[x1].c[k], at.xf), at.yf));
+                c[k] = static_cast<uint8_t>(lerp5(lerp5(r0[x].c[k], r1[x].c[k], at.yf), lerp5(r0[x1].c[k], r1[x1].c[k], at.yf), at.xf));
             v = bits_of(make_px(c[0], c[1], c[2], 0));
         } else {
             v = bits_of(r0[x]);

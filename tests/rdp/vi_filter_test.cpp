@@ -56,8 +56,8 @@ void put_pixel32(Rig& rig, uint32_t width, uint32_t x, uint32_t y, int r, int g,
 }
 
 // Scaling keeps the fetch's size: pixel (i, j) at the offsets' fractions past fetched pixel (i, j)
-// (2.10), bilinear with 5-bit fractions; replicate mode drops the fractions. The last line blends
-// with the framebuffer line below it; the last column repeats.
+// (2.10), bilinear with 5-bit fractions, down first, then across (each step rounds); replicate mode
+// drops the fractions. The last line blends with the framebuffer line below it; the last column repeats.
 TEST(RdpVi, ScalingResamplesWithOffsets) {
     Rig rig;
     std::mt19937 rng(3);
@@ -84,7 +84,7 @@ TEST(RdpVi, ScalingResamplesWithOffsets) {
                 int xf = mode == kReplicate ? 0 : int(sx >> 5) & 31, yf = mode == kReplicate ? 0 : int(sy >> 5) & 31;
                 int x1 = std::min(x + 1, fetch_w - 1), y1 = y + 1;
                 for (int c = 0; c < 3; ++c) {
-                    int want = lerp(lerp(src[y][x][c], src[y][x1][c], xf), lerp(src[y1][x][c], src[y1][x1][c], xf), yf);
+                    int want = lerp(lerp(src[y][x][c], src[y1][x][c], yf), lerp(src[y][x1][c], src[y1][x1][c], yf), xf);
                     const rdp::RGBA& got = p.at(i, j);
                     ASSERT_EQ(c == 0 ? got.r : c == 1 ? got.g : got.b, want) << i << "," << j << " channel " << c;
                 }
@@ -282,28 +282,28 @@ TEST(RdpVi, RandomPicturesKeepTheirBytesThroughEveryStage) {
     constexpr uint32_t kFractions = (0x1F0u << 16) | 0x400, kYFractions = (0x0A0u << 16) | 0x400;
     const Case cases[] = {
         {0, kStatus16 | kEvery, 1, 3, 0x400, 0x400, false, 0x57A4F22F8C2C569Cull},
-        {0, kStatus16 | kEvery, 2, 4, kFractions, kYFractions, false, 0x1C38C8EAFE9A54BDull},
+        {0, kStatus16 | kEvery, 2, 4, kFractions, kYFractions, false, 0xD48A3A9BE1C3CB17ull},
         {0, kStatus16 | kEvery, 3, 5, 0x400, 0x400, false, 0xE32023E69C4ACFC8ull},
-        {0, kStatus16 | kEvery, 4, 3, kFractions, kYFractions, false, 0x36D9B1829AA89F32ull},
+        {0, kStatus16 | kEvery, 4, 3, kFractions, kYFractions, false, 0xC2A1210639146D3Aull},
         {0, kStatus16 | kEvery, 5, 6, 0x400, kYFractions, false, 0x54561AFF19C90964ull},
         {0, kStatus16 | kEvery, 6, 4, kFractions, 0x400, false, 0x54A3013EEE4D2EFFull},
-        {0, kStatus16 | kEvery, 7, 5, kFractions, kYFractions, false, 0x6C2A4D094BF5F5C4ull},
+        {0, kStatus16 | kEvery, 7, 5, kFractions, kYFractions, false, 0xE6D53642B5442EA0ull},
         {0, kStatus16 | kEvery, 8, 3, 0x400, 0x400, false, 0x5F289E96C76C1D86ull},
-        {0, kStatus16 | kEvery, 9, 7, kFractions, kYFractions, false, 0x63EF1C1A9A6BC05Cull},
-        {0, kStatus16 | kEvery | (1u << 8), 10, 4, kFractions, kYFractions, false, 0x593D12CCD1CBC591ull},
+        {0, kStatus16 | kEvery, 9, 7, kFractions, kYFractions, false, 0x29B8923CAD351520ull},
+        {0, kStatus16 | kEvery | (1u << 8), 10, 4, kFractions, kYFractions, false, 0x68F1C72898171A4Bull},
         {0, kStatus16 | kEvery, 11, 5, 0x400, 0x400, false, 0xE802E7A6E26EA082ull},
-        {0, kStatus16 | kEvery, 12, 6, kFractions, kYFractions, false, 0xFE49F8D06E7594A5ull},
+        {0, kStatus16 | kEvery, 12, 6, kFractions, kYFractions, false, 0x2BA6BA1BD452FCCFull},
         {0, kStatus16 | kEvery, 13, 3, kFractions, 0x400, false, 0x515A5F56390D532Cull},
-        {0, kStatus32 | kEvery, 37, 9, kFractions, kYFractions, false, 0xB002504E06F4E3D0ull},
+        {0, kStatus32 | kEvery, 37, 9, kFractions, kYFractions, false, 0x52D6ED3C813B7682ull},
         {0, kStatus32 | kEvery | (1u << 8), 22, 6, 0x400, 0x400, false, 0x3A8CA918256E6A1Dull},
-        {0, kStatus32 | kDivot, 29, 5, kFractions, kYFractions, false, 0x6C2E6EF849EED8E0ull},
-        {0, kStatus16 | kDitherFilter, 19, 5, kFractions, kYFractions, false, 0x6385BB3FC733847Dull},
-        {0, kStatus16 | kEvery | kResampleOnly, 23, 5, kFractions, kYFractions, false, 0xB49F2F766EEA4AC4ull},
+        {0, kStatus32 | kDivot, 29, 5, kFractions, kYFractions, false, 0x047DA45C7E01D3A1ull},
+        {0, kStatus16 | kDitherFilter, 19, 5, kFractions, kYFractions, false, 0x6C9674775B018CD2ull},
+        {0, kStatus16 | kEvery | kResampleOnly, 23, 5, kFractions, kYFractions, false, 0xCDDB57E4C898768Eull},
         {0, kStatus16 | kEvery | kReplicate, 23, 5, kFractions, kYFractions, false, 0xEB3133E17DF9D0ECull},
         {0, kStatus16 | kGammaDither, 17, 4, 0x200, 0x400, false, 0x2EDCAF30974051AFull},
         {0, kStatus16 | kEvery | kSerrate, 21, 4, kFractions, 0x400, true, 0xC8D3CEAF9D8D807Cull},
-        {0, kStatus16 | kEvery, 64, 16, kFractions, kYFractions, false, 0x1560B38B3E24F295ull},
-        {rdp::kUpscaling4x, kStatus16 | kEvery, 27, 10, kFractions, kYFractions, false, 0x206048A5271D98DBull},
+        {0, kStatus16 | kEvery, 64, 16, kFractions, kYFractions, false, 0x09F45F119189C113ull},
+        {rdp::kUpscaling4x, kStatus16 | kEvery, 27, 10, kFractions, kYFractions, false, 0xE62727683ADE9C85ull},
         {rdp::kUpscaling4x, kStatus32 | kEvery, 14, 6, 0x400, 0x400, false, 0x381C02937DB148DFull},
         {rdp::kUpscaling2x, kStatus16 | kEvery | kSerrate, 18, 5, kFractions, 0x400, true, 0xA61F516E3B9539ADull},
     };

@@ -1,7 +1,8 @@
 // Anti-aliasing (aa modes 0 and 1) and the dither filter, both from the fetched values: a partly
 // covered pixel is anti-aliased against a background taken from six of its neighbours; every other
 // pixel (with anti-aliasing off, every pixel) goes through the dither filter, each channel stepped
-// towards its eight neighbours' top five bits. Edge columns repeat outwards.
+// towards its eight neighbours' top five bits. The fetch's edge columns (beside the picture's, which
+// they only reach) and lines repeat outwards.
 //
 // Four pixels a register (SSE2), eight where the processor has AVX2, the ends of a line pixel by
 // pixel: every path gives the same bytes.

@@ -60,7 +60,8 @@ void read_pixels(const RdramView& mem, uint32_t a, uint32_t step, uint32_t count
 void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, Fetched& f,
            const UpscaledSource& up, const LineBands& bands) {
     const uint32_t n = up.scale;
-    f.w = std::min(w, kMaxFetch) * n;
+    f.left = kColumnsBeside * n;
+    f.w = (std::min(w, kMaxFetch) + 2 * kColumnsBeside) * n;
     f.h = (std::min(h, kMaxFetch) + kLinesBelow) * n;
     f.px.resize(static_cast<size_t>(f.w) * f.h);
     const uint32_t origin = RdramView::mask(regs[kViOrigin]);
@@ -76,12 +77,15 @@ void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0,
         thread_local std::vector<Px> console;
         if (n > 1) console.resize(console_w);
         for (uint32_t j = j0; j < j1; ++j) {
-            // A line's addresses run on, pixel by pixel, from its first (each pixel's aligned down).
-            const uint64_t first = origin + ((uint64_t{y0} + j) * stride + x0) * bpp;
-            if (first + uint64_t{bpp} * console_w > 0xFFFFFFFFu) {
+            // A line's addresses run on, pixel by pixel, from its first (each pixel's aligned down), the
+            // columns beside it too.
+            const int64_t first =
+                int64_t{origin} + (static_cast<int64_t>((uint64_t{y0} + j) * stride + x0) - int64_t{kColumnsBeside}) * bpp;
+            if (first < 0 || first + int64_t{bpp} * console_w > int64_t{0xFFFFFFFF}) {
+                // Addresses off either end hold nothing, as those outside game memory.
                 for (uint32_t i = 0; i < console_w; ++i) {
-                    const uint32_t addr = static_cast<uint32_t>(std::min<uint64_t>(first + uint64_t{i} * bpp, 0xFFFFFFFFu)) & ~(bpp - 1);
-                    const Px p = stored_px(mem, addr, wide);
+                    const int64_t addr = first + int64_t{i} * bpp;
+                    const Px p = addr < 0 || addr > int64_t{0xFFFFFFFF} ? Px{} : stored_px(mem, static_cast<uint32_t>(addr), wide);
                     for (uint32_t b = 0; b < n; ++b) std::fill_n(f.row(j * n + b) + i * n, n, p);
                 }
                 continue;

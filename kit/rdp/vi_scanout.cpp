@@ -3,9 +3,10 @@
 //
 // Fetch: the pixels the scale registers reach (from the offsets' whole parts), each with its colour
 // widened to 8 bits (a 16-bit pixel's 5-bit channel q as q << 3) and its coverage (0 to 7: a 16-bit
-// pixel's low bit and two hidden bits, the top three bits of a 32-bit pixel's alpha byte), and one
-// line more below the picture: the VI reads the next framebuffer line for the filters and the
-// resampling of the picture's last line. Edge columns, and the line above the first, repeat outwards.
+// pixel's low bit and two hidden bits, the top three bits of a 32-bit pixel's alpha byte), one line
+// more below the picture (the VI reads the next framebuffer line for the filters and the resampling
+// of the picture's last line) and four pixels more on each side, which the filters of the picture's
+// edge pixels reach, from memory as it lies. The line above the first repeats outwards.
 // Then, each stage when the status register and the options both ask for it:
 //   anti-aliasing (aa modes 0 and 1) and the dither filter, both from the fetched values: a partly
 //     covered pixel is anti-aliased against a background taken from six of its neighbours; every
@@ -100,8 +101,7 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     if (!options.vi.aa) aa_mode = std::max(aa_mode, kResampleOnlyMode);
     const bool edge_filters = aa_mode <= kLastAntiAliasingMode;
 
-    // The interpolation's far neighbours past the fetch repeat its last pixel; below its last line is
-    // the line fetched below the picture.
+    // The interpolation's far neighbours are the column fetched beside the picture and the line below.
     const uint32_t fx0 = x_offset >> 10, fy0 = y_offset >> 10;
     vi::UpscaledSource up;
     if (upscaler) {
@@ -140,8 +140,8 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     const uint32_t x_past = options.vi.scale ? (x_offset & 0x3FF) * n : 0, y_past = options.vi.scale ? (y_offset & 0x3FF) * n : 0;
     const bool fractions = aa_mode != kReplicateMode && options.vi.scale;
     vi::Sampling at;
-    at.x_whole = x_past >> 10;
-    at.y_whole = y_past >> 10;
+    at.x0 = f.left + (x_past >> 10);
+    at.y0 = y_past >> 10;
     at.xf = fractions ? (x_past >> 5) & 31 : 0;
     at.yf = fractions ? (y_past >> 5) & 31 : 0;
     // The line routines are chosen once for the picture: resampling blends when a fraction is not 0;

@@ -22,6 +22,13 @@ constexpr uint16_t kFullyCovered = 7;
 constexpr uint32_t kMaxFetch = 1024;
 // Console lines fetched below the picture's last one.
 constexpr uint32_t kLinesBelow = 1;
+// Console pixels fetched on each side of the picture's columns. The filters reach past them: divot
+// takes the median of a pixel and its neighbours as anti-aliasing left them, and anti-aliasing reads
+// two pixels further, three in all (four to the right, where resampling blends in the pixel to the
+// right). The console reads those from memory as it lies, not repeating the edge pixel: to the left
+// the pixels before the line's first (the previous line's last ones), to the right those after its
+// last (the rest of the framebuffer line, or the next line's first).
+constexpr uint32_t kColumnsBeside = 4;
 // Gamma's dither is a noise of this many levels (0 to 63) under the square root.
 constexpr uint32_t kGammaDitherLevels = 64;
 
@@ -53,7 +60,8 @@ inline __m128i channel_bytes() { return _mm_set1_epi32(0x00FFFFFF); }
 
 // The fetched picture, which the filters then replace line for line.
 struct Fetched {
-    uint32_t w = 0, h = 0;  // h: the picture's lines and those fetched below it
+    uint32_t w = 0, h = 0;  // the picture's columns with those beside them; its lines and those below
+    uint32_t left = 0;      // fetched columns left of the picture's first
     std::vector<Px> px;
     Px* row(uint32_t y) { return &px[static_cast<size_t>(y) * w]; }
     // Edge lines repeat outwards.
@@ -93,7 +101,8 @@ struct UpscaledSource {
     unsigned step = 1;   // surface pixels per fetched pixel, when the fetch is taken at a smaller scale
 };
 
-// vi_fetch.cpp: the picture's w x h console pixels from (x0, y0) and the lines below it.
+// vi_fetch.cpp: the picture's w x h console pixels from (x0, y0), the lines below it and the columns
+// beside it.
 void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, Fetched& f,
            const UpscaledSource& up, const LineBands& bands);
 
@@ -104,10 +113,10 @@ void anti_alias_and_dither(Fetched& f, bool anti_alias, bool dither, std::vector
 // vi_divot.cpp: the divot filter, in place.
 void divot(Fetched& f, const LineBands& bands);
 
-// vi_resample.cpp: where resampling samples: the offsets' whole fetched pixels and their 5-bit
-// fractions, the same for every pixel of the picture.
+// vi_resample.cpp: where resampling samples: picture pixel (i, j) from fetched pixel (x0 + i, y0 + j)
+// on, at 5-bit fractions xf and yf, the same for every pixel of the picture.
 struct Sampling {
-    uint32_t x_whole = 0, y_whole = 0;
+    uint32_t x0 = 0, y0 = 0;
     uint32_t xf = 0, yf = 0;
 };
 // Picture line j of w pixels from the fetch, opaque.

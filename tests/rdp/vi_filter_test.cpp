@@ -57,7 +57,8 @@ void put_pixel32(Rig& rig, uint32_t width, uint32_t x, uint32_t y, int r, int g,
 
 // Scaling keeps the fetch's size: pixel (i, j) at the offsets' fractions past fetched pixel (i, j)
 // (2.10), bilinear with 5-bit fractions, down first, then across (each step rounds); replicate mode
-// drops the fractions. The last line blends with the framebuffer line below it; the last column repeats.
+// drops the fractions. The last line blends with the framebuffer line below it, the last column with
+// the pixel after it in memory (here the next line's first).
 TEST(RdpVi, ScalingResamplesWithOffsets) {
     Rig rig;
     std::mt19937 rng(3);
@@ -82,9 +83,11 @@ TEST(RdpVi, ScalingResamplesWithOffsets) {
                 uint32_t sx = 0x0A0 + (i << 10), sy = 0x180 + (j << 10);
                 int x = int(sx >> 10), y = int(sy >> 10);
                 int xf = mode == kReplicate ? 0 : int(sx >> 5) & 31, yf = mode == kReplicate ? 0 : int(sy >> 5) & 31;
-                int x1 = std::min(x + 1, fetch_w - 1), y1 = y + 1;
+                // Pixel x of line y as memory holds it, its line running on into the next.
+                auto in_memory = [&](int x, int y, int c) { return src[y + x / 320][x % 320][c]; };
                 for (int c = 0; c < 3; ++c) {
-                    int want = lerp(lerp(src[y][x][c], src[y1][x][c], yf), lerp(src[y][x1][c], src[y1][x1][c], yf), xf);
+                    int want = lerp(lerp(in_memory(x, y, c), in_memory(x, y + 1, c), yf),
+                                    lerp(in_memory(x + 1, y, c), in_memory(x + 1, y + 1, c), yf), xf);
                     const rdp::RGBA& got = p.at(i, j);
                     ASSERT_EQ(c == 0 ? got.r : c == 1 ? got.g : got.b, want) << i << "," << j << " channel " << c;
                 }
@@ -149,33 +152,48 @@ TEST(RdpVi, AntiAliasingBlendsEdgePixelsAgainstTheirNeighboursBackground) {
 
 // Divot, in the anti-aliasing modes only: where a pixel or its left or right neighbour is partly
 // covered, each channel becomes the median of the three, as anti-aliasing left them (the picture
-// with the divot bit clear). In resample-only mode the divot bit changes nothing.
+// with the divot bit clear). In resample-only mode the divot bit changes nothing. The edge pixels'
+// outer neighbours are the pixels beside the picture's line in memory: the framebuffer's two columns
+// right of the picture, and the pixel before the origin; all fully covered, so that anti-aliasing
+// leaves them as stored.
 TEST(RdpVi, DivotIsAThreePixelMedianBesidePartlyCoveredPixels) {
+    constexpr uint32_t kWidth = 14, kShown = 12;
     Rig rig;
     std::mt19937 rng(8);
-    uint32_t cvg[3][12];
-    for (uint32_t y = 0; y < 3; ++y)
-        for (uint32_t x = 0; x < 12; ++x) {
+    uint32_t cvg[3][kWidth];
+    // Colours: stored[1 + y] for framebuffer line y; of stored[0] only the last, the pixel before the origin.
+    int stored[4][kWidth][3];
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            int* v = stored[y][x];
+            for (int c = 0; c < 3; ++c) v[c] = int(rng() & 0xFF);
+            if (y == 0) continue;
             // Runs of fully covered pixels, so that some pixels have no partly covered neighbour.
-            cvg[y][x] = rng() % 3 ? 7 : rng() % 7;
-            put_pixel32(rig, 12, x, y, int(rng() & 0xFF), int(rng() & 0xFF), int(rng() & 0xFF), cvg[y][x]);
+            cvg[y - 1][x] = x >= kShown || rng() % 3 ? 7 : rng() % 7;
+            put_pixel32(rig, kWidth, x, y - 1, v[0], v[1], v[2], cvg[y - 1][x]);
         }
+    const int* before_origin = stored[0][kWidth - 1];
+    rig.put32(kOrigin - 4, (uint32_t(before_origin[0]) << 24) | (uint32_t(before_origin[1]) << 16) |
+                               (uint32_t(before_origin[2]) << 8) | (7u << 5));
     for (uint32_t mode : {0u, kResampleOnly}) {
         SCOPED_TRACE(mode);
-        set_vi(rig, kStatus32 | mode, 12, 12, 2);
+        set_vi(rig, kStatus32 | mode, kWidth, kShown, 2);
         const Picture before = scan(rig, options());
-        set_vi(rig, kStatus32 | mode | kDivot, 12, 12, 2);
+        set_vi(rig, kStatus32 | mode | kDivot, kWidth, kShown, 2);
         const Picture p = scan(rig, options());
         for (unsigned y = 0; y < 2; ++y)
-            for (unsigned x = 0; x < 12; ++x) {
-                const unsigned l = x == 0 ? 0 : x - 1, r = x == 11 ? 11 : x + 1;
-                const bool edge = std::min({cvg[y][l], cvg[y][x], cvg[y][r]}) < 7;
+            for (unsigned x = 0; x < kShown; ++x) {
+                // Memory's pixel k of the line, from its first; those outside the picture fully covered.
+                auto coverage = [&](int k) { return k < 0 || k >= int(kShown) ? 7u : cvg[y][k]; };
+                const bool edge = std::min({coverage(int(x) - 1), coverage(int(x)), coverage(int(x) + 1)}) < 7;
                 for (int c = 0; c < 3; ++c) {
-                    auto channel = [&](unsigned i) {
-                        const rdp::RGBA& q = before.at(i, y);
-                        return c == 0 ? q.r : c == 1 ? q.g : q.b;
+                    auto channel = [&](int k) {
+                        if (k < 0) return stored[y][kWidth - 1][c];  // the line before's last
+                        if (k >= int(kShown)) return stored[y + 1][k][c];
+                        const rdp::RGBA& q = before.at(unsigned(k), y);
+                        return int(c == 0 ? q.r : c == 1 ? q.g : q.b);
                     };
-                    const int a = channel(l), b = channel(x), d = channel(r);
+                    const int a = channel(int(x) - 1), b = channel(int(x)), d = channel(int(x) + 1);
                     const int median = std::max(std::min(a, b), std::min(std::max(a, b), d));
                     const int want = mode == 0 && edge ? median : b;
                     const rdp::RGBA& got = p.at(x, y);
@@ -185,9 +203,52 @@ TEST(RdpVi, DivotIsAThreePixelMedianBesidePartlyCoveredPixels) {
     }
 }
 
+// The filters of a picture's edge pixels read past its columns, from memory as it lies (the line
+// before's last pixels on the left, the rest of the framebuffer line and the next line's first on the
+// right), never the edge pixel repeated: a picture is the middle of the one of a window four pixels
+// wider each side, whichever filters run, over random pixels partly covered here and there.
+TEST(RdpVi, FiltersReadPastThePictureFromMemory) {
+    struct Case {
+        const char* name;
+        uint32_t status, x_scale;
+    };
+    constexpr uint32_t kFractions = 0x1A0u << 16;
+    const Case cases[] = {
+        {"16-bit, aa mode 0, divot, dither filter", kStatus16 | kDivot | kDitherFilter | kGamma, 0x400},
+        {"32-bit, aa mode 1, divot, x fraction", kStatus32 | (1u << 8) | kDivot, kFractions | 0x400},
+        {"32-bit, dither filter alone, x fraction", kStatus32 | kResampleOnly | kDitherFilter, kFractions | 0x400},
+    };
+    constexpr uint32_t kWidth = 24, kShown = 12, kWider = kShown + 8, kLines = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t bpp = (c.status & 3) == kStatus32 ? 4 : 2;
+        Rig rig;
+        std::mt19937 rng(21);
+        for (uint32_t a = 0; a < kWidth * (kLines + 4) * bpp; a += 4) rig.put32(kOrigin + a, rng());
+        for (uint32_t a = 0; a < kWidth * (kLines + 4) * bpp; a += 8)
+            rig.cp.hidden_rdram()[(kOrigin + a) >> 3] = static_cast<uint8_t>(rng());
+        // Both pictures start well inside the framebuffer's memory: the wider one's window 4 pixels left.
+        const uint32_t first = kOrigin + (kWidth + 8) * bpp;
+        set_vi(rig, c.status, kWidth, kShown, kLines, c.x_scale, 0x400, first);
+        const Picture picture = scan(rig, options(true));
+        set_vi(rig, c.status, kWidth, kWider, kLines, c.x_scale, 0x400, first - 4 * bpp);
+        const Picture wider = scan(rig, options(true));
+        ASSERT_EQ(picture.w, kShown);
+        ASSERT_EQ(wider.w, kWider);
+        for (unsigned y = 0; y < kLines; ++y)
+            for (unsigned x = 0; x < kShown; ++x) {
+                const rdp::RGBA &got = picture.at(x, y), &want = wider.at(x + 4, y);
+                ASSERT_EQ(got.r, want.r) << x << "," << y;
+                ASSERT_EQ(got.g, want.g) << x << "," << y;
+                ASSERT_EQ(got.b, want.b) << x << "," << y;
+            }
+    }
+}
+
 // The dither filter: a flat undithered area stays as it is; a flat colour dithered to 5 bits comes
 // back nearer its 8-bit value on average. The area reaches a line below the picture, which the VI
-// reads for the last line's neighbours.
+// reads for the last line's neighbours, and a line above it and another below that, whose pixels
+// next to those lines' ends in memory are the neighbours of the picture's corner pixels.
 TEST(RdpVi, DitherFilterRestoresFlatDitheredColour) {
     const uint32_t kW = 32;
     struct Case {
@@ -199,9 +260,10 @@ TEST(RdpVi, DitherFilterRestoresFlatDitheredColour) {
         Rig rig;
         Modes m;
         m.rgb_dither = c.dither;
-        rig.run({set_color_image(kSize16, kW, kOrigin), set_scissor(0, 0, kW << 2, (kW + 1) << 2), set_other_modes(m),
-                 set_prim_color(0x6497CBFFu), set_combine(Cycle{15, 15, 31, 3, 7, 7, 7, 3}, Cycle{15, 15, 31, 3, 7, 7, 7, 3}),
-                 fill_rect(0, 0, kW << 2, (kW + 1) << 2)});
+        rig.run({set_color_image(kSize16, kW, kOrigin - kW * 2), set_scissor(0, 0, kW << 2, (kW + 3) << 2),
+                 set_other_modes(m), set_prim_color(0x6497CBFFu),
+                 set_combine(Cycle{15, 15, 31, 3, 7, 7, 7, 3}, Cycle{15, 15, 31, 3, 7, 7, 7, 3}),
+                 fill_rect(0, 0, kW << 2, (kW + 3) << 2)});
         set_vi(rig, kStatus16 | kResampleOnly | kDitherFilter, kW, kW, kW);
         Picture on = scan(rig, options());
         rdp::ScanoutOptions off_opt = options();
@@ -281,31 +343,31 @@ TEST(RdpVi, RandomPicturesKeepTheirBytesThroughEveryStage) {
     constexpr uint32_t kEvery = kDitherFilter | kDivot | kGamma | kGammaDither;
     constexpr uint32_t kFractions = (0x1F0u << 16) | 0x400, kYFractions = (0x0A0u << 16) | 0x400;
     const Case cases[] = {
-        {0, kStatus16 | kEvery, 1, 3, 0x400, 0x400, false, 0x57A4F22F8C2C569Cull},
-        {0, kStatus16 | kEvery, 2, 4, kFractions, kYFractions, false, 0xD48A3A9BE1C3CB17ull},
-        {0, kStatus16 | kEvery, 3, 5, 0x400, 0x400, false, 0xE32023E69C4ACFC8ull},
-        {0, kStatus16 | kEvery, 4, 3, kFractions, kYFractions, false, 0xC2A1210639146D3Aull},
-        {0, kStatus16 | kEvery, 5, 6, 0x400, kYFractions, false, 0x54561AFF19C90964ull},
-        {0, kStatus16 | kEvery, 6, 4, kFractions, 0x400, false, 0x54A3013EEE4D2EFFull},
-        {0, kStatus16 | kEvery, 7, 5, kFractions, kYFractions, false, 0xE6D53642B5442EA0ull},
-        {0, kStatus16 | kEvery, 8, 3, 0x400, 0x400, false, 0x5F289E96C76C1D86ull},
-        {0, kStatus16 | kEvery, 9, 7, kFractions, kYFractions, false, 0x29B8923CAD351520ull},
-        {0, kStatus16 | kEvery | (1u << 8), 10, 4, kFractions, kYFractions, false, 0x68F1C72898171A4Bull},
-        {0, kStatus16 | kEvery, 11, 5, 0x400, 0x400, false, 0xE802E7A6E26EA082ull},
-        {0, kStatus16 | kEvery, 12, 6, kFractions, kYFractions, false, 0x2BA6BA1BD452FCCFull},
-        {0, kStatus16 | kEvery, 13, 3, kFractions, 0x400, false, 0x515A5F56390D532Cull},
-        {0, kStatus32 | kEvery, 37, 9, kFractions, kYFractions, false, 0x52D6ED3C813B7682ull},
-        {0, kStatus32 | kEvery | (1u << 8), 22, 6, 0x400, 0x400, false, 0x3A8CA918256E6A1Dull},
-        {0, kStatus32 | kDivot, 29, 5, kFractions, kYFractions, false, 0x047DA45C7E01D3A1ull},
-        {0, kStatus16 | kDitherFilter, 19, 5, kFractions, kYFractions, false, 0x6C9674775B018CD2ull},
-        {0, kStatus16 | kEvery | kResampleOnly, 23, 5, kFractions, kYFractions, false, 0xCDDB57E4C898768Eull},
-        {0, kStatus16 | kEvery | kReplicate, 23, 5, kFractions, kYFractions, false, 0xEB3133E17DF9D0ECull},
+        {0, kStatus16 | kEvery, 1, 3, 0x400, 0x400, false, 0x9909B70E05046754ull},
+        {0, kStatus16 | kEvery, 2, 4, kFractions, kYFractions, false, 0x61A5857877B65651ull},
+        {0, kStatus16 | kEvery, 3, 5, 0x400, 0x400, false, 0xCDBF529EDA52C316ull},
+        {0, kStatus16 | kEvery, 4, 3, kFractions, kYFractions, false, 0x9C2DF1FC11C53A76ull},
+        {0, kStatus16 | kEvery, 5, 6, 0x400, kYFractions, false, 0x69CC015FFD438FB6ull},
+        {0, kStatus16 | kEvery, 6, 4, kFractions, 0x400, false, 0x220A26C7DF35CC2Full},
+        {0, kStatus16 | kEvery, 7, 5, kFractions, kYFractions, false, 0x6CA33BE04F12235Aull},
+        {0, kStatus16 | kEvery, 8, 3, 0x400, 0x400, false, 0x270AA70D7144BAD4ull},
+        {0, kStatus16 | kEvery, 9, 7, kFractions, kYFractions, false, 0xEDB3346BC15BCAEEull},
+        {0, kStatus16 | kEvery | (1u << 8), 10, 4, kFractions, kYFractions, false, 0x7B6D99C3A36BD193ull},
+        {0, kStatus16 | kEvery, 11, 5, 0x400, 0x400, false, 0x45EF5785488CB2A4ull},
+        {0, kStatus16 | kEvery, 12, 6, kFractions, kYFractions, false, 0x253A149EE9E148F7ull},
+        {0, kStatus16 | kEvery, 13, 3, kFractions, 0x400, false, 0x60860E697D78289Cull},
+        {0, kStatus32 | kEvery, 37, 9, kFractions, kYFractions, false, 0x4DB16CD65E0AE196ull},
+        {0, kStatus32 | kEvery | (1u << 8), 22, 6, 0x400, 0x400, false, 0xD6B9FA847AC4B157ull},
+        {0, kStatus32 | kDivot, 29, 5, kFractions, kYFractions, false, 0x14F473E51CBB909Full},
+        {0, kStatus16 | kDitherFilter, 19, 5, kFractions, kYFractions, false, 0x6A50DD2B8A899EFAull},
+        {0, kStatus16 | kEvery | kResampleOnly, 23, 5, kFractions, kYFractions, false, 0xB9235D3717411C74ull},
+        {0, kStatus16 | kEvery | kReplicate, 23, 5, kFractions, kYFractions, false, 0x45B43112D9AA900Eull},
         {0, kStatus16 | kGammaDither, 17, 4, 0x200, 0x400, false, 0x2EDCAF30974051AFull},
-        {0, kStatus16 | kEvery | kSerrate, 21, 4, kFractions, 0x400, true, 0xC8D3CEAF9D8D807Cull},
-        {0, kStatus16 | kEvery, 64, 16, kFractions, kYFractions, false, 0x09F45F119189C113ull},
-        {rdp::kUpscaling4x, kStatus16 | kEvery, 27, 10, kFractions, kYFractions, false, 0xE62727683ADE9C85ull},
-        {rdp::kUpscaling4x, kStatus32 | kEvery, 14, 6, 0x400, 0x400, false, 0x381C02937DB148DFull},
-        {rdp::kUpscaling2x, kStatus16 | kEvery | kSerrate, 18, 5, kFractions, 0x400, true, 0xA61F516E3B9539ADull},
+        {0, kStatus16 | kEvery | kSerrate, 21, 4, kFractions, 0x400, true, 0xA618A1168A786104ull},
+        {0, kStatus16 | kEvery, 64, 16, kFractions, kYFractions, false, 0x40037BE95A160F19ull},
+        {rdp::kUpscaling4x, kStatus16 | kEvery, 27, 10, kFractions, kYFractions, false, 0x5B4AB140AD08A3A9ull},
+        {rdp::kUpscaling4x, kStatus32 | kEvery, 14, 6, 0x400, 0x400, false, 0xE0B6430D2B5CEEDBull},
+        {rdp::kUpscaling2x, kStatus16 | kEvery | kSerrate, 18, 5, kFractions, 0x400, true, 0xE024B3EA0B744D75ull},
     };
     // Where the processor has AVX2, its eight-pixel path and the four-pixel one (else the latter twice).
     for (size_t run = 0; run < 2 * std::size(cases); ++run) {

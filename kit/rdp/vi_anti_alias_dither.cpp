@@ -4,6 +4,12 @@
 // towards its eight neighbours' top five bits. The fetch's edge columns (beside the picture's, which
 // they only reach) and lines repeat outwards.
 //
+// The lower line of a pair of lines that the VI blends on two output lines in a row is filtered a
+// second way for the second of them, as the console does: as if the line below it were that line
+// itself. Anti-aliasing takes its own x - 2 and x + 2 in place of x - 1 and x + 1 of the line below
+// (the other four neighbours as usual); the dither filter its own x - 1, x and x + 1 in place of the
+// line below's.
+//
 // Four pixels a register (SSE2), eight where the processor has AVX2, the ends of a line pixel by
 // pixel: every path gives the same bytes.
 #include <immintrin.h>
@@ -25,18 +31,22 @@ constexpr int kEighthsShift = 3, kHalfEighth = 4, kEighths = 8;
 struct Offset {
     int dx, dy;
 };
-constexpr Offset kBackgroundNeighbours[6] = {{-1, -1}, {1, -1}, {-2, 0}, {2, 0}, {-1, 1}, {1, 1}};
+using Around = Offset[6];
+constexpr Around kBackgroundNeighbours = {{-1, -1}, {1, -1}, {-2, 0}, {2, 0}, {-1, 1}, {1, 1}};
+// The lower line of a pair blended a second time: its own line's x - 2 and x + 2 again for the line
+// below's x - 1 and x + 1.
+constexpr Around kBackgroundNeighboursAgain = {{-1, -1}, {1, -1}, {-2, 0}, {2, 0}, {-2, 0}, {2, 0}};
 
 inline __m128i widened(Px p) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bits_of(p))), _mm_setzero_si128()); }
 
 // The blend of widened pixels `c` (their coverage plus one in `keep`, per lane) with their
-// backgrounds: of the six neighbours' values `neighbour(o)` gives (c's own where a neighbour is not
-// fully covered), per channel the second-largest and second-smallest, their sum less c clamped
-// between them; then (c x keep + background x (8 - keep) + 4) >> 3.
-template <class Neighbour>
+// backgrounds: of the values `neighbour(o)` gives for the six neighbours kAround (c's own where a
+// neighbour is not fully covered), per channel the second-largest and second-smallest, their sum
+// less c clamped between them; then (c x keep + background x (8 - keep) + 4) >> 3.
+template <const Around& kAround, class Neighbour>
 inline __m128i blend_with_background(__m128i c, __m128i keep, Neighbour&& neighbour) {
     __m128i hi = _mm_set1_epi16(INT16_MIN), second_hi = hi, lo = _mm_set1_epi16(INT16_MAX), second_lo = lo;
-    for (const Offset& o : kBackgroundNeighbours) {
+    for (const Offset& o : kAround) {
         const __m128i v = neighbour(o);
         // Kept sorted: the largest two and the smallest two so far.
         second_hi = _mm_max_epi16(second_hi, _mm_min_epi16(hi, v));
@@ -51,10 +61,11 @@ inline __m128i blend_with_background(__m128i c, __m128i keep, Neighbour&& neighb
     return _mm_srai_epi16(_mm_add_epi16(blend, _mm_set1_epi16(kHalfEighth)), kEighthsShift);
 }
 
+template <const Around& kAround>
 Px anti_aliased(const Px* const rows[3], uint32_t x, uint32_t w) {
     const Px own = rows[1][x];
     const __m128i c = widened(own);
-    const __m128i out = blend_with_background(c, _mm_set1_epi16(static_cast<int16_t>(own.cvg + 1)), [&](const Offset& o) {
+    const __m128i out = blend_with_background<kAround>(c, _mm_set1_epi16(static_cast<int16_t>(own.cvg + 1)), [&](const Offset& o) {
         const Px q = rows[o.dy + 1][std::clamp<int64_t>(int64_t{x} + o.dx, 0, int64_t{w} - 1)];
         return q.cvg >= kFullyCovered ? widened(q) : c;
     });
@@ -67,13 +78,14 @@ Px anti_aliased(const Px* const rows[3], uint32_t x, uint32_t w) {
 // half register, each lane's coverage spread over its pixel's four lanes to choose and to weigh.
 inline __m128i spread_coverage(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
 
+template <const Around& kAround>
 inline __m128i anti_aliased2(const Px* const rows[3], uint32_t x) {
     const __m128i zero = _mm_setzero_si128();
     auto two = [&](const Px* p) { return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero); };
     const __m128i c = two(rows[1] + x);
     const __m128i full = _mm_set1_epi16(kFullyCovered - 1);
     const __m128i keep = _mm_add_epi16(spread_coverage(c), _mm_set1_epi16(1));
-    return blend_with_background(c, keep, [&](const Offset& o) {
+    return blend_with_background<kAround>(c, keep, [&](const Offset& o) {
         const __m128i q = two(rows[o.dy + 1] + x + o.dx);
         const __m128i covered = _mm_cmpgt_epi16(spread_coverage(q), full);
         return _mm_or_si128(_mm_and_si128(covered, q), _mm_andnot_si128(covered, c));
@@ -82,9 +94,10 @@ inline __m128i anti_aliased2(const Px* const rows[3], uint32_t x) {
 
 // Anti-aliasing over four pixels from x on, none within two pixels of an edge of the line: the
 // partly covered ones take it, the others keep `kept`.
+template <const Around& kAround>
 inline __m128i anti_aliased4(const Px* const rows[3], uint32_t x, __m128i kept) {
     const __m128i own = load4(rows[1] + x);
-    const __m128i aa = _mm_packus_epi16(anti_aliased2(rows, x), anti_aliased2(rows, x + 2));
+    const __m128i aa = _mm_packus_epi16(anti_aliased2<kAround>(rows, x), anti_aliased2<kAround>(rows, x + 2));
     // Partly covered pixels' channels from anti-aliasing; coverage bytes always their own.
     const __m128i partly = _mm_cmpgt_epi32(_mm_set1_epi32(kFullyCovered), _mm_srli_epi32(own, 24));
     const __m128i take = _mm_and_si128(partly, channel_bytes());
@@ -151,9 +164,10 @@ uint32_t dither_run(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
     return x;
 }
 
+template <const Around& kAround>
 uint32_t anti_alias_run(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
     for (; x + 6 <= w; x += 4)
-        if (partly_covered4(load4(rows[1] + x))) store4(out + x, anti_aliased4(rows, x, load4(out + x)));
+        if (partly_covered4(load4(rows[1] + x))) store4(out + x, anti_aliased4<kAround>(rows, x, load4(out + x)));
     return x;
 }
 
@@ -184,11 +198,12 @@ ZRV_AVX2 inline __m256i widened4(const Px* p) { return _mm256_cvtepu8_epi16(load
 ZRV_AVX2 inline __m256i spread_coverage8(__m256i v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
 
 // anti_aliased4 with the four pixels in one register.
+template <const Around& kAround>
 ZRV_AVX2 __m128i anti_aliased4_avx2(const Px* const rows[3], uint32_t x, __m128i kept) {
     const __m256i c = widened4(rows[1] + x);
     const __m256i full = _mm256_set1_epi16(kFullyCovered - 1);
     __m256i hi = _mm256_set1_epi16(INT16_MIN), second_hi = hi, lo = _mm256_set1_epi16(INT16_MAX), second_lo = lo;
-    for (const Offset& o : kBackgroundNeighbours) {
+    for (const Offset& o : kAround) {
         const __m256i q = widened4(rows[o.dy + 1] + x + o.dx);
         const __m256i v = _mm256_blendv_epi8(c, q, _mm256_cmpgt_epi16(spread_coverage8(q), full));
         second_hi = _mm256_max_epi16(second_hi, _mm256_min_epi16(hi, v));
@@ -210,39 +225,55 @@ ZRV_AVX2 __m128i anti_aliased4_avx2(const Px* const rows[3], uint32_t x, __m128i
 }
 
 // anti_alias_run with anti_aliased4_avx2.
+template <const Around& kAround>
 ZRV_AVX2 uint32_t anti_alias_run_avx2(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
     for (; x + 6 <= w; x += 4)
-        if (partly_covered4(load4(rows[1] + x))) store4(out + x, anti_aliased4_avx2(rows, x, load4(out + x)));
+        if (partly_covered4(load4(rows[1] + x))) store4(out + x, anti_aliased4_avx2<kAround>(rows, x, load4(out + x)));
     return x;
+}
+
+#undef ZRV_AVX2
+
+// One line's filters, rows[0] to rows[2] the lines above, its own and below, anti-aliasing against
+// the background neighbours kAround; with both on, the dither filter takes the fully covered pixels
+// and anti-aliasing the others.
+template <const Around& kAround>
+void filter_line(const Px* const rows[3], Px* out, uint32_t w, bool anti_alias, bool dither, bool wide) {
+    if (dither) {
+        uint32_t x = 0;
+        if (w > 0) out[x] = dither_filtered(rows, x, w), ++x;
+        for (x = (wide ? dither_run_avx2 : dither_run)(rows, out, x, w); x < w; ++x) out[x] = dither_filtered(rows, x, w);
+    } else {
+        std::copy_n(rows[1], w, out);
+    }
+    if (!anti_alias) return;
+    auto one = [&](uint32_t x) {
+        if (rows[1][x].cvg < kFullyCovered) out[x] = anti_aliased<kAround>(rows, x, w);
+    };
+    uint32_t x = 0;
+    for (; x < w && x < 2; ++x) one(x);
+    const FilterRun run = wide ? anti_alias_run_avx2<kAround> : anti_alias_run<kAround>;
+    for (x = run(rows, out, x, w); x < w; ++x) one(x);
 }
 
 }  // namespace
 
-// With both on, the dither filter takes the fully covered pixels and anti-aliasing the others.
-void anti_alias_and_dither(Fetched& f, bool anti_alias, bool dither, std::vector<Px>& filtered, const LineBands& bands) {
+void anti_alias_and_dither(Fetched& f, bool anti_alias, bool dither, bool lower_again, std::vector<Px>& filtered,
+                           const LineBands& bands) {
     filtered.resize(f.px.size());
+    f.lower_again.resize(lower_again ? f.px.size() : 0);
     const bool wide = wide_vectors();
-    const FilterRun dither_pixels = wide ? dither_run_avx2 : dither_run;
-    const FilterRun anti_alias_pixels = wide ? anti_alias_run_avx2 : anti_alias_run;
     by_line_bands(bands, f.h, uint64_t{f.w} * f.h, [&](uint32_t y0, uint32_t y1) {
         const uint32_t w = f.w;
         for (uint32_t y = y0; y < y1; ++y) {
             const Px* const rows[3] = {f.row_clamped(int64_t{y} - 1), f.row_clamped(y), f.row_clamped(int64_t{y} + 1)};
-            Px* out = &filtered[static_cast<size_t>(y) * w];
-            if (dither) {
-                uint32_t x = 0;
-                if (w > 0) out[x] = dither_filtered(rows, x, w), ++x;
-                for (x = dither_pixels(rows, out, x, w); x < w; ++x) out[x] = dither_filtered(rows, x, w);
-            } else {
-                std::copy_n(rows[1], w, out);
-            }
-            if (!anti_alias) continue;
-            auto one = [&](uint32_t x) {
-                if (rows[1][x].cvg < kFullyCovered) out[x] = anti_aliased(rows, x, w);
-            };
-            uint32_t x = 0;
-            for (; x < w && x < 2; ++x) one(x);
-            for (x = anti_alias_pixels(rows, out, x, w); x < w; ++x) one(x);
+            const size_t at = static_cast<size_t>(y) * w;
+            filter_line<kBackgroundNeighbours>(rows, &filtered[at], w, anti_alias, dither, wide);
+            if (!lower_again) continue;
+            // The dither filter's lower neighbours from the line itself; anti-aliasing's from its
+            // neighbour table.
+            const Px* const again[3] = {rows[0], rows[1], rows[1]};
+            filter_line<kBackgroundNeighboursAgain>(again, &f.lower_again[at], w, anti_alias, dither, wide);
         }
     });
     f.px.swap(filtered);

@@ -64,6 +64,7 @@ void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0,
     f.w = (std::min(w, kMaxFetch) + 2 * kColumnsBeside) * n;
     f.h = (std::min(h, kMaxFetch) + kLinesBelow) * n;
     f.px.resize(static_cast<size_t>(f.w) * f.h);
+    f.lower_again.clear();
     const uint32_t origin = RdramView::mask(regs[kViOrigin]);
     const uint64_t stride = regs[kViWidth] & 0xFFF;
     const bool wide = (regs[kViStatus] & 3) == 3;

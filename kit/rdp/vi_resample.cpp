@@ -26,7 +26,7 @@ template <bool kBlended>
 void resample_into(const Fetched& f, const Sampling& at, uint32_t j, uint32_t w, RGBA* out) {
     const int64_t y = int64_t{j} + at.y0;
     const Px* r0 = f.row_clamped(y);
-    const Px* r1 = f.row_clamped(y + 1);
+    const Px* r1 = j > 0 && !f.lower_again.empty() ? Fetched::row_clamped(f.lower_again, f.w, f.h, y + 1) : f.row_clamped(y + 1);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
     uint32_t i = 0;
     if constexpr (kBlended) {

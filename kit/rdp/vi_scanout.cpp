@@ -115,11 +115,30 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
         if (up.surface && up.surface->width != (regs[kViWidth] & 0xFFF)) up.surface = nullptr;
     }
     const uint32_t n = up.scale;
+    // Every pixel is sampled at the same fraction past its fetched pixel: the offsets' fractions, in
+    // 2.10 fetched pixels, with the whole parts they carry into at a larger scale.
+    const uint32_t x_past = options.vi.scale ? (x_offset & 0x3FF) * n : 0, y_past = options.vi.scale ? (y_offset & 0x3FF) * n : 0;
+    const bool fractions = aa_mode != kReplicateMode && options.vi.scale;
+    vi::Sampling at;
+    at.y0 = y_past >> 10;
+    at.xf = fractions ? (x_past >> 5) & 31 : 0;
+    at.yf = fractions ? (y_past >> 5) & 31 : 0;
+
     const vi::LineBands bands{pool, options.pooled_scan_pixels};
     vi::Fetched& f = scratch().fetched;
     vi::fetch(mem, regs, fx0, fy0, fetch_w, fetch_h, f, up, bands);
+    at.x0 = f.left + (x_past >> 10);
     const bool dither_filter = options.vi.dither_filter && (status & kDitherFilterEn);
-    if (edge_filters || dither_filter) vi::anti_alias_and_dither(f, edge_filters, dither_filter, scratch().filtered, bands);
+    // The console blends each output line from a pair of framebuffer lines, a y step (Y_SCALE, below
+    // one line for a picture stretched down the screen) below the line before's; so a pair can be
+    // blended on two output lines in a row, and on the second its lower line is filtered another way
+    // (vi_anti_alias_dither.cpp). Picture line j samples the framebuffer at the y offset plus j lines,
+    // its output line's previous one a step less: the same pair exactly when the offset's fraction is
+    // the step or more, for every picture line but the first, which has no line before it. The second
+    // filtering counts only where the lower line is blended in.
+    const bool lower_again = y_scale < 0x400 && (y_offset & 0x3FF) >= y_scale && at.yf != 0;
+    if (edge_filters || dither_filter)
+        vi::anti_alias_and_dither(f, edge_filters, dither_filter, lower_again, scratch().filtered, bands);
     if (edge_filters && options.vi.divot_filter && (status & kDivotEn)) vi::divot(f, bands);
 
     const uint32_t w = std::min(fetch_w, vi::kMaxFetch) * n, h = std::min(fetch_h, vi::kMaxFetch) * n;
@@ -135,15 +154,6 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     // Progressive pictures are drawn straight into the caller's; fields first into a scratch one.
     std::vector<RGBA>& field = serrate ? scratch().field : pixels;
     field.resize(static_cast<size_t>(w) * h);
-    // Every pixel is sampled at the same fraction past its fetched pixel: the offsets' fractions, in
-    // 2.10 fetched pixels, with the whole parts they carry into at a larger scale.
-    const uint32_t x_past = options.vi.scale ? (x_offset & 0x3FF) * n : 0, y_past = options.vi.scale ? (y_offset & 0x3FF) * n : 0;
-    const bool fractions = aa_mode != kReplicateMode && options.vi.scale;
-    vi::Sampling at;
-    at.x0 = f.left + (x_past >> 10);
-    at.y0 = y_past >> 10;
-    at.xf = fractions ? (x_past >> 5) & 31 : 0;
-    at.yf = fractions ? (y_past >> 5) & 31 : 0;
     // The line routines are chosen once for the picture: resampling blends when a fraction is not 0;
     // the tone table runs when gamma or its dither is on.
     const bool blended = at.xf != 0 || at.yf != 0, toned = gamma_on || dither_mask != 0;

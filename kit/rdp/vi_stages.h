@@ -63,11 +63,14 @@ struct Fetched {
     uint32_t w = 0, h = 0;  // the picture's columns with those beside them; its lines and those below
     uint32_t left = 0;      // fetched columns left of the picture's first
     std::vector<Px> px;
+    // Empty, or every line filtered as the lower line of a pair blended a second time in a row.
+    std::vector<Px> lower_again;
     Px* row(uint32_t y) { return &px[static_cast<size_t>(y) * w]; }
     // Edge lines repeat outwards.
-    const Px* row_clamped(int64_t y) const {
-        return &px[static_cast<size_t>(std::clamp<int64_t>(y, 0, int64_t{h} - 1)) * w];
+    static const Px* row_clamped(const std::vector<Px>& lines, uint32_t w, uint32_t h, int64_t y) {
+        return &lines[static_cast<size_t>(std::clamp<int64_t>(y, 0, int64_t{h} - 1)) * w];
     }
+    const Px* row_clamped(int64_t y) const { return row_clamped(px, w, h, y); }
 };
 
 // The pool the stages run on, and the least stage it takes.
@@ -107,14 +110,16 @@ void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0,
            const UpscaledSource& up, const LineBands& bands);
 
 // vi_anti_alias_dither.cpp: anti-aliasing and the dither filter, into `spare`, which then takes the
-// fetch's place.
-void anti_alias_and_dither(Fetched& f, bool anti_alias, bool dither, std::vector<Px>& spare, const LineBands& bands);
+// fetch's place; with `lower_again`, into the fetch's lower_again as well.
+void anti_alias_and_dither(Fetched& f, bool anti_alias, bool dither, bool lower_again, std::vector<Px>& spare,
+                           const LineBands& bands);
 
-// vi_divot.cpp: the divot filter, in place.
+// vi_divot.cpp: the divot filter, in place (on lower_again too).
 void divot(Fetched& f, const LineBands& bands);
 
 // vi_resample.cpp: where resampling samples: picture pixel (i, j) from fetched pixel (x0 + i, y0 + j)
-// on, at 5-bit fractions xf and yf, the same for every pixel of the picture.
+// on, at 5-bit fractions xf and yf, the same for every pixel of the picture. Picture lines from the
+// second on take their lower line from lower_again where the fetch has it.
 struct Sampling {
     uint32_t x0 = 0, y0 = 0;
     uint32_t xf = 0, yf = 0;

@@ -245,6 +245,78 @@ TEST(RdpVi, FiltersReadPastThePictureFromMemory) {
     }
 }
 
+// With a y step below one line, a pair of lines the VI blends on two output lines in a row has its
+// lower line filtered, the second time, as if the line below it were itself: the dither filter takes
+// the line's own x - 1, x and x + 1 for the line below's; anti-aliasing its own x - 2 and x + 2 for
+// the line below's x - 1 and x + 1. Picture line j at Y_SCALE 0x200 blends lines j and j + 1, its
+// output line's previous one the same pair when the y offset's fraction is 0x200 or more. Each such
+// picture line is the one of a step of a whole line over a framebuffer whose line j + 2 is made to
+// hold those neighbours; the first line, and every line at a fraction below the step, the usual one.
+TEST(RdpVi, TheLowerLineOfAPairBlendedTwiceIsFilteredAsItsOwnLineBelow) {
+    struct Case {
+        const char* name;
+        uint32_t status;
+        uint32_t y_offset;
+        bool again;  // the offset's fraction is the step or more
+    };
+    const Case cases[] = {
+        {"dither filter", kStatus32 | kResampleOnly | kDitherFilter, 0x240, true},
+        {"anti-aliasing and divot", kStatus32 | kDivot, 0x200, true},
+        {"anti-aliasing, gamma, y offset over a line", kStatus32 | (1u << 8) | kGamma, 0x7E0, true},
+        {"dither filter below the step", kStatus32 | kResampleOnly | kDitherFilter, 0x1E0, false},
+        {"anti-aliasing below the step", kStatus32 | kDivot, 0x100, false},
+    };
+    constexpr uint32_t kW = 16, kLines = 8, kBelow = 4;  // kBelow: lines in memory past the picture's
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool anti_alias = (c.status & kResampleOnly) == 0;
+        std::mt19937 rng(5);
+        uint32_t fb[kLines + kBelow][kW];
+        for (auto& line : fb)
+            for (uint32_t& px : line) {
+                // Anti-aliasing: partly covered pixels 4 apart (3, 7, 11), their neighbours below never shared.
+                const uint32_t x = static_cast<uint32_t>(&px - line);
+                const uint32_t cvg = anti_alias && x % 4 == 3 && x < 12 ? rng() % 7 : 7;
+                px = (rng() & 0xFFFFFF00u) | (cvg << 5);
+            }
+        auto scan_of = [&](const uint32_t (&memory)[kLines + kBelow][kW], uint32_t y_scale, uint32_t lines) {
+            Rig rig;
+            for (uint32_t y = 0; y < kLines + kBelow; ++y)
+                for (uint32_t x = 0; x < kW; ++x) rig.put32(kOrigin + (y * kW + x) * 4, memory[y][x]);
+            set_vi(rig, c.status, kW, kW, lines, 0x400, (c.y_offset << 16) | y_scale);
+            return scan(rig, options(true));
+        };
+        const Picture stretched = scan_of(fb, 0x200, kLines * 2), usual = scan_of(fb, 0x400, kLines);
+        ASSERT_EQ(stretched.h, kLines);
+        const uint32_t first = c.y_offset >> 10;
+        for (uint32_t j = 0; j + 1 < kLines; ++j) {
+            SCOPED_TRACE(j);
+            uint32_t made[kLines + kBelow][kW];
+            std::memcpy(made, fb, sizeof fb);
+            const uint32_t lower = first + j + 1;
+            if (c.again && j > 0) {
+                for (uint32_t x = 0; x < kW; ++x) {
+                    // The line below as the second filtering sees it.
+                    const bool partly = (fb[lower][x] >> 5 & 7) < 7;
+                    if (!anti_alias) made[lower + 1][x] = fb[lower][x];
+                    if (anti_alias && partly) {
+                        made[lower + 1][x - 1] = fb[lower][x - 2];
+                        made[lower + 1][x + 1] = fb[lower][x + 2];
+                    }
+                }
+            }
+            const Picture want = c.again && j > 0 ? scan_of(made, 0x400, kLines) : usual;
+            // The line's ends are left out: their neighbours beside the picture are not the made line's.
+            for (uint32_t x = 1; x + 1 < kW; ++x) {
+                const rdp::RGBA &got = stretched.at(x, j), &w = want.at(x, j);
+                ASSERT_EQ(got.r, w.r) << x;
+                ASSERT_EQ(got.g, w.g) << x;
+                ASSERT_EQ(got.b, w.b) << x;
+            }
+        }
+    }
+}
+
 // The dither filter: a flat undithered area stays as it is; a flat colour dithered to 5 bits comes
 // back nearer its 8-bit value on average. The area reaches a line below the picture, which the VI
 // reads for the last line's neighbours, and a line above it and another below that, whose pixels
@@ -331,9 +403,9 @@ TEST(RdpVi, ThePoolScansALargePictureOutAsOneThread) {
 // The filters take several pixels a register, the lines' ends and short lines pixel by pixel, and an
 // upscaled fetch reads the kit's surface in runs: over random pictures of every width from 1 to 13
 // pixels and some wider, partly covered pixels everywhere, each stage and aa mode, offsets with
-// fractions, 16 and 32 bits, weave and upscaling with game code's own pixels among the kit's, every
-// picture keeps the bytes the scan-out gave when it went pixel by pixel (their hashes), on the widest
-// vectors the processor has and on four pixels a register alike.
+// fractions, pairs of lines blended twice, 16 and 32 bits, weave and upscaling with game code's own
+// pixels among the kit's, every picture keeps the bytes the scan-out gave when it went pixel by pixel
+// (their hashes), on the widest vectors the processor has and on four pixels a register alike.
 TEST(RdpVi, RandomPicturesKeepTheirBytesThroughEveryStage) {
     struct Case {
         uint32_t flags, status, screen_w, lines, x_scale, y_scale;
@@ -342,6 +414,8 @@ TEST(RdpVi, RandomPicturesKeepTheirBytesThroughEveryStage) {
     };
     constexpr uint32_t kEvery = kDitherFilter | kDivot | kGamma | kGammaDither;
     constexpr uint32_t kFractions = (0x1F0u << 16) | 0x400, kYFractions = (0x0A0u << 16) | 0x400;
+    // A y step of half a line at a fraction past it: lower lines of pairs blended twice.
+    constexpr uint32_t kPairsTwice = (0x260u << 16) | 0x200;
     const Case cases[] = {
         {0, kStatus16 | kEvery, 1, 3, 0x400, 0x400, false, 0x9909B70E05046754ull},
         {0, kStatus16 | kEvery, 2, 4, kFractions, kYFractions, false, 0x61A5857877B65651ull},
@@ -368,6 +442,9 @@ TEST(RdpVi, RandomPicturesKeepTheirBytesThroughEveryStage) {
         {rdp::kUpscaling4x, kStatus16 | kEvery, 27, 10, kFractions, kYFractions, false, 0x5B4AB140AD08A3A9ull},
         {rdp::kUpscaling4x, kStatus32 | kEvery, 14, 6, 0x400, 0x400, false, 0xE0B6430D2B5CEEDBull},
         {rdp::kUpscaling2x, kStatus16 | kEvery | kSerrate, 18, 5, kFractions, 0x400, true, 0xE024B3EA0B744D75ull},
+        {0, kStatus16 | kEvery, 21, 12, kFractions, kPairsTwice, false, 0x2937950EC8AC0762ull},
+        {0, kStatus32 | kEvery | (1u << 8), 30, 10, 0x400, kPairsTwice, false, 0xC92DA35DBD5ACC78ull},
+        {rdp::kUpscaling4x, kStatus32 | kEvery, 9, 8, kFractions, kPairsTwice, false, 0x78B28CBFA8FDE451ull},
     };
     // Where the processor has AVX2, its eight-pixel path and the four-pixel one (else the latter twice).
     for (size_t run = 0; run < 2 * std::size(cases); ++run) {

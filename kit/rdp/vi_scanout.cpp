@@ -11,13 +11,15 @@
 //   anti-aliasing (aa modes 0 and 1) and the dither filter, both from the fetched values: a partly
 //     covered pixel is anti-aliased against a background taken from six of its neighbours; every
 //     other pixel (with anti-aliasing off, every pixel) goes through the dither filter, each channel
-//     stepped towards its eight neighbours' top five bits (the rules are told where they apply);
+//     stepped towards its eight neighbours' top five bits (the rules are told where they apply); the
+//     lower line of a pair of lines blended on two output lines in a row is filtered a second way
+//     for the second;
 //   divot (aa modes 0 and 1 only): where a pixel or its left or right neighbour is partly covered,
 //     each channel becomes the median of the three;
 //   scaling: the picture keeps the fetch's size (the presenter scales it to the window), pixel
 //     (i, j) sampled at the offsets' fractions past fetched pixel (i, j) (2.10) by bilinear
-//     interpolation with 5-bit fractions (aa mode 3 replicates: the fraction is dropped). Off, one
-//     pixel per pixel fetched;
+//     interpolation with 5-bit fractions, down first, then across (aa mode 3 replicates: the
+//     fraction is dropped). Off, one pixel per pixel fetched;
 //   gamma: out = 2 x floor(sqrt(64 x v + d)), d a noise of 0 to 63 with gamma dither, else 0; gamma
 //     dither alone adds a noise bit to each channel;
 //   serrate: interlaced fields, the field from V_CURRENT's low bit, give twice the lines: with weave

@@ -64,7 +64,8 @@ rdp::ScanoutOptions scanout_options(const std::string& off, bool weave) {
     o.vi.serrate = on("serrate");
     o.vi.dither_filter = on("dither");
     o.vi.divot_filter = on("divot");
-    o.vi.gamma_dither = on("gamma");
+    // "gamma" leaves out gamma and its dither both.
+    o.vi.gamma = o.vi.gamma_dither = on("gamma");
     return o;
 }
 

@@ -55,6 +55,10 @@ struct RGBA {
     uint8_t r, g, b, a;
 };
 
+// A picture of this many pixels or more is made by the tile pool in bands of lines, a smaller one on
+// the caller's thread: handing a 320 x 240 picture over costs about what the pool saves on it.
+constexpr uint64_t kPooledScanPixels = 256 * 1024;
+
 struct ScanoutOptions {
     unsigned crop_overscan_pixels = 0;
     struct {
@@ -71,8 +75,12 @@ struct ScanoutOptions {
         bool dither_filter = true;
         bool divot_filter = true;
         bool serrate = true;
-        bool gamma_dither = true;
+        bool gamma = true;         // the square root, status bit 3
+        bool gamma_dither = true;  // the noise added before it (or alone), status bit 2
     } vi;
+    // The least picture, in pixels, that the processor's tile pool makes; 0 sends every picture with
+    // two lines or more to the pool (for the tests that hold the pool's bands to one thread's bytes).
+    uint64_t pooled_scan_pixels = kPooledScanPixels;
 };
 
 // Whether the VI scan-out may take eight pixels a register where the processor has AVX2 (the

@@ -206,7 +206,7 @@ struct ScanoutOff {
     rdp::ScanoutOptions options;
     ScanoutOff() {
         rdp::ScanoutOptions::Vi& v = options.vi;
-        v.aa = v.scale = v.dither_filter = v.divot_filter = v.serrate = v.gamma_dither = false;
+        v.aa = v.scale = v.dither_filter = v.divot_filter = v.serrate = v.gamma = v.gamma_dither = false;
     }
 };
 

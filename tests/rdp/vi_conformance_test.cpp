@@ -1,18 +1,21 @@
-// The VI conformance set (tests/rdp/vi-conformance, its README gives the formats): framebuffers in
-// memory with the VI registers that show them, and the picture the console's VI puts out for each,
-// cut to the kit's framing, with a mask of the pixels compared. Every case runs through the kit's
-// scan-out on one thread and on the tile pool, with the VI's own filters as the status register asks
-// for them, and both pictures must hold the expected R, G and B on every compared pixel.
+// The VI conformance sets (tests/rdp/vi-conformance and vi-conformance-2, their READMEs give the
+// formats): framebuffers in memory with the VI registers that show them, and the picture the
+// console's VI puts out for each, cut to the kit's framing, with a mask of the pixels compared. Every
+// case runs through the kit's scan-out with the VI's own filters as the status register asks for
+// them, on one thread and on the tile pool with every picture pooled (a case's picture is smaller
+// than the pool's least by default), and both pictures must hold the expected R, G and B on every
+// compared pixel. At 4x, where the console has no picture to compare, the pool must give what one
+// thread gives.
 //
 // The expected pictures are kept xz-compressed; the build unpacks each into a gzip file beside the
-// test data, which is read here with zlib. With the environment variable ZRV_VI_CONFORMANCE_OUT set
-// to a folder, the one-thread picture of each case is written there as NAME.vi.rgba, the output
-// vi-conformance/check_vi.py compares and shows.
+// test data, a folder per set, which is read here with zlib. With the environment variable
+// ZRV_VI_CONFORMANCE_OUT set to a folder, the one-thread picture of each case is written into its
+// set's folder under it as NAME.vi.rgba, the output the sets' check_vi.py compares and shows.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tests/rdp/zrdp_case.h"
@@ -24,8 +27,36 @@ namespace fs = std::filesystem;
 using zrdp::be32;
 using zrdp::need;
 
-const fs::path kViSetFolder = fs::u8path(ZRV_VI_CONFORMANCE_SET);
-const fs::path kViExpectFolder = fs::u8path(ZRV_VI_CONFORMANCE_EXPECT);
+const fs::path kSetsFolder = fs::u8path(ZRV_VI_CONFORMANCE_SETS);
+const fs::path kExpectFolder = fs::u8path(ZRV_VI_CONFORMANCE_EXPECT);
+
+struct ViSet {
+    const char* folder;
+    const char* tag;  // before each case's name in the test's name
+    size_t cases;
+    std::vector<const char*> groups;  // the middle part of case names
+};
+const ViSet kSets[] = {
+    {"vi-conformance", "set1", 32, {"fetch", "aa1", "aa0", "divot1", "divot2", "dfilt2", "dfilt1", "gamma", "game"}},
+    {"vi-conformance-2", "set2", 28, {"lower", "lowerctl", "order", "orderctl", "reach", "reachctl", "daily"}},
+};
+
+// A case of one of the sets.
+struct CaseRef {
+    const ViSet* set;
+    std::string name;
+};
+
+void PrintTo(const CaseRef& ref, std::ostream* os) { *os << ref.set->folder << '/' << ref.name; }
+
+std::vector<std::string> case_names(const ViSet& set) { return zrdp::case_names(kSetsFolder / set.folder); }
+
+std::vector<CaseRef> all_cases() {
+    std::vector<CaseRef> cases;
+    for (const ViSet& set : kSets)
+        for (std::string& name : case_names(set)) cases.push_back({&set, std::move(name)});
+    return cases;
+}
 
 constexpr size_t kPictureHeader = 8;  // width and height, u32 big-endian
 
@@ -36,8 +67,9 @@ struct ViPicture {
     std::vector<uint8_t> mask;
 };
 
-ViPicture read_expected_picture(const std::string& name) {
-    const std::vector<uint8_t> d = zrdp::gunzip(zrdp::read_file(kViExpectFolder / (name + ".expect.gz")));
+ViPicture read_expected_picture(const ViSet& set, const std::string& name) {
+    const std::vector<uint8_t> d =
+        zrdp::gunzip(zrdp::read_file(kExpectFolder / set.folder / (name + ".expect.gz")));
     need(d.size() >= kPictureHeader, name + ": not an expected picture (was the set unpacked?)");
     ViPicture p;
     p.w = be32(d, 0);
@@ -50,24 +82,36 @@ ViPicture read_expected_picture(const std::string& name) {
     return p;
 }
 
-// The case's SYNC_FULL on a command processor with `threads` tile threads over its memory, then
-// its VI registers and a scan-out with the VI's filters on, each as the status register asks.
-ViPicture scan_out_case(const zrdp::Case& c, unsigned threads) {
+// How the scan-out runs: its tile threads, the upscaling flag (or 0), and whether every picture goes
+// to the pool.
+struct Run {
+    unsigned threads;
+    uint32_t flags;
+    bool every_picture_pooled;
+};
+constexpr Run kOneThread{1, 0, false}, kPool{4, 0, true}, kOneThread4x{1, rdp::kUpscaling4x, false},
+    kPool4x{4, rdp::kUpscaling4x, true};
+
+// The case's SYNC_FULL on a command processor over its memory, then its VI registers and a scan-out
+// with the VI's filters on, each as the status register asks.
+ViPicture scan_out_case(const zrdp::Case& c, const Run& run) {
     std::vector<uint32_t> words = zrdp::host_words(c);
-    rdp::CommandProcessor cp(words.data(), 0, c.rdram_size, c.rdram_size / 8, 0, threads);
+    rdp::CommandProcessor cp(words.data(), 0, c.rdram_size, c.rdram_size / 8, run.flags, run.threads);
     zrdp::set_initial_hidden_bits(c, cp);
     zrdp::run_commands(c, cp);
     for (unsigned r = 0; r < rdp::kViRegisterCount; ++r) cp.set_vi_register(r, c.vi[r]);
+    rdp::ScanoutOptions options;
+    if (run.every_picture_pooled) options.pooled_scan_pixels = 0;
     ViPicture p;
     unsigned w = 0, h = 0;
-    cp.scanout_sync(p.px, w, h, rdp::ScanoutOptions{});
+    cp.scanout_sync(p.px, w, h, options);
     p.w = w;
     p.h = h;
     return p;
 }
 
-// How a picture differs from the expected one on the mask: the count of pixels whose R, G or B
-// differ, the first of them and the largest difference in one channel.
+// How a picture differs from the expected one on the mask (every pixel without one): the count of
+// pixels whose R, G or B differ, the first of them and the largest difference in one channel.
 std::string differences(const ViPicture& got, const ViPicture& want) {
     if (got.w != want.w || got.h != want.h)
         return "picture of " + std::to_string(got.w) + " x " + std::to_string(got.h) + ", expected " +
@@ -75,7 +119,7 @@ std::string differences(const ViPicture& got, const ViPicture& want) {
     size_t count = 0, first = 0;
     int largest = 0;
     for (size_t i = 0; i < want.px.size(); ++i) {
-        if (!want.mask[i]) continue;
+        if (!want.mask.empty() && !want.mask[i]) continue;
         const rdp::RGBA &a = got.px[i], &b = want.px[i];
         const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
         if (d == 0) continue;
@@ -89,10 +133,10 @@ std::string differences(const ViPicture& got, const ViPicture& want) {
     return text;
 }
 
-void write_output(const std::string& name, const ViPicture& p) {
+void write_output(const ViSet& set, const std::string& name, const ViPicture& p) {
     const char* folder = std::getenv("ZRV_VI_CONFORMANCE_OUT");
     if (!folder || !*folder) return;
-    const fs::path base = fs::u8path(folder);
+    const fs::path base = fs::u8path(folder) / set.folder;
     fs::create_directories(base);
     std::ofstream out(base / (name + ".vi.rgba"), std::ios::binary);
     const uint8_t header[kPictureHeader] = {uint8_t(p.w >> 24), uint8_t(p.w >> 16), uint8_t(p.w >> 8), uint8_t(p.w),
@@ -101,40 +145,46 @@ void write_output(const std::string& name, const ViPicture& p) {
     out.write(reinterpret_cast<const char*>(p.px.data()), static_cast<std::streamsize>(p.px.size() * sizeof(rdp::RGBA)));
 }
 
-std::vector<std::string> vi_case_names() { return zrdp::case_names(kViSetFolder); }
+class ViConformance : public ::testing::TestWithParam<CaseRef> {};
 
-class ViConformance : public ::testing::TestWithParam<std::string> {};
-
-TEST(ViConformanceSet, HoldsEveryStage) {
-    const std::vector<std::string> names = vi_case_names();
-    EXPECT_EQ(names.size(), 32u) << kViSetFolder.string();
-    for (const char* stage : {"fetch", "aa1", "aa0", "divot1", "divot2", "dfilt2", "dfilt1", "gamma", "game"}) {
-        const std::string prefix = std::string("vi_") + stage + "_";
-        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.rfind(prefix, 0) == 0; }))
-            << stage;
+TEST(ViConformanceSet, HoldsEveryGroup) {
+    for (const ViSet& set : kSets) {
+        const std::vector<std::string> names = case_names(set);
+        EXPECT_EQ(names.size(), set.cases) << set.folder;
+        for (const char* group : set.groups) {
+            const std::string prefix = std::string("vi_") + group + "_";
+            EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.rfind(prefix, 0) == 0; }))
+                << set.folder << ": " << group;
+        }
     }
 }
 
 TEST_P(ViConformance, ShowsTheConsolesPictureOnOneThreadAndOnThePool) {
-    const std::string name = GetParam();
+    const CaseRef& ref = GetParam();
     zrdp::Case c;
     ViPicture want;
     try {
-        c = zrdp::read_case(kViSetFolder / (name + ".zrdp"), name);
-        need(c.has_vi, name + ": no VI registers");
-        want = read_expected_picture(name);
+        c = zrdp::read_case(kSetsFolder / ref.set->folder / (ref.name + ".zrdp"), ref.name);
+        need(c.has_vi, ref.name + ": no VI registers");
+        want = read_expected_picture(*ref.set, ref.name);
     } catch (const std::exception& e) {
         FAIL() << e.what();
     }
-    const ViPicture single = scan_out_case(c, 1);
-    write_output(name, single);
-    const ViPicture pooled = scan_out_case(c, 4);
+    const ViPicture single = scan_out_case(c, kOneThread);
+    write_output(*ref.set, ref.name, single);
     EXPECT_EQ(differences(single, want), "") << "one thread";
-    EXPECT_EQ(differences(pooled, want), "") << "pool";
+    EXPECT_EQ(differences(scan_out_case(c, kPool), want), "") << "pool";
+    // At 4x the picture is four times the console's each way, the pool's bands the one thread's bytes.
+    const ViPicture single4x = scan_out_case(c, kOneThread4x);
+    EXPECT_EQ(single4x.w, single.w * 4);
+    EXPECT_EQ(single4x.h, single.h * 4);
+    EXPECT_EQ(differences(scan_out_case(c, kPool4x), single4x), "") << "pool at 4x against one thread at 4x";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ViConformance, ::testing::ValuesIn(vi_case_names()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Cases, ViConformance, ::testing::ValuesIn(all_cases()),
+                         [](const ::testing::TestParamInfo<CaseRef>& info) {
+                             return std::string(info.param.set->tag) + "_" + info.param.name;
+                         });
 
 }  // namespace
 }  // namespace rdp_test

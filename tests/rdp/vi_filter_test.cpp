@@ -56,8 +56,9 @@ void put_pixel32(Rig& rig, uint32_t width, uint32_t x, uint32_t y, int r, int g,
 }
 
 // Scaling keeps the fetch's size: pixel (i, j) at the offsets' fractions past fetched pixel (i, j)
-// (2.10), bilinear with 5-bit fractions; replicate mode drops the fractions. The last line blends
-// with the framebuffer line below it; the last column repeats.
+// (2.10), bilinear with 5-bit fractions, down first, then across (each step rounds); replicate mode
+// drops the fractions. The last line blends with the framebuffer line below it, the last column with
+// the pixel after it in memory (here the next line's first).
 TEST(RdpVi, ScalingResamplesWithOffsets) {
     Rig rig;
     std::mt19937 rng(3);
@@ -82,9 +83,11 @@ TEST(RdpVi, ScalingResamplesWithOffsets) {
                 uint32_t sx = 0x0A0 + (i << 10), sy = 0x180 + (j << 10);
                 int x = int(sx >> 10), y = int(sy >> 10);
                 int xf = mode == kReplicate ? 0 : int(sx >> 5) & 31, yf = mode == kReplicate ? 0 : int(sy >> 5) & 31;
-                int x1 = std::min(x + 1, fetch_w - 1), y1 = y + 1;
+                // Pixel x of line y as memory holds it, its line running on into the next.
+                auto in_memory = [&](int x, int y, int c) { return src[y + x / 320][x % 320][c]; };
                 for (int c = 0; c < 3; ++c) {
-                    int want = lerp(lerp(src[y][x][c], src[y][x1][c], xf), lerp(src[y1][x][c], src[y1][x1][c], xf), yf);
+                    int want = lerp(lerp(in_memory(x, y, c), in_memory(x, y + 1, c), yf),
+                                    lerp(in_memory(x + 1, y, c), in_memory(x + 1, y + 1, c), yf), xf);
                     const rdp::RGBA& got = p.at(i, j);
                     ASSERT_EQ(c == 0 ? got.r : c == 1 ? got.g : got.b, want) << i << "," << j << " channel " << c;
                 }
@@ -149,33 +152,48 @@ TEST(RdpVi, AntiAliasingBlendsEdgePixelsAgainstTheirNeighboursBackground) {
 
 // Divot, in the anti-aliasing modes only: where a pixel or its left or right neighbour is partly
 // covered, each channel becomes the median of the three, as anti-aliasing left them (the picture
-// with the divot bit clear). In resample-only mode the divot bit changes nothing.
+// with the divot bit clear). In resample-only mode the divot bit changes nothing. The edge pixels'
+// outer neighbours are the pixels beside the picture's line in memory: the framebuffer's two columns
+// right of the picture, and the pixel before the origin; all fully covered, so that anti-aliasing
+// leaves them as stored.
 TEST(RdpVi, DivotIsAThreePixelMedianBesidePartlyCoveredPixels) {
+    constexpr uint32_t kWidth = 14, kShown = 12;
     Rig rig;
     std::mt19937 rng(8);
-    uint32_t cvg[3][12];
-    for (uint32_t y = 0; y < 3; ++y)
-        for (uint32_t x = 0; x < 12; ++x) {
+    uint32_t cvg[3][kWidth];
+    // Colours: stored[1 + y] for framebuffer line y; of stored[0] only the last, the pixel before the origin.
+    int stored[4][kWidth][3];
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            int* v = stored[y][x];
+            for (int c = 0; c < 3; ++c) v[c] = int(rng() & 0xFF);
+            if (y == 0) continue;
             // Runs of fully covered pixels, so that some pixels have no partly covered neighbour.
-            cvg[y][x] = rng() % 3 ? 7 : rng() % 7;
-            put_pixel32(rig, 12, x, y, int(rng() & 0xFF), int(rng() & 0xFF), int(rng() & 0xFF), cvg[y][x]);
+            cvg[y - 1][x] = x >= kShown || rng() % 3 ? 7 : rng() % 7;
+            put_pixel32(rig, kWidth, x, y - 1, v[0], v[1], v[2], cvg[y - 1][x]);
         }
+    const int* before_origin = stored[0][kWidth - 1];
+    rig.put32(kOrigin - 4, (uint32_t(before_origin[0]) << 24) | (uint32_t(before_origin[1]) << 16) |
+                               (uint32_t(before_origin[2]) << 8) | (7u << 5));
     for (uint32_t mode : {0u, kResampleOnly}) {
         SCOPED_TRACE(mode);
-        set_vi(rig, kStatus32 | mode, 12, 12, 2);
+        set_vi(rig, kStatus32 | mode, kWidth, kShown, 2);
         const Picture before = scan(rig, options());
-        set_vi(rig, kStatus32 | mode | kDivot, 12, 12, 2);
+        set_vi(rig, kStatus32 | mode | kDivot, kWidth, kShown, 2);
         const Picture p = scan(rig, options());
         for (unsigned y = 0; y < 2; ++y)
-            for (unsigned x = 0; x < 12; ++x) {
-                const unsigned l = x == 0 ? 0 : x - 1, r = x == 11 ? 11 : x + 1;
-                const bool edge = std::min({cvg[y][l], cvg[y][x], cvg[y][r]}) < 7;
+            for (unsigned x = 0; x < kShown; ++x) {
+                // Memory's pixel k of the line, from its first; those outside the picture fully covered.
+                auto coverage = [&](int k) { return k < 0 || k >= int(kShown) ? 7u : cvg[y][k]; };
+                const bool edge = std::min({coverage(int(x) - 1), coverage(int(x)), coverage(int(x) + 1)}) < 7;
                 for (int c = 0; c < 3; ++c) {
-                    auto channel = [&](unsigned i) {
-                        const rdp::RGBA& q = before.at(i, y);
-                        return c == 0 ? q.r : c == 1 ? q.g : q.b;
+                    auto channel = [&](int k) {
+                        if (k < 0) return stored[y][kWidth - 1][c];  // the line before's last
+                        if (k >= int(kShown)) return stored[y + 1][k][c];
+                        const rdp::RGBA& q = before.at(unsigned(k), y);
+                        return int(c == 0 ? q.r : c == 1 ? q.g : q.b);
                     };
-                    const int a = channel(l), b = channel(x), d = channel(r);
+                    const int a = channel(int(x) - 1), b = channel(int(x)), d = channel(int(x) + 1);
                     const int median = std::max(std::min(a, b), std::min(std::max(a, b), d));
                     const int want = mode == 0 && edge ? median : b;
                     const rdp::RGBA& got = p.at(x, y);
@@ -185,9 +203,124 @@ TEST(RdpVi, DivotIsAThreePixelMedianBesidePartlyCoveredPixels) {
     }
 }
 
+// The filters of a picture's edge pixels read past its columns, from memory as it lies (the line
+// before's last pixels on the left, the rest of the framebuffer line and the next line's first on the
+// right), never the edge pixel repeated: a picture is the middle of the one of a window four pixels
+// wider each side, whichever filters run, over random pixels partly covered here and there.
+TEST(RdpVi, FiltersReadPastThePictureFromMemory) {
+    struct Case {
+        const char* name;
+        uint32_t status, x_scale;
+    };
+    constexpr uint32_t kFractions = 0x1A0u << 16;
+    const Case cases[] = {
+        {"16-bit, aa mode 0, divot, dither filter", kStatus16 | kDivot | kDitherFilter | kGamma, 0x400},
+        {"32-bit, aa mode 1, divot, x fraction", kStatus32 | (1u << 8) | kDivot, kFractions | 0x400},
+        {"32-bit, dither filter alone, x fraction", kStatus32 | kResampleOnly | kDitherFilter, kFractions | 0x400},
+    };
+    constexpr uint32_t kWidth = 24, kShown = 12, kWider = kShown + 8, kLines = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t bpp = (c.status & 3) == kStatus32 ? 4 : 2;
+        Rig rig;
+        std::mt19937 rng(21);
+        for (uint32_t a = 0; a < kWidth * (kLines + 4) * bpp; a += 4) rig.put32(kOrigin + a, rng());
+        for (uint32_t a = 0; a < kWidth * (kLines + 4) * bpp; a += 8)
+            rig.cp.hidden_rdram()[(kOrigin + a) >> 3] = static_cast<uint8_t>(rng());
+        // Both pictures start well inside the framebuffer's memory: the wider one's window 4 pixels left.
+        const uint32_t first = kOrigin + (kWidth + 8) * bpp;
+        set_vi(rig, c.status, kWidth, kShown, kLines, c.x_scale, 0x400, first);
+        const Picture picture = scan(rig, options(true));
+        set_vi(rig, c.status, kWidth, kWider, kLines, c.x_scale, 0x400, first - 4 * bpp);
+        const Picture wider = scan(rig, options(true));
+        ASSERT_EQ(picture.w, kShown);
+        ASSERT_EQ(wider.w, kWider);
+        for (unsigned y = 0; y < kLines; ++y)
+            for (unsigned x = 0; x < kShown; ++x) {
+                const rdp::RGBA &got = picture.at(x, y), &want = wider.at(x + 4, y);
+                ASSERT_EQ(got.r, want.r) << x << "," << y;
+                ASSERT_EQ(got.g, want.g) << x << "," << y;
+                ASSERT_EQ(got.b, want.b) << x << "," << y;
+            }
+    }
+}
+
+// With a y step below one line, a pair of lines the VI blends on two output lines in a row has its
+// lower line filtered, the second time, as if the line below it were itself: the dither filter takes
+// the line's own x - 1, x and x + 1 for the line below's; anti-aliasing its own x - 2 and x + 2 for
+// the line below's x - 1 and x + 1. Picture line j at Y_SCALE 0x200 blends lines j and j + 1, its
+// output line's previous one the same pair when the y offset's fraction is 0x200 or more. Each such
+// picture line is the one of a step of a whole line over a framebuffer whose line j + 2 is made to
+// hold those neighbours; the first line, and every line at a fraction below the step, the usual one.
+TEST(RdpVi, TheLowerLineOfAPairBlendedTwiceIsFilteredAsItsOwnLineBelow) {
+    struct Case {
+        const char* name;
+        uint32_t status;
+        uint32_t y_offset;
+        bool again;  // the offset's fraction is the step or more
+    };
+    const Case cases[] = {
+        {"dither filter", kStatus32 | kResampleOnly | kDitherFilter, 0x240, true},
+        {"anti-aliasing and divot", kStatus32 | kDivot, 0x200, true},
+        {"anti-aliasing, gamma, y offset over a line", kStatus32 | (1u << 8) | kGamma, 0x7E0, true},
+        {"dither filter below the step", kStatus32 | kResampleOnly | kDitherFilter, 0x1E0, false},
+        {"anti-aliasing below the step", kStatus32 | kDivot, 0x100, false},
+    };
+    constexpr uint32_t kW = 16, kLines = 8, kBelow = 4;  // kBelow: lines in memory past the picture's
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool anti_alias = (c.status & kResampleOnly) == 0;
+        std::mt19937 rng(5);
+        uint32_t fb[kLines + kBelow][kW];
+        for (auto& line : fb)
+            for (uint32_t& px : line) {
+                // Anti-aliasing: partly covered pixels 4 apart (3, 7, 11), their neighbours below never shared.
+                const uint32_t x = static_cast<uint32_t>(&px - line);
+                const uint32_t cvg = anti_alias && x % 4 == 3 && x < 12 ? rng() % 7 : 7;
+                px = (rng() & 0xFFFFFF00u) | (cvg << 5);
+            }
+        auto scan_of = [&](const uint32_t (&memory)[kLines + kBelow][kW], uint32_t y_scale, uint32_t lines) {
+            Rig rig;
+            for (uint32_t y = 0; y < kLines + kBelow; ++y)
+                for (uint32_t x = 0; x < kW; ++x) rig.put32(kOrigin + (y * kW + x) * 4, memory[y][x]);
+            set_vi(rig, c.status, kW, kW, lines, 0x400, (c.y_offset << 16) | y_scale);
+            return scan(rig, options(true));
+        };
+        const Picture stretched = scan_of(fb, 0x200, kLines * 2), usual = scan_of(fb, 0x400, kLines);
+        ASSERT_EQ(stretched.h, kLines);
+        const uint32_t first = c.y_offset >> 10;
+        for (uint32_t j = 0; j + 1 < kLines; ++j) {
+            SCOPED_TRACE(j);
+            uint32_t made[kLines + kBelow][kW];
+            std::memcpy(made, fb, sizeof fb);
+            const uint32_t lower = first + j + 1;
+            if (c.again && j > 0) {
+                for (uint32_t x = 0; x < kW; ++x) {
+                    // The line below as the second filtering sees it.
+                    const bool partly = (fb[lower][x] >> 5 & 7) < 7;
+                    if (!anti_alias) made[lower + 1][x] = fb[lower][x];
+                    if (anti_alias && partly) {
+                        made[lower + 1][x - 1] = fb[lower][x - 2];
+                        made[lower + 1][x + 1] = fb[lower][x + 2];
+                    }
+                }
+            }
+            const Picture want = c.again && j > 0 ? scan_of(made, 0x400, kLines) : usual;
+            // The line's ends are left out: their neighbours beside the picture are not the made line's.
+            for (uint32_t x = 1; x + 1 < kW; ++x) {
+                const rdp::RGBA &got = stretched.at(x, j), &w = want.at(x, j);
+                ASSERT_EQ(got.r, w.r) << x;
+                ASSERT_EQ(got.g, w.g) << x;
+                ASSERT_EQ(got.b, w.b) << x;
+            }
+        }
+    }
+}
+
 // The dither filter: a flat undithered area stays as it is; a flat colour dithered to 5 bits comes
 // back nearer its 8-bit value on average. The area reaches a line below the picture, which the VI
-// reads for the last line's neighbours.
+// reads for the last line's neighbours, and a line above it and another below that, whose pixels
+// next to those lines' ends in memory are the neighbours of the picture's corner pixels.
 TEST(RdpVi, DitherFilterRestoresFlatDitheredColour) {
     const uint32_t kW = 32;
     struct Case {
@@ -199,9 +332,10 @@ TEST(RdpVi, DitherFilterRestoresFlatDitheredColour) {
         Rig rig;
         Modes m;
         m.rgb_dither = c.dither;
-        rig.run({set_color_image(kSize16, kW, kOrigin), set_scissor(0, 0, kW << 2, (kW + 1) << 2), set_other_modes(m),
-                 set_prim_color(0x6497CBFFu), set_combine(Cycle{15, 15, 31, 3, 7, 7, 7, 3}, Cycle{15, 15, 31, 3, 7, 7, 7, 3}),
-                 fill_rect(0, 0, kW << 2, (kW + 1) << 2)});
+        rig.run({set_color_image(kSize16, kW, kOrigin - kW * 2), set_scissor(0, 0, kW << 2, (kW + 3) << 2),
+                 set_other_modes(m), set_prim_color(0x6497CBFFu),
+                 set_combine(Cycle{15, 15, 31, 3, 7, 7, 7, 3}, Cycle{15, 15, 31, 3, 7, 7, 7, 3}),
+                 fill_rect(0, 0, kW << 2, (kW + 3) << 2)});
         set_vi(rig, kStatus16 | kResampleOnly | kDitherFilter, kW, kW, kW);
         Picture on = scan(rig, options());
         rdp::ScanoutOptions off_opt = options();
@@ -269,9 +403,9 @@ TEST(RdpVi, ThePoolScansALargePictureOutAsOneThread) {
 // The filters take several pixels a register, the lines' ends and short lines pixel by pixel, and an
 // upscaled fetch reads the kit's surface in runs: over random pictures of every width from 1 to 13
 // pixels and some wider, partly covered pixels everywhere, each stage and aa mode, offsets with
-// fractions, 16 and 32 bits, weave and upscaling with game code's own pixels among the kit's, every
-// picture keeps the bytes the scan-out gave when it went pixel by pixel (their hashes), on the widest
-// vectors the processor has and on four pixels a register alike.
+// fractions, pairs of lines blended twice, 16 and 32 bits, weave and upscaling with game code's own
+// pixels among the kit's, every picture keeps the bytes the scan-out gave when it went pixel by pixel
+// (their hashes), on the widest vectors the processor has and on four pixels a register alike.
 TEST(RdpVi, RandomPicturesKeepTheirBytesThroughEveryStage) {
     struct Case {
         uint32_t flags, status, screen_w, lines, x_scale, y_scale;
@@ -280,32 +414,37 @@ TEST(RdpVi, RandomPicturesKeepTheirBytesThroughEveryStage) {
     };
     constexpr uint32_t kEvery = kDitherFilter | kDivot | kGamma | kGammaDither;
     constexpr uint32_t kFractions = (0x1F0u << 16) | 0x400, kYFractions = (0x0A0u << 16) | 0x400;
+    // A y step of half a line at a fraction past it: lower lines of pairs blended twice.
+    constexpr uint32_t kPairsTwice = (0x260u << 16) | 0x200;
     const Case cases[] = {
-        {0, kStatus16 | kEvery, 1, 3, 0x400, 0x400, false, 0x57A4F22F8C2C569Cull},
-        {0, kStatus16 | kEvery, 2, 4, kFractions, kYFractions, false, 0x1C38C8EAFE9A54BDull},
-        {0, kStatus16 | kEvery, 3, 5, 0x400, 0x400, false, 0xE32023E69C4ACFC8ull},
-        {0, kStatus16 | kEvery, 4, 3, kFractions, kYFractions, false, 0x36D9B1829AA89F32ull},
-        {0, kStatus16 | kEvery, 5, 6, 0x400, kYFractions, false, 0x54561AFF19C90964ull},
-        {0, kStatus16 | kEvery, 6, 4, kFractions, 0x400, false, 0x54A3013EEE4D2EFFull},
-        {0, kStatus16 | kEvery, 7, 5, kFractions, kYFractions, false, 0x6C2A4D094BF5F5C4ull},
-        {0, kStatus16 | kEvery, 8, 3, 0x400, 0x400, false, 0x5F289E96C76C1D86ull},
-        {0, kStatus16 | kEvery, 9, 7, kFractions, kYFractions, false, 0x63EF1C1A9A6BC05Cull},
-        {0, kStatus16 | kEvery | (1u << 8), 10, 4, kFractions, kYFractions, false, 0x593D12CCD1CBC591ull},
-        {0, kStatus16 | kEvery, 11, 5, 0x400, 0x400, false, 0xE802E7A6E26EA082ull},
-        {0, kStatus16 | kEvery, 12, 6, kFractions, kYFractions, false, 0xFE49F8D06E7594A5ull},
-        {0, kStatus16 | kEvery, 13, 3, kFractions, 0x400, false, 0x515A5F56390D532Cull},
-        {0, kStatus32 | kEvery, 37, 9, kFractions, kYFractions, false, 0xB002504E06F4E3D0ull},
-        {0, kStatus32 | kEvery | (1u << 8), 22, 6, 0x400, 0x400, false, 0x3A8CA918256E6A1Dull},
-        {0, kStatus32 | kDivot, 29, 5, kFractions, kYFractions, false, 0x6C2E6EF849EED8E0ull},
-        {0, kStatus16 | kDitherFilter, 19, 5, kFractions, kYFractions, false, 0x6385BB3FC733847Dull},
-        {0, kStatus16 | kEvery | kResampleOnly, 23, 5, kFractions, kYFractions, false, 0xB49F2F766EEA4AC4ull},
-        {0, kStatus16 | kEvery | kReplicate, 23, 5, kFractions, kYFractions, false, 0xEB3133E17DF9D0ECull},
+        {0, kStatus16 | kEvery, 1, 3, 0x400, 0x400, false, 0x9909B70E05046754ull},
+        {0, kStatus16 | kEvery, 2, 4, kFractions, kYFractions, false, 0x61A5857877B65651ull},
+        {0, kStatus16 | kEvery, 3, 5, 0x400, 0x400, false, 0xCDBF529EDA52C316ull},
+        {0, kStatus16 | kEvery, 4, 3, kFractions, kYFractions, false, 0x9C2DF1FC11C53A76ull},
+        {0, kStatus16 | kEvery, 5, 6, 0x400, kYFractions, false, 0x69CC015FFD438FB6ull},
+        {0, kStatus16 | kEvery, 6, 4, kFractions, 0x400, false, 0x220A26C7DF35CC2Full},
+        {0, kStatus16 | kEvery, 7, 5, kFractions, kYFractions, false, 0x6CA33BE04F12235Aull},
+        {0, kStatus16 | kEvery, 8, 3, 0x400, 0x400, false, 0x270AA70D7144BAD4ull},
+        {0, kStatus16 | kEvery, 9, 7, kFractions, kYFractions, false, 0xEDB3346BC15BCAEEull},
+        {0, kStatus16 | kEvery | (1u << 8), 10, 4, kFractions, kYFractions, false, 0x7B6D99C3A36BD193ull},
+        {0, kStatus16 | kEvery, 11, 5, 0x400, 0x400, false, 0x45EF5785488CB2A4ull},
+        {0, kStatus16 | kEvery, 12, 6, kFractions, kYFractions, false, 0x253A149EE9E148F7ull},
+        {0, kStatus16 | kEvery, 13, 3, kFractions, 0x400, false, 0x60860E697D78289Cull},
+        {0, kStatus32 | kEvery, 37, 9, kFractions, kYFractions, false, 0x4DB16CD65E0AE196ull},
+        {0, kStatus32 | kEvery | (1u << 8), 22, 6, 0x400, 0x400, false, 0xD6B9FA847AC4B157ull},
+        {0, kStatus32 | kDivot, 29, 5, kFractions, kYFractions, false, 0x14F473E51CBB909Full},
+        {0, kStatus16 | kDitherFilter, 19, 5, kFractions, kYFractions, false, 0x6A50DD2B8A899EFAull},
+        {0, kStatus16 | kEvery | kResampleOnly, 23, 5, kFractions, kYFractions, false, 0xB9235D3717411C74ull},
+        {0, kStatus16 | kEvery | kReplicate, 23, 5, kFractions, kYFractions, false, 0x45B43112D9AA900Eull},
         {0, kStatus16 | kGammaDither, 17, 4, 0x200, 0x400, false, 0x2EDCAF30974051AFull},
-        {0, kStatus16 | kEvery | kSerrate, 21, 4, kFractions, 0x400, true, 0xC8D3CEAF9D8D807Cull},
-        {0, kStatus16 | kEvery, 64, 16, kFractions, kYFractions, false, 0x1560B38B3E24F295ull},
-        {rdp::kUpscaling4x, kStatus16 | kEvery, 27, 10, kFractions, kYFractions, false, 0x206048A5271D98DBull},
-        {rdp::kUpscaling4x, kStatus32 | kEvery, 14, 6, 0x400, 0x400, false, 0x381C02937DB148DFull},
-        {rdp::kUpscaling2x, kStatus16 | kEvery | kSerrate, 18, 5, kFractions, 0x400, true, 0xA61F516E3B9539ADull},
+        {0, kStatus16 | kEvery | kSerrate, 21, 4, kFractions, 0x400, true, 0xA618A1168A786104ull},
+        {0, kStatus16 | kEvery, 64, 16, kFractions, kYFractions, false, 0x40037BE95A160F19ull},
+        {rdp::kUpscaling4x, kStatus16 | kEvery, 27, 10, kFractions, kYFractions, false, 0x5B4AB140AD08A3A9ull},
+        {rdp::kUpscaling4x, kStatus32 | kEvery, 14, 6, 0x400, 0x400, false, 0xE0B6430D2B5CEEDBull},
+        {rdp::kUpscaling2x, kStatus16 | kEvery | kSerrate, 18, 5, kFractions, 0x400, true, 0xE024B3EA0B744D75ull},
+        {0, kStatus16 | kEvery, 21, 12, kFractions, kPairsTwice, false, 0x2937950EC8AC0762ull},
+        {0, kStatus32 | kEvery | (1u << 8), 30, 10, 0x400, kPairsTwice, false, 0xC92DA35DBD5ACC78ull},
+        {rdp::kUpscaling4x, kStatus32 | kEvery, 9, 8, kFractions, kPairsTwice, false, 0x78B28CBFA8FDE451ull},
     };
     // Where the processor has AVX2, its eight-pixel path and the four-pixel one (else the latter twice).
     for (size_t run = 0; run < 2 * std::size(cases); ++run) {
@@ -467,7 +606,8 @@ TEST(RdpVi, EachOptionLeavesOutExactlyItsStage) {
     const Case cases[] = {{"aa", 0, &rdp::ScanoutOptions::Vi::aa},
                           {"divot", kDivot, &rdp::ScanoutOptions::Vi::divot_filter},
                           {"dither filter", kDitherFilter, &rdp::ScanoutOptions::Vi::dither_filter},
-                          {"gamma", kGamma | kGammaDither, &rdp::ScanoutOptions::Vi::gamma_dither},
+                          {"gamma", kGamma, &rdp::ScanoutOptions::Vi::gamma},
+                          {"gamma dither", kGammaDither, &rdp::ScanoutOptions::Vi::gamma_dither},
                           {"serrate", kSerrate, &rdp::ScanoutOptions::Vi::serrate}};
     const uint32_t all = kStatus32 | kDivot | kDitherFilter | kGamma | kGammaDither | kSerrate;
     for (const Case& c : cases) {

@@ -220,12 +220,12 @@ TEST_F(ViScanoutTest, FrameNumberingKeepsEightColourImagesAtMost) {
 TEST(ScanoutOptions, ViOffSwitchesOffExactlyTheNamedStages) {
     const rdp::ScanoutOptions o = scanout_options("divot,gamma", false);
     EXPECT_TRUE(o.vi.aa && o.vi.scale && o.vi.serrate && o.vi.dither_filter);
-    EXPECT_FALSE(o.vi.divot_filter || o.vi.gamma_dither);
+    EXPECT_FALSE(o.vi.divot_filter || o.vi.gamma || o.vi.gamma_dither);
     EXPECT_TRUE(o.persist_frame_on_invalid_input);
     EXPECT_TRUE(o.upscale_deinterlacing);
     const rdp::ScanoutOptions all_off = scanout_options("aa scale serrate dither divot gamma", true);
     EXPECT_FALSE(all_off.vi.aa || all_off.vi.scale || all_off.vi.serrate || all_off.vi.dither_filter ||
-                 all_off.vi.divot_filter || all_off.vi.gamma_dither || all_off.upscale_deinterlacing);
+                 all_off.vi.divot_filter || all_off.vi.gamma || all_off.vi.gamma_dither || all_off.upscale_deinterlacing);
 }
 
 TEST(ScanoutCost, FirstSampleThenTenPercentTowardsTheCappedValue) {

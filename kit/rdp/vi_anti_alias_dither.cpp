@@ -1,0 +1,288 @@
+// Anti-aliasing (aa modes 0 and 1) and the dither filter, both from the fetched values: a partly
+// covered pixel is anti-aliased against a background taken from six of its neighbours; every other
+// pixel (with anti-aliasing off, every pixel) goes through the dither filter, each channel stepped
+// towards its eight neighbours' top five bits. The fetch's edge columns (beside the picture's, which
+// they only reach) and lines repeat outwards.
+//
+// The lower line of a pair of lines that the VI blends on two output lines in a row is filtered a
+// second way for the second of them, as the console does: as if the line below it were that line
+// itself. Anti-aliasing takes its own x - 2 and x + 2 in place of x - 1 and x + 1 of the line below
+// (the other four neighbours as usual); the dither filter its own x - 1, x and x + 1 in place of the
+// line below's.
+//
+// Four pixels a register (SSE2), eight where the processor has AVX2, the ends of a line pixel by
+// pixel: every path gives the same bytes.
+#include <immintrin.h>
+
+#include "kit/rdp/vi_stages.h"
+
+namespace rdp::vi {
+namespace {
+
+// Anti-aliasing blends in eighths, rounding to nearest: a pixel of coverage c keeps c + 1 of them.
+constexpr int kEighthsShift = 3, kHalfEighth = 4, kEighths = 8;
+
+// The anti-aliasing of a partly covered pixel. Its background comes from six neighbours: x - 1 and
+// x + 1 on the lines above and below, x - 2 and x + 2 on its own line; a neighbour that is not fully
+// covered counts as the pixel's own colour. Per channel, the second largest (hi) and the second
+// smallest (lo) of the six bound the background, which is hi + lo - own clamped to [lo, hi]. The
+// pixel keeps (cvg + 1) eighths of its own colour and takes the other 7 - cvg from the background,
+// rounded to nearest. Lanes hold the channels, widened to 16 bits; the coverage is set back afterwards.
+struct Offset {
+    int dx, dy;
+};
+using Around = Offset[6];
+constexpr Around kBackgroundNeighbours = {{-1, -1}, {1, -1}, {-2, 0}, {2, 0}, {-1, 1}, {1, 1}};
+// The lower line of a pair blended a second time: its own line's x - 2 and x + 2 again for the line
+// below's x - 1 and x + 1.
+constexpr Around kBackgroundNeighboursAgain = {{-1, -1}, {1, -1}, {-2, 0}, {2, 0}, {-2, 0}, {2, 0}};
+
+inline __m128i widened(Px p) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bits_of(p))), _mm_setzero_si128()); }
+
+// The blend of widened pixels `c` (their coverage plus one in `keep`, per lane) with their
+// backgrounds: of the values `neighbour(o)` gives for the six neighbours kAround (c's own where a
+// neighbour is not fully covered), per channel the second-largest and second-smallest, their sum
+// less c clamped between them; then (c x keep + background x (8 - keep) + 4) >> 3.
+template <const Around& kAround, class Neighbour>
+inline __m128i blend_with_background(__m128i c, __m128i keep, Neighbour&& neighbour) {
+    __m128i hi = _mm_set1_epi16(INT16_MIN), second_hi = hi, lo = _mm_set1_epi16(INT16_MAX), second_lo = lo;
+    for (const Offset& o : kAround) {
+        const __m128i v = neighbour(o);
+        // Kept sorted: the largest two and the smallest two so far.
+        second_hi = _mm_max_epi16(second_hi, _mm_min_epi16(hi, v));
+        hi = _mm_max_epi16(hi, v);
+        second_lo = _mm_min_epi16(second_lo, _mm_max_epi16(lo, v));
+        lo = _mm_min_epi16(lo, v);
+    }
+    const __m128i background =
+        _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(_mm_add_epi16(second_hi, second_lo), c), second_lo), second_hi);
+    const __m128i blend =
+        _mm_add_epi16(_mm_mullo_epi16(c, keep), _mm_mullo_epi16(background, _mm_sub_epi16(_mm_set1_epi16(kEighths), keep)));
+    return _mm_srai_epi16(_mm_add_epi16(blend, _mm_set1_epi16(kHalfEighth)), kEighthsShift);
+}
+
+template <const Around& kAround>
+Px anti_aliased(const Px* const rows[3], uint32_t x, uint32_t w) {
+    const Px own = rows[1][x];
+    const __m128i c = widened(own);
+    const __m128i out = blend_with_background<kAround>(c, _mm_set1_epi16(static_cast<int16_t>(own.cvg + 1)), [&](const Offset& o) {
+        const Px q = rows[o.dy + 1][std::clamp<int64_t>(int64_t{x} + o.dx, 0, int64_t{w} - 1)];
+        return q.cvg >= kFullyCovered ? widened(q) : c;
+    });
+    Px p = px_of(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out))));
+    p.cvg = own.cvg;
+    return p;
+}
+
+// The same for the two pixels x and x + 1, neither within two pixels of an edge of the line: a pixel a
+// half register, each lane's coverage spread over its pixel's four lanes to choose and to weigh.
+inline __m128i spread_coverage(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+
+template <const Around& kAround>
+inline __m128i anti_aliased2(const Px* const rows[3], uint32_t x) {
+    const __m128i zero = _mm_setzero_si128();
+    auto two = [&](const Px* p) { return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero); };
+    const __m128i c = two(rows[1] + x);
+    const __m128i full = _mm_set1_epi16(kFullyCovered - 1);
+    const __m128i keep = _mm_add_epi16(spread_coverage(c), _mm_set1_epi16(1));
+    return blend_with_background<kAround>(c, keep, [&](const Offset& o) {
+        const __m128i q = two(rows[o.dy + 1] + x + o.dx);
+        const __m128i covered = _mm_cmpgt_epi16(spread_coverage(q), full);
+        return _mm_or_si128(_mm_and_si128(covered, q), _mm_andnot_si128(covered, c));
+    });
+}
+
+// Anti-aliasing over four pixels from x on, none within two pixels of an edge of the line: the
+// partly covered ones take it, the others keep `kept`.
+template <const Around& kAround>
+inline __m128i anti_aliased4(const Px* const rows[3], uint32_t x, __m128i kept) {
+    const __m128i own = load4(rows[1] + x);
+    const __m128i aa = _mm_packus_epi16(anti_aliased2<kAround>(rows, x), anti_aliased2<kAround>(rows, x + 2));
+    // Partly covered pixels' channels from anti-aliasing; coverage bytes always their own.
+    const __m128i partly = _mm_cmpgt_epi32(_mm_set1_epi32(kFullyCovered), _mm_srli_epi32(own, 24));
+    const __m128i take = _mm_and_si128(partly, channel_bytes());
+    return _mm_or_si128(_mm_and_si128(take, aa), _mm_andnot_si128(take, kept));
+}
+
+// The dither filter, which undoes the RDP's dither on flat colour: each channel steps up by one for
+// every one of its eight neighbours whose top five bits are greater than its own top five bits, and
+// down by one for every one whose are smaller. Neighbours count as fetched, whatever their coverage
+// (before anti-aliasing). The steps stay within 0 to 255: a channel can only step towards values of
+// other top five bits, and its own low three bits leave room for eight steps either way.
+Px dither_filtered(const Px* const rows[3], uint32_t x, uint32_t w) {
+    const Px centre = rows[1][x];
+    int step[3] = {0, 0, 0};
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (dx == 0 && dy == 0) continue;
+            const Px v = rows[dy + 1][std::clamp<int64_t>(int64_t{x} + dx, 0, int64_t{w} - 1)];
+            for (int c = 0; c < 3; ++c) {
+                const int own = centre.c[c] >> kFiveBitShift, other = v.c[c] >> kFiveBitShift;
+                step[c] += (other > own) - (other < own);
+            }
+        }
+    return make_px(centre.c[0] + step[0], centre.c[1] + step[1], centre.c[2] + step[2], centre.cvg);
+}
+
+// The same for the four pixels from x on, none of them at an edge of the line: a byte a lane, the
+// top five bits compared as signed bytes (0 to 31), the steps added to the channel bytes alone.
+inline __m128i dither_filtered4(const Px* const rows[3], uint32_t x) {
+    const __m128i five_bits = _mm_set1_epi8(0x1F);
+    auto top5 = [&](__m128i v) { return _mm_and_si128(_mm_srli_epi16(v, kFiveBitShift), five_bits); };
+    const __m128i centre = load4(rows[1] + x), own = top5(centre);
+    __m128i step = _mm_setzero_si128();
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (dx == 0 && dy == 0) continue;
+            const __m128i v = top5(load4(rows[dy + 1] + x + dx));
+            // A comparison's true lanes are -1.
+            step = _mm_add_epi8(_mm_sub_epi8(step, _mm_cmpgt_epi8(v, own)), _mm_cmpgt_epi8(own, v));
+        }
+    return _mm_add_epi8(centre, _mm_and_si128(step, channel_bytes()));
+}
+
+// The coverage bytes of four pixels below full, as a mask with a bit per byte.
+inline int partly_covered4(__m128i v) {
+    return _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(kFullyCovered))) & 0x8888;
+}
+
+// Eight pixels a register where the processor has AVX2 (checked when first asked, and never assumed
+// by the compiler: only the functions below use it). The tests switch it off to see both paths give
+// the same bytes.
+std::atomic<bool> wide_vectors_allowed{true};
+bool wide_vectors() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && wide_vectors_allowed.load(std::memory_order_relaxed);
+}
+
+// A run of a line's pixels through one filter: from x on, while the pixels and their neighbours lie
+// inside the line; returns the first pixel left to the caller.
+using FilterRun = uint32_t (*)(const Px* const rows[3], Px* out, uint32_t x, uint32_t w);
+
+uint32_t dither_run(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
+    for (; x + 4 < w; x += 4) store4(out + x, dither_filtered4(rows, x));
+    return x;
+}
+
+template <const Around& kAround>
+uint32_t anti_alias_run(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
+    for (; x + 6 <= w; x += 4)
+        if (partly_covered4(load4(rows[1] + x))) store4(out + x, anti_aliased4<kAround>(rows, x, load4(out + x)));
+    return x;
+}
+
+#define ZRV_AVX2 __attribute__((target("avx2")))
+
+ZRV_AVX2 inline __m256i top5_8(__m256i v) { return _mm256_and_si256(_mm256_srli_epi16(v, kFiveBitShift), _mm256_set1_epi8(0x1F)); }
+ZRV_AVX2 inline __m256i load8(const Px* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+// dither_run eight pixels a register.
+ZRV_AVX2 uint32_t dither_run_avx2(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
+    const __m256i channels = _mm256_set1_epi32(0x00FFFFFF);
+    for (; x + 8 < w; x += 8) {
+        const __m256i centre = load8(rows[1] + x), own = top5_8(centre);
+        __m256i step = _mm256_setzero_si256();
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (dx == 0 && dy == 0) continue;
+                const __m256i v = top5_8(load8(rows[dy + 1] + x + dx));
+                step = _mm256_add_epi8(_mm256_sub_epi8(step, _mm256_cmpgt_epi8(v, own)), _mm256_cmpgt_epi8(own, v));
+            }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_add_epi8(centre, _mm256_and_si256(step, channels)));
+    }
+    return dither_run(rows, out, x, w);
+}
+
+// Four pixels widened to sixteen 16-bit lanes, and each pixel's coverage lane spread over its four.
+ZRV_AVX2 inline __m256i widened4(const Px* p) { return _mm256_cvtepu8_epi16(load4(p)); }
+ZRV_AVX2 inline __m256i spread_coverage8(__m256i v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
+
+// anti_aliased4 with the four pixels in one register.
+template <const Around& kAround>
+ZRV_AVX2 __m128i anti_aliased4_avx2(const Px* const rows[3], uint32_t x, __m128i kept) {
+    const __m256i c = widened4(rows[1] + x);
+    const __m256i full = _mm256_set1_epi16(kFullyCovered - 1);
+    __m256i hi = _mm256_set1_epi16(INT16_MIN), second_hi = hi, lo = _mm256_set1_epi16(INT16_MAX), second_lo = lo;
+    for (const Offset& o : kAround) {
+        const __m256i q = widened4(rows[o.dy + 1] + x + o.dx);
+        const __m256i v = _mm256_blendv_epi8(c, q, _mm256_cmpgt_epi16(spread_coverage8(q), full));
+        second_hi = _mm256_max_epi16(second_hi, _mm256_min_epi16(hi, v));
+        hi = _mm256_max_epi16(hi, v);
+        second_lo = _mm256_min_epi16(second_lo, _mm256_max_epi16(lo, v));
+        lo = _mm256_min_epi16(lo, v);
+    }
+    const __m256i background = _mm256_min_epi16(
+        _mm256_max_epi16(_mm256_sub_epi16(_mm256_add_epi16(second_hi, second_lo), c), second_lo), second_hi);
+    const __m256i keep = _mm256_add_epi16(spread_coverage8(c), _mm256_set1_epi16(1));
+    const __m256i blend = _mm256_add_epi16(_mm256_mullo_epi16(c, keep),
+                                           _mm256_mullo_epi16(background, _mm256_sub_epi16(_mm256_set1_epi16(kEighths), keep)));
+    const __m256i out = _mm256_srai_epi16(_mm256_add_epi16(blend, _mm256_set1_epi16(kHalfEighth)), kEighthsShift);
+    const __m128i aa = _mm_packus_epi16(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
+    const __m128i own = load4(rows[1] + x);
+    const __m128i take =
+        _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(kFullyCovered), _mm_srli_epi32(own, 24)), channel_bytes());
+    return _mm_or_si128(_mm_and_si128(take, aa), _mm_andnot_si128(take, kept));
+}
+
+// anti_alias_run with anti_aliased4_avx2.
+template <const Around& kAround>
+ZRV_AVX2 uint32_t anti_alias_run_avx2(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
+    for (; x + 6 <= w; x += 4)
+        if (partly_covered4(load4(rows[1] + x))) store4(out + x, anti_aliased4_avx2<kAround>(rows, x, load4(out + x)));
+    return x;
+}
+
+#undef ZRV_AVX2
+
+// One line's filters, rows[0] to rows[2] the lines above, its own and below, anti-aliasing against
+// the background neighbours kAround; with both on, the dither filter takes the fully covered pixels
+// and anti-aliasing the others.
+template <const Around& kAround>
+void filter_line(const Px* const rows[3], Px* out, uint32_t w, bool anti_alias, bool dither, bool wide) {
+    if (dither) {
+        uint32_t x = 0;
+        if (w > 0) out[x] = dither_filtered(rows, x, w), ++x;
+        for (x = (wide ? dither_run_avx2 : dither_run)(rows, out, x, w); x < w; ++x) out[x] = dither_filtered(rows, x, w);
+    } else {
+        std::copy_n(rows[1], w, out);
+    }
+    if (!anti_alias) return;
+    auto one = [&](uint32_t x) {
+        if (rows[1][x].cvg < kFullyCovered) out[x] = anti_aliased<kAround>(rows, x, w);
+    };
+    uint32_t x = 0;
+    for (; x < w && x < 2; ++x) one(x);
+    const FilterRun run = wide ? anti_alias_run_avx2<kAround> : anti_alias_run<kAround>;
+    for (x = run(rows, out, x, w); x < w; ++x) one(x);
+}
+
+}  // namespace
+
+void anti_alias_and_dither(Fetched& f, bool anti_alias, bool dither, bool lower_again, std::vector<Px>& filtered,
+                           const LineBands& bands) {
+    filtered.resize(f.px.size());
+    f.lower_again.resize(lower_again ? f.px.size() : 0);
+    const bool wide = wide_vectors();
+    by_line_bands(bands, f.h, uint64_t{f.w} * f.h, [&](uint32_t y0, uint32_t y1) {
+        const uint32_t w = f.w;
+        for (uint32_t y = y0; y < y1; ++y) {
+            const Px* const rows[3] = {f.row_clamped(int64_t{y} - 1), f.row_clamped(y), f.row_clamped(int64_t{y} + 1)};
+            const size_t at = static_cast<size_t>(y) * w;
+            filter_line<kBackgroundNeighbours>(rows, &filtered[at], w, anti_alias, dither, wide);
+            if (!lower_again) continue;
+            // The dither filter's lower neighbours from the line itself; anti-aliasing's from its
+            // neighbour table.
+            const Px* const again[3] = {rows[0], rows[1], rows[1]};
+            filter_line<kBackgroundNeighboursAgain>(again, &f.lower_again[at], w, anti_alias, dither, wide);
+        }
+    });
+    f.px.swap(filtered);
+}
+
+}  // namespace rdp::vi
+
+namespace rdp {
+
+void allow_wide_vectors(bool allowed) { vi::wide_vectors_allowed.store(allowed, std::memory_order_relaxed); }
+
+}  // namespace rdp

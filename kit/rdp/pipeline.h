@@ -246,8 +246,8 @@ struct TileSampler {
     Axis s, t;
     Function function = nullptr;
     // The last four texels the bilinear filter read, by their coordinates: magnified, and more so
-    // upscaled, neighbouring pixels read the same four. A plan is made per state and thread, and
-    // TMEM does not change within a state.
+    // upscaled, neighbouring pixels read the same four. A plan is made per state and thread, and made
+    // anew when TMEM's version changes (a load under the same state), so what it keeps is TMEM's.
     mutable uint64_t quad_key = ~uint64_t{0};
     mutable Color quad[4];
     // The last t coordinate sampled and its wrapped texels and fraction: along a texture
@@ -264,7 +264,8 @@ struct TileSampler {
     }
 };
 // A palette's 256 entries decoded as the state's mode reads them (RGBA5551 or IA88): a
-// colour-indexed texel is then one look-up. TMEM does not change within a state, nor the palette.
+// colour-indexed texel is then one look-up. Decoded again with the plan, when the state or TMEM's
+// version changes.
 constexpr unsigned kPaletteEntries = 256;
 using PaletteColors = std::array<Color, kPaletteEntries>;
 void decode_palette(const RenderState& st, PaletteColors& out);
@@ -326,12 +327,8 @@ struct LineCoverage {
     int64_t first[8] = {}, end[8] = {};
 
     bool whole(int32_t x) const { return x >= full_x0 && x < full_x1; }
-    uint32_t count(int32_t x) const {
-        int qx, qy;
-        return whole(x) ? kFullCoverage : count(x, qx, qy);
-    }
-    // Also gives the first sample inside, in scan order, as quarter pixels right and quarter lines
-    // down from the pixel's top-left corner.
+    // The samples inside, and the first of them in scan order, as quarter pixels right and quarter
+    // lines down from the pixel's top-left corner.
     uint32_t count(int32_t x, int& qx, int& qy) const {
         uint32_t inside = 0;
         for (int j = 0; j < 8; ++j) inside |= static_cast<uint32_t>((x >= first[j]) & (x < end[j])) << j;

@@ -29,17 +29,6 @@ Color convert_yuv(const RenderState& st, const Color& raw) {
                  combiner_input(y + ((weigh(st.k3, u) + kHalf) >> kConvertBits)), raw.a};
 }
 
-uint16_t fetch_raw16(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t) {
-    using namespace texel;
-    if (tile.size <= kSize8) {
-        uint32_t i = texel_index(st, tile, s, t);
-        if (st.modes.en_tlut) return palette_entry(st.tmem, i);
-        return static_cast<uint16_t>(tile.size == kSize8 ? i : (i & 15) * 0x11);
-    }
-    if (tile.size == kSize32) return read16(st.tmem, half32(tile, s, t) * 2);
-    return read16(st.tmem, texel_byte(tile, s, t, kSize16));
-}
-
 Color fetch_texel(const RenderState& st, const TileDesc& tile, uint32_t s, uint32_t t) {
     switch (texel_kind(st, tile)) {
     case TexelKind::kPaletteRgba: return fetch_as<TexelKind::kPaletteRgba>(st, tile, s, t);

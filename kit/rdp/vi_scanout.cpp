@@ -185,7 +185,8 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
         RGBA* line = &pixels[static_cast<size_t>(k) * w];
         const uint32_t console_line = k / n, part = k % n;
         if (options.upscale_deinterlacing) {
-            // Field 1 sits half a field line (one picture line) below field 0.
+            // Field 1 sits half a console field line below field 0: one console picture line, which
+            // is n lines of this picture when upscaled.
             uint32_t j = k < odd * n ? 0 : (k - odd * n) >> 1;
             std::copy_n(&field[static_cast<size_t>(std::min(j, h - 1)) * w], w, line);
         } else if ((console_line & 1) == odd || !weave_onto) {

@@ -41,11 +41,12 @@ uint32_t round_depth_slope(uint32_t dz) {
 }
 
 uint32_t primitive_depth_slope(uint32_t dz) {
-    // The primitive's slope is not rounded up as a triangle's is, and it is never taken below 128:
-    // 0x25, 0x62 and 0xEA all store code 7.
-    uint32_t p = 0x80;
-    while (p < 0x8000 && p * 2 <= dz) p <<= 1;
-    return p;
+    // The primitive's slope is not rounded up as a triangle's is: its code is the OR of the bit
+    // positions of the delta's set bits, so a power of two keeps its own (0x40: 6) and others
+    // mix theirs (0x3: 1, 0x25: 7, 0x180 and 0x6000: 15). No bit set is code 0.
+    uint32_t code = 0;
+    for (uint32_t bits = dz & 0xFFFF; bits != 0; bits &= bits - 1) code |= static_cast<uint32_t>(__builtin_ctz(bits));
+    return 1u << code;
 }
 
 // The compare. Two depths are coplanar when they differ by at most the larger of the two slopes

@@ -413,7 +413,7 @@ inline uint32_t depth_slope_code(uint32_t dz) {
     return log2 < kMaxDepthSlopeCode ? log2 : kMaxDepthSlopeCode;
 }
 uint32_t round_depth_slope(uint32_t dz);     // to the power of two above its highest bit, 1 .. 0x8000
-uint32_t primitive_depth_slope(uint32_t dz); // SET_PRIM_DEPTH's slope as a power of two, 0x80 .. 0x8000
+uint32_t primitive_depth_slope(uint32_t dz); // SET_PRIM_DEPTH's slope as a power of two, 1 .. 0x8000
 struct DepthResult {
     bool pass = false;
     bool memory_hidden = false;  // the stored surface lies behind: its coverage no longer counts

@@ -238,6 +238,14 @@ int reference_cycle(const Cycle& cy, int ch, int combined) {
                    input(cy.d, ch, combined, false));
 }
 
+// Two-cycle mode's first cycle as the second reads it: the sum's 9 bits, 0x180..0x1FF below zero.
+int reference_first_cycle(const Cycle& cy, int ch) {
+    const int sum = (input(cy.a, ch, 0, false) - input(cy.b, ch, 0, false)) * input(cy.c, ch, 0, true) +
+                    input(cy.d, ch, 0, false) * 256 + 128;
+    const int nine = (sum >> 8) & 0x1FF;
+    return nine >= 0x180 ? nine - 0x200 : nine;
+}
+
 TEST(RdpCombiner, OneAndTwoCyclesWithPrimitiveEnvironmentShadeAndConstants) {
     struct Case {
         const char* name;
@@ -260,6 +268,8 @@ TEST(RdpCombiner, OneAndTwoCyclesWithPrimitiveEnvironmentShadeAndConstants) {
         {"two cycles: prim x env, then combined x shade", true, {3, 15, 5, 7, 7, 7, 7, 7}, {0, 15, 4, 7, 7, 7, 7, 7}},
         {"two cycles: lerp, then (combined - env) x prim alpha + shade", true, lerp, {0, 5, 10, 4, 7, 7, 7, 7}},
         {"two cycles: combined as C", true, modulate, {5, 15, 0, 3, 7, 7, 7, 7}},
+        {"two cycles: a sum past 255 reaches the second unclamped", true, overflow, {0, 15, 12, 7, 7, 7, 7, 7}},
+        {"two cycles: a sum below 0 reaches the second unclamped", true, negative, {5, 0, 12, 7, 7, 7, 7, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +285,7 @@ TEST(RdpCombiner, OneAndTwoCyclesWithPrimitiveEnvironmentShadeAndConstants) {
         rig.run(list);
         uint32_t p = px32(rig, 12, 12);
         for (int ch = 0; ch < 3; ++ch) {
-            int expect = c.two_cycle ? reference_cycle(c.c1, ch, reference_cycle(c.c0, ch, 0)) : reference_cycle(c.c1, ch, 0);
+            int expect = c.two_cycle ? reference_cycle(c.c1, ch, reference_first_cycle(c.c0, ch)) : reference_cycle(c.c1, ch, 0);
             EXPECT_EQ(static_cast<int>((p >> (24 - 8 * ch)) & 0xFF), expect) << "channel " << ch;
         }
     }

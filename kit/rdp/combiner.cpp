@@ -18,6 +18,11 @@ constexpr int32_t kCombinerRounding = 0x80;
 // steps of the sum.
 constexpr int32_t kKeyWidthScale = 16;
 constexpr int32_t kKeyAlphaMax = 255;
+// The key's sum keeps 17 bits: past them it wraps, read as signed.
+constexpr int32_t kKeySumSign = 0x10000;
+constexpr int32_t kKeySumMask = 0x1FFFF;
+// A positive sum whose low four bits are 8 counts 16 less.
+constexpr int32_t kKeyNibbleMask = 0xF, kKeyNibbleEight = 8, kKeyNibbleShortfall = 16;
 
 const int32_t* channel(const Color& c, int i) { return i == 0 ? &c.r : i == 1 ? &c.g : i == 2 ? &c.b : &c.a; }
 
@@ -119,14 +124,19 @@ CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cy,
 }
 
 // Each channel weighs the magnitude of the cycle's whole sum (A - B) x C + D, rounded as the
-// combiner rounds it but not yet shifted (in 256ths of a step), against its width (4.8) times 16:
-// the width less that magnitude, clamped to 0 .. 255, so the key's alpha falls from opaque to clear
-// within one step of the sum. The key's alpha is the least of the three.
+// combiner rounds it but not yet shifted (in 256ths of a step) and kept to 17 bits, against its
+// width (4.8) times 16: the width less that magnitude, clamped to 0 .. 255, so the key's alpha falls
+// from opaque to clear within one step of the sum. A positive sum whose low four bits are 8 counts
+// 16 less (set 3's key_yuv_04: a sum of 0x1048 against a width of 0x10C keys to 136, not 120). The
+// key's alpha is the least of the three.
 int32_t chroma_key_alpha(const CombinerPlan& p) {
     int32_t key = kKeyAlphaMax;
     for (int i = 0; i < 3; ++i) {
-        const int32_t sum = (*p.rgb[0][i] - *p.rgb[1][i]) * *p.rgb[2][i] + *p.rgb[3][i] * kOne + kCombinerRounding;
-        key = std::min(key, std::clamp(p.key_width[i] - (sum < 0 ? -sum : sum), 0, kKeyAlphaMax));
+        int32_t sum = (*p.rgb[0][i] - *p.rgb[1][i]) * *p.rgb[2][i] + *p.rgb[3][i] * kOne + kCombinerRounding;
+        sum = ((sum + kKeySumSign) & kKeySumMask) - kKeySumSign;
+        const int32_t magnitude =
+            sum < 0 ? -sum : (sum & kKeyNibbleMask) == kKeyNibbleEight ? sum - kKeyNibbleShortfall : sum;
+        key = std::min(key, std::clamp(p.key_width[i] - magnitude, 0, kKeyAlphaMax));
     }
     return key;
 }

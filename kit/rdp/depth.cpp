@@ -41,15 +41,18 @@ uint32_t round_depth_slope(uint32_t dz) {
 }
 
 uint32_t primitive_depth_slope(uint32_t dz) {
-    // The primitive's slope is not rounded up as a triangle's is, and it is never taken below 128:
-    // 0x25, 0x62 and 0xEA all store code 7.
-    uint32_t p = 0x80;
-    while (p < 0x8000 && p * 2 <= dz) p <<= 1;
-    return p;
+    // The primitive's slope is not rounded up as a triangle's is: its code is the OR of the bit
+    // positions of the delta's set bits, so a power of two keeps its own (0x40: 6) and others
+    // mix theirs (0x3: 1, 0x25: 7, 0x180 and 0x6000: 15). No bit set is code 0.
+    uint32_t code = 0;
+    for (uint32_t bits = dz & 0xFFFF; bits != 0; bits &= bits - 1) code |= static_cast<uint32_t>(__builtin_ctz(bits));
+    return 1u << code;
 }
 
 // The compare. Two depths are coplanar when they differ by at most the larger of the two slopes
-// (whole units, eight 18-bit steps each), memory's counting twice the slope its code stores.
+// (whole units, eight 18-bit steps each). Memory's counts twice the slope its code stores where
+// its stored depth's exponent is 0 to 2 (below 0x38000), and as stored from exponent 3 on: behind
+// a surface at 0x30000 stored with slope 0x400 a decal 0x500 units away passes; at 0x38000, not.
 // `overflow` says the pixel's samples and memory's coverage together overflow a whole pixel: the
 // pixel then lies over a finished surface rather than completing the one in memory.
 // - Opaque and interpenetrating: over a finished surface a pixel passes only when strictly nearer;
@@ -62,7 +65,8 @@ uint32_t primitive_depth_slope(uint32_t dz) {
 // by more than the slope; the largest depth, where nothing was drawn, is no exception.
 DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem,
                           uint32_t coverage, bool overflow) {
-    const uint32_t dz_max = std::max(dz_new, 2 * dz_mem) << 3;
+    const uint32_t dz_memory = z_mem < kExponents[3].base ? 2 * dz_mem : dz_mem;
+    const uint32_t dz_max = std::max(dz_new, dz_memory) << 3;
     const bool max_z = z_mem >= 0x3FFFF;
     const bool front = z_new < z_mem;
     const bool nearer = z_new <= uint64_t{z_mem} + dz_max;

@@ -384,7 +384,7 @@ CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cyc
                                  bool next_texel1 = false);
 // The chroma key's alpha from the cycle's colour terms, (A - B) x C + D per channel with B the
 // key's centre and C its scale: sixteen times the key width less the sum's magnitude (before the
-// combiner's shift), clamped to 0 .. 255, the least of the three.
+// combiner's shift, kept to 17 bits), clamped to 0 .. 255, the least of the three.
 int32_t chroma_key_alpha(const CombinerPlan& plan);
 // Whether the cycles in use read texel 0, texel 1 or the LOD fraction.
 bool combiner_reads_texture(const RenderState& st, bool two_cycle);
@@ -410,7 +410,7 @@ inline uint32_t depth_slope_code(uint32_t dz) {
     return log2 < kMaxDepthSlopeCode ? log2 : kMaxDepthSlopeCode;
 }
 uint32_t round_depth_slope(uint32_t dz);     // to the power of two above its highest bit, 1 .. 0x8000
-uint32_t primitive_depth_slope(uint32_t dz); // SET_PRIM_DEPTH's slope as a power of two, 0x80 .. 0x8000
+uint32_t primitive_depth_slope(uint32_t dz); // SET_PRIM_DEPTH's slope as a power of two, 1 .. 0x8000
 struct DepthResult {
     bool pass = false;
     bool memory_hidden = false;  // the stored surface lies behind: its coverage no longer counts

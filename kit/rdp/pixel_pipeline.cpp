@@ -338,20 +338,22 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
             return Color{combiner_clamp(*p.rgb[3][0]), combiner_clamp(*p.rgb[3][1]), combiner_clamp(*p.rgb[3][2]),
                          combiner_clamp(*p.alpha[3])};
         };
-        if (two_cycle) in.combined = run_cycle(plan0, setup.d_only[0]);
+        // A first cycle whose A and B are one input passes D, already an input's 9 bits, unchanged.
+        if (two_cycle) in.combined = setup.d_only[0] ? Color{*plan0.rgb[3][0], *plan0.rgb[3][1], *plan0.rgb[3][2], *plan0.alpha[3]}
+                                                     : run_first_cycle(plan0);
         Combined k{run_cycle(plan1, setup.d_only[1])};
         Color& c = k.c;
-        // With chroma key on, one-cycle mode's pixel takes the key's alpha (the last cycle's sum per
-        // channel against the key's widths, see chroma_key_alpha): the blender weighs by it and the
-        // alpha compare sees it, undithered. Two-cycle mode's compare sees the next pixel's alpha as
-        // the combiner made it, and the blender weighs a keyed pixel by zero. The colour is the last
-        // cycle's A input alone: the sum goes to the key.
+        // With chroma key on, the pixel takes the key's alpha (the last cycle's sum per channel
+        // against the key's widths, see chroma_key_alpha) and the blender weighs by it. In one-cycle
+        // mode the alpha compare sees it too, and neither adds the alpha dither (fitted: five pixels
+        // of set 3's key_yuv_05 and key_yuv_06 blend by the undithered key, and no keyed pixel of
+        // the three sets is drawn otherwise). Two-cycle mode's compare sees the next pixel's alpha
+        // as the combiner made it, and both take the dither (key_yuv_01 of set 3 needs it).
+        // The colour is the last cycle's A input alone: the sum goes to the key.
         k.compare_a = c.a;
         if (key) {
-            if (two_cycle)
-                c.a = 0;
-            else
-                k.compare_a = c.a = chroma_key_alpha(plan1);
+            c.a = chroma_key_alpha(plan1);
+            if (!two_cycle) k.compare_a = c.a;
             c.r = combiner_clamp(*plan1.rgb[0][0]);
             c.g = combiner_clamp(*plan1.rgb[0][1]);
             c.b = combiner_clamp(*plan1.rgb[0][2]);
@@ -359,9 +361,9 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
         return k;
     };
     // The combiner's colour as it is handed on: its samples scaled by coverage times alpha, and
-    // `alpha_dither` added (to the compare's alpha too, but for one-cycle mode's key alpha); false
+    // `alpha_dither` added to it and the compare's alpha (but for one-cycle mode's key alpha); false
     // when anti-aliasing then leaves it no sample to draw.
-    const bool undithered_compare = key && !two_cycle;
+    const bool undithered_key = key && !two_cycle;
     auto coverage_alpha = [&](Combined& k, int32_t alpha_dither, uint32_t& samples) {
         Color& c = k.c;
         // Coverage times alpha scales the samples by the combined alpha, in eighths, to four bits.
@@ -378,8 +380,10 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
             c.a = std::min(cvg_times_alpha ? scaled : static_cast<int32_t>(samples * 32), 255);
             k.compare_a = c.a;
         } else {
-            c.a = std::min(c.a + alpha_dither, 255);
-            if (!undithered_compare) k.compare_a = std::min(k.compare_a + alpha_dither, 255);
+            if (!undithered_key) {
+                c.a = std::min(c.a + alpha_dither, 255);
+                k.compare_a = std::min(k.compare_a + alpha_dither, 255);
+            }
         }
         return true;
     };

@@ -31,8 +31,11 @@ inline int32_t combiner_input(int32_t v) {
     return ((v - kCombinerInputLeast) & kCombinerInputMask) + kCombinerInputLeast;
 }
 
+// The sum before any clamp, rounded and shifted back to the inputs' scale.
+inline int32_t combiner_sum(int32_t a, int32_t b, int32_t c, int32_t d) { return ((a - b) * c + d * 256 + 0x80) >> 8; }
+
 inline int32_t combine_channel(int32_t a, int32_t b, int32_t c, int32_t d) {
-    return combiner_clamp(((a - b) * c + d * 256 + 0x80) >> 8);
+    return combiner_clamp(combiner_sum(a, b, c, d));
 }
 
 inline Color run_combiner(const CombinerPlan& p) {
@@ -40,6 +43,16 @@ inline Color run_combiner(const CombinerPlan& p) {
                  combine_channel(*p.rgb[0][1], *p.rgb[1][1], *p.rgb[2][1], *p.rgb[3][1]),
                  combine_channel(*p.rgb[0][2], *p.rgb[1][2], *p.rgb[2][2], *p.rgb[3][2]),
                  combine_channel(*p.alpha[0], *p.alpha[1], *p.alpha[2], *p.alpha[3])};
+}
+
+// Two-cycle mode's first cycle: its result reaches the second cycle's COMBINED input unclamped, as
+// the 9 bits of its sum read as any combiner input is (0 .. 383 positive, 384 .. 511 below zero):
+// 320 halved by the second cycle is 160, and a sum of 399 is -113 there.
+inline Color run_first_cycle(const CombinerPlan& p) {
+    return Color{combiner_input(combiner_sum(*p.rgb[0][0], *p.rgb[1][0], *p.rgb[2][0], *p.rgb[3][0])),
+                 combiner_input(combiner_sum(*p.rgb[0][1], *p.rgb[1][1], *p.rgb[2][1], *p.rgb[3][1])),
+                 combiner_input(combiner_sum(*p.rgb[0][2], *p.rgb[1][2], *p.rgb[2][2], *p.rgb[3][2])),
+                 combiner_input(combiner_sum(*p.alpha[0], *p.alpha[1], *p.alpha[2], *p.alpha[3]))};
 }
 
 // blender: P x A + M x B, with A the top five bits of its alpha. Weighing memory by its coverage,

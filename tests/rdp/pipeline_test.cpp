@@ -129,9 +129,8 @@ TEST(RdpDepth, ModesAndPrimitiveDepth) {
         bool drawn;
         uint32_t cvg = 7;  // stored when drawn
     };
-    // The stored surface is prim depth 0x3000 with slope 0x40, which a primitive depth takes as 0x80
-    // (never below) and the compare counts twice: coplanar within 0x100 whole units (eight 18-bit
-    // steps each) either side. Whole pixels over it overflow its coverage: opaque needs strictly
+    // The stored surface is prim depth 0x3000 with slope 0x80, which the compare counts twice at
+    // that depth: coplanar within 0x100 whole units (eight 18-bit steps each) either side. Whole pixels over it overflow its coverage: opaque needs strictly
     // nearer. Interpenetrating lets a pixel in front within that window keep the share of its
     // samples it lies in front by, in eighths of the window (0x20) as the depths' bits above an
     // eighth differ.
@@ -161,7 +160,7 @@ TEST(RdpDepth, ModesAndPrimitiveDepth) {
         list.push_back(set_other_modes(write));
         list.push_back(set_combine({15, 15, 31, 3, 7, 7, 7, 3}, {15, 15, 31, 3, 7, 7, 7, 3}));
         list.push_back(set_prim_color(0x0000FFFFu));
-        list.push_back(set_prim_depth(0x3000, 0x40));
+        list.push_back(set_prim_depth(0x3000, 0x80));
         list.push_back(fill_rect(0, 0, 8 << 2, 8 << 2));
         list.push_back(set_other_modes(depth_modes(c.z_mode, true)));
         list.push_back(set_prim_color(0xFF0000FFu));
@@ -179,14 +178,15 @@ TEST(RdpDepth, StoredFormatOfPrimitiveDepths) {
         uint8_t hidden;
     };
     // Word: 14-bit depth above the slope code's top two bits; the hidden bits hold its low two. A
-    // primitive's slope is not rounded up, and is never below 128 (code 7).
+    // primitive's slope is not rounded up: its code ORs the positions of the delta's set bits.
     const Case cases[] = {
-        {0x1000, 1, 0x0801, 3},           // 0x08000: exponent 0, mantissa 0x200; slope 1 taken as 128
+        {0x1000, 1, 0x0800, 0},           // 0x08000: exponent 0, mantissa 0x200; slope 1, code 0
         {0x6000, 0x4000, 0x4003, 2},      // 0x30000: exponent 2; slope 2^14, code 14
         {0x7F00, 0x8000, 0xE003, 3},      // 0x3F800: exponent 7; code 15
-        {0x7FFF, 3, 0xFFE1, 3},           // 0x3FFF8: exponent 7, mantissa 0x7F8; code 7
+        {0x7FFF, 3, 0xFFE0, 1},           // 0x3FFF8: exponent 7, mantissa 0x7F8; bits 0 and 1, code 1
         {0x5555, 0x100, 0x3556, 0},       // 0x2AAA8: exponent 1, mantissa 0x555; code 8
-        {0x5555, 0xEA, 0x3555, 3},        // slope 0xEA: code 7, not rounded up to 8
+        {0x5555, 0xEA, 0x3555, 3},        // bits 1, 3, 5, 6, 7: code 7, not rounded up to 8
+        {0x5555, 0x180, 0x3557, 3},       // bits 7 and 8: code 15, not 8 or 9
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prim_z);
@@ -238,6 +238,14 @@ int reference_cycle(const Cycle& cy, int ch, int combined) {
                    input(cy.d, ch, combined, false));
 }
 
+// Two-cycle mode's first cycle as the second reads it: the sum's 9 bits, 0x180..0x1FF below zero.
+int reference_first_cycle(const Cycle& cy, int ch) {
+    const int sum = (input(cy.a, ch, 0, false) - input(cy.b, ch, 0, false)) * input(cy.c, ch, 0, true) +
+                    input(cy.d, ch, 0, false) * 256 + 128;
+    const int nine = (sum >> 8) & 0x1FF;
+    return nine >= 0x180 ? nine - 0x200 : nine;
+}
+
 TEST(RdpCombiner, OneAndTwoCyclesWithPrimitiveEnvironmentShadeAndConstants) {
     struct Case {
         const char* name;
@@ -260,6 +268,8 @@ TEST(RdpCombiner, OneAndTwoCyclesWithPrimitiveEnvironmentShadeAndConstants) {
         {"two cycles: prim x env, then combined x shade", true, {3, 15, 5, 7, 7, 7, 7, 7}, {0, 15, 4, 7, 7, 7, 7, 7}},
         {"two cycles: lerp, then (combined - env) x prim alpha + shade", true, lerp, {0, 5, 10, 4, 7, 7, 7, 7}},
         {"two cycles: combined as C", true, modulate, {5, 15, 0, 3, 7, 7, 7, 7}},
+        {"two cycles: a sum past 255 reaches the second unclamped", true, overflow, {0, 15, 12, 7, 7, 7, 7, 7}},
+        {"two cycles: a sum below 0 reaches the second unclamped", true, negative, {5, 0, 12, 7, 7, 7, 7, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +285,7 @@ TEST(RdpCombiner, OneAndTwoCyclesWithPrimitiveEnvironmentShadeAndConstants) {
         rig.run(list);
         uint32_t p = px32(rig, 12, 12);
         for (int ch = 0; ch < 3; ++ch) {
-            int expect = c.two_cycle ? reference_cycle(c.c1, ch, reference_cycle(c.c0, ch, 0)) : reference_cycle(c.c1, ch, 0);
+            int expect = c.two_cycle ? reference_cycle(c.c1, ch, reference_first_cycle(c.c0, ch)) : reference_cycle(c.c1, ch, 0);
             EXPECT_EQ(static_cast<int>((p >> (24 - 8 * ch)) & 0xFF), expect) << "channel " << ch;
         }
     }

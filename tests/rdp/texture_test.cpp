@@ -289,8 +289,8 @@ TEST(RdpTexture, YuvTexelsFollowTheConversionFactors) {
 }
 
 // Keying: the last cycle's sum (A - B) x C + D with B the key centre and C its scale, rounded and
-// not yet shifted; per channel 16 x the width (4.8) less the sum's magnitude, clamped to 0 .. 255, is
-// the key, the least of the three. One-cycle mode's alpha compare against the blend alpha then drops
+// not yet shifted; per channel 16 x the width (4.8) less the sum's magnitude (a positive sum whose
+// low four bits are 8 counting 16 less), clamped to 0 .. 255, is the key, the least of the three. One-cycle mode's alpha compare against the blend alpha then drops
 // keyed pixels; a pixel kept has the cycle's A input for its colour.
 TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
     struct Key {
@@ -300,12 +300,14 @@ TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
         const char* name;
         Key r, g, b;
         int threshold;
+        bool plus_one = false;  // D is one rather than zero: the sum passes 16 bits
     };
     const Case cases[] = {
         {"narrow key around mid grey", {0x020, 132, 255}, {0x020, 132, 255}, {0x020, 132, 255}, 1},
         {"wide red, green ignored", {0x180, 140, 128}, {0x0FF, 0, 0}, {0x0C0, 132, 100}, 64},
         {"every pixel kept", {0x0FF, 0, 0}, {0x0FF, 0, 0}, {0x0FF, 0, 0}, 255},
         {"none kept", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1},
+        {"a sum past 16 bits wraps", {0xFFF, 132, 255}, {0xFFF, 0, 255}, {0xFFF, 0, 255}, 120, true},
     };
     std::mt19937 rng(31);
     const uint32_t kMarker = 0x0A0B0C00u;
@@ -333,7 +335,7 @@ TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
         m.key = true;
         m.alpha_compare = true;
         list.push_back(set_other_modes(m));
-        const Cycle keyed{1, 6, 6, 7, 7, 7, 7, 1};  // (texel - centre) x scale
+        const Cycle keyed{1, 6, 6, uint8_t(c.plus_one ? 6 : 7), 7, 7, 7, 1};  // (texel - centre) x scale (+ 1)
         list.push_back(set_combine(keyed, keyed));
         TexRect r;
         r.xl = 4 << 2;
@@ -347,8 +349,10 @@ TEST(RdpTexture, ChromaKeyAlphaFromWidthsCentresAndScales) {
             const Key keys[3] = {c.r, c.g, c.b};
             int key = 255, out[3];
             for (int ch = 0; ch < 3; ++ch) {
-                const int sum = (values[ch] - keys[ch].center) * keys[ch].scale + 0x80;
-                key = std::min(key, std::clamp(16 * keys[ch].width - std::abs(sum), 0, 255));
+                int sum = (values[ch] - keys[ch].center) * keys[ch].scale + (c.plus_one ? 0x10000 : 0) + 0x80;
+                sum = ((sum + 0x10000) & 0x1FFFF) - 0x10000;  // 17 bits, signed
+                const int magnitude = sum > 0 && (sum & 0xF) == 8 ? sum - 16 : std::abs(sum);
+                key = std::min(key, std::clamp(16 * keys[ch].width - magnitude, 0, 255));
                 out[ch] = values[ch];
             }
             Rgba got = pixel(rig, kImage, i & 3, i >> 2);

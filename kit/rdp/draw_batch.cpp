@@ -39,10 +39,10 @@ uint64_t estimated_pixels(const Primitive& p, const RenderState& st) {
 
 // Rows may be split between threads only when no pixel of one row shares memory with a pixel of
 // another: the primitive stays inside the image's width (its scissor does, or a rectangle ends
-// inside it) and the depth image does not overlap the colour image. An 8-bit image drawn with
-// image reads keeps its write buffer from row to row, so its rows go in order on one thread.
+// inside it) and the depth image does not overlap the colour image. An 8-bit image keeps its
+// write buffer from row to row, so its rows go in order on one thread.
 bool Renderer::band_safe(const RenderState& st, const Primitive& p) const {
-    if (st.color.size == kSize8 && st.modes.cycle_type < kCopy && st.modes.image_read_en) return false;
+    if (st.color.size == kSize8) return false;
     uint64_t width = st.color.width;
     // Fill and copy modes draw the pixel holding the scissor's right edge too.
     const int32_t xl = std::max(st.scissor.xl, 0);
@@ -59,6 +59,7 @@ bool Renderer::band_safe(const RenderState& st, const Primitive& p) const {
 }
 
 void draw_primitive(const RdramView& mem, const RenderState& st, const Primitive& p, Band band) {
+    if (st.color.size == kSize8 && st.ninth_bits) st.ninth_bits->start_primitive();
     if (p.kind == Primitive::kTriangle)
         draw_triangle(mem, st, p.tri, band);
     else if (p.kind == Primitive::kFillRect)

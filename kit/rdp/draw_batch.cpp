@@ -39,10 +39,15 @@ uint64_t estimated_pixels(const Primitive& p, const RenderState& st) {
 
 // Rows may be split between threads only when no pixel of one row shares memory with a pixel of
 // another: the primitive stays inside the image's width (its scissor does, or a rectangle ends
-// inside it) and the depth image does not overlap the colour image. An 8-bit image keeps its
-// write buffer from row to row, so its rows go in order on one thread.
+// inside it), each row owns the halfwords it writes, and the depth image does not overlap the
+// colour image. 16- and 32-bit pixels are whole halfwords and words, at the image's address
+// rounded down; a 4-bit image's pixels are a byte each, so a row starting at an odd address (the
+// image's odd, or its width) shares its first halfword, and that halfword's ninth bits, with the
+// row above. An 8-bit image keeps its write buffer from row to row, so its rows go in order on one
+// thread.
 bool Renderer::band_safe(const RenderState& st, const Primitive& p) const {
     if (st.color.size == kSize8) return false;
+    if (st.color.size == kSize4 && ((st.color.addr | st.color.width) & 1) != 0) return false;
     uint64_t width = st.color.width;
     // Fill and copy modes draw the pixel holding the scissor's right edge too.
     const int32_t xl = std::max(st.scissor.xl, 0);

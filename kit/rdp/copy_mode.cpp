@@ -106,8 +106,8 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
         mem.store_hidden(addr, texel & 1 ? 3 : 0);
     }
     // An 8-bit line writes every byte it works out (see ByteLine).
-    if (img.size == kSize8 && st.ninth_bits && x0 < x1)
-        bytes.finish(mem, *st.ninth_bits, pixel_address(img, x0, line), pixel_address(img, x1 - 1, line), false,
+    if (img.size == kSize8 && mem.write_buffer && x0 < x1)
+        bytes.finish(mem, *mem.write_buffer, pixel_address(img, x0, line), pixel_address(img, x1 - 1, line), false,
                      [](uint32_t) -> uint8_t { return 0; });
 }
 

@@ -64,7 +64,7 @@ bool Renderer::band_safe(const RenderState& st, const Primitive& p) const {
 }
 
 void draw_primitive(const RdramView& mem, const RenderState& st, const Primitive& p, Band band) {
-    if (st.color.size == kSize8 && st.ninth_bits) st.ninth_bits->start_primitive();
+    if (st.color.size == kSize8 && mem.write_buffer) mem.write_buffer->start_primitive();
     if (p.kind == Primitive::kTriangle)
         draw_triangle(mem, st, p.tri, band);
     else if (p.kind == Primitive::kFillRect)
@@ -76,10 +76,13 @@ void draw_primitive(const RdramView& mem, const RenderState& st, const Primitive
 void Renderer::flush() {
     if (batch_.empty()) return;
     if (upscaler_) upscaler_->before_native(states_, batch_);
-    auto draw = [this](const Primitive& p, Band band) { draw_primitive(mem_, states_[p.state], p, band); };
     if (!pool_ || pool_->size() == 1 || !batch_band_safe_ || batch_pixels_ < kPooledBatchPixels) {
-        for (const Primitive& p : batch_) draw(p, Band{});
+        // Every row in order: the 8-bit write buffer goes with them.
+        RdramView mem = mem_;
+        mem.write_buffer = &write_buffer_;
+        for (const Primitive& p : batch_) draw_primitive(mem, states_[p.state], p, Band{});
     } else {
+        auto draw = [this](const Primitive& p, Band band) { draw_primitive(mem_, states_[p.state], p, band); };
         // More bands than threads, so that a thread the system holds up leaves its share to the others.
         // Each band draws only the primitives that reach its lines, in the batch's order.
         const unsigned count = pool_->size() * 4;

@@ -93,31 +93,6 @@ struct Scissor {
     bool keep_odd = false;
 };
 
-// An 8-bit image's write buffer: 16 bytes, by address, and the ninth bits it keeps (see ByteLine
-// in pixel_stages.h).
-constexpr uint32_t kWriteBufferBytes = 16;
-struct NinthBitBuffer {
-    uint8_t bits = 0;  // bit h: the halfword at 2h (mod 16)
-    static uint8_t halfword(uint32_t addr) { return static_cast<uint8_t>(1u << ((addr >> 1) & 7)); }
-    bool bit(uint32_t addr) const { return (bits & halfword(addr)) != 0; }
-    void set(uint32_t addr, bool bit) {
-        bits = static_cast<uint8_t>(bit ? bits | halfword(addr) : bits & ~halfword(addr));
-    }
-    // Each primitive starts with the halfwords at 0 and 8 cleared. Fitted: it explains the even
-    // bytes ending copy-mode lines and triangles' lines there (sets 2 and 3), which otherwise took
-    // a bit the buffer had kept from an earlier primitive.
-    void start_primitive() { bits &= static_cast<uint8_t>(~(halfword(0) | halfword(8))); }
-    // A fill's bytes [first, last] have their low three bits clear: so has each odd one's ninth bit.
-    void take_fill(uint32_t first, uint32_t last) {
-        if (first > last) return;
-        if (last - first + 1 >= kWriteBufferBytes) {
-            bits = 0;
-            return;
-        }
-        for (uint32_t a = first | 1; a <= last; a += 2) set(a, false);
-    }
-};
-
 struct RenderState {
     uint64_t serial = 0;  // the batch snapshot's number, for per-thread caches of what it implies
     OtherModes modes;
@@ -144,8 +119,6 @@ struct RenderState {
     // image then lives in a memory apart from the colour image's.
     uint8_t scale = 1;
     const RdramView* depth_mem = nullptr;
-    // The renderer's 8-bit write buffer, kept from line to line (see ByteLine); native pass only.
-    NinthBitBuffer* ninth_bits = nullptr;
 };
 
 // Whether a line is left out by the scissor's field mode; the field is the console line's.
@@ -492,7 +465,6 @@ public:
     Renderer(RdramView mem, TilePool* pool, Upscaler* upscaler = nullptr) : mem_(mem), pool_(pool), upscaler_(upscaler) {
         state_.tmem = tmem_;
         state_.tmem_version = &tmem_version_;
-        state_.ninth_bits = &ninth_bits_;
         batch_.reserve(kMaxBatchPrimitives);
     }
     void command(const uint32_t* words, unsigned num_words);
@@ -517,7 +489,13 @@ private:
     RenderState state_;
     TextureImage tex_image_;
     uint8_t tmem_[kTmemSize] = {};
-    NinthBitBuffer ninth_bits_;
+    // The write buffer the console's 8-bit pixels pass through (see ByteLine), all clear at power-on.
+    // Only a pass that draws a batch's every row in order may keep it: the native pass on one
+    // thread, which alone is given it (batches drawing 8-bit images are never split into bands, and
+    // the upscaled pass draws none). Fill, copy and one- and two-cycle modes leave in it what their
+    // 8-bit lines put there; 4-, 16- and 32-bit images, whose pixels carry their ninth bits whole,
+    // and SET_COLOR_IMAGE leave it as it is (no case shows otherwise).
+    WriteBuffer write_buffer_;
     // Renewed (from next_state_serial) by every load: caches of texels keyed by a state's serial
     // check it too, so that none outlives the TMEM it copied.
     uint64_t tmem_version_ = next_state_serial();

@@ -561,7 +561,7 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
         }
         if (use_depth && m.z_update_en) write_depth(zmem, z_addr, z_new, dz_new);
     }
-    if (img.size == kSize8 && st.ninth_bits) {
+    if (img.size == kSize8 && mem.write_buffer) {
         // The pixels the pipeline works out on the line, from the one holding its leftmost edge to
         // the one holding its rightmost (the span's alone without a coverage), go through the write
         // buffer (see ByteLine).
@@ -596,7 +596,7 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
             const int32_t dither = dither_value(m.rgb_dither_sel, x, dither_y);
             return static_cast<uint8_t>(dither::channel8(addr & 1 ? out.g : out.r, dither < 0 ? 7 : dither));
         };
-        bytes->finish(mem, *st.ninth_bits, first, last, attrs.right_to_left, work_out);
+        bytes->finish(mem, *mem.write_buffer, first, last, attrs.right_to_left, work_out);
     }
 }
 
@@ -671,8 +671,8 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
             return;
         }
         fill_line(mem, img, y, x0, x1, st.fill_color);
-        if (img.size == kSize8 && st.ninth_bits && x0 < x1)
-            st.ninth_bits->take_fill(pixel_address(img, x0, y), pixel_address(img, x1 - 1, y));
+        if (img.size == kSize8 && mem.write_buffer && x0 < x1)
+            mem.write_buffer->take_fill(pixel_address(img, x0, y), pixel_address(img, x1 - 1, y));
         return;
     }
     if (m.cycle_type == kCopy) return;  // copy mode draws texture rectangles only

@@ -243,7 +243,7 @@ public:
     // drawing order, right to left when `right_to_left`), of which `work_out(addr)` gives those the
     // line did not write.
     template <typename WorkOut>
-    void finish(const RdramView& mem, NinthBitBuffer& buffer, uint32_t first, uint32_t last, bool right_to_left,
+    void finish(const RdramView& mem, WriteBuffer& buffer, uint32_t first, uint32_t last, bool right_to_left,
                 WorkOut&& work_out) const {
         if (first > last) return;
         auto byte_at = [&](uint32_t a) -> uint8_t {

@@ -84,7 +84,7 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
     const int32_t line_coord = copy_coord(r.flip ? r.s : r.t, r.flip ? r.dsdx : r.dtdy, y - base_y);
     int32_t cycle = INT32_MIN;
     CopyLanes lanes{};
-    ByteLine bytes(ByteLine::Partner::kCopyBuffer, img.size == kSize4);
+    ByteLine bytes(img.size == kSize4 ? ByteLine::Kind::kFourBitCopy : ByteLine::Kind::kEightBit);
     for (int32_t px = x0; px < x1; ++px) {
         const int32_t x = px / n;
         const int32_t c = (x - base_x) >> pixels_shift, slot = (x - base_x) & ((1 << pixels_shift) - 1);
@@ -110,6 +110,10 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
         mem.store16(addr, texel);
         mem.store_hidden(addr, texel & 1 ? 3 : 0);
     }
+    // An 8-bit line writes every byte it works out (see ByteLine).
+    if (img.size == kSize8 && mem.write_buffer && x0 < x1)
+        bytes.finish(mem, *mem.write_buffer, pixel_address(img, x0, line), pixel_address(img, x1 - 1, line), false,
+                     [](uint32_t) -> uint8_t { return 0; });
 }
 
 }  // namespace rdp

@@ -39,10 +39,15 @@ uint64_t estimated_pixels(const Primitive& p, const RenderState& st) {
 
 // Rows may be split between threads only when no pixel of one row shares memory with a pixel of
 // another: the primitive stays inside the image's width (its scissor does, or a rectangle ends
-// inside it) and the depth image does not overlap the colour image. An 8-bit image drawn with
-// image reads keeps its write buffer from row to row, so its rows go in order on one thread.
+// inside it), each row owns the halfwords it writes, and the depth image does not overlap the
+// colour image. 16- and 32-bit pixels are whole halfwords and words, at the image's address
+// rounded down; a 4-bit image's pixels are a byte each, so a row starting at an odd address (the
+// image's odd, or its width) shares its first halfword, and that halfword's ninth bits, with the
+// row above. An 8-bit image keeps its write buffer from row to row, so its rows go in order on one
+// thread.
 bool Renderer::band_safe(const RenderState& st, const Primitive& p) const {
-    if (st.color.size == kSize8 && st.modes.cycle_type < kCopy && st.modes.image_read_en) return false;
+    if (st.color.size == kSize8) return false;
+    if (st.color.size == kSize4 && ((st.color.addr | st.color.width) & 1) != 0) return false;
     uint64_t width = st.color.width;
     // Fill and copy modes draw the pixel holding the scissor's right edge too.
     const int32_t xl = std::max(st.scissor.xl, 0);
@@ -59,6 +64,7 @@ bool Renderer::band_safe(const RenderState& st, const Primitive& p) const {
 }
 
 void draw_primitive(const RdramView& mem, const RenderState& st, const Primitive& p, Band band) {
+    if (st.color.size == kSize8 && mem.write_buffer) mem.write_buffer->start_primitive();
     if (p.kind == Primitive::kTriangle)
         draw_triangle(mem, st, p.tri, band);
     else if (p.kind == Primitive::kFillRect)
@@ -70,10 +76,13 @@ void draw_primitive(const RdramView& mem, const RenderState& st, const Primitive
 void Renderer::flush() {
     if (batch_.empty()) return;
     if (upscaler_) upscaler_->before_native(states_, batch_);
-    auto draw = [this](const Primitive& p, Band band) { draw_primitive(mem_, states_[p.state], p, band); };
     if (!pool_ || pool_->size() == 1 || !batch_band_safe_ || batch_pixels_ < kPooledBatchPixels) {
-        for (const Primitive& p : batch_) draw(p, Band{});
+        // Every row in order: the 8-bit write buffer goes with them.
+        RdramView mem = mem_;
+        mem.write_buffer = &write_buffer_;
+        for (const Primitive& p : batch_) draw_primitive(mem, states_[p.state], p, Band{});
     } else {
+        auto draw = [this](const Primitive& p, Band band) { draw_primitive(mem_, states_[p.state], p, band); };
         // More bands than threads, so that a thread the system holds up leaves its share to the others.
         // Each band draws only the primitives that reach its lines, in the batch's order.
         const unsigned count = pool_->size() * 4;

@@ -279,6 +279,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     const Scissor scissor = sc;
     const uint8_t cycle_type = st.modes.cycle_type;
     const bool antialias = st.modes.antialias_en;
+    const bool buffered_bytes = cycles && st.color.size == kSize8;
     // Each line sets all of the coverage it reads: it is made once, not cleared for every line.
     LineCoverage cov;
     for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
@@ -309,7 +310,13 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             cov.right[k] = right & ~int64_t{1};
         }
         int64_t x0, x1;
-        if (!span_of_line(cycle_type, antialias, valid, cov, x0, x1)) continue;
+        if (!span_of_line(cycle_type, antialias, valid, cov, x0, x1)) {
+            // An 8-bit image's write buffer takes the pixels the pipeline works out on a line none
+            // of whose samples lies inside (see ByteLine): such a line is drawn with no pixels.
+            const int k = valid[0] ? 0 : valid[1] ? 1 : valid[2] ? 2 : 3;
+            if (!buffered_bytes || !valid[k]) continue;
+            x0 = x1 = cov.left[k] >> 16;
+        }
 
         int64_t start_x = 0;
         if (cycles) start_x = line_attribute_starts(t, walk, line, y0, scale, attrs);

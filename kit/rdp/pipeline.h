@@ -93,9 +93,6 @@ struct Scissor {
     bool keep_odd = false;
 };
 
-// An 8-bit image's write buffer: 16 bytes, by address (see ByteLine in pixel_stages.h).
-constexpr uint32_t kWriteBufferBytes = 16;
-
 struct RenderState {
     uint64_t serial = 0;  // the batch snapshot's number, for per-thread caches of what it implies
     OtherModes modes;
@@ -122,8 +119,6 @@ struct RenderState {
     // image then lives in a memory apart from the colour image's.
     uint8_t scale = 1;
     const RdramView* depth_mem = nullptr;
-    // The renderer's 8-bit write buffer, kept from line to line (see ByteLine); native pass only.
-    int16_t* byte_buffer = nullptr;
 };
 
 // Whether a line is left out by the scissor's field mode; the field is the console line's.
@@ -467,7 +462,6 @@ public:
     Renderer(RdramView mem, TilePool* pool, Upscaler* upscaler = nullptr) : mem_(mem), pool_(pool), upscaler_(upscaler) {
         state_.tmem = tmem_;
         state_.tmem_version = &tmem_version_;
-        state_.byte_buffer = byte_buffer_;
         batch_.reserve(kMaxBatchPrimitives);
     }
     void command(const uint32_t* words, unsigned num_words);
@@ -492,8 +486,13 @@ private:
     RenderState state_;
     TextureImage tex_image_;
     uint8_t tmem_[kTmemSize] = {};
-    // What an 8-bit image's write buffer holds at each of its 16 bytes (-1: nothing yet).
-    int16_t byte_buffer_[kWriteBufferBytes] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // The write buffer the console's 8-bit pixels pass through (see ByteLine), all clear at power-on.
+    // Only a pass that draws a batch's every row in order may keep it: the native pass on one
+    // thread, which alone is given it (batches drawing 8-bit images are never split into bands, and
+    // the upscaled pass draws none). Fill, copy and one- and two-cycle modes leave in it what their
+    // 8-bit lines put there; 4-, 16- and 32-bit images, whose pixels carry their ninth bits whole,
+    // and SET_COLOR_IMAGE leave it as it is (no case shows otherwise).
+    WriteBuffer write_buffer_;
     // Renewed (from next_state_serial) by every load: caches of texels keyed by a state's serial
     // check it too, so that none outlives the TMEM it copied.
     uint64_t tmem_version_ = next_state_serial();

@@ -442,11 +442,7 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
         return run_blender_cycle(st, 1, blend, b, first);
     };
     std::optional<ByteLine> bytes;
-    if (img.size <= kSize8)
-        bytes.emplace(m.image_read_en || img.size == kSize4 ? ByteLine::Partner::kMemory : ByteLine::Partner::kComputed,
-                      img.size == kSize4);
-    const bool carried = bytes && m.image_read_en && img.size == kSize8 && st.byte_buffer;
-    if (carried) bytes->carry(st.byte_buffer, mem, pixel_address(img, x0, y), pixel_address(img, x1, y));
+    if (img.size <= kSize8) bytes.emplace(img.size == kSize4 ? ByteLine::Kind::kFourBit : ByteLine::Kind::kEightBit);
 
     // Only the attributes the pixel reads step.
     auto step_attributes = [&] {
@@ -569,48 +565,42 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
         }
         if (use_depth && m.z_update_en) write_depth(zmem, z_addr, z_new, dz_new);
     }
-    if (bytes && !bytes->unpaired().empty()) {
-        // The pixels the pipeline worked out beside even bytes written alone give those bytes'
-        // ninth bits: each is coloured as drawn, its shade taken at its first covered sample.
-        // ByteLine has written the bit its buffer held, which stands where the pixel has none.
-        const uint32_t row = pixel_address(img, 0, y);
-        // With image reads the pipeline works out every pixel up to the one holding the line's
-        // rightmost edge, sampled or not. Where it stops short of the pixel beside an even byte,
-        // the buffer keeps there what a line wrote or read last: a line drawn left to right
-        // leaves it in the byte's ninth bit; one drawn right to left, its first pixel, reads
-        // memory's byte there (ByteLine wrote that bit already).
-        int64_t right_edge = INT64_MIN;
-        if (carried && coverage)
-            for (int k = 0; k < 4; ++k) right_edge = std::max(right_edge, coverage->right[k]);
-        for (size_t i = 0; i < bytes->unpaired().size(); ++i) {
-            const uint32_t even = bytes->unpaired()[i];
-            const int32_t x = static_cast<int32_t>(even - row) + 1;
-            const bool worked_out = !carried || !coverage || (right_edge >> 16) >= x;
-            if (!worked_out) {
-                const int16_t held = bytes->carried()[i];
-                if (!attrs.right_to_left && held >= 0) mem.store_ninth_bit(even, held & 1);
-                continue;
-            }
+    if (img.size == kSize8 && mem.write_buffer) {
+        // The pixels the pipeline works out on the line, from the one holding its leftmost edge to
+        // the one holding its rightmost (the span's alone without a coverage), go through the write
+        // buffer (see ByteLine).
+        int64_t first_x = x0, last_x = int64_t{x1} - 1;
+        if (coverage)
+            for (int k = 0; k < 4; ++k)
+                if (coverage->left[k] < coverage->right[k]) {
+                    first_x = std::min(first_x, coverage->left[k] >> 16);
+                    last_x = std::max(last_x, coverage->right[k] >> 16);
+                }
+        if (first_x > last_x) return;
+        const uint32_t first = pixel_address(img, static_cast<int32_t>(first_x), y);
+        const uint32_t last = pixel_address(img, static_cast<int32_t>(last_x), y);
+        // A pixel the line did not write is coloured as it would be drawn, its shade taken at its
+        // first covered sample; one with no sample inside is worked out as a whole one. Its
+        // samples overflow memory's coverage, taken as full without image reads: only a forced
+        // blend blends it.
+        auto work_out = [&](uint32_t addr) -> uint8_t {
+            const int32_t x = static_cast<int32_t>(first_x + (addr - first));
             int64_t pv[5], pt[3];
             for (int c = 0; c < 5; ++c) pv[c] = attrs.start[c] + ((attrs.step[c] * dx16) >> 16) + (x - x0) * attrs.step[c];
             for (int c = 0; c < 3; ++c) pt[c] = attrs.tex[c] + ((attrs.tex_dx[c] * dx16) >> 16) + (x - x0) * attrs.tex_dx[c];
             uint32_t samples = kFullCoverage;
             int qx = 0, qy = 0;
-            if (coverage && !coverage->whole(x)) samples = coverage->count(x, qx, qy);
-            // Without image reads the pipeline does not work out a pixel with no sample; with them
-            // it takes one so as a whole one.
-            if (samples == 0 && !carried) continue;
+            if (coverage) samples = coverage->count(x, qx, qy);
             if (samples == 0) samples = kFullCoverage;
             const int32_t alpha_dither = alpha_dither_at(x);
             Color c;
             combine_at(x, alpha_dither, pv, pt, samples, qx, qy, c);
-            // Its samples overflow memory's coverage, taken as full without image reads: only a
-            // forced blend blends it.
             const Blend blend = m.force_blend ? Blend::kForced : Blend::kNone;
-            const Color out = blend_pixel(c, even + 1, alpha_dither, 0, coverage_shift_alone(code_new), blend);
+            const Color out = blend_pixel(c, addr, alpha_dither, 0, coverage_shift_alone(code_new), blend);
             const int32_t dither = dither_value(m.rgb_dither_sel, x, dither_y);
-            mem.store_ninth_bit(even, dither::channel8(out.g, dither < 0 ? 7 : dither) & 1);
-        }
+            return static_cast<uint8_t>(dither::channel8(addr & 1 ? out.g : out.r, dither < 0 ? 7 : dither));
+        };
+        bytes->finish(mem, *mem.write_buffer, first, last, attrs.right_to_left, work_out);
     }
 }
 
@@ -685,6 +675,8 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
             return;
         }
         fill_line(mem, img, y, x0, x1, st.fill_color);
+        if (img.size == kSize8 && mem.write_buffer && x0 < x1)
+            mem.write_buffer->take_fill(pixel_address(img, x0, y), pixel_address(img, x1 - 1, y));
         return;
     }
     if (m.cycle_type == kCopy) return;  // copy mode draws texture rectangles only

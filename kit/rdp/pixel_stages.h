@@ -209,66 +209,86 @@ inline void store32_with_hidden(const RdramView& mem, uint32_t addr, uint32_t va
     mem.store_hidden(addr + 2, value & 1 ? 3 : 0);
 }
 
-// An 8-bit image's line reaches memory through a write buffer of 16 bytes, by address, and a
-// written byte's ninth bit is bit 0 of the odd byte of its halfword in that buffer: the pair's own
-// odd byte when the line writes both. Otherwise the buffer holds there, by how the line is drawn:
-//   - one- and two-cycle modes with image reads: the byte memory holds, for the caller to correct
-//     once the line is drawn (`unpaired`, with `carried`): the buffer then lives on from line to
-//     line and primitive to primitive (`carry`), each line reading its span's bytes into it first;
-//   - one- and two-cycle modes without: the pixel the pipeline worked out there and did not write,
-//     when it covers any sample; the line's caller works those out once the line is drawn
-//     (`unpaired` lists the even bytes);
-//   - otherwise (copy mode, and uncovered pixels): the line's byte 16 before that odd one; when the
-//     line wrote none there, a set bit in copy mode and memory's byte in the other modes.
-// A 4-bit image's pixels are written as zero bytes, a byte each:
+// An 8-bit image's pixels reach memory through the console's write buffer of 16 bytes, by address
+// mod 16, which keeps for each of its eight halfwords the ninth bit its odd byte last took there,
+// from line to line and primitive to primitive. The pipeline puts there every pixel it works out
+// on a line, written or not: a line runs from the pixel holding its leftmost edge to the one
+// holding its rightmost, in its drawing order (right to left for a triangle whose major edge is
+// right), its pixels left out by their coverage, the alpha compare or the depth test included; fill
+// and copy modes put there the bytes they write. A written odd byte's ninth bit is its own bit 0,
+// which the even byte beside it takes too when the line writes both. An even byte written without
+// its odd byte takes the bit its halfword holds once the pipeline is past that odd byte: the odd
+// pixel's own when the line works it out, otherwise what the buffer kept (the same line's odd byte
+// 16 before, or an earlier line's).
+//
+// The bytes of one line of an 8- or 4-bit image. An 8-bit line goes through the write buffer
+// (above): `finish` gives the even bytes written alone their ninth bits and leaves the buffer as
+// the line does. A 4-bit image's pixels are written as zero bytes, a byte each:
 //   - in copy mode through a buffer of zeros, so each written byte's ninth bit is cleared, but for
 //     the rectangle's last byte (`keep_ninth`) when even (written alone), which keeps its own;
 //   - in one- and two-cycle modes an even byte's write leaves its halfword's ninth bits as they are,
 //     and an odd byte's write clears them when both are set and leaves a single set bit in place.
 class ByteLine {
 public:
-    enum class Partner : uint8_t { kCopyBuffer, kMemory, kComputed };
-    ByteLine(Partner partner, bool four_bit) : partner_(partner), four_bit_(four_bit) {}
-    // With image reads: the buffer kept between lines (kWriteBufferBytes entries, -1 for none),
-    // into which the line first reads the bytes [first, end) of its span.
-    void carry(int16_t* buffer, const RdramView& mem, uint32_t first, uint32_t end) {
-        carried_buffer_ = buffer;
-        for (uint32_t b = first; b < end; ++b) buffer[b % kWriteBufferBytes] = mem.load8(b);
-    }
+    enum class Kind : uint8_t { kEightBit, kFourBit, kFourBitCopy };
+    explicit ByteLine(Kind kind) : kind_(kind) {}
     void write(const RdramView& mem, uint32_t addr, uint8_t v, bool keep_ninth = false) {
-        if (four_bit_) {
+        if (kind_ != Kind::kEightBit) {
             write_four_bit(mem, addr, keep_ninth);
             return;
         }
+        mem.store8(addr, v);
         if (addr & 1) {
-            mem.store8(addr, v);
             mem.store_ninth_bit(addr, v & 1);
-            if (last_ == addr - 1) mem.store_ninth_bit(addr - 1, v & 1);
-            if (last_ == addr - 1 && listed()) {
+            if (last_ == addr - 1) {
+                mem.store_ninth_bit(addr - 1, v & 1);
                 unpaired_.pop_back();
-                if (carried_buffer_) carried_.pop_back();
             }
         } else {
-            const uint8_t odd = partner_byte(mem, addr + 1);
-            mem.store8(addr, v);
-            mem.store_ninth_bit(addr, odd & 1);
-            if (listed()) unpaired_.push_back(addr);
-            if (carried_buffer_) carried_.push_back(carried_buffer_[(addr + 1) % kWriteBufferBytes]);
+            unpaired_.push_back(addr);
         }
-        held_[addr % kWriteBufferBytes] = v;
-        if (carried_buffer_) carried_buffer_[addr % kWriteBufferBytes] = v;
+        const uint32_t slot = addr % kWriteBufferBytes;
+        if (first_at_[slot].addr == kNone) first_at_[slot] = {addr, v};
+        last_at_[slot] = {addr, v};
         last_ = addr;
     }
-    // With computed partners or a carried buffer: the even bytes written without their odd byte, in
-    // order; with a carried buffer also what it held at each one's odd byte then (-1: nothing).
-    const std::vector<uint32_t>& unpaired() const { return unpaired_; }
-    const std::vector<int16_t>& carried() const { return carried_; }
+    // An 8-bit line: the pipeline worked out the bytes [first, last] (their pixels in the line's
+    // drawing order, right to left when `right_to_left`), of which `work_out(addr)` gives those the
+    // line did not write.
+    template <typename WorkOut>
+    void finish(const RdramView& mem, WriteBuffer& buffer, uint32_t first, uint32_t last, bool right_to_left,
+                WorkOut&& work_out) const {
+        if (first > last) return;
+        auto byte_at = [&](uint32_t a) -> uint8_t {
+            const uint32_t slot = a % kWriteBufferBytes;
+            if (last_at_[slot].addr == a) return last_at_[slot].v;
+            if (first_at_[slot].addr == a) return first_at_[slot].v;
+            return work_out(a);
+        };
+        for (const uint32_t even : unpaired_) {
+            const uint32_t odd = even + 1;
+            bool bit;
+            if (odd >= first && odd <= last)
+                bit = byte_at(odd) & 1;
+            else if (!right_to_left && odd - first >= kWriteBufferBytes)
+                bit = byte_at(odd - kWriteBufferBytes) & 1;  // the line's last byte: the one 16 before
+            else
+                bit = buffer.bit(even);  // the line's first byte, or the one 16 before lies outside it
+            mem.store_ninth_bit(even, bit);
+        }
+        // What the buffer keeps: the odd bytes of the last 16 the line works out.
+        const uint32_t end = last - first + 1 < kWriteBufferBytes ? last + 1 : first + kWriteBufferBytes;
+        for (uint32_t i = 0; i < end - first; ++i) {
+            const uint32_t a = right_to_left ? first + i : last - i;
+            if (a & 1) buffer.set(a, byte_at(a) & 1);
+        }
+    }
 
 private:
     // A 4-bit image's pixel (above).
     void write_four_bit(const RdramView& mem, uint32_t addr, bool keep_ninth) {
         mem.store8(addr, 0);
-        if (partner_ == Partner::kCopyBuffer) {
+        if (kind_ == Kind::kFourBitCopy) {
             if (!(keep_ninth && !(addr & 1))) mem.store_ninth_bit(addr, false);
             if (addr & 1 && last_ == addr - 1) mem.store_ninth_bit(addr - 1, false);
             last_ = addr;
@@ -277,24 +297,16 @@ private:
         if (addr & 1 && mem.load_hidden(addr) == kBothNinthBits) mem.store_hidden(addr, 0);
     }
     static constexpr uint8_t kBothNinthBits = 3;
-    bool listed() const { return partner_ == Partner::kComputed || carried_buffer_; }
-    Partner partner_;
-    bool four_bit_;
-    int16_t* carried_buffer_ = nullptr;
-    std::vector<int16_t> carried_;
-    static constexpr int16_t kNone = -1;
-    // What the buffer holds at odd address `odd` before the line writes it.
-    uint8_t partner_byte(const RdramView& mem, uint32_t odd) const {
-        const int16_t held = held_[odd % kWriteBufferBytes];
-        if (partner_ == Partner::kMemory) return mem.load8(odd);
-        if (held != kNone) return static_cast<uint8_t>(held);
-        if (partner_ == Partner::kComputed) return mem.load8(odd);
-        return 1;
-    }
-    int16_t held_[kWriteBufferBytes] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
-                                        kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
-    uint32_t last_ = ~0u;
-    std::vector<uint32_t> unpaired_;
+    static constexpr uint32_t kNone = ~0u;
+    struct Written {
+        uint32_t addr = kNone;
+        uint8_t v = 0;
+    };
+    Kind kind_;
+    uint32_t last_ = kNone;
+    // The line's first and last byte written at each place in the buffer.
+    Written first_at_[kWriteBufferBytes], last_at_[kWriteBufferBytes];
+    std::vector<uint32_t> unpaired_;  // even bytes written without their odd byte, in order
 };
 
 inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t fill) {

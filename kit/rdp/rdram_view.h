@@ -7,11 +7,40 @@
 
 namespace rdp {
 
+// The console's write buffer of 16 bytes, by address mod 16, that an 8-bit image's pixels pass
+// through, as far as it outlives a line: the ninth bit each of its eight halfwords last took from
+// its odd byte (see ByteLine in pixel_stages.h).
+constexpr uint32_t kWriteBufferBytes = 16;
+struct WriteBuffer {
+    uint8_t bits = 0;  // bit h: the halfword at 2h (mod 16)
+    static uint8_t halfword(uint32_t addr) { return static_cast<uint8_t>(1u << ((addr >> 1) & 7)); }
+    bool bit(uint32_t addr) const { return (bits & halfword(addr)) != 0; }
+    void set(uint32_t addr, bool bit) {
+        bits = static_cast<uint8_t>(bit ? bits | halfword(addr) : bits & ~halfword(addr));
+    }
+    // Each primitive starts with the halfwords at 0 and 8 cleared. Fitted: it explains the even
+    // bytes ending copy-mode lines and triangles' lines there (sets 2 and 3), which otherwise took
+    // a bit the buffer had kept from an earlier primitive.
+    void start_primitive() { bits &= static_cast<uint8_t>(~(halfword(0) | halfword(8))); }
+    // A fill's bytes [first, last] have their low three bits clear: so has each odd one's ninth bit.
+    void take_fill(uint32_t first, uint32_t last) {
+        if (first > last) return;
+        if (last - first + 1 >= kWriteBufferBytes) {
+            bits = 0;
+            return;
+        }
+        for (uint32_t a = first | 1; a <= last; a += 2) set(a, false);
+    }
+};
+
 struct RdramView {
     uint8_t* base = nullptr;
     uint32_t size = 0;
     uint8_t* hidden = nullptr;
     uint32_t hidden_size = 0;
+    // The renderer's write buffer, in the view the native pass draws through on one thread only;
+    // without it an 8-bit line's even bytes written alone keep their ninth bits.
+    WriteBuffer* write_buffer = nullptr;
 
     static uint32_t mask(uint32_t addr) { return addr & 0xFFFFFFu; }
     bool fits(uint32_t addr, uint32_t bytes) const { return addr < size && size - addr >= bytes; }

@@ -66,7 +66,13 @@ void walk_rect(const RenderState& st, const Rectangle& r, Band band, Draw&& draw
             cov.right[k] = std::min(right, clip_right);
         }
         int64_t x0, x1;
-        if (line_span(st, valid, cov, x0, x1)) draw(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), cov);
+        // An 8-bit image's write buffer takes the pixels of a line none of whose samples lies
+        // inside too (see ByteLine): such a line is drawn with no pixels.
+        if (!line_span(st, valid, cov, x0, x1)) {
+            if (st.color.size != kSize8) continue;
+            x0 = x1 = std::max(left, clip_left) >> 16;
+        }
+        draw(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), cov);
     }
 }
 

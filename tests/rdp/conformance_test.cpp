@@ -1,8 +1,9 @@
 // The conformance sets (tests/rdp/conformance, conformance-2 and conformance-3, their READMEs give the
 // formats):
 // RDP command lists with the memory the console's RDP leaves after them. Every case runs through the
-// kit on one thread, on the tile pool and with the 4x upscaled pass, and each run must leave exactly
-// the expected RDRAM and hidden bits: drawing at a higher scale never changes game memory.
+// kit on one thread, several times on the tile pool and with the 4x upscaled pass, and each run must
+// leave exactly the expected RDRAM and hidden bits: drawing at a higher scale or on more threads never
+// changes game memory.
 //
 // A set may list in known_differences.txt the cases the kit does not match yet, each with what still
 // differs. A listed case must still be drawn alike by every run, and fails once it matches, so that
@@ -52,61 +53,79 @@ using zrdp::gunzip;
 using zrdp::need;
 using zrdp::read_file;
 
-// The expected RDRAM (console byte order) and hidden bits (one byte per halfword).
+// Game memory as the kit holds it: 32-bit words in host order, and the hidden bits four halfwords
+// a byte. Runs are compared as such, whole, and read byte by byte only where they differ: each case
+// is drawn several times.
 struct Memory {
-    std::vector<uint8_t> rdram, hidden;
+    std::vector<uint32_t> words;
+    std::vector<uint8_t> hidden;
+    uint8_t byte(size_t a) const { return static_cast<uint8_t>(words[a >> 2] >> (24 - 8 * (a & 3))); }
+    uint8_t hidden_bits(size_t halfword) const { return (hidden[halfword >> 2] >> ((halfword & 3) * 2)) & 3; }
 };
 
+// The case's memory before its first command.
+Memory initial_memory(const Case& c) { return Memory{zrdp::host_words(c), zrdp::initial_hidden_bits(c)}; }
+
+// The expected RDRAM and hidden bits (one byte per halfword in the file).
 Memory read_expected(const CaseSet& set, const std::string& name, const Case& c) {
     const std::vector<uint8_t> d = gunzip(read_file(kExpectFolder / set.folder / (name + ".expect.gz")));
     need(d.size() >= 88 && std::equal(d.begin(), d.begin() + 8, "ZRDPEXPT") && be32(d, 16) == c.rdram_size,
          name + ": not an expect file (was the set unpacked?)");
-    Memory m{c.rdram, {}};
-    const size_t at = copy_pieces(d, 88, be32(d, 20), m.rdram, name + ": range");
+    Case final_state;
+    final_state.rdram_size = c.rdram_size;
+    final_state.rdram = c.rdram;
+    const size_t at = copy_pieces(d, 88, be32(d, 20), final_state.rdram, name + ": range");
     need(d.size() - at >= c.rdram_size / 2, name + ": hidden bits");
-    m.hidden.assign(d.begin() + static_cast<std::ptrdiff_t>(at), d.begin() + static_cast<std::ptrdiff_t>(at + c.rdram_size / 2));
+    Memory m{zrdp::host_words(final_state), std::vector<uint8_t>(c.rdram_size / 8)};
+    for (uint32_t h = 0; h < c.rdram_size / 2; ++h) m.hidden[h >> 2] |= static_cast<uint8_t>((d[at + h] & 3) << ((h & 3) * 2));
     return m;
 }
 
-// Runs the case through a command processor with `threads` tile threads and `flags` (an upscaling
-// flag, or 0).
-Memory run_kit(const Case& c, unsigned threads, uint32_t flags = 0) {
-    std::vector<uint32_t> words = zrdp::host_words(c);
-    rdp::CommandProcessor cp(words.data(), 0, c.rdram_size, c.rdram_size / 8, flags, threads);
-    zrdp::set_initial_hidden_bits(c, cp);
+// The pooled runs of each case, by their threads: a few, with the bands dealt differently.
+constexpr unsigned kPoolRuns[] = {4, 3, 4, 8};
+
+// Runs the case from `start` through a command processor with `threads` tile threads and `flags`
+// (an upscaling flag, or 0).
+Memory run_kit(const Case& c, const Memory& start, unsigned threads, uint32_t flags = 0) {
+    Memory m = start;
+    rdp::CommandProcessor cp(m.words.data(), 0, c.rdram_size, c.rdram_size / 8, flags, threads);
+    cp.hidden_rdram() = m.hidden;
     zrdp::run_commands(c, cp);
-    Memory m;
-    m.rdram.resize(c.rdram_size);
-    for (size_t i = 0; i < words.size(); ++i)
-        for (int b = 0; b < 4; ++b) m.rdram[i * 4 + b] = static_cast<uint8_t>(words[i] >> (24 - 8 * b));
-    m.hidden.resize(c.rdram_size / 2);
-    for (uint32_t h = 0; h < c.rdram_size / 2; ++h) m.hidden[h] = (cp.hidden_rdram()[h >> 2] >> ((h & 3) * 2)) & 3;
+    m.hidden = cp.hidden_rdram();
     return m;
 }
 
 // How a run's memory differs from the expected: the count of bytes and halfwords, and the first.
 std::string differences(const Memory& got, const Memory& want) {
+    if (got.words == want.words && got.hidden == want.hidden) return "";
     size_t bytes = 0, halfwords = 0, first_byte = 0, first_half = 0;
-    for (size_t i = 0; i < want.rdram.size(); ++i)
-        if (got.rdram[i] != want.rdram[i] && bytes++ == 0) first_byte = i;
+    for (size_t w = 0; w < want.words.size(); ++w)
+        if (got.words[w] != want.words[w])
+            for (size_t a = w * 4; a < w * 4 + 4; ++a)
+                if (got.byte(a) != want.byte(a) && bytes++ == 0) first_byte = a;
     for (size_t i = 0; i < want.hidden.size(); ++i)
-        if (got.hidden[i] != want.hidden[i] && halfwords++ == 0) first_half = i;
-    if (bytes == 0 && halfwords == 0) return "";
+        if (got.hidden[i] != want.hidden[i])
+            for (size_t h = i * 4; h < i * 4 + 4; ++h)
+                if (got.hidden_bits(h) != want.hidden_bits(h) && halfwords++ == 0) first_half = h;
     char text[160];
     std::snprintf(text, sizeof text, "%zu RDRAM bytes differ (first at 0x%06zx), %zu halfwords' hidden bits (first at 0x%06zx)",
                   bytes, first_byte, halfwords, first_half * 2);
     return text;
 }
 
+// The outputs check.py reads: RDRAM in console byte order and a byte of hidden bits per halfword.
 void write_outputs(const CaseSet& set, const std::string& name, const Memory& m) {
     const char* folder = std::getenv("ZRV_RDP_CONFORMANCE_OUT");
     if (!folder || !*folder) return;
     const fs::path base = fs::u8path(folder) / set.folder;
     fs::create_directories(base);
-    std::ofstream(base / (name + ".rdram"), std::ios::binary).write(reinterpret_cast<const char*>(m.rdram.data()),
-                                                                     static_cast<std::streamsize>(m.rdram.size()));
-    std::ofstream(base / (name + ".hidden"), std::ios::binary).write(reinterpret_cast<const char*>(m.hidden.data()),
-                                                                      static_cast<std::streamsize>(m.hidden.size()));
+    std::vector<uint8_t> rdram(m.words.size() * 4), hidden(m.hidden.size() * 4);
+    for (size_t a = 0; a < rdram.size(); ++a) rdram[a] = m.byte(a);
+    for (size_t h = 0; h < hidden.size(); ++h) hidden[h] = m.hidden_bits(h);
+    std::ofstream(base / (name + ".rdram"), std::ios::binary).write(reinterpret_cast<const char*>(rdram.data()),
+                                                                     static_cast<std::streamsize>(rdram.size()));
+    std::ofstream(base / (name + ".hidden"), std::ios::binary).write(reinterpret_cast<const char*>(hidden.data()),
+                                                                      static_cast<std::streamsize>(hidden.size()));
 }
 
 // A case of one of the sets.
@@ -164,23 +183,26 @@ TEST_P(RdpConformance, LeavesTheConsolesMemoryOnOneThreadOnThePoolAndAt4x) {
     } catch (const std::exception& e) {
         FAIL() << e.what();
     }
-    const Memory single = run_kit(c, 1);
+    const Memory start = initial_memory(c);
+    const Memory single = run_kit(c, start, 1);
     write_outputs(*ref.set, ref.name, single);
-    const Memory pooled = run_kit(c, 4);
-    const Memory upscaled = run_kit(c, 4, rdp::kUpscaling4x);
+    const Memory upscaled = run_kit(c, start, 4, rdp::kUpscaling4x);
     const std::map<std::string, std::string> known = known_differences(*ref.set);
-    if (const auto listed = known.find(ref.name); listed != known.end()) {
+    const auto listed = known.find(ref.name);
+    if (listed != known.end()) {
         // Not the console's yet, but every run draws the same bytes.
         const std::string diff = differences(single, want);
         EXPECT_NE(diff, "") << ref.name << " now matches: take it off known_differences.txt";
-        EXPECT_EQ(differences(pooled, single), "") << "pool against one thread";
         EXPECT_EQ(differences(upscaled, single), "") << "4x against one thread";
         if (!diff.empty()) std::printf("[ known    ] %s (%s): %s\n", ref.name.c_str(), listed->second.c_str(), diff.c_str());
-        return;
+    } else {
+        EXPECT_EQ(differences(single, want), "") << "one thread";
+        EXPECT_EQ(differences(upscaled, want), "") << "4x";
     }
-    EXPECT_EQ(differences(single, want), "") << "one thread";
-    EXPECT_EQ(differences(pooled, want), "") << "pool";
-    EXPECT_EQ(differences(upscaled, want), "") << "4x";
+    // The pool must draw the one thread's bytes on every run, whichever of its threads draws the
+    // rows where bands meet: a race there shows only on some runs.
+    for (const unsigned threads : kPoolRuns)
+        EXPECT_EQ(differences(run_kit(c, start, threads), single), "") << "pool of " << threads << " against one thread";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RdpConformance, ::testing::ValuesIn(all_cases()),

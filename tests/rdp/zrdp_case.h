@@ -118,11 +118,14 @@ inline std::vector<uint32_t> host_words(const Case& c) {
     for (size_t i = 0; i < words.size(); ++i) words[i] = be32(c.rdram, i * 4);
     return words;
 }
-inline void set_initial_hidden_bits(const Case& c, rdp::CommandProcessor& cp) {
-    std::vector<uint8_t>& hidden = cp.hidden_rdram();
+// The hidden bits as the kit holds them, four halfwords a byte.
+inline std::vector<uint8_t> initial_hidden_bits(const Case& c) {
+    std::vector<uint8_t> hidden(c.rdram_size / 8);
     for (uint32_t h = 0; h < c.rdram_size / 2; ++h)
         if (c.rdram[h * 2 + 1] & 1) hidden[h >> 2] |= static_cast<uint8_t>(3u << ((h & 3) * 2));
+    return hidden;
 }
+inline void set_initial_hidden_bits(const Case& c, rdp::CommandProcessor& cp) { cp.hidden_rdram() = initial_hidden_bits(c); }
 
 // Queues the case's command list, a whole command at a time, and waits until it is drawn.
 inline void run_commands(const Case& c, rdp::CommandProcessor& cp) {

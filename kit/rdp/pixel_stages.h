@@ -320,8 +320,11 @@ inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t add
         break;
     }
     case kSize8:
-        // Five bits of the fill word at the top of the byte; the write buffer holds the fill's
-        // bytes all along, so every ninth bit is clear.
+        // The console fills an 8-bit image from the fill word's low byte alone: byte k of a word
+        // (k = address & 3) takes the five bits from bit 3 - k up as its top five bits, the low three
+        // clear, which is how a 16-bit colour's red field (the fill word moved up by 8 + k bits) is
+        // widened into an 8-bit image. Found by fitting: every 8-bit fill of the conformance sets
+        // writes so. The write buffer holds the fill's bytes all along, so every ninth bit is clear.
         mem.store8(addr, static_cast<uint8_t>(((fill >> (3 - (addr & 3))) & 0x1F) << 3));
         mem.store_ninth_bit(addr, false);
         break;

@@ -156,14 +156,22 @@ struct SpanSetup {
     bool lean = false;            // see lean_span()
     uint32_t prim_dz = 1;
     // The loops of plain spans (see plain_span.h) by tile (kNoTile: the pixels sample no texel) and
-    // shade; none where the general loop draws them.
+    // shade; none where the state writes no pixel plainly.
     static constexpr unsigned kNoTile = 8;
     PlainSpanLoop plain_loops[kNoTile + 1][2] = {};
 };
 
+// A plain span's pixel through the texture unit, where no plain loop is made for its texels: one
+// cycle, texel 1 no texel of its own.
+void plain_pixel_texels(const RenderState& st, const TileSampler* samplers, const SpanAttributes& a,
+                        const int64_t* tex, bool yuv, CombinerInputs& in) {
+    sample_pixel(st, samplers, a, tex, false, yuv, in);
+}
+
 PlainSpanSetup plain_span_setup(SpanSetup& setup, const TileSampler* sampler) {
     // One-cycle mode runs the combiner's second cycle.
-    return PlainSpanSetup{setup.in, setup.plan[1], setup.d_only[1], setup.needs_noise, sampler};
+    return PlainSpanSetup{setup.in,      setup.plan[1], setup.d_only[1],   setup.needs_noise,
+                          sampler,       setup.samplers, setup.yuv,        &plain_pixel_texels};
 }
 
 // A plan's inputs from texel 1 read texel 0 instead: the pixel's texel 1 when the texture unit
@@ -251,7 +259,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
         const TileSampler* sampler = tile != SpanSetup::kNoTile && setup.reads_texture ? &setup.samplers[tile] : nullptr;
         for (unsigned shade = 0; shade < 2; ++shade)
             setup.plain_loops[tile][shade] =
-                setup.plain_writes ? plain_span_loop(st, sampler, shade != 0, plain_span_setup(setup, sampler), setup.yuv)
+                setup.plain_writes ? plain_span_loop(st, sampler, shade != 0, plain_span_setup(setup, sampler))
                                    : nullptr;
     }
 }
@@ -263,67 +271,113 @@ bool line_addresses_step(const ImageState& img, int32_t y, int32_t x0, int32_t x
 }
 uint32_t pixel_bytes(const ImageState& img) { return img.size == kSize32 ? 4 : img.size == kSize16 ? 2 : 1; }
 
-// The pixels of a span in one- or two-cycle mode, made for what the span's state and primitive use:
-// the cycles, texturing, shade and depth (chosen per span from the state's set-up), and whether the
-// span is lean (see lean_span). Flattened: the stages a pixel runs, small functions each, are inlined
-// into the span's loop.
+// The stages a pixel of a span runs in one- or two-cycle mode, a function each, made for what the
+// span's state and primitive use: the cycles, texturing, shade and depth (chosen per span from the
+// state's set-up), and whether the span is lean (see lean_span). The span's loops (draw_pixels)
+// are flattened: the stages are inlined into them.
 template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
-[[gnu::flatten]] void draw_pixels(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
-                                  const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage,
-                                  SpanSetup& setup) {
-    const ImageState& img = st.color;
-    const OtherModes& m = st.modes;
-    const RdramView& zmem = st.depth_mem ? *st.depth_mem : mem;
-    constexpr bool two_cycle = TwoCycle;
-    // A lean span runs none of these stages: they are known off there.
-    const bool reads_memory = !Lean && setup.reads_memory, reads_coverage = !Lean && setup.reads_coverage;
-    const bool image_read = !Lean && m.image_read_en, antialias = !Lean && m.antialias_en, key = !Lean && m.key_en;
-    const bool cvg_times_alpha = !Lean && m.cvg_times_alpha, alpha_cvg_select = !Lean && m.alpha_cvg_select;
-    const bool force_blend = !Lean && m.force_blend, color_on_cvg = !Lean && m.color_on_cvg;
-    constexpr bool use_depth = Depth;
-    uint32_t dz_new = 1;
-    if (m.z_source_prim)
-        dz_new = setup.prim_dz;
-    else if (attrs.depth)
-        dz_new = round_depth_slope(attrs.depth_slope);
-
-    const int32_t code_new = static_cast<int32_t>(depth_slope_code(dz_new));
-    constexpr bool textured = Textured;
-    const bool texel1 = setup.reads_texel1;
-
-    // Attributes and texture coordinates step from the span's start.
-    int64_t v[5], tex[3];
-    for (int c = 0; c < 5; ++c) v[c] = attrs.start[c] + ((attrs.step[c] * dx16) >> 16);
-    for (int c = 0; c < 3; ++c) tex[c] = attrs.tex[c] + ((attrs.tex_dx[c] * dx16) >> 16);
-    CombinerInputs& in = setup.in;
-    in.combined = in.texel0 = in.texel1 = in.shade = Color{};
-    in.lod_frac = 0;
-    // A primitive without texture coordinates whose combiner reads texels samples its tile at
-    // s = t = 0, for every pixel.
-    if (!attrs.texture && setup.reads_texture) {
-        const int64_t origin[3] = {};
-        sample_pixel(st, setup.samplers, attrs, origin, texel1, setup.yuv, in);
-    }
-    const CombinerPlan& plan0 = setup.plan[0];
-    const CombinerPlan& plan1 = setup.plan[1];
-
-    // The next pixel in the span's drawing order.
-    const int32_t ahead = attrs.right_to_left ? -1 : 1;
-    // The colour the combiner works out for pixel `px` with attributes `pv` and texture coordinates
-    // `pt`, taken at its first covered sample `qx`, `qy`, and the alpha the alpha compare sees of it
-    // (the key's own with chroma key in one-cycle mode); sets the pixel's shade.
+struct SpanStages {
+    static constexpr bool kDepth = Depth;
+    // The colour the combiner works out for a pixel, and the alpha the alpha compare sees of it
+    // (the key's own with chroma key in one-cycle mode).
     struct Combined {
         Color c;
         int32_t compare_a = 0;
     };
-    auto combine_raw = [&](int32_t px, const int64_t* pv, const int64_t* pt, int qx, int qy) {
+
+    const RdramView& mem;
+    const RenderState& st;
+    const OtherModes& m;
+    const ImageState& img;
+    const RdramView& zmem;
+    const SpanAttributes& attrs;
+    SpanSetup& setup;
+    CombinerInputs& in;
+    const int32_t y;
+    // With the scissor keeping one field, the dither matrices step a row every other line.
+    const int32_t dither_y;
+    // A lean span runs none of these stages: they are known off there.
+    bool reads_memory() const { return !Lean && setup.reads_memory; }
+    bool reads_coverage() const { return !Lean && setup.reads_coverage; }
+    bool image_read() const { return !Lean && m.image_read_en; }
+    bool antialias() const { return !Lean && m.antialias_en; }
+    bool key() const { return !Lean && m.key_en; }
+    bool cvg_times_alpha() const { return !Lean && m.cvg_times_alpha; }
+    bool alpha_cvg_select() const { return !Lean && m.alpha_cvg_select; }
+    bool force_blend() const { return !Lean && m.force_blend; }
+    bool color_on_cvg() const { return !Lean && m.color_on_cvg; }
+    // The pixel's depth slope, and its code.
+    const uint32_t dz_new;
+    const int32_t code_new;
+    // The next pixel in the span's drawing order.
+    const int32_t ahead;
+    // Two-cycle mode compares the combined alpha of the pixel after this one in the span's drawing
+    // order (right to left for a triangle whose major edge is right), its combiner running a pixel
+    // ahead, with this pixel's alpha dither.
+    bool compare_next() const { return !Lean && TwoCycle && m.alpha_compare_en; }
+    // Each pixel's combiner then serves twice, as the next pixel of the one before it in drawing
+    // order and as itself: the last two it worked out are kept, by pixel and first covered sample
+    // (a pixel's own may take another one than it does as the next), with their shade.
+    struct Kept {
+        int32_t x = 0;
+        int qx = -1, qy = -1;
+        Combined c;
+        Color shade;
+    };
+    Kept kept[2];
+    unsigned last_kept = 0;
+    // The span's start lies dx16 (s15.16 pixels) left of its first pixel x0.
+    const int32_t x0;
+    const int64_t dx16;
+
+    SpanStages(const RdramView& mem_, const RenderState& st_, int32_t y_, int32_t x0_, const SpanAttributes& attrs_,
+               int64_t dx16_, SpanSetup& setup_)
+        : mem(mem_), st(st_), m(st_.modes), img(st_.color), zmem(st_.depth_mem ? *st_.depth_mem : mem_), attrs(attrs_),
+          setup(setup_), in(setup_.in), y(y_), dither_y(st_.scissor.field ? y_ >> 1 : y_),
+          dz_new(st_.modes.z_source_prim ? setup_.prim_dz
+                 : attrs_.depth          ? round_depth_slope(attrs_.depth_slope)
+                                         : 1),
+          code_new(static_cast<int32_t>(depth_slope_code(dz_new))), ahead(attrs_.right_to_left ? -1 : 1), x0(x0_),
+          dx16(dx16_) {
+        in.combined = in.texel0 = in.texel1 = in.shade = Color{};
+        in.lod_frac = 0;
+        // A primitive without texture coordinates whose combiner reads texels samples its tile at
+        // s = t = 0, for every pixel.
+        if (!attrs.texture && setup.reads_texture) {
+            const int64_t origin[3] = {};
+            sample_pixel(st, setup.samplers, attrs, origin, setup.reads_texel1, setup.yuv, in);
+        }
+    }
+
+    // The first pixel's attributes (shade r, g, b, a and depth) and texture coordinates (s, t, w).
+    void first_attributes(int64_t* v, int64_t* tex) const {
+        for (int c = 0; c < 5; ++c) v[c] = attrs.start[c] + ((attrs.step[c] * dx16) >> 16);
+        for (int c = 0; c < 3; ++c) tex[c] = attrs.tex[c] + ((attrs.tex_dx[c] * dx16) >> 16);
+    }
+    // Pixel x's.
+    void attributes_at(int32_t x, int64_t* v, int64_t* tex) const {
+        for (int c = 0; c < 5; ++c) v[c] = attrs.start[c] + ((attrs.step[c] * dx16) >> 16) + (x - x0) * attrs.step[c];
+        for (int c = 0; c < 3; ++c) tex[c] = attrs.tex[c] + ((attrs.tex_dx[c] * dx16) >> 16) + (x - x0) * attrs.tex_dx[c];
+    }
+    // To the next pixel's: only the attributes the pixel reads step.
+    void step(int64_t* v, int64_t* tex) const {
+        if constexpr (Shade)
+            for (int c = 0; c < 4; ++c) v[c] += attrs.step[c];
+        if constexpr (Depth) v[4] += attrs.step[4];
+        if constexpr (Textured)
+            for (int c = 0; c < 3; ++c) tex[c] += attrs.tex_dx[c];
+    }
+
+    // The colour the combiner works out for pixel `px` with attributes `pv` and texture coordinates
+    // `pt`, taken at its first covered sample `qx`, `qy`; sets the pixel's shade.
+    Combined combine(int32_t px, const int64_t* pv, const int64_t* pt, int qx, int qy) {
         if constexpr (Shade)
             in.shade = Color{shade_channel(pv[0], low32(attrs.step[0]), low32(attrs.step_y[0]), qx, qy),
                              shade_channel(pv[1], low32(attrs.step[1]), low32(attrs.step_y[1]), qx, qy),
                              shade_channel(pv[2], low32(attrs.step[2]), low32(attrs.step_y[2]), qx, qy),
                              shade_channel(pv[3], low32(attrs.step[3]), low32(attrs.step_y[3]), qx, qy)};
-        if (textured) {
-            sample_pixel(st, setup.samplers, attrs, pt, texel1, setup.yuv, in);
+        if constexpr (Textured) {
+            sample_pixel(st, setup.samplers, attrs, pt, setup.reads_texel1, setup.yuv, in);
             if (setup.reads_next_texel) {
                 int64_t next[3];
                 for (int k = 0; k < 3; ++k) next[k] = pt[k] + ahead * attrs.tex_dx[k];
@@ -338,9 +392,11 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
             return Color{combiner_clamp(*p.rgb[3][0]), combiner_clamp(*p.rgb[3][1]), combiner_clamp(*p.rgb[3][2]),
                          combiner_clamp(*p.alpha[3])};
         };
+        const CombinerPlan& plan0 = setup.plan[0];
+        const CombinerPlan& plan1 = setup.plan[1];
         // A first cycle whose A and B are one input passes D, already an input's 9 bits, unchanged.
-        if (two_cycle) in.combined = setup.d_only[0] ? Color{*plan0.rgb[3][0], *plan0.rgb[3][1], *plan0.rgb[3][2], *plan0.alpha[3]}
-                                                     : run_first_cycle(plan0);
+        if (TwoCycle) in.combined = setup.d_only[0] ? Color{*plan0.rgb[3][0], *plan0.rgb[3][1], *plan0.rgb[3][2], *plan0.alpha[3]}
+                                                    : run_first_cycle(plan0);
         Combined k{run_cycle(plan1, setup.d_only[1])};
         Color& c = k.c;
         // With chroma key on, the pixel takes the key's alpha (the last cycle's sum per channel
@@ -351,257 +407,273 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
         // as the combiner made it, and both take the dither (key_yuv_01 of set 3 needs it).
         // The colour is the last cycle's A input alone: the sum goes to the key.
         k.compare_a = c.a;
-        if (key) {
+        if (key()) {
             c.a = chroma_key_alpha(plan1);
-            if (!two_cycle) k.compare_a = c.a;
+            if (!TwoCycle) k.compare_a = c.a;
             c.r = combiner_clamp(*plan1.rgb[0][0]);
             c.g = combiner_clamp(*plan1.rgb[0][1]);
             c.b = combiner_clamp(*plan1.rgb[0][2]);
         }
         return k;
-    };
+    }
+
     // The combiner's colour as it is handed on: its samples scaled by coverage times alpha, and
     // `alpha_dither` added to it and the compare's alpha (but for one-cycle mode's key alpha); false
     // when anti-aliasing then leaves it no sample to draw.
-    const bool undithered_key = key && !two_cycle;
-    auto coverage_alpha = [&](Combined& k, int32_t alpha_dither, uint32_t& samples) {
+    bool coverage_alpha(Combined& k, int32_t alpha_dither, uint32_t& samples) const {
         Color& c = k.c;
         // Coverage times alpha scales the samples by the combined alpha, in eighths, to four bits.
         int32_t scaled = 0;
-        if (cvg_times_alpha) {
+        if (cvg_times_alpha()) {
             scaled = (std::clamp(c.a, 0, 255) * static_cast<int32_t>(samples) + 4) >> 3;
             samples = static_cast<uint32_t>(scaled >> 5) & 0xF;
             // Left with none, the pixel is drawn by its sample point only without anti-aliasing.
-            if (samples == 0 && antialias) return false;
+            if (samples == 0 && antialias()) return false;
         }
         // Alpha from coverage replaces the combined alpha (with coverage times alpha, by the
-        // scaled product); otherwise the alpha dither is added to it.
-        if (alpha_cvg_select) {
-            c.a = std::min(cvg_times_alpha ? scaled : static_cast<int32_t>(samples * 32), 255);
+        // scaled product); otherwise the alpha dither is added to it and to the compare's alpha, but
+        // not to one-cycle mode's key alpha.
+        if (alpha_cvg_select()) {
+            c.a = std::min(cvg_times_alpha() ? scaled : static_cast<int32_t>(samples * 32), 255);
             k.compare_a = c.a;
         } else {
-            if (!undithered_key) {
+            if (!(key() && !TwoCycle)) {
                 c.a = std::min(c.a + alpha_dither, 255);
                 k.compare_a = std::min(k.compare_a + alpha_dither, 255);
             }
         }
         return true;
-    };
-    auto combine_at = [&](int32_t px, int32_t alpha_dither, const int64_t* pv, const int64_t* pt, uint32_t& samples,
-                          int qx, int qy, Color& c) {
-        Combined k = combine_raw(px, pv, pt, qx, qy);
+    }
+    // Both, for a pixel worked out on its own.
+    bool combine_at(int32_t px, int32_t alpha_dither, const int64_t* pv, const int64_t* pt, uint32_t& samples, int qx,
+                    int qy, Color& c) {
+        Combined k = combine(px, pv, pt, qx, qy);
         const bool drawn = coverage_alpha(k, alpha_dither, samples);
         c = k.c;
         return drawn;
-    };
-    // Two-cycle mode compares the combined alpha of the pixel after this one in the span's drawing
-    // order (right to left for a triangle whose major edge is right), its combiner running a pixel
-    // ahead, with this pixel's alpha dither.
-    const bool compare_next = !Lean && two_cycle && m.alpha_compare_en;
-    // Each pixel's combiner then serves twice, as the next pixel of the one before it in drawing
-    // order and as itself: the last two it worked out are kept, by pixel and first covered sample
-    // (a pixel's own may take another one than it does as the next), with their shade.
-    struct Kept {
-        int32_t x = 0;
-        int qx = -1, qy = -1;
-        Combined c;
-        Color shade;
-    };
-    Kept kept[2];
-    unsigned last_kept = 0;
-    // Kept out of line: the loop holds the common path once.
-    auto combine_kept = [&](int32_t px, const int64_t* pv, const int64_t* pt, int qx, int qy)
-                            __attribute__((noinline)) {
+    }
+    // The combiner's colour through the kept ones (see Kept). Kept out of line: the loop holds the
+    // common path once.
+    [[gnu::noinline]] Combined combine_kept(int32_t px, const int64_t* pv, const int64_t* pt, int qx, int qy) {
         for (const Kept& k : kept)
             if (k.x == px && k.qx == qx && k.qy == qy) {
                 in.shade = k.shade;
                 return k.c;
             }
         Kept& k = kept[last_kept ^= 1];
-        k.c = combine_raw(px, pv, pt, qx, qy);
+        k.c = combine(px, pv, pt, qx, qy);
         k.x = px;
         k.qx = qx;
         k.qy = qy;
         k.shade = in.shade;
         return k.c;
-    };
-    // With the scissor keeping one field, the dither matrices step a row every other line.
-    const int32_t dither_y = st.scissor.field ? y >> 1 : y;
-    // The blender's output for a pixel of combined colour `c` at `addr`.
-    auto blend_pixel = [&](const Color& c, uint32_t addr, int32_t alpha_dither, int32_t shift_a, int32_t shift_b,
-                           Blend blend) {
-        BlenderInputs b;
-        b.pixel = c;
-        if (reads_memory) b.memory = read_memory_color(mem, img, addr, image_read);
-        // The blender's shade alpha is dithered as the pixel's is.
-        b.shade_alpha = std::min(in.shade.a + alpha_dither, 255);
-        b.coverage_shift_a = static_cast<uint8_t>(shift_a);
-        b.coverage_shift_b = static_cast<uint8_t>(shift_b);
-        if (!two_cycle) return run_blender_cycle(st, 0, blend, b, Color{});
-        const Color first = run_blender_cycle(st, 0, Blend::kForced, b, Color{});
-        return run_blender_cycle(st, 1, blend, b, first);
-    };
-    std::optional<ByteLine> bytes;
-    if (img.size <= kSize8) bytes.emplace(img.size == kSize4 ? ByteLine::Kind::kFourBit : ByteLine::Kind::kEightBit);
+    }
 
-    // Only the attributes the pixel reads step.
-    auto step_attributes = [&] {
-        if constexpr (Shade)
-            for (int c = 0; c < 4; ++c) v[c] += attrs.step[c];
-        if constexpr (Depth) v[4] += attrs.step[4];
-        if constexpr (Textured)
-            for (int c = 0; c < 3; ++c) tex[c] += attrs.tex_dx[c];
-    };
-    auto alpha_dither_at = [&](int32_t x) {
+    int32_t alpha_dither(int32_t x) const {
         return m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, dither_y) : 0;
-    };
+    }
     // The alpha compare keeps a pixel whose alpha reaches the blend colour's, or the noise's with
     // dithered alpha.
-    auto passes_alpha_compare = [&](int32_t compared, int32_t x) {
+    bool passes_alpha_compare(int32_t compared, int32_t x) const {
         if (!m.alpha_compare_en) return true;
         const uint32_t noise = setup.needs_noise ? pixel_noise(x, y) : 0;
         const int32_t threshold = m.dither_alpha_en ? static_cast<int32_t>((noise >> 8) & 0xFF) : st.blend.a;
         return compared >= threshold;
-    };
-
-    // Every pixel whole (or counted so) and written plainly (see plain_writes): the stages that
-    // would leave the combined colour and full coverage as they are are left out. Most texture
-    // rectangles' lines are drawn so.
-    const bool all_whole =
-        !coverage || !setup.counts_samples || (coverage->full_x0 <= x0 && x1 <= coverage->full_x1);
-    if (!two_cycle && setup.plain_writes && all_whole) {
-        constexpr uint32_t kWholeStored = kFullCoverage - 1;
-        const bool stepped = line_addresses_step(img, y, x0, x1);
-        const uint32_t step = pixel_bytes(img);
-        uint32_t addr = pixel_address(img, x0, y);
-        const unsigned tile = textured ? attrs.tile & 7u : SpanSetup::kNoTile;
-        if (const PlainSpanLoop loop = setup.plain_loops[tile][Shade]) {
-            const TileSampler* sampler = textured ? &setup.samplers[tile] : nullptr;
-            loop(mem, st, attrs, PlainSpan{y, x0, x1, dither_y, v, tex, addr, stepped}, plain_span_setup(setup, sampler));
-            return;
-        }
-        for (int32_t x = x0; x < x1; ++x, addr += step) {
-            if (x != x0) step_attributes();
-            const Combined k = combine_raw(x, v, tex, 0, 0);
-            if (!passes_alpha_compare(std::min(k.c.a + alpha_dither_at(x), 255), x)) continue;
-            write_color(mem, st, stepped ? addr : pixel_address(img, x, y), x, dither_y, k.c, kWholeStored, nullptr);
-        }
-        return;
     }
 
+    // The depth stage of pixel x, at its first covered sample `qx`, `qy`: its address and depth,
+    // and with the compare whether it passes, how its slope weighs against memory's in the blender,
+    // whether memory's surface lies hidden behind it, and its samples after the test.
+    struct PixelDepth {
+        uint32_t addr = 0, z = 0;
+        // The blender's coverage shifts: without the compare, by the pixel's slope alone.
+        int32_t shift_a = 0, shift_b = 0;
+        bool memory_hidden = false;
+    };
+    bool depth_test(int32_t x, int64_t z, int qx, int qy, bool overflow, uint32_t& samples, PixelDepth& d) const {
+        d.shift_b = coverage_shift_alone(code_new);
+        if constexpr (Depth) {
+            d.addr = (st.z_addr & ~1u) + static_cast<uint32_t>((static_cast<uint64_t>(y) * img.width + x) * 2);
+            d.z = m.z_source_prim ? (uint32_t{st.prim_z} & kPrimDepthMask) << kPrimDepthShift
+                                  : depth_at(z, low32(attrs.step[4]), low32(attrs.step_y[4]), qx, qy);
+            if (m.z_compare_en) {
+                uint32_t dz_mem = 0;
+                uint32_t z_mem = read_depth(zmem, d.addr, dz_mem);
+                DepthResult r = depth_compare(m.z_mode, d.z, dz_new, z_mem, dz_mem, samples, overflow);
+                if (!r.pass) return false;
+                const int32_t code_mem = static_cast<int32_t>(depth_slope_code(dz_mem));
+                d.shift_a = std::clamp(code_new - code_mem, 0, kMaxCoverageShift);
+                d.shift_b = std::clamp(code_mem - code_new, 0, kMaxCoverageShift);
+                d.memory_hidden = r.memory_hidden;
+                samples = r.coverage;
+                // Interpenetration can leave none: without anti-aliasing the pixel's sample point
+                // still draws it.
+                if (samples == 0 && m.antialias_en) return false;
+            }
+        }
+        return true;
+    }
+
+    // The blender's output for a pixel of combined colour `c` at `addr`.
+    Color blend(const Color& c, uint32_t addr, int32_t alpha_dither, int32_t shift_a, int32_t shift_b,
+                Blend blend) const {
+        BlenderInputs b;
+        b.pixel = c;
+        if (reads_memory()) b.memory = read_memory_color(mem, img, addr, image_read());
+        // The blender's shade alpha is dithered as the pixel's is.
+        b.shade_alpha = std::min(in.shade.a + alpha_dither, 255);
+        b.coverage_shift_a = static_cast<uint8_t>(shift_a);
+        b.coverage_shift_b = static_cast<uint8_t>(shift_b);
+        if (!TwoCycle) return run_blender_cycle(st, 0, blend, b, Color{});
+        const Color first = run_blender_cycle(st, 0, Blend::kForced, b, Color{});
+        return run_blender_cycle(st, 1, blend, b, first);
+    }
+};
+
+// A span's pixels drawn plainly: each whole (or counted so) and written plainly (see
+// plain_writes), so that the stages which would leave the combined colour and full coverage as
+// they are are left out. A plain span's loop draws them (see plain_span.h). Most texture
+// rectangles' lines are drawn so.
+template <class Stages>
+bool draws_plainly(const Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
+    return s.setup.plain_writes &&
+           (!coverage || !s.setup.counts_samples || (coverage->full_x0 <= x0 && x1 <= coverage->full_x1));
+}
+template <class Stages, bool Textured, bool Shade>
+void draw_plain_pixels(Stages& s, int32_t x0, int32_t x1) {
+    const unsigned tile = Textured ? s.attrs.tile & 7u : SpanSetup::kNoTile;
+    const TileSampler* sampler = Textured ? &s.setup.samplers[tile] : nullptr;
+    int64_t v[5], tex[3];
+    s.first_attributes(v, tex);
+    const PlainSpan span{s.y, x0, x1, s.dither_y, v, tex, pixel_address(s.img, x0, s.y),
+                         line_addresses_step(s.img, s.y, x0, x1)};
+    s.setup.plain_loops[tile][Shade](s.mem, s.st, s.attrs, span, plain_span_setup(s.setup, sampler));
+}
+
+// The general loop: each pixel runs every stage its span's state asks for.
+template <class Stages>
+void draw_each_pixel(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage, ByteLine* bytes) {
+    using Combined = typename Stages::Combined;
+    const RdramView& mem = s.mem;
+    const RenderState& st = s.st;
+    const OtherModes& m = s.m;
+    const ImageState& img = s.img;
+    int64_t v[5], tex[3];
+    s.first_attributes(v, tex);
+    const bool compare_next = s.compare_next();
     for (int32_t x = x0; x < x1; ++x) {
-        if (x != x0) step_attributes();
+        if (x != x0) s.step(v, tex);
         uint32_t samples = kFullCoverage;
         // A partly covered pixel takes its shade and depth at its first covered sample; its
         // texture coordinates stay the pixel's.
         int qx = 0, qy = 0;
-        if (coverage && setup.counts_samples && !coverage->whole(x)) {
+        if (coverage && s.setup.counts_samples && !coverage->whole(x)) {
             samples = coverage->count(x, qx, qy);
             if (samples == 0) continue;
         }
-        const int32_t alpha_dither = alpha_dither_at(x);
+        const int32_t alpha_dither = s.alpha_dither(x);
         int32_t compared = 0;
         if (compare_next) {
-            const int32_t next = x + ahead;
+            const int32_t next = x + s.ahead;
             int64_t nv[5], nt[3];
-            for (int c = 0; c < 5; ++c) nv[c] = v[c] + ahead * attrs.step[c];
-            for (int c = 0; c < 3; ++c) nt[c] = tex[c] + ahead * attrs.tex_dx[c];
+            for (int c = 0; c < 5; ++c) nv[c] = v[c] + s.ahead * s.attrs.step[c];
+            for (int c = 0; c < 3; ++c) nt[c] = tex[c] + s.ahead * s.attrs.tex_dx[c];
             // Its samples are counted whatever the pixels the span draws: without anti-aliasing a
             // pixel past them may still hold some.
             uint32_t next_samples = next < x0 || next >= x1 ? 0 : kFullCoverage;
             int nqx = 0, nqy = 0;
             if (coverage) next_samples = coverage->whole(next) ? kFullCoverage : coverage->count(next, nqx, nqy);
-            Combined nc = combine_kept(next, nv, nt, nqx, nqy);
-            compared = coverage_alpha(nc, alpha_dither, next_samples) ? nc.compare_a : 0;
+            Combined nc = s.combine_kept(next, nv, nt, nqx, nqy);
+            compared = s.coverage_alpha(nc, alpha_dither, next_samples) ? nc.compare_a : 0;
         }
-        Combined k = compare_next ? combine_kept(x, v, tex, qx, qy) : combine_raw(x, v, tex, qx, qy);
-        if (!coverage_alpha(k, alpha_dither, samples)) continue;
+        Combined k = compare_next ? s.combine_kept(x, v, tex, qx, qy) : s.combine(x, v, tex, qx, qy);
+        if (!s.coverage_alpha(k, alpha_dither, samples)) continue;
         if (!compare_next) compared = k.compare_a;
-        const Color& c = k.c;
-        if (!passes_alpha_compare(compared, x)) continue;
+        if (!s.passes_alpha_compare(compared, x)) continue;
 
-        const uint32_t addr = pixel_address(img, x, y);
-        const uint32_t stored = reads_coverage ? read_coverage(mem, img, addr) : 7;
-        uint32_t memory_cvg = image_read ? stored : 7;
+        const uint32_t addr = pixel_address(img, x, s.y);
+        const uint32_t stored = s.reads_coverage() ? read_coverage(mem, img, addr) : 7;
+        uint32_t memory_cvg = s.image_read() ? stored : 7;
         // The pixel's samples and memory's (its stored value plus one) overflow a whole pixel: the
         // pixel then lies over another surface rather than completing memory's.
         const bool overflow = memory_cvg + samples > 7;
-
-        uint32_t z_addr = 0, z_new = 0;
-        bool memory_hidden = false;
-        // The blender's coverage shifts: without the compare, by the pixel's slope alone.
-        int32_t shift_a = 0, shift_b = coverage_shift_alone(code_new);
-        if (use_depth) {
-            z_addr = (st.z_addr & ~1u) + static_cast<uint32_t>((static_cast<uint64_t>(y) * img.width + x) * 2);
-            z_new = m.z_source_prim ? (uint32_t{st.prim_z} & kPrimDepthMask) << kPrimDepthShift
-                                    : depth_at(v[4], low32(attrs.step[4]), low32(attrs.step_y[4]), qx, qy);
-            if (m.z_compare_en) {
-                uint32_t dz_mem = 0;
-                uint32_t z_mem = read_depth(zmem, z_addr, dz_mem);
-                DepthResult d = depth_compare(m.z_mode, z_new, dz_new, z_mem, dz_mem, samples, overflow);
-                if (!d.pass) continue;
-                const int32_t code_mem = static_cast<int32_t>(depth_slope_code(dz_mem));
-                shift_a = std::clamp(code_new - code_mem, 0, kMaxCoverageShift);
-                shift_b = std::clamp(code_mem - code_new, 0, kMaxCoverageShift);
-                memory_hidden = d.memory_hidden;
-                samples = d.coverage;
-                // Interpenetration can leave none: without anti-aliasing the pixel's sample point
-                // still draws it.
-                if (samples == 0 && m.antialias_en) continue;
-            }
-        }
+        typename Stages::PixelDepth depth;
+        if (!s.depth_test(x, v[4], qx, qy, overflow, samples, depth)) continue;
         // Anti-aliasing draws a pixel over a hidden surface as if memory held no coverage; without
         // it the coverage stored still adds memory's.
-        if (memory_hidden && antialias) memory_cvg = 0;
-        const Blend blend = force_blend                                     ? Blend::kForced
-                            : antialias && !overflow && !memory_hidden ? Blend::kAntialias
-                                                                       : Blend::kNone;
+        if (depth.memory_hidden && s.antialias()) memory_cvg = 0;
+        const Blend blend = s.force_blend()                                       ? Blend::kForced
+                            : s.antialias() && !overflow && !depth.memory_hidden ? Blend::kAntialias
+                                                                                 : Blend::kNone;
         const uint32_t new_cvg = coverage_to_store(m.cvg_dest, samples, memory_cvg, stored, blend != Blend::kNone);
-        if (color_on_cvg && !overflow) {
+        if (s.color_on_cvg() && !overflow) {
             write_coverage(mem, img, addr, new_cvg);
         } else {
-            const Color out = blend_pixel(c, addr, alpha_dither, shift_a, shift_b, blend);
-            write_color(mem, st, addr, x, dither_y, out, new_cvg, bytes ? &*bytes : nullptr);
+            const Color out = s.blend(k.c, addr, alpha_dither, depth.shift_a, depth.shift_b, blend);
+            write_color(mem, st, addr, x, s.dither_y, out, new_cvg, bytes);
         }
-        if (use_depth && m.z_update_en) write_depth(zmem, z_addr, z_new, dz_new);
+        if (Stages::kDepth && m.z_update_en) write_depth(s.zmem, depth.addr, depth.z, s.dz_new);
     }
-    if (img.size == kSize8 && mem.write_buffer) {
-        // The pixels the pipeline works out on the line, from the one holding its leftmost edge to
-        // the one holding its rightmost (the span's alone without a coverage), go through the write
-        // buffer (see ByteLine).
-        int64_t first_x = x0, last_x = int64_t{x1} - 1;
-        if (coverage)
-            for (int k = 0; k < 4; ++k)
-                if (coverage->left[k] < coverage->right[k]) {
-                    first_x = std::min(first_x, coverage->left[k] >> 16);
-                    last_x = std::max(last_x, coverage->right[k] >> 16);
-                }
-        if (first_x > last_x) return;
-        const uint32_t first = pixel_address(img, static_cast<int32_t>(first_x), y);
-        const uint32_t last = pixel_address(img, static_cast<int32_t>(last_x), y);
-        // A pixel the line did not write is coloured as it would be drawn, its shade taken at its
-        // first covered sample; one with no sample inside is worked out as a whole one. Its
-        // samples overflow memory's coverage, taken as full without image reads: only a forced
-        // blend blends it.
-        auto work_out = [&](uint32_t addr) -> uint8_t {
-            const int32_t x = static_cast<int32_t>(first_x + (addr - first));
-            int64_t pv[5], pt[3];
-            for (int c = 0; c < 5; ++c) pv[c] = attrs.start[c] + ((attrs.step[c] * dx16) >> 16) + (x - x0) * attrs.step[c];
-            for (int c = 0; c < 3; ++c) pt[c] = attrs.tex[c] + ((attrs.tex_dx[c] * dx16) >> 16) + (x - x0) * attrs.tex_dx[c];
-            uint32_t samples = kFullCoverage;
-            int qx = 0, qy = 0;
-            if (coverage) samples = coverage->count(x, qx, qy);
-            if (samples == 0) samples = kFullCoverage;
-            const int32_t alpha_dither = alpha_dither_at(x);
-            Color c;
-            combine_at(x, alpha_dither, pv, pt, samples, qx, qy, c);
-            const Blend blend = m.force_blend ? Blend::kForced : Blend::kNone;
-            const Color out = blend_pixel(c, addr, alpha_dither, 0, coverage_shift_alone(code_new), blend);
-            const int32_t dither = dither_value(m.rgb_dither_sel, x, dither_y);
-            return static_cast<uint8_t>(dither::channel8(addr & 1 ? out.g : out.r, dither < 0 ? 7 : dither));
-        };
-        bytes->finish(mem, *mem.write_buffer, first, last, attrs.right_to_left, work_out);
+}
+
+// An 8-bit line's pixels through the write buffer (see ByteLine): every pixel the pipeline works
+// out, from the one holding the line's leftmost edge to the one holding its rightmost (the span's
+// alone without a coverage).
+template <class Stages>
+void finish_byte_line(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage, const ByteLine& bytes) {
+    const ImageState& img = s.img;
+    int64_t first_x = x0, last_x = int64_t{x1} - 1;
+    if (coverage)
+        for (int k = 0; k < 4; ++k)
+            if (coverage->left[k] < coverage->right[k]) {
+                first_x = std::min(first_x, coverage->left[k] >> 16);
+                last_x = std::max(last_x, coverage->right[k] >> 16);
+            }
+    if (first_x > last_x) return;
+    const uint32_t first = pixel_address(img, static_cast<int32_t>(first_x), s.y);
+    const uint32_t last = pixel_address(img, static_cast<int32_t>(last_x), s.y);
+    // A pixel the line did not write is coloured as it would be drawn, its shade taken at its first
+    // covered sample; one with no sample inside is worked out as a whole one. Its samples overflow
+    // memory's coverage, taken as full without image reads: only a forced blend blends it.
+    auto work_out = [&](uint32_t addr) -> uint8_t {
+        const int32_t x = static_cast<int32_t>(first_x + (addr - first));
+        int64_t pv[5], pt[3];
+        s.attributes_at(x, pv, pt);
+        uint32_t samples = kFullCoverage;
+        int qx = 0, qy = 0;
+        if (coverage) samples = coverage->count(x, qx, qy);
+        if (samples == 0) samples = kFullCoverage;
+        const int32_t alpha_dither = s.alpha_dither(x);
+        Color c;
+        s.combine_at(x, alpha_dither, pv, pt, samples, qx, qy, c);
+        const Blend blend = s.m.force_blend ? Blend::kForced : Blend::kNone;
+        const Color out = s.blend(c, addr, alpha_dither, 0, coverage_shift_alone(s.code_new), blend);
+        const int32_t dither = dither_value(s.m.rgb_dither_sel, x, s.dither_y);
+        return static_cast<uint8_t>(dither::channel8(addr & 1 ? out.g : out.r, dither < 0 ? 7 : dither));
+    };
+    bytes.finish(s.mem, *s.mem.write_buffer, first, last, s.attrs.right_to_left, work_out);
+}
+
+// Pixels x0 <= x < x1 of a span in one- or two-cycle mode (see SpanStages): plainly, or each pixel
+// through its every stage; an 8-bit line's then through the write buffer.
+template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
+[[gnu::flatten]] void draw_pixels(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
+                                  const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage,
+                                  SpanSetup& setup) {
+    using Stages = SpanStages<TwoCycle, Textured, Shade, Depth, Lean>;
+    Stages s(mem, st, y, x0, attrs, dx16, setup);
+    if (!TwoCycle && draws_plainly(s, x0, x1, coverage)) {
+        draw_plain_pixels<Stages, Textured, Shade>(s, x0, x1);
+        return;
     }
+    const ImageState& img = st.color;
+    if (img.size > kSize8) {
+        draw_each_pixel(s, x0, x1, coverage, nullptr);
+        return;
+    }
+    ByteLine bytes(img.size == kSize4 ? ByteLine::Kind::kFourBit : ByteLine::Kind::kEightBit);
+    draw_each_pixel(s, x0, x1, coverage, &bytes);
+    if (img.size == kSize8 && mem.write_buffer) finish_byte_line(s, x0, x1, coverage, bytes);
 }
 
 // A 16-bit fill of the pixels at [addr, end): the fill word covers two pixels, so that each whole

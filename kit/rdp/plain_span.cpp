@@ -5,6 +5,7 @@
 // the writes to the image cannot change.
 #include "kit/rdp/plain_span.h"
 
+#include <atomic>
 #include <vector>
 
 #include "kit/rdp/point_sampling.h"
@@ -25,7 +26,7 @@ constexpr uint8_t kNoiseDither = 2;  // the dither selection that takes noise, f
 // A span's pixels that sample no texel.
 struct NoTexels {
     static constexpr bool kSamples = false;
-    NoTexels(const RenderState&, const SpanAttributes&, const TileSampler*, const PlainSpan&) {}
+    NoTexels(const RenderState&, const SpanAttributes&, const PlainSpanSetup&, const PlainSpan&) {}
     void sample(Color&) {}
     void step() {}
 };
@@ -83,8 +84,8 @@ template <TexelKind K>
 class PointTexels {
 public:
     static constexpr bool kSamples = true;
-    PointTexels(const RenderState& st, const SpanAttributes& a, const TileSampler* plan, const PlainSpan& span)
-        : st_(st), plan_(*plan), tile_(st.tiles[plan->tile]), s_axis_(plan->s), t_axis_(plan->t),
+    PointTexels(const RenderState& st, const SpanAttributes& a, const PlainSpanSetup& setup, const PlainSpan& span)
+        : st_(st), plan_(*setup.sampler), tile_(st.tiles[plan_.tile]), s_axis_(plan_.s), t_axis_(plan_.t),
           coords_(a, span.tex) {
         if (!a.perspective && a.tex_dx[1] == 0) {
             thread_local SRun run;
@@ -126,8 +127,8 @@ private:
 class PlannedTexels {
 public:
     static constexpr bool kSamples = true;
-    PlannedTexels(const RenderState& st, const SpanAttributes& a, const TileSampler* plan, const PlainSpan& span)
-        : st_(st), plan_(*plan), coords_(a, span.tex) {}
+    PlannedTexels(const RenderState& st, const SpanAttributes& a, const PlainSpanSetup& setup, const PlainSpan& span)
+        : st_(st), plan_(*setup.sampler), coords_(a, span.tex) {}
     void sample(Color& out) {
         const TexCoord c = coords_.at();
         plan_(st_, c.s, c.t, out);
@@ -140,31 +141,74 @@ private:
     SpanCoords coords_;
 };
 
+// Texels no loop is made for: the pipeline's texture unit, per pixel, into the combiner's inputs
+// (`sample` then fills texel 0 and the LOD fraction whatever it is handed).
+class PipelineTexels {
+public:
+    static constexpr bool kSamples = true;
+    PipelineTexels(const RenderState& st, const SpanAttributes& a, const PlainSpanSetup& setup, const PlainSpan& span)
+        : st_(st), attrs_(a), setup_(setup), tex_{span.tex[0], span.tex[1], span.tex[2]} {}
+    void sample(Color&) { setup_.texture_unit(st_, setup_.samplers, attrs_, tex_, setup_.yuv, setup_.in); }
+    void step() {
+        for (int c = 0; c < 3; ++c) tex_[c] += attrs_.tex_dx[c];
+    }
+
+private:
+    const RenderState& st_;
+    const SpanAttributes& attrs_;
+    const PlainSpanSetup& setup_;
+    int64_t tex_[3];
+};
+
+std::atomic<PlainSpanHook> plain_span_hook{nullptr};
+
 // A whole pixel's shade channel: its attribute's whole part (s15.16, kept to 32 bits) as the
 // combiner reads it (see shade_channel in pixel_pipeline.cpp, at the pixel's own sample).
 inline int32_t whole_pixel_shade(int64_t v) { return combiner_clamp(static_cast<int32_t>(static_cast<uint32_t>(v)) >> 16); }
 
 // TexelOnly: the combined colour is texel 0 itself (the cycle's D alone), which needs no clamp.
-template <class Texels, bool Shade, bool TexelOnly>
+// PerPixel: the dithers, the alpha compare's threshold and the combiner's noise are worked out for
+// each pixel (they may take noise), rather than read from the line's row of the dither matrices.
+template <class Texels, bool Shade, bool TexelOnly, bool PerPixel>
 [[gnu::flatten]] void plain_span(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs, const PlainSpan& span,
                 const PlainSpanSetup& setup) {
+    if (const PlainSpanHook hook = plain_span_hook.load(std::memory_order_relaxed))
+        hook(PerPixel ? PlainLoopKind::kPerPixel : PlainLoopKind::kMadeForTexels);
     const OtherModes& m = st.modes;
     const ImageState img = st.color;
     const int32_t y = span.y, dither_y = span.dither_y;
-    Texels texels(st, attrs, setup.sampler, span);
+    Texels texels(st, attrs, setup, span);
 
-    // By column of the line's row of the dither matrices (no noise: see plain_span_loop): the
-    // colour dither's rounding of each channel to 5 bits, and the alpha dither.
+    // By column of the line's row of the dither matrices: the colour dither's rounding of each
+    // channel to 5 bits, and the alpha dither.
     const uint8_t* channel5_row[kDitherColumns];
     int32_t alpha_row[kDitherColumns];
-    for (int32_t i = 0; i < kDitherColumns; ++i) {
-        const int32_t d = dither_value(m.rgb_dither_sel, i, dither_y);
-        channel5_row[i] = dither::kChannel5.value[d < 0 ? kNoDitherThreshold : d];
-        alpha_row[i] = alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, i, dither_y);
-    }
-    // The alpha compare keeps a pixel whose alpha, dithered, reaches the blend colour's alpha.
+    if constexpr (!PerPixel)
+        for (int32_t i = 0; i < kDitherColumns; ++i) {
+            const int32_t d = dither_value(m.rgb_dither_sel, i, dither_y);
+            channel5_row[i] = dither::kChannel5.value[d < 0 ? kNoDitherThreshold : d];
+            alpha_row[i] = alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, i, dither_y);
+        }
+    auto channel5_at = [&](int32_t x) {
+        if constexpr (PerPixel) {
+            const int32_t d = dither_value(m.rgb_dither_sel, x, dither_y);
+            return dither::kChannel5.value[d < 0 ? kNoDitherThreshold : d];
+        }
+        return channel5_row[x & (kDitherColumns - 1)];
+    };
+    auto alpha_dither_at = [&](int32_t x) {
+        if constexpr (PerPixel) return alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, dither_y);
+        return alpha_row[x & (kDitherColumns - 1)];
+    };
+    // The alpha compare keeps a pixel whose alpha, dithered, reaches the blend colour's alpha, or
+    // with dithered alpha the noise's.
     const bool compare = m.alpha_compare_en;
     const int32_t blend_alpha = st.blend.a;
+    auto threshold_at = [&](int32_t x) {
+        if (PerPixel && m.dither_alpha_en)
+            return static_cast<int32_t>(((setup.needs_noise ? pixel_noise(x, y) : 0) >> 8) & 0xFF);
+        return blend_alpha;
+    };
 
     CombinerInputs& in = setup.in;
     const CombinerPlan& plan = setup.plan;
@@ -204,17 +248,18 @@ template <class Texels, bool Shade, bool TexelOnly>
             if constexpr (Shade)
                 in.shade = Color{whole_pixel_shade(shade[0]), whole_pixel_shade(shade[1]), whole_pixel_shade(shade[2]),
                                  whole_pixel_shade(shade[3])};
+            if constexpr (PerPixel) in.noise = setup.needs_noise ? static_cast<int32_t>(pixel_noise(x, y) & 0xFF) : 0;
             c = d_only ? Color{combiner_clamp(*d[0]), combiner_clamp(*d[1]), combiner_clamp(*d[2]), combiner_clamp(*d[3])}
                        : run_combiner(plan);
         }
-        if (compare && std::min(c.a + alpha_row[x & (kDitherColumns - 1)], 255) < blend_alpha) continue;
+        if (compare && std::min(c.a + alpha_dither_at(x), 255) < threshold_at(x)) continue;
         if (!direct) {
             write_color(mem, st, span.stepped ? addr : pixel_address(img, x, y), x, dither_y, c, kWholeStored, nullptr);
             continue;
         }
         // r5 g5 b5 and the coverage's bit. The colour's channels lie in 0 .. 255 (the combiner
         // clamps its sums, and a texel's are bytes).
-        const uint8_t* channel5 = channel5_row[x & (kDitherColumns - 1)];
+        const uint8_t* channel5 = channel5_at(x);
         const uint32_t r5 = channel5[static_cast<uint8_t>(c.r)], g5 = channel5[static_cast<uint8_t>(c.g)],
                        b5 = channel5[static_cast<uint8_t>(c.b)];
         mem.store16_inside(addr, static_cast<uint16_t>(r5 << 11 | g5 << 6 | b5 << 1 | kWholeLowBit));
@@ -230,37 +275,47 @@ template <class Texels, bool Shade, bool TexelOnly>
 
 template <bool Shade, bool TexelOnly>
 PlainSpanLoop loop_for(const RenderState& st, const TileSampler* sampler) {
-    if (!sampler) return &plain_span<NoTexels, Shade, TexelOnly>;
-    if (st.modes.sample_type != 0) return &plain_span<PlannedTexels, Shade, TexelOnly>;
+    if (!sampler) return &plain_span<NoTexels, Shade, TexelOnly, false>;
+    if (st.modes.sample_type != 0) return &plain_span<PlannedTexels, Shade, TexelOnly, false>;
     switch (texel_kind(st, st.tiles[sampler->tile])) {
-    case TexelKind::kPaletteRgba: return &plain_span<PointTexels<TexelKind::kPaletteRgba>, Shade, TexelOnly>;
-    case TexelKind::kPaletteIa: return &plain_span<PointTexels<TexelKind::kPaletteIa>, Shade, TexelOnly>;
-    case TexelKind::kIa4: return &plain_span<PointTexels<TexelKind::kIa4>, Shade, TexelOnly>;
-    case TexelKind::kI4: return &plain_span<PointTexels<TexelKind::kI4>, Shade, TexelOnly>;
-    case TexelKind::kIa8: return &plain_span<PointTexels<TexelKind::kIa8>, Shade, TexelOnly>;
-    case TexelKind::kI8: return &plain_span<PointTexels<TexelKind::kI8>, Shade, TexelOnly>;
-    case TexelKind::kIa16: return &plain_span<PointTexels<TexelKind::kIa16>, Shade, TexelOnly>;
-    case TexelKind::kRgba16: return &plain_span<PointTexels<TexelKind::kRgba16>, Shade, TexelOnly>;
-    case TexelKind::kRgba32: return &plain_span<PointTexels<TexelKind::kRgba32>, Shade, TexelOnly>;
+    case TexelKind::kPaletteRgba: return &plain_span<PointTexels<TexelKind::kPaletteRgba>, Shade, TexelOnly, false>;
+    case TexelKind::kPaletteIa: return &plain_span<PointTexels<TexelKind::kPaletteIa>, Shade, TexelOnly, false>;
+    case TexelKind::kIa4: return &plain_span<PointTexels<TexelKind::kIa4>, Shade, TexelOnly, false>;
+    case TexelKind::kI4: return &plain_span<PointTexels<TexelKind::kI4>, Shade, TexelOnly, false>;
+    case TexelKind::kIa8: return &plain_span<PointTexels<TexelKind::kIa8>, Shade, TexelOnly, false>;
+    case TexelKind::kI8: return &plain_span<PointTexels<TexelKind::kI8>, Shade, TexelOnly, false>;
+    case TexelKind::kIa16: return &plain_span<PointTexels<TexelKind::kIa16>, Shade, TexelOnly, false>;
+    case TexelKind::kRgba16: return &plain_span<PointTexels<TexelKind::kRgba16>, Shade, TexelOnly, false>;
+    case TexelKind::kRgba32: return &plain_span<PointTexels<TexelKind::kRgba32>, Shade, TexelOnly, false>;
     case TexelKind::kYuv16: break;
     }
     return nullptr;
 }
 
+// The loop that works out per pixel what the made ones read once per span.
+PlainSpanLoop per_pixel_loop(const TileSampler* sampler, bool shade) {
+    if (sampler)
+        return shade ? &plain_span<PipelineTexels, true, false, true> : &plain_span<PipelineTexels, false, false, true>;
+    return shade ? &plain_span<NoTexels, true, false, true> : &plain_span<NoTexels, false, false, true>;
+}
+
 }  // namespace
 
-PlainSpanLoop plain_span_loop(const RenderState& st, const TileSampler* sampler, bool shade, const PlainSpanSetup& setup,
-                              bool yuv) {
+PlainSpanLoop plain_span_loop(const RenderState& st, const TileSampler* sampler, bool shade, const PlainSpanSetup& setup) {
     const OtherModes& m = st.modes;
     const bool noise = setup.needs_noise || m.rgb_dither_sel == kNoiseDither ||
                        (m.alpha_compare_en && m.alpha_dither_sel == kNoiseDither);
-    if (yuv || noise || (sampler && m.tex_lod_en)) return nullptr;
+    if (setup.yuv || noise || (sampler && m.tex_lod_en)) return per_pixel_loop(sampler, shade);
     const CombinerPlan& p = setup.plan;
     const CombinerInputs& in = setup.in;
     const bool texel_only = setup.d_only && p.rgb[3][0] == &in.texel0.r && p.rgb[3][1] == &in.texel0.g &&
                             p.rgb[3][2] == &in.texel0.b && p.alpha[3] == &in.texel0.a;
-    if (texel_only) return loop_for<false, true>(st, sampler);
-    return shade ? loop_for<true, false>(st, sampler) : loop_for<false, false>(st, sampler);
+    PlainSpanLoop made = texel_only ? loop_for<false, true>(st, sampler)
+                         : shade    ? loop_for<true, false>(st, sampler)
+                                    : loop_for<false, false>(st, sampler);
+    return made ? made : per_pixel_loop(sampler, shade);
 }
+
+void set_plain_span_hook(PlainSpanHook hook) { plain_span_hook.store(hook, std::memory_order_relaxed); }
 
 }  // namespace rdp

@@ -20,24 +20,40 @@ struct PlainSpan {
     bool stepped = false;
 };
 
+// The texture unit as the general pipeline runs it, for a pixel at texture coordinates `tex`
+// (s15.16): its texels and LOD fraction into `in`.
+using PixelTexels = void (*)(const RenderState& st, const TileSampler* samplers, const SpanAttributes& attrs,
+                             const int64_t* tex, bool yuv, CombinerInputs& in);
+
 // What a plain span reads of its state's per-thread set-up: the combiner's one-cycle plan and the
 // inputs it points into, and the span's tile sampler (null when the pixels sample no texel: the
-// texel, if the combiner reads one, is already in `in`).
+// texel, if the combiner reads one, is already in `in`); for spans whose texels no loop is made
+// for, the state's eight samplers and the texture unit that runs them.
 struct PlainSpanSetup {
     CombinerInputs& in;
     const CombinerPlan& plan;
     bool d_only = false;       // the cycle's A and B are one input: its result is D, clamped
     bool needs_noise = false;  // the combiner or the alpha compare reads the pixel's noise
     const TileSampler* sampler = nullptr;
+    const TileSampler* samplers = nullptr;
+    bool yuv = false;  // a tile holds YUV texels
+    PixelTexels texture_unit = nullptr;
 };
 
 using PlainSpanLoop = void (*)(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs,
                                const PlainSpan& span, const PlainSpanSetup& setup);
 
 // The loop for a state's plain spans of `sampler`'s tile (null: spans that sample no texel), with
-// shade or without, for the set-up given; null where the general loop draws them (LOD picks a tile per
-// pixel, YUV texels convert per cycle, noise is worked out per pixel).
+// shade or without, for the set-up given: one made for the tile's texel kind and filter and for
+// what the combiner reads, or else (LOD picks a tile per pixel, YUV texels convert per cycle, noise
+// is worked out per pixel) the same loop running the pipeline's texture unit and working out the
+// dithers and the alpha compare's threshold per pixel.
 PlainSpanLoop plain_span_loop(const RenderState& st, const TileSampler* sampler, bool shade,
-                              const PlainSpanSetup& setup, bool yuv);
+                              const PlainSpanSetup& setup);
+
+// For tests: told of each span a plain loop draws, and of which kind the loop is. Null: none.
+enum class PlainLoopKind : uint8_t { kMadeForTexels, kPerPixel };
+using PlainSpanHook = void (*)(PlainLoopKind kind);
+void set_plain_span_hook(PlainSpanHook hook);
 
 }  // namespace rdp

@@ -1,12 +1,16 @@
 // Plain spans (one-cycle, whole pixels, the combined colour written alone) are drawn by loops of
-// their own, made per texel kind and filter. With image reads on, a span leaves the same bytes (the
-// pixel still replaces memory, its coverage full) but takes the general per-pixel loop: each case
-// draws its list both ways and the whole memory, hidden bits included, must agree. The noise modes,
-// which no recorded console output covers, are among the cases.
+// their own, made per texel kind and filter, or else by the same loop working out per pixel what
+// those read once per span. With image reads on, a span leaves the same bytes (the pixel still
+// replaces memory, its coverage full) but takes the general per-pixel loop: each case draws its list
+// both ways and the whole memory, hidden bits included, must agree, and each way must have been
+// drawn by the loop the case is for. The noise modes, which no recorded console output covers, are
+// among the cases.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 
+#include "kit/rdp/plain_span.h"
 #include "tests/rdp/rdp_scenes.h"
 
 namespace rdp_test {
@@ -28,6 +32,8 @@ struct PlainCase {
     bool bilinear, perspective, palette;
     Combine combine;
     bool image_at_end = false;  // the image runs past the end of memory
+    // The loop the plain spans take: per pixel where they take noise.
+    rdp::PlainLoopKind loop = rdp::PlainLoopKind::kMadeForTexels;
 };
 
 Cycle cycle_of(Combine c) {
@@ -93,16 +99,24 @@ CommandList plain_list(const PlainCase& c, bool image_read) {
     return list;
 }
 
+// The spans each kind of plain loop drew (the kit tells them through its hook).
+std::atomic<unsigned> plain_spans[2];
+void count_plain_span(rdp::PlainLoopKind kind) { ++plain_spans[static_cast<unsigned>(kind)]; }
+
 struct Memory {
     std::vector<uint32_t> words;
     std::vector<uint8_t> hidden;
+    unsigned spans[2] = {};  // by kind of plain loop
 };
 Memory draw(const CommandList& list) {
     Rig rig;
     std::mt19937 rng(77);
     for (uint32_t a = 0; a < 4096; a += 2) rig.put16(kTexels + a, static_cast<uint16_t>(rng()));
+    for (std::atomic<unsigned>& n : plain_spans) n = 0;
+    rdp::set_plain_span_hook(&count_plain_span);
     rig.run(list);
-    return Memory{rig.words, rig.cp.hidden_rdram()};
+    rdp::set_plain_span_hook(nullptr);
+    return Memory{rig.words, rig.cp.hidden_rdram(), {plain_spans[0], plain_spans[1]}};
 }
 
 TEST(RdpPlainSpans, LeaveTheBytesOfTheGeneralLoop) {
@@ -112,9 +126,9 @@ TEST(RdpPlainSpans, LeaveTheBytesOfTheGeneralLoop) {
         {"rgba16 mirrored, bayer, inverted alpha dither", kSize16, kTexRgba, kBits16, Wrap::kMirror, 1, 1, true, false,
          false, false, false, Combine::kTexel},
         {"noise dithers and the noise threshold", kSize16, kTexRgba, kBits16, Wrap::kMask, 2, 2, true, true, false, false,
-         false, Combine::kTexel},
+         false, Combine::kTexel, false, rdp::PlainLoopKind::kPerPixel},
         {"the combiner's noise input, ia8", kSize16, kTexIa, kBits8, Wrap::kMask, 3, 3, false, false, false, false, false,
-         Combine::kNoise},
+         Combine::kNoise, false, rdp::PlainLoopKind::kPerPixel},
         {"ia8 clamped and shifted, shaded", kSize16, kTexIa, kBits8, Wrap::kClampShifted, 0, 3, true, false, false, false,
          false, Combine::kTexelTimesShade},
         {"i4 mirrored, shaded", kSize16, kTexI, kBits4, Wrap::kMirror, 1, 0, true, false, false, false, false,
@@ -126,7 +140,7 @@ TEST(RdpPlainSpans, LeaveTheBytesOfTheGeneralLoop) {
         {"rgba32 texels, 32-bit image", kSize32, kTexRgba, kBits32, Wrap::kMask, 0, 0, true, false, false, false, false,
          Combine::kTexel},
         {"ia16, 32-bit image, noise dither", kSize32, kTexIa, kBits16, Wrap::kMirror, 2, 2, true, true, false, false,
-         false, Combine::kTexelTimesShade},
+         false, Combine::kTexelTimesShade, false, rdp::PlainLoopKind::kPerPixel},
         {"bilinear, shaded", kSize16, kTexRgba, kBits16, Wrap::kMask, 0, 0, false, false, true, false, false,
          Combine::kTexelTimesShade},
         {"bilinear ci8 texels alone", kSize16, kTexCi, kBits8, Wrap::kMirror, 1, 0, true, false, true, false, true,
@@ -147,6 +161,12 @@ TEST(RdpPlainSpans, LeaveTheBytesOfTheGeneralLoop) {
             if (plain.words[i] != general.words[i] && differing++ == 0) first = i;
         EXPECT_EQ(differing, 0u) << "first at byte 0x" << std::hex << first * 4;
         EXPECT_TRUE(plain.hidden == general.hidden);
+        // Each way took the loops the case is for: its plain spans the one kind, and with image
+        // reads none.
+        const unsigned expected = static_cast<unsigned>(c.loop);
+        EXPECT_GT(plain.spans[expected], 0u);
+        EXPECT_EQ(plain.spans[expected ^ 1], 0u);
+        EXPECT_EQ(general.spans[0] + general.spans[1], 0u);
         // The list draws: the image is not left as it was.
         EXPECT_NE(plain.words, Memory{draw({sync_full()})}.words);
     }

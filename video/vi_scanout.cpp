@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "n64os/src/host/host_os.h"
+#include "video/automatic_scale.h"
 #include "video/buffer_gate.h"
 #include "video/deglitch.h"
 #include "video/frame_capture.h"
@@ -157,6 +158,7 @@ void real_scanout(const RdpWorkItem& item, bool capture_due, double log_now) {
         pixels.clear();
         w = h = 0;
     }
+    note_scanned_picture(automatic_scale(), w, h);
     DisplayOrder& o = display_order();
     if (w != 0 && run_switches.display_order) {
         o.prev_frame = pixels;

@@ -17,6 +17,7 @@ public:
     std::vector<std::string> calls;
     unsigned width = 320, height = 240;
     rdp::ScanoutOptions last_options;
+    size_t capacity_given = 0;  // of the storage the last scan-out was asked to fill
     // For tests that keep time: called at every scan-out and at every wait for the GPU (a frame's end).
     std::function<void()> on_scanout, on_timeline_wait;
 
@@ -42,6 +43,7 @@ public:
     }
     void scanout_sync(std::vector<uint8_t>& rgba, unsigned& w, unsigned& h, const rdp::ScanoutOptions& o) override {
         calls.push_back("scanout");
+        capacity_given = rgba.capacity();
         if (on_scanout) on_scanout();
         last_options = o;
         w = width;

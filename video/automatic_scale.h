@@ -8,9 +8,9 @@
 //
 // Only pictures the size of the measured one judge the scale. The start-up screens are 640 pixels
 // wide and interlaced, the menus interlaced: their scan-outs cost four and two times a race's at the
-// same scale, at every retrace, while they show still or 30 Hz screens. At 2x they fall behind
-// whatever the race would do, so a window in which such a picture was scanned out is not judged, and
-// it breaks a run of windows behind: the scale steps down only when the race's own pictures fall
+// same scale, at every retrace, while they show still or 30 Hz screens, so a scale that keeps up in
+// the race may fall behind there. A window in which such a picture was scanned out is not judged,
+// and it breaks a run of windows behind: the scale steps down only when the race's own pictures fall
 // behind for seconds in a row.
 #include <cstdint>
 

@@ -109,9 +109,9 @@ std::array<uint32_t, 6> mode_key_of(const n64os::ViRegisterSnapshot& r) {
     return {r.status & ~kDitherFilterBit, r.width, r.h_start, r.v_start, r.x_scale, r.y_scale};
 }
 
-// Storage for the next picture: the one that last left the deglitch filter. A scan-out fills it in
-// place; fresh storage for each picture (megabytes when upscaled) cost its page faults every time,
-// under Wine several milliseconds a picture.
+// Storage for the next picture (the RDP thread's): the one that last left the deglitch filter. A
+// scan-out fills it in place; fresh storage for each picture (megabytes when upscaled) cost its page
+// faults every time, under Wine several milliseconds a picture.
 std::vector<uint8_t>& spare_picture() {
     static std::vector<uint8_t>& spare = *new std::vector<uint8_t>;
     return spare;

@@ -22,6 +22,11 @@ void reset_automatic_scale(bool automatic, int scale) {
     a.scale = scale;
 }
 
+void note_scanned_picture(AutomaticScale& a, unsigned width, unsigned height) {
+    const uint64_t scale = static_cast<uint64_t>(a.scale);
+    if (uint64_t{width} * height > kMeasuredPicturePixels * scale * scale) a.larger_picture = true;
+}
+
 int automatic_scale_step(AutomaticScale& a, uint64_t retraces, uint64_t late) {
     if (!a.automatic || a.scale <= 1) return 0;
     if (!a.started || retraces < a.window_retraces || late < a.window_late) {
@@ -29,6 +34,7 @@ int automatic_scale_step(AutomaticScale& a, uint64_t retraces, uint64_t late) {
         a.started = true;
         a.window_retraces = retraces;
         a.window_late = late;
+        a.larger_picture = false;
         a.behind_windows = 0;
         return 0;
     }
@@ -37,8 +43,10 @@ int automatic_scale_step(AutomaticScale& a, uint64_t retraces, uint64_t late) {
     const uint64_t shown_late = late - a.window_late;
     a.window_retraces = retraces;
     a.window_late = late;
+    const bool judged = !a.larger_picture;
+    a.larger_picture = false;
     const bool behind = static_cast<double>(shown_late) >= static_cast<double>(seen) * kLateShareBehind;
-    a.behind_windows = behind ? a.behind_windows + 1 : 0;
+    a.behind_windows = judged && behind ? a.behind_windows + 1 : 0;
     if (a.behind_windows < kBehindWindowsToStep) return 0;
     // The smaller scale is judged afresh, from its own first window.
     a.behind_windows = 0;

@@ -5,6 +5,13 @@
 // play, retraces whose scan-out was still waiting when the next one came (they showed the previous
 // picture) tell whether the machine keeps up: when they fall behind for a few seconds, the scale
 // steps down to the next smaller one, with one log line. A scale the player set is never changed.
+//
+// Only pictures the size of the measured one judge the scale. The start-up screens are 640 pixels
+// wide and interlaced, the menus interlaced: their scan-outs cost four and two times a race's at the
+// same scale, at every retrace, while they show still or 30 Hz screens, so a scale that keeps up in
+// the race may fall behind there. A window in which such a picture was scanned out is not judged,
+// and it breaks a run of windows behind: the scale steps down only when the race's own pictures fall
+// behind for seconds in a row.
 #include <cstdint>
 
 namespace zrv::video {
@@ -18,24 +25,32 @@ constexpr double kKitShareOfFrame = 0.5;
 double automatic_scale_budget_ms(double frame_period_ms);
 
 // Retraces are judged in windows of this many (a second at 60 Hz); a window falls behind when at
-// least this share of its retraces showed the previous picture, and this many windows in a row make
-// the scale step down.
+// least this share of its retraces showed the previous picture, and this many judged windows in a
+// row make the scale step down.
 constexpr uint64_t kScaleWindowRetraces = 60;
 constexpr double kLateShareBehind = 0.25;
 constexpr int kBehindWindowsToStep = 3;
+// The picture the start measured, in console pixels: a race's 320 x 240. A scan-out of more (at the
+// scale in effect) keeps its window from being judged.
+constexpr uint64_t kMeasuredPicturePixels = 320 * 240;
 
 struct AutomaticScale {
     bool automatic = false;  // the start chose the scale: only then is it ever changed
     int scale = 1;           // the scale in effect
     bool started = false;    // the first counts seen open the first window
     uint64_t window_retraces = 0, window_late = 0;  // the counts at the current window's start
-    int behind_windows = 0;                         // windows in a row that fell behind
+    bool larger_picture = false;  // the current window scanned out a picture larger than the measured one
+    int behind_windows = 0;       // judged windows in a row that fell behind
     int steps = 0;
 };
 // Touched only by the RDP thread once it runs.
 AutomaticScale& automatic_scale();
 // The start's choice: the scale in effect and whether the program chose it.
 void reset_automatic_scale(bool automatic, int scale);
+
+// A scan-out of a picture of this size (in pixels at the scale in effect) went out in the current
+// window.
+void note_scanned_picture(AutomaticScale& a, unsigned width, unsigned height);
 
 // Feeds the running counts of retraces and of retraces that showed the previous picture because
 // their scan-out came late. Returns the scale to step down to (now in effect in `a`), or 0 to keep

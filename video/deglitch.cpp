@@ -79,12 +79,12 @@ void deliver_frame(const uint8_t* rgba, uint32_t width, uint32_t height, uint64_
     if (frame_callback) frame_callback(rgba, width, height, vi_time_us);
 }
 
-void deglitch_frame(std::vector<uint8_t>&& rgba, uint32_t width, uint32_t height, uint64_t vi_time_us) {
-    if (width == 0 || height == 0) return;
+std::vector<uint8_t> deglitch_frame(std::vector<uint8_t>&& rgba, uint32_t width, uint32_t height, uint64_t vi_time_us) {
+    if (width == 0 || height == 0) return std::move(rgba);
     const DeglitchSettings& settings = deglitch_settings();
     if (!settings.on) {
         deliver_frame(rgba.data(), width, height, vi_time_us);
-        return;
+        return std::move(rgba);
     }
     DeglitchSlot current;
     current.pixels = std::move(rgba);
@@ -94,6 +94,7 @@ void deglitch_frame(std::vector<uint8_t>&& rgba, uint32_t width, uint32_t height
     current.vi_time_us = vi_time_us;
     current.valid = true;
 
+    std::vector<uint8_t> left;
     if (pending.valid) {
         bool intruder = false;
         if (held.valid && held.width == width && held.height == height && pending.width == width &&
@@ -108,12 +109,15 @@ void deglitch_frame(std::vector<uint8_t>&& rgba, uint32_t width, uint32_t height
             deglitch_intruders.fetch_add(1);
             // The stand-in keeps the intruder's retrace time so that the presenter's timeline stays even.
             deliver_frame(held.pixels.data(), held.width, held.height, pending.vi_time_us);
+            left = std::move(pending.pixels);
         } else {
             deliver_frame(pending.pixels.data(), pending.width, pending.height, pending.vi_time_us);
+            left = std::move(held.pixels);
             held = std::move(pending);
         }
     }
     pending = std::move(current);
+    return left;
 }
 
 void reset_deglitch() {

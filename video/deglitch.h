@@ -26,8 +26,10 @@ DeglitchSettings& deglitch_settings();
 // Frames replaced by their predecessor; read by the end-of-run report from another thread.
 extern std::atomic<uint64_t> deglitch_intruders;
 
-// Takes the frame over; delivers the frame before it (or its stand-in) one scan-out late.
-void deglitch_frame(std::vector<uint8_t>&& rgba, uint32_t width, uint32_t height, uint64_t vi_time_us);
+// Takes the frame over; delivers the frame before it (or its stand-in) one scan-out late. Returns the
+// storage of a frame that left the filter (empty when none did), for the next scan-out to fill: an
+// upscaled picture is megabytes, and fresh storage for each costs its page faults again.
+std::vector<uint8_t> deglitch_frame(std::vector<uint8_t>&& rgba, uint32_t width, uint32_t height, uint64_t vi_time_us);
 // Hands a frame that leaves the filter to the window's callback.
 void deliver_frame(const uint8_t* rgba, uint32_t width, uint32_t height, uint64_t vi_time_us);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "n64os/src/host/host_os.h"
+#include "video/automatic_scale.h"
 #include "video/buffer_gate.h"
 #include "video/deglitch.h"
 #include "video/frame_capture.h"
@@ -109,6 +110,14 @@ std::array<uint32_t, 6> mode_key_of(const n64os::ViRegisterSnapshot& r) {
     return {r.status & ~kDitherFilterBit, r.width, r.h_start, r.v_start, r.x_scale, r.y_scale};
 }
 
+// Storage for the next picture (the RDP thread's): the one that last left the deglitch filter. A
+// scan-out fills it in place; fresh storage for each picture (megabytes when upscaled) cost its page
+// faults every time, under Wine several milliseconds a picture.
+std::vector<uint8_t>& spare_picture() {
+    static std::vector<uint8_t>& spare = *new std::vector<uint8_t>;
+    return spare;
+}
+
 // True when the retrace's buffer holds an older frame than the one shown last and the previous
 // picture went out again in its place.
 bool redeliver_previous_frame(const RdpWorkItem& item) {
@@ -128,7 +137,9 @@ bool redeliver_previous_frame(const RdpWorkItem& item) {
         o.last_shown_seq = entry->seq;
         return false;
     }
-    deglitch_frame(std::vector<uint8_t>(o.prev_frame), o.prev_width, o.prev_height, item.vi_time_us);
+    std::vector<uint8_t> again = std::move(spare_picture());
+    again.assign(o.prev_frame.begin(), o.prev_frame.end());
+    spare_picture() = deglitch_frame(std::move(again), o.prev_width, o.prev_height, item.vi_time_us);
     ++o.order_redeliveries;
     ++scanout_counters().order_repeats;
     return true;
@@ -146,7 +157,7 @@ void real_scanout(const RdpWorkItem& item, bool capture_due, double log_now) {
     if (glue_switches().fake_scan_ms > 0) {
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(glue_switches().fake_scan_ms));
     }
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> pixels = std::move(spare_picture());
     unsigned w = 0, h = 0;
     kit->scanout_sync(pixels, w, h, options);
     const double sync_ms = ms_since(t_sync);
@@ -158,6 +169,7 @@ void real_scanout(const RdpWorkItem& item, bool capture_due, double log_now) {
         pixels.clear();
         w = h = 0;
     }
+    note_scanned_picture(automatic_scale(), w, h);
     DisplayOrder& o = display_order();
     if (w != 0 && run_switches.display_order) {
         o.prev_frame = pixels;
@@ -166,7 +178,7 @@ void real_scanout(const RdpWorkItem& item, bool capture_due, double log_now) {
     }
     remember_scanout(pixels, w, h);
     if (capture_due) take_screenshot(pixels, w, h, log_now);
-    deglitch_frame(std::move(pixels), w, h, item.vi_time_us);
+    spare_picture() = deglitch_frame(std::move(pixels), w, h, item.vi_time_us);
     ScanRepeat& repeat = scan_repeat();
     repeat.verify_pending = false;
     repeat.repeats_in_row = 0;

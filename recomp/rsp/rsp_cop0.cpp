@@ -14,7 +14,8 @@ DpcRegisters dpc;
 namespace {
 
 // The microcode polls registers in tight loops; past these repeat counts of one value the thread
-// first yields, then sleeps, so a wait for another thread does not burn a core.
+// first yields, then sleeps, so a wait for another thread does not burn a core. Its checks between
+// commands are no polls: they read through rsp_check_sp_status, which never counts.
 constexpr uint32_t kSpinYieldAfter = 200;
 constexpr uint32_t kSpinSleepAfter = 20000;
 constexpr uint32_t kSpinSleepUs = 200;
@@ -81,6 +82,8 @@ void set_rsp_waits(const RspWaits& w) {
 }
 
 void reset_spin_detector() { spin = SpinDetector{}; }
+
+uint32_t rsp_check_sp_status() { return sp_status.load(); }
 
 uint32_t rsp_read_cop0(uint8_t*, uint32_t reg) {
     switch (reg) {

@@ -39,6 +39,11 @@ extern DpcRegisters dpc;
 void rsp_dma(uint8_t* rdram, uint32_t direction, uint32_t dmem_addr, uint32_t dram_addr, uint32_t length_reg);
 uint32_t rsp_read_cop0(uint8_t* rdram, uint32_t reg);
 void rsp_write_cop0(uint8_t* rdram, uint32_t reg, uint32_t value);
+// SP_STATUS as the microcode checks it between commands and primitives for a yield request: a plain
+// read that never gives the time slice away. A frame reads the same value there hundreds of times in
+// a row without waiting for anything; under rsp_read_cop0's polling rule each of those reads would
+// yield, which costs nothing on an idle machine and a time slice each on a busy one.
+uint32_t rsp_check_sp_status();
 
 // The walk behind a DPC_END write: counts the commands from `dpc.current` up to `dpc.end` and hands
 // the whole ones to the RDP back end as one list of records (word count, then the words).

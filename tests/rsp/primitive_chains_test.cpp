@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "common/game_memory.h"
@@ -12,7 +14,9 @@
 #include "recomp/rsp/RecompiledUcode/zrv_ucode.h"
 #include "recomp/rsp/rsp_host.h"
 #include "recomp/rsp/rsp_state.h"
+#include "recomp/rsp/rsp_io.h"
 #include "runtime/src/rsp.h"
+#include "shell/run_monitor.h"
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/rsp/ucode_fixture.h"
 
@@ -164,6 +168,41 @@ TEST_F(Chains, Sig0RunsTheTransformListAfterThePrimitiveThenTheChainGoesOn) {
     EXPECT_EQ(y_fields(lists[1][0]), (std::array<int, 3>{116, 108, 100}));
     EXPECT_EQ(dmem_u16(0xF00), kYieldAfterPrimitive);
     EXPECT_EQ(dmem_u8(0x940), 0xFF);
+}
+
+// The microcode looks at SP_STATUS before every command of the main list and after every primitive
+// block, hundreds of times a frame with one value: those checks are no wait and never give the time
+// slice away (on a busy machine each would cost one), while the wait for SIG0 still does.
+TEST_F(Chains, HundredsOfCommandsAndBlocksInARowNeverGiveTheTimeSliceAway) {
+    static std::atomic<int> yields, sleeps;
+    yields = sleeps = 0;
+    zrv::rsp::set_rsp_waits({[] { yields++; }, [](uint32_t) { sleeps++; }});
+    constexpr uint32_t kRun = 300, kBlockStride = 0x60;
+    for (uint32_t i = 0; i < kRun; i++) {
+        const uint32_t at = kBlockAddr + kBlockStride * i;
+        write_block(rdram, at, i + 1 < kRun ? link_to(at + kBlockStride, kTypeFlush) : 0, {0, 0, 0}, {});
+    }
+    for (uint32_t i = 0; i < kRun; i++) write_commands(rdram, kMainListAddr + 8 * i, {{0x06000030u, i}});  // DMEM 0x030
+    write_commands(rdram, kMainListAddr + 8 * kRun, {{kChains | (kBlockAddr & 0xFFFFFF), 0}, {kEndA, 0}});
+    sp_status_set_sig0();
+    EXPECT_EQ(run_graphics_task(rdram), kUcodeFinished);
+    EXPECT_EQ(dmem_u32(0x030), kRun - 1) << "the main list ran to its end";
+    EXPECT_EQ(rsp_state.r[20], 0u) << "the chain ran to its end";
+    EXPECT_EQ(yields, 0);
+    EXPECT_EQ(sleeps, 0);
+    // A wait is still one: SIG0 never comes, so the task yields, then sleeps, until the program quits.
+    write_commands(rdram, kMainListAddr, {{kEndA, 0}});
+    std::thread quitter([] {
+        while (sleeps == 0) std::this_thread::yield();
+        zrv::shell::quit_requested.store(1);
+    });
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_graphics_task(rdram), kUcodeFinished);
+    testing::internal::GetCapturedStdout();
+    quitter.join();
+    zrv::shell::quit_requested.store(0);
+    EXPECT_GT(yields, 0);
+    zrv::rsp::set_rsp_waits({});
 }
 
 namespace {

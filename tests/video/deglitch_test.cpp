@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -128,3 +129,44 @@ TEST(LumaGrid, WeightsChannelsAndAveragesSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which fed frame's storage each call handed back: its index, or -1 for none. What comes back is kept,
+// so that no later frame can be given the same address.
+std::vector<int> storage_handed_back(const std::vector<uint8_t>& levels) {
+    std::vector<const uint8_t*> fed;
+    std::vector<std::vector<uint8_t>> kept;
+    std::vector<int> back;
+    uint64_t t = 1000;
+    for (uint8_t level : levels) {
+        std::vector<uint8_t> frame = grey(level);
+        fed.push_back(frame.data());
+        kept.push_back(deglitch_frame(std::move(frame), 80, 60, t++));
+        const auto at = std::find(fed.begin(), fed.end(), kept.back().data());
+        back.push_back(kept.back().empty() ? -1 : at == fed.end() ? -2 : static_cast<int>(at - fed.begin()));
+    }
+    return back;
+}
+
+}  // namespace
+
+// A frame's storage comes back once the frame has left the filter, for the next scan-out to fill:
+// the frame shown before, or an intruder shown in no picture; at once when the filter is off.
+TEST_F(DeglitchTest, EachFrameThatLeavesHandsItsStorageBack) {
+    struct Case {
+        bool on;
+        std::vector<uint8_t> levels;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {true, {100, 100, 100, 100}, {-1, -1, 0, 1}},
+        {true, {100, 140, 100, 100}, {-1, -1, 1, 0}},  // the intruder goes first; its predecessor then
+        {false, {100, 140}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        reset_deglitch();
+        deglitch_settings().on = c.on;
+        EXPECT_EQ(storage_handed_back(c.levels), c.want) << "on " << c.on;
+    }
+}

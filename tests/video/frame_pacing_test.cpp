@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "video/frame_pacing.h"
+#include "video/presenter.h"
+#include "video/presenter_shared.h"
 #include "video/presenter_rules.h"
 
 namespace zrv::video {
@@ -121,6 +123,29 @@ TEST_F(Pacing, VsyncOffShowsTheNewestAtOnceAndNothingWithoutFrames) {
     EXPECT_EQ((*shown->pixels)[0], 2);
     EXPECT_EQ(pacer.stats().dropped.load(), 2u);
     EXPECT_EQ(pacer.stats().new_frames.load(), 1u);
+}
+
+// The window's copies for the presenter reuse storage the presenter let go: a picture is megabytes
+// when upscaled, and fresh storage for each costs its page faults again.
+TEST(PresenterCopies, ACopyFillsStorageThePresenterNoLongerHolds) {
+    PresenterShared& shared = presenter_shared();
+    shared.active.store(true);
+    const std::vector<uint8_t> a(16, 1), b(16, 2), c(16, 3);
+    auto newest = [&] { return shared.pacer.queue_snapshot().back().pixels; };
+    publish_frame_copy(a.data(), 2, 2, 1000);
+    const uint8_t* first = newest()->data();
+    publish_frame_copy(b.data(), 2, 2, 2000);
+    const uint8_t* second = newest()->data();
+    EXPECT_NE(second, first) << "the first copy is still queued";
+    shared.pacer.begin_pass();
+    EXPECT_EQ((*shared.pacer.choose(false)->pixels)[0], 2) << "shows the newest, drops the first";
+    publish_frame_copy(c.data(), 2, 2, 3000);
+    const SharedPixels third = newest();
+    EXPECT_EQ(third->data(), first);
+    EXPECT_EQ(*third, c);
+    shared.pacer.begin_pass();
+    shared.pacer.choose(false);
+    shared.active.store(false);
 }
 
 // A 60 Hz stream delivered 10 ms after its retrace, shown on a display of the given rate: passes

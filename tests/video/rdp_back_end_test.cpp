@@ -23,6 +23,7 @@
 #include "video/rdp_start.h"
 #include "video/rdp_thread.h"
 #include "video/automatic_scale.h"
+#include "video/deglitch.h"
 #include "video/frame_governor.h"
 #include "video/null_renderer.h"
 #include "video/rdp_work_queue.h"
@@ -114,6 +115,9 @@ protected:
         set_rdp_kit(nullptr);
         set_rdp_thread_clocks({});
         rdp_ready.store(false);
+        // A start turns the 60 Hz switches on for the whole process: later tests expect them off.
+        deglitch_settings().on = false;
+        buffer_gate_on.store(false);
         clear_pipeline_cache_gpu();
         unsetenv_all();
         reset_rdp_thread_state();
@@ -227,12 +231,14 @@ TEST_F(BackEnd, TheAutomaticScaleIsTheLargestWhoseFrameFitsTheKitsShareOfTheFram
 }
 
 // The step down, from running counts of retraces and of those that showed the previous picture: a
-// window of 60 retraces falls behind with 15 late, three such windows in a row step the scale down
-// once, and the smaller scale is judged from its own first window.
+// window of 60 retraces falls behind with 15 late, three judged windows in a row step the scale down
+// once, and the smaller scale is judged from its own first window. A window that scanned out a picture
+// larger than the measured race's is not judged and breaks the run.
 TEST(AutomaticScaleInPlay, ThreeWindowsBehindStepDownOneScaleAndOnlyAnAutomaticOne) {
     struct Feed {
         uint64_t retraces, late;
         int want;  // the scale stepped down to, or 0
+        unsigned width = 0, height = 0;  // a picture scanned out in the window this feed ends, if any
     };
     struct Case {
         const char* what;
@@ -260,6 +266,23 @@ TEST(AutomaticScaleInPlay, ThreeWindowsBehindStepDownOneScaleAndOnlyAnAutomaticO
          1},
         {"a scale the player set", false, 4, {{0, 0, 0}, {60, 60, 0}, {120, 120, 0}, {180, 180, 0}, {240, 240, 0}}, 4},
         {"1x has nowhere to go", true, 1, {{0, 0, 0}, {60, 60, 0}, {120, 120, 0}, {180, 180, 0}}, 1},
+        // At 2x: the start-up screens' 640 x 480 (1280 x 948) and the menus' 320 x 480 (640 x 948) fall
+        // behind without a step; the race's 320 x 240 (640 x 474) then steps down after three windows.
+        {"the boot's and the menus' pictures are not judged", true, 2,
+         {{0, 0, 0},
+          {60, 50, 0, 1280, 948},
+          {120, 100, 0, 1280, 948},
+          {180, 150, 0, 1280, 948},
+          {240, 200, 0, 640, 948},
+          {300, 250, 0, 640, 948},
+          {360, 300, 0, 640, 474},
+          {420, 350, 0, 640, 474},
+          {480, 400, 1, 640, 474}},
+         1},
+        {"a larger picture breaks a run of windows behind", true, 4,
+         {{0, 0, 0}, {60, 30, 0}, {120, 60, 0, 1280, 960}, {180, 90, 0, 2560, 1896}, {240, 120, 0}, {300, 150, 0},
+          {360, 180, 2}},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,6 +290,7 @@ TEST(AutomaticScaleInPlay, ThreeWindowsBehindStepDownOneScaleAndOnlyAnAutomaticO
         a.automatic = c.automatic;
         a.scale = c.scale;
         for (size_t i = 0; i < c.feeds.size(); i++) {
+            if (c.feeds[i].width != 0) note_scanned_picture(a, c.feeds[i].width, c.feeds[i].height);
             EXPECT_EQ(automatic_scale_step(a, c.feeds[i].retraces, c.feeds[i].late), c.feeds[i].want) << "feed " << i;
         }
         EXPECT_EQ(a.scale, c.final_scale);

@@ -13,10 +13,12 @@
 #include "tests/kit/game_memory_fixture.h"
 #include "tests/video/command_lists.h"
 #include "tests/video/scan_kit.h"
+#include "video/automatic_scale.h"
 #include "video/buffer_gate.h"
 #include "video/deglitch.h"
 #include "video/frame_governor.h"
 #include "video/glue_switches.h"
+#include "video/null_renderer.h"
 #include "video/rdp_glue.h"
 #include "video/rdp_kit.h"
 #include "video/rdp_start.h"
@@ -516,6 +518,45 @@ TEST_F(Backlog, SixtyRetracesKeepTheQueueShortAndTheFramesOnTime) {
                           " retracos mostraram o quadro anterior (fundidos no retraco seguinte)\n"),
               std::string::npos)
         << report;
+}
+
+TEST_F(Backlog, AtAnAutomaticScaleOnlyTheRacesPicturesFallingBehindStepItDown) {
+    // At 2x, every scan-out as slow, so that a third of the retraces show the previous picture: a
+    // second of the menus' picture (320 x 480, 640 x 948 at 2x), then the race's (320 x 240), whose
+    // third late second steps the scale down.
+    struct Scene {
+        unsigned width, height;
+        int seconds;
+        size_t want_steps;
+    };
+    const Scene scenes[] = {{640, 948, 1, 0}, {640, 474, 3, 0}, {640, 474, 1, 1}};
+    const std::vector<uint32_t> frame = list({set_color_image(0x200000), kFillRect, {0xE9000000u, 0}});
+    const uint64_t screens_before = screens_queued_count.load();
+    reset_automatic_scale(true, 2);
+    testing::internal::CaptureStdout();
+    double now = 0;
+    for (const Scene& scene : scenes) {
+        kit.width = scene.width;
+        kit.height = scene.height;
+        for (int r = 0; r < 60 * scene.seconds; ++r, now += kRetraceMs) {
+            run_rdp_thread(now);
+            rdp_vk_queue_scanout(retrace().vi_regs);
+            screens_queued_count.fetch_add(1);
+            rdp_vk_submit_commands(frame.data(), frame.size());
+        }
+        run_rdp_thread(now);
+        EXPECT_EQ(static_cast<size_t>(std::count(kit.calls.begin(), kit.calls.end(), "scale 1")), scene.want_steps)
+            << scene.width << " x " << scene.height << " until " << now << " ms";
+    }
+    run_rdp_thread(1e9);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_GT(merged_scanouts.load(), 60u * 5 / 4) << "a quarter of the retraces or more showed the previous picture";
+    EXPECT_EQ(automatic_scale().scale, 1);
+    EXPECT_NE(out.find("] escala interna automatica reduzida de 2x para 1x: scanouts atrasados em 3 janelas seguidas"),
+              std::string::npos)
+        << out;
+    reset_automatic_scale(false, 1);
+    screens_queued_count.store(screens_before);
 }
 
 TEST_F(Backlog, MergedRetracesKeepTheirTimesInOrderAndTheListsTheirPlaces) {

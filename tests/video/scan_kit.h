@@ -1,6 +1,8 @@
 #pragma once
 // A drawing kit for the scan-out tests: records the VI calls and answers every scan-out with a
 // picture whose red names the megabyte of the origin it was given.
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@ public:
     std::vector<std::string> calls;
     unsigned width = 320, height = 240;
     rdp::ScanoutOptions last_options;
+    size_t capacity_given = 0;  // of the storage the last scan-out was asked to fill
     // For tests that keep time: called at every scan-out and at every wait for the GPU (a frame's end).
     std::function<void()> on_scanout, on_timeline_wait;
 
@@ -40,15 +43,23 @@ public:
     }
     void scanout_sync(std::vector<uint8_t>& rgba, unsigned& w, unsigned& h, const rdp::ScanoutOptions& o) override {
         calls.push_back("scanout");
+        capacity_given = rgba.capacity();
         if (on_scanout) on_scanout();
         last_options = o;
         w = width;
         h = height;
         // The picture names the buffer it came from.
-        rgba.clear();
-        for (size_t i = 0; i < size_t(w) * h; ++i) rgba.insert(rgba.end(), {static_cast<uint8_t>(origin >> 16), 10, 20, 0});
+        const uint8_t pixel[4] = {static_cast<uint8_t>(origin >> 16), 10, 20, 0};
+        rgba.resize(size_t(w) * h * 4);
+        if (rgba.empty()) return;
+        // Doubling copies: an upscaled picture is megabytes, and the tests scan out hundreds.
+        std::memcpy(rgba.data(), pixel, 4);
+        for (size_t done = 4; done < rgba.size(); done *= 2) {
+            std::memcpy(rgba.data() + done, rgba.data(), std::min(done, rgba.size() - done));
+        }
     }
     void begin_frame_context() override { calls.push_back("frame context"); }
+    void set_internal_scale(unsigned scale) override { calls.push_back("scale " + std::to_string(scale)); }
 };
 
 }  // namespace zrv::test

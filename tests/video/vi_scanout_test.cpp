@@ -82,6 +82,18 @@ TEST_F(ViScanoutTest, RegistersGoOutInOrderBeforeEachScanOut) {
     EXPECT_EQ(scanout_counters().scanouts.load(), before + 1);
 }
 
+TEST_F(ViScanoutTest, EachScanOutFillsTheStorageOfThePictureBefore) {
+    // Without the deglitch filter a picture leaves at once; with it, one picture later.
+    for (bool deglitch : {false, true}) {
+        reset_deglitch();
+        deglitch_settings().on = deglitch;
+        for (uint64_t t = 0; t < 4; ++t) vi_scanout(retrace(t));
+        EXPECT_GE(kit.capacity_given, size_t{320} * 240 * 4) << "deglitch " << deglitch;
+    }
+    deglitch_settings().on = false;
+    reset_deglitch();
+}
+
 TEST_F(ViScanoutTest, NoWindowOrEmptyPictureDeliversNothingButTheFrameContextAdvances) {
     frame_callback = nullptr;
     vi_scanout(retrace(1));

@@ -43,7 +43,7 @@ uint32_t next_block(uint8_t* rdram) {
         const uint32_t address = link_mask & link;
         if (address != 0) {
             rsp_dma(rdram, 0, kBlock, address, kBlockBytes - 1);
-            if (rsp_read_cop0(rdram, kCop0SpStatus) & kSpStatusSig0) {
+            if (rsp_check_sp_status() & kSpStatusSig0) {
                 rsp_write_cop0(rdram, kCop0SpStatus, kStatusClearSig0);
                 dmem_set_u8(d::kYieldState, kYieldTaken);
             }

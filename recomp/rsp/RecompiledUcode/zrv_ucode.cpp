@@ -102,7 +102,7 @@ void start_up(uint8_t* rdram) {
 uint32_t step(uint8_t* rdram, uint32_t pc) {
     switch (pc) {
     case kFetchA:
-        s.r[1] = status_read(rdram);
+        s.r[1] = rsp_check_sp_status();
         if (s.r[29] != 0) return kStreamARefillDone;
         refill_stream(rdram, d::kStreamABuffer, s.r[30], s.r[29]);
         s.r[31] = kStreamARefillDone;

@@ -6,13 +6,14 @@
 
 namespace rdp::thread_slot {
 
-unsigned long allocate() {
-    const DWORD slot = TlsAlloc();
+unsigned long allocate(Cleanup cleanup) {
+    // On x64 the clean-up's calling convention is the system's own.
+    const DWORD slot = FlsAlloc(reinterpret_cast<PFLS_CALLBACK_FUNCTION>(cleanup));
     // A process out of slots has far worse trouble than drawing; no caller could go on without one.
-    if (slot == TLS_OUT_OF_INDEXES) std::abort();
+    if (slot == FLS_OUT_OF_INDEXES) std::abort();
     return slot;
 }
-void* get(unsigned long slot) { return TlsGetValue(slot); }
-void set(unsigned long slot, void* value) { TlsSetValue(slot, value); }
+void* get(unsigned long slot) { return FlsGetValue(slot); }
+void set(unsigned long slot, void* value) { FlsSetValue(slot, value); }
 
 }  // namespace rdp::thread_slot

@@ -46,6 +46,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "kit/rdp/per_thread.h"
 #include "kit/rdp/pipeline.h"
 
 namespace rdp {
@@ -123,10 +124,11 @@ struct Scratch {
     std::vector<Px> filtered;  // the filters' output, swapped with the fetch's pixels
     std::vector<RGBA> field;
 };
-Scratch& scratch() {
-    thread_local Scratch s;
-    return s;
-}
+Scratch& scratch() { return per_thread<Scratch>(); }
+// An upscaled fetch's console line, one per thread of the pool.
+struct ConsoleLine {
+    std::vector<Px> px;
+};
 
 // A stage over lines [0, rows): in bands of the pool when the picture has this many pixels or more,
 // else on the caller's thread. A band's lines follow one another.
@@ -215,7 +217,7 @@ void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0,
     const uint32_t surface_stride = s ? s->width * n * up.step : 0;
     by_line_bands(pool, f.h / n, uint64_t{f.w} * f.h, [&](uint32_t j0, uint32_t j1) {
         // Upscaled, a console line's pixels are read once, then spread over the n lines.
-        thread_local std::vector<Px> console;
+        std::vector<Px>& console = per_thread<ConsoleLine>().px;
         if (n > 1) console.resize(console_w);
         for (uint32_t j = j0; j < j1; ++j) {
             // A line's addresses run on, pixel by pixel, from its first (each pixel's aligned down).

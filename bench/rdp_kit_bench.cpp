@@ -10,25 +10,33 @@
 // shaded and textured pixels per second (upscaled pixels) on one thread and on the pool, and the
 // race-like frame's time at 1x and 4x both ways with the ratios. Fourth, a menu frame (16-bit
 // 640 x 480, a clear and 480 textured 32 x 20 rectangles, each with its own SET_TEX_IMAGE,
-// SET_TILE and LOAD_TILE) the same four ways. Last, the VI's scan-out at 1x and 4x on one thread,
-// and the summary: both frames one thread and pool at 1x and 4x, the 4x scan-outs, and the 4x
-// race-like frame plus its scan-out on the pool.
-// Aims, natively on 8 cores: the race-like frame at 1x under 2.5 ms on one thread; the menu frame at
-// 1x under 6 ms on one thread and under 2 ms on the pool, at 4x under 12 ms on the pool; the VI's
-// scan-out of 320 x 240 with every stage on under 0.8 ms on one thread; at 4x, the race-like frame
-// plus its scan-out under 8 ms on the pool.
-// Usage: bench_rdp_kit [repeats] [scan | race | menu]   ("scan": the scan-out figures alone, with each
-// stage's share; "race" or "menu": that frame alone, 1x and 4x on one thread and on the pool, for a profiler;
-// a further 0-3 times only one of them: 1x one thread, 1x pool, 4x one thread, 4x pool)
+// SET_TILE and LOAD_TILE) the same four ways. Then the VI's scan-out at 1x and 4x on one thread,
+// and every case of the three RDP conformance sets (the lists the tests check against the
+// console's memory) at 1x, one thread and pool: each case's fastest run, the median per category.
+// Last, the summary and the figures to keep with their aims.
+// Aims, in the native build and the Windows one alike (under Wine, on the same machine), on 8 cores:
+// the race-like frame at 1x under 2.0 ms on one thread and 0.8 ms on the pool; the menu frame at 1x
+// under 1.8 ms and 0.8 ms, at 4x under 12 ms on the pool; the VI's scan-out of 320 x 240 with every
+// stage on under 0.8 ms on one thread; at 4x, the race-like frame plus its scan-out under 6 ms on the
+// pool, and the automatic scale's probe at 4x within the kit's share of a 60 Hz frame (8.3 ms), so
+// that the automatic scale can choose 4x.
+// Usage: bench_rdp_kit [repeats] [scan | race | menu | sets]   ("scan": the scan-out figures alone,
+// with each stage's share; "race" or "menu": that frame alone, 1x and 4x on one thread and on the
+// pool, for a profiler; a further 0-3 times only one of them: 1x one thread, 1x pool, 4x one thread,
+// 4x pool; "sets": the conformance sets alone)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/rdp/rdp_scenes.h"
+#include "tests/rdp/zrdp_case.h"
+#include "video/automatic_scale.h"
 
 namespace {
 
@@ -160,9 +168,10 @@ void scan_out_figures(int repeats, rdp_test::Rig& single, rdp_test::Rig& single4
                         "stage off; ratio %.2f\n",
                         mode.name, scale, w, h, on, aim, bare, on / bare);
             rdp::ScanoutOptions o = off.options;
-            bool* const stages[] = {&o.vi.aa, &o.vi.dither_filter, &o.vi.divot_filter, &o.vi.scale, &o.vi.gamma_dither,
-                                    &o.vi.serrate};
-            const char* const names[] = {"anti-aliasing", "dither filter", "divot", "resampling", "gamma", "serrate"};
+            bool* const stages[] = {&o.vi.aa,    &o.vi.dither_filter, &o.vi.divot_filter, &o.vi.scale,
+                                    &o.vi.gamma, &o.vi.gamma_dither,  &o.vi.serrate};
+            const char* const names[] = {"anti-aliasing", "dither filter", "divot", "resampling", "gamma", "gamma dither",
+                                         "serrate"};
             std::printf("[bench]   by stage: fetch %.2f ms", bare);
             double before = bare;
             for (size_t k = 0; k < std::size(stages); ++k) {
@@ -184,6 +193,120 @@ double scan_4x(rdp_test::Rig& rig, const CommandList& list, const ViMode& mode, 
     return time_scanout(rig, rdp::ScanoutOptions{}, repeats, w, h);
 }
 
+// A conformance case on a processor of its own over its own memory, as the test draws it, on one
+// thread and on the pool: the fastest of `runs` runs after a warm-up, in ms. Each run starts from
+// the case's initial memory (drawn again over its own output, a case would draw less: its depth
+// tests fail, for one); the warm-up tells which blocks of memory the drawing changes, the only ones
+// each run must put back. The memory's room is kept from case to case: fresh megabytes for each
+// would cost more in page faults than most cases take to draw.
+class CaseTimer {
+public:
+    struct Times {
+        double single, pooled;
+    };
+    Times time(const rdp_test::zrdp::Case& c, unsigned cores, int runs) {
+        rdp_test::zrdp::host_words(c, start_words_);
+        words_ = start_words_;
+        start_hidden_.clear();
+        double best[2] = {1e9, 1e9};
+        for (int pooled = 0; pooled < 2; ++pooled) {
+            rdp::CommandProcessor cp(words_.data(), 0, c.rdram_size, c.rdram_size / 8, 0, pooled ? cores : 1);
+            std::vector<uint8_t>& hidden = cp.hidden_rdram();
+            if (start_hidden_.empty()) {
+                rdp_test::zrdp::set_initial_hidden_bits(c, cp);
+                start_hidden_ = hidden;
+            } else {
+                hidden = start_hidden_;
+                put_back(words_, start_words_, word_blocks_);
+            }
+            rdp_test::zrdp::run_commands(c, cp);
+            // The worker is idle between runs: the memory is the bench's to put back.
+            word_blocks_ = changed_blocks(words_, start_words_);
+            const std::vector<size_t> hidden_blocks = changed_blocks(hidden, start_hidden_);
+            for (int i = 0; i < runs; ++i) {
+                put_back(words_, start_words_, word_blocks_);
+                put_back(hidden, start_hidden_, hidden_blocks);
+                const auto t0 = Clock::now();
+                rdp_test::zrdp::run_commands(c, cp);
+                best[pooled] = std::min(best[pooled], std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            }
+        }
+        return {best[0], best[1]};
+    }
+
+private:
+    static constexpr size_t kBlock = 1024;
+    // The blocks of `now` that differ from `start`, by their first index.
+    template <class T>
+    static std::vector<size_t> changed_blocks(const std::vector<T>& now, const std::vector<T>& start) {
+        std::vector<size_t> blocks;
+        for (size_t b = 0; b < now.size(); b += kBlock) {
+            const size_t end = std::min(b + kBlock, now.size());
+            if (!std::equal(now.begin() + b, now.begin() + end, start.begin() + b)) blocks.push_back(b);
+        }
+        return blocks;
+    }
+    template <class T>
+    static void put_back(std::vector<T>& now, const std::vector<T>& start, const std::vector<size_t>& blocks) {
+        for (size_t b : blocks) std::copy(start.begin() + b, start.begin() + std::min(b + kBlock, now.size()), now.begin() + b);
+    }
+
+    std::vector<uint32_t> start_words_, words_;
+    std::vector<uint8_t> start_hidden_;
+    std::vector<size_t> word_blocks_;
+};
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Every case of the three conformance sets at 1x, on one thread and on the pool: the median of the
+// cases' times per category (a case's name less its number) and over the whole set.
+void conformance_figures(int repeats, unsigned cores) {
+    const std::filesystem::path sets = std::filesystem::u8path(ZRV_RDP_CONFORMANCE_SETS);
+    const int runs = std::clamp(repeats / 4, 1, 5);
+    std::printf("[bench] conformance sets at 1x, each case's fastest of %d runs; median per category, ms on 1 thread "
+                "/ on %u (cases):\n",
+                runs, cores);
+    CaseTimer timer;
+    for (const char* set : {"conformance", "conformance-2", "conformance-3"}) {
+        struct Category {
+            std::string name;
+            std::vector<double> single, pooled;
+        };
+        std::vector<Category> categories;
+        Category all{"all", {}, {}};
+        try {
+            for (const std::string& name : rdp_test::zrdp::case_names(sets / set)) {
+                const rdp_test::zrdp::Case c = rdp_test::zrdp::read_case(sets / set / (name + ".zrdp"), name);
+                const std::string category = name.substr(0, name.find_last_of('_'));
+                if (categories.empty() || categories.back().name != category) categories.push_back({category, {}, {}});
+                const CaseTimer::Times t = timer.time(c, cores, runs);
+                for (Category* k : {&categories.back(), &all}) {
+                    k->single.push_back(t.single);
+                    k->pooled.push_back(t.pooled);
+                }
+            }
+        } catch (const std::exception& e) {
+            std::printf("[bench]   %s: %s\n", set, e.what());
+            continue;
+        }
+        if (all.single.empty()) {
+            std::printf("[bench]   %s: no cases under %s\n", set, (sets / set).string().c_str());
+            continue;
+        }
+        categories.push_back(all);
+        std::printf("[bench]   %s:", set);
+        for (const Category& k : categories)
+            std::printf("%s %s %.3f / %.3f (%zu)", &k == &categories.front() ? "" : ",", k.name.c_str(), median(k.single),
+                        median(k.pooled), k.single.size());
+        std::printf("\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +326,12 @@ int main(int argc, char** argv) {
         scan_out_figures(repeats, single, single4);
         std::printf("[bench]   4x scan-out of the race-like picture (1280 x 960): %.2f ms on 1 thread, %.2f ms on %u\n",
                     scan_4x(single4, race, kViModes[0], repeats), scan_4x(pooled4, race, kViModes[0], repeats), cores);
+        return 0;
+    }
+
+    // "sets": the conformance sets alone.
+    if (argc > 2 && std::string(argv[2]) == "sets") {
+        conformance_figures(repeats, cores);
         return 0;
     }
 
@@ -230,12 +359,15 @@ int main(int argc, char** argv) {
 
     rdp_test::Rig single(1), pooled(cores);
     const double sides[] = {8, 32, 96};
-    for (double side : sides) {
+    double speed_up[std::size(sides)] = {};
+    for (size_t k = 0; k < std::size(sides); ++k) {
+        const double side = sides[k];
         int count = static_cast<int>(200000 / (side * side)) + 20;
         CommandList list = depth_triangles(side, count);
         // Each triangle covers about 0.43 of its box (the three vertices above).
         double pixels = count * side * side * 0.43 * repeats;
         double t1 = time_list(single, list, repeats), tp = time_list(pooled, list, repeats);
+        speed_up[k] = t1 / tp;
         std::printf("[bench] shaded depth-tested triangles, side %3.0f px: %.3g px/s on 1 thread, %.3g px/s on %u; "
                     "speed-up %.2f (aim %.2f)\n",
                     side, pixels / t1, pixels / tp, cores, t1 / tp, 0.7 * cores);
@@ -267,7 +399,7 @@ int main(int argc, char** argv) {
     CommandList race = rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000);
     double t1 = time_list(single, race, repeats), tp = time_list(pooled, race, repeats);
     std::printf("[bench] textured race-like frame at 1x (1,500 triangles, HUD rectangles): %.2f ms on 1 thread "
-                "(aim under 2.5), %.2f ms on %u; ratio %.2f (%.3g primitives/s)\n",
+                "(aim under 2.0), %.2f ms on %u (aim under 0.8); ratio %.2f (%.3g primitives/s)\n",
                 t1 * 1000 / repeats, tp * 1000 / repeats, cores, t1 / tp, 1506.0 * repeats / tp);
 
     // At 4x: pixels of the upscaled pass, and the race-like frame against 1x.
@@ -298,7 +430,7 @@ int main(int argc, char** argv) {
     const double m1 = time_list(single, menu, repeats), mp = time_list(pooled, menu, repeats);
     const double m41 = time_list(single4, menu, repeats), m4p = time_list(pooled4, menu, repeats);
     std::printf("[bench] menu frame (640 x 480, a clear and 480 textured 32 x 20 rectangles, each with its own loads): "
-                "1x %.2f ms on 1 thread (aim under 6), %.2f ms on %u (aim under 2); 4x %.2f ms on 1 thread, "
+                "1x %.2f ms on 1 thread (aim under 1.8), %.2f ms on %u (aim under 0.8); 4x %.2f ms on 1 thread, "
                 "%.2f ms on %u (aim under 12)\n",
                 m1 * 1000 / repeats, mp * 1000 / repeats, cores, m41 * 1000 / repeats, m4p * 1000 / repeats, cores);
     // The race-like frame stays the last one drawn at 0x100000, for the scan-outs below.
@@ -321,18 +453,26 @@ int main(int argc, char** argv) {
                  race_scanp = scan_4x(pooled4, race, kViModes[0], repeats);
     const double menu_scan1 = scan_4x(single4, menu, kMenuViMode, repeats),
                  menu_scanp = scan_4x(pooled4, menu, kMenuViMode, repeats);
+    conformance_figures(repeats, cores);
+
     auto ms_of = [&](double total) { return total * 1000 / repeats; };
-    std::printf("[bench] summary, 1 thread / pool of %u:\n", cores);
-    std::printf("[bench]   menu frame       1x %6.2f / %6.2f ms   4x %6.2f / %6.2f ms   (aim: 1x under 6 / 2, "
-                "4x pool under 12)\n",
-                ms_of(m1), ms_of(mp), ms_of(m41), ms_of(m4p));
-    std::printf("[bench]   race-like frame  1x %6.2f / %6.2f ms   4x %6.2f / %6.2f ms   (aim: 1 thread under 2.5 at 1x)\n",
-                ms_of(t1), ms_of(tp), ms_of(t41), ms_of(t4p));
-    std::printf("[bench]   4x scan-out      race-like (1280 x 960) %6.2f / %6.2f ms   menu (2560 x 1920) %6.2f / %6.2f ms\n",
+    const double probe[] = {rdp::measure_frame_cost_ms(1), rdp::measure_frame_cost_ms(2), rdp::measure_frame_cost_ms(4)};
+    // The kit's share of a 60 Hz frame, which the automatic scale's probe must fit in.
+    const double room = zrv::video::automatic_scale_budget_ms(50.0 / 3);
+    std::printf("[bench] summary, 1 thread / pool of %u, with the aims of both builds:\n", cores);
+    std::printf("[bench]   race-like frame 1x  %6.2f / %6.2f ms   (aim 2.0 / 0.8)\n", ms_of(t1), ms_of(tp));
+    std::printf("[bench]   menu frame 1x       %6.2f / %6.2f ms   (aim 1.8 / 0.8)\n", ms_of(m1), ms_of(mp));
+    std::printf("[bench]   race-like frame 4x  %6.2f / %6.2f ms\n", ms_of(t41), ms_of(t4p));
+    std::printf("[bench]   menu frame 4x       %6.2f / %6.2f ms   (aim: pool 12)\n", ms_of(m41), ms_of(m4p));
+    std::printf("[bench]   4x scan-out         race-like (1280 x 960) %6.2f / %6.2f ms, menu (2560 x 1920) %6.2f / %6.2f ms\n",
                 race_scan1, race_scanp, menu_scan1, menu_scanp);
-    std::printf("[bench]   4x race-like frame plus its scan-out on the pool: %.2f ms (aim under 8)\n",
-                ms_of(t4p) + race_scanp);
-    std::printf("[bench]   the automatic scale's probe (frame plus scan-out): 1x %.2f ms, 2x %.2f ms, 4x %.2f ms\n",
-                rdp::measure_frame_cost_ms(1), rdp::measure_frame_cost_ms(2), rdp::measure_frame_cost_ms(4));
+    std::printf("[bench]   4x race-like frame plus its scan-out, pool  %.2f ms   (aim 6.0)\n", ms_of(t4p) + race_scanp);
+    std::printf("[bench]   the automatic scale's probe (frame plus scan-out) 1x / 2x / 4x  %.2f / %.2f / %.2f ms   "
+                "(aim: 4x within the kit's %.1f ms of a frame)\n",
+                probe[0], probe[1], probe[2], room);
+    std::printf("[bench]   race-like frame by stage, 1 thread: commands, loads and clear %.2f / edges, shade and write "
+                "%.2f / texturing %.2f / two-cycle fog %.2f ms\n",
+                ms[0], ms[1] - ms[0], ms[2] - ms[1], ms[3] - ms[2]);
+    std::printf("[bench]   pool speed-up, shaded triangles of 8 / 32 px  %.2f / %.2f\n", speed_up[0], speed_up[1]);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <vector>
 
+#include "kit/rdp/per_thread.h"
 #include "kit/rdp/point_sampling.h"
 
 namespace rdp {
@@ -88,8 +89,7 @@ public:
         : st_(st), plan_(*setup.sampler), tile_(st.tiles[plan_.tile]), s_axis_(plan_.s), t_axis_(plan_.t),
           coords_(a, span.tex) {
         if (!a.perspective && a.tex_dx[1] == 0) {
-            thread_local SRun run;
-            run_ = run.texels(s_axis_, span.tex[0], a.tex_dx[0], span.x1 - span.x0);
+            run_ = per_thread<SRun>().texels(s_axis_, span.tex[0], a.tex_dx[0], span.x1 - span.x0);
             t_texel_ = point_texel(t_axis_, coords_.at().t);
         }
     }

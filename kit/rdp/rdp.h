@@ -10,13 +10,13 @@
 // A ^ 3 and the halfword at A ^ 2. Every address a command names is masked to 24 bits and checked
 // against the memory's size: nothing outside the view is ever read or written.
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "kit/rdp/thread_sync.h"
 
 namespace rdp {
 
@@ -184,13 +184,13 @@ private:
     std::unique_ptr<Renderer> renderer_;
 
     // The ring: records of a header word and the command's words, or a timeline marker.
-    std::mutex ring_mutex_;
-    std::condition_variable ring_cv_;
+    Mutex ring_mutex_;
+    CondVar ring_cv_;
     std::vector<uint32_t> ring_;
     bool stopping_ = false;
 
-    std::mutex timeline_mutex_;
-    std::condition_variable timeline_cv_;
+    Mutex timeline_mutex_;
+    CondVar timeline_cv_;
     uint64_t timeline_signalled_ = 0;          // under ring_mutex_
     std::atomic<uint64_t> timeline_done_{0};   // written under timeline_mutex_, read anywhere
     std::atomic<uint64_t> upscaled_done_{0};   // the same for the upscaled pass

@@ -31,8 +31,10 @@ inline Axis wrap_axis(const TileSampler::Axis& p, int32_t coord) {
                 wrap_texel(whole + 1, true, p.mirror, p.mask, p.max_texel), coord & 31};
 }
 
-// The t axis of a sampler, wrapped once for as long as t stays the same.
-inline Axis wrap_t_axis(const TileSampler& p, int32_t t) {
+// The t axis of a sampler, wrapped once for as long as t stays the same. Read in place: the Windows
+// build's compiler copied the axis out through the stack, its fields stored one by one and loaded
+// two at once, a load that waits for the stores to reach the cache (a third of a filtered sample).
+inline const Axis& wrap_t_axis(const TileSampler& p, int32_t t) {
     if (t != p.t_key) {
         p.t_wrapped = wrap_axis(p.t, t);
         p.t_key = t;
@@ -116,7 +118,8 @@ inline Color filter_as(const RenderState& st, const TileSampler& plan, int32_t s
         // The one texel read is wrapped along s; t's stays wrapped while t does not change.
         return point_fetch<K>(st, plan, tile, point_texel(plan.s, s), wrap_t_axis(plan, t).i0);
     } else {
-        const Axis as = wrap_axis(plan.s, s), at = wrap_t_axis(plan, t);
+        const Axis as = wrap_axis(plan.s, s);
+        const Axis& at = wrap_t_axis(plan, t);
         // Wrapped texel coordinates are under 2^16.
         const uint64_t key = uint64_t{as.i0} | uint64_t{as.i1} << 16 | uint64_t{at.i0} << 32 | uint64_t{at.i1} << 48;
         if (key != plan.quad_key) {

@@ -4,21 +4,23 @@
 // after the others have drawn everything. A job is claimed with a ticket holding the run's
 // generation, so a helper that wakes late can never run a job of a list already finished.
 //
-// Waking a sleeping thread costs more than a small batch takes to draw (a system call, and under
-// Wine a round trip to its server), and batches often follow one another closely: so while runs
-// come close together a helper watches for the next list for a short while before it sleeps, the
-// caller wakes only helpers that sleep, and it watches for the last job's end for a while before it
-// sleeps itself. When the runs come further apart than the watch, helpers sleep at once: watching
-// would only take the time from other work on the machine.
+// Waking a sleeping thread costs more than a small batch takes to draw (a system call; the lock and
+// condition variable are thread_sync.h's, since the Windows build's standard ones cost a round trip
+// to the Wine server each), and batches often follow one another closely: so while runs come close
+// together a helper watches for the next list for a short while before it sleeps, the caller wakes
+// only helpers that sleep, and it watches for the last job's end for a while before it sleeps
+// itself. A helper that watched the list come takes its jobs without the lock. When the runs come
+// further apart than the watch, helpers sleep at once: watching would only take the time from other
+// work on the machine.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "kit/rdp/pipeline.h"
+#include "kit/rdp/thread_sync.h"
 
 namespace rdp {
 namespace {
@@ -39,33 +41,44 @@ bool spin_until(Ready ready) {
     }
 }
 
+// A ticket: the run's generation, its job count and the next job to claim, in one word, so that a
+// helper reads the three as one (a run holds at most kMaxRunJobs jobs; run() splits longer lists).
+constexpr unsigned kMaxRunJobs = 0xFFFF;
+constexpr uint64_t ticket_of(uint32_t generation, unsigned count) { return uint64_t{generation} << 32 | uint64_t{count} << 16; }
+constexpr uint32_t generation_of(uint64_t ticket) { return static_cast<uint32_t>(ticket >> 32); }
+constexpr unsigned count_of(uint64_t ticket) { return static_cast<unsigned>(ticket >> 16) & kMaxRunJobs; }
+constexpr unsigned next_of(uint64_t ticket) { return static_cast<unsigned>(ticket) & kMaxRunJobs; }
+
 }  // namespace
 
 struct TilePool::Shared {
-    std::mutex run_mutex;  // one run at a time: the worker's batches and a scan-out may both ask
-    std::mutex mutex;
-    std::condition_variable start_cv, done_cv;
-    const std::function<void(unsigned)>* job = nullptr;
-    unsigned job_count = 0;
-    std::atomic<uint64_t> ticket{0};  // generation << 32 | the next job
+    Mutex run_mutex;  // one run at a time: the worker's batches and a scan-out may both ask
+    // Guards sleeping, caller_sleeping and the posting of a run, so that no wake-up is missed. A
+    // helper that watched the run come takes its jobs without it.
+    Mutex mutex;
+    CondVar start_cv, done_cv;
+    std::atomic<const std::function<void(unsigned)>*> job{nullptr};
+    std::atomic<uint64_t> ticket{0};
     std::atomic<unsigned> jobs_done{0};
     std::atomic<uint32_t> generation{0};  // written under the mutex
     unsigned sleeping = 0;                // helpers waiting on start_cv, under the mutex
     bool caller_sleeping = false;         // under the mutex
-    bool stopping = false;
-    std::atomic<bool> stopping_flag{false};
+    std::atomic<bool> stopping{false};    // written under the mutex
     // Whether the last run began within a watch of the one before it ended.
     std::atomic<bool> runs_close{false};
     std::chrono::steady_clock::time_point last_end{};  // of the last run, the callers' (under run_mutex)
     std::vector<std::thread> helpers;
 
-    void take_jobs(const std::function<void(unsigned)>* fn, unsigned count, uint32_t gen) {
+    void take_jobs(uint32_t gen) {
         uint64_t t = ticket.load(std::memory_order_acquire);
+        // Read after a ticket of this run, the job is this run's: the next run is posted only once
+        // every job of this one is claimed, and then no claim below succeeds.
+        const std::function<void(unsigned)>* const fn = job.load(std::memory_order_acquire);
         for (;;) {
-            if (static_cast<uint32_t>(t >> 32) != gen || static_cast<uint32_t>(t) >= count) return;
+            if (generation_of(t) != gen || next_of(t) >= count_of(t)) return;
             if (!ticket.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel)) continue;
-            (*fn)(static_cast<uint32_t>(t));
-            if (jobs_done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+            (*fn)(next_of(t));
+            if (jobs_done.fetch_add(1, std::memory_order_acq_rel) + 1 == count_of(t)) {
                 std::lock_guard lock(mutex);
                 if (caller_sleeping) done_cv.notify_one();
             }
@@ -75,27 +88,48 @@ struct TilePool::Shared {
 
     void helper_loop() {
         uint32_t seen = 0;
+        auto posted = [&] {
+            return generation.load(std::memory_order_acquire) != seen || stopping.load(std::memory_order_acquire);
+        };
         for (;;) {
-            if (runs_close.load(std::memory_order_relaxed))
-                spin_until([&] {
-                    return generation.load(std::memory_order_acquire) != seen || stopping_flag.load(std::memory_order_relaxed);
-                });
-            const std::function<void(unsigned)>* fn;
-            unsigned count;
-            {
+            if (runs_close.load(std::memory_order_relaxed)) spin_until(posted);
+            if (!posted()) {
                 std::unique_lock lock(mutex);
-                if (!stopping && generation.load(std::memory_order_relaxed) == seen) {
-                    ++sleeping;
-                    start_cv.wait(lock, [&] { return stopping || generation.load(std::memory_order_relaxed) != seen; });
-                    --sleeping;
-                }
-                if (stopping) return;
-                seen = generation.load(std::memory_order_relaxed);
-                fn = job;
-                count = job_count;
+                ++sleeping;
+                start_cv.wait(lock, posted);
+                --sleeping;
             }
-            take_jobs(fn, count, seen);
+            if (stopping.load(std::memory_order_acquire)) return;
+            seen = generation.load(std::memory_order_acquire);
+            take_jobs(seen);
         }
+    }
+
+    void run(const std::function<void(unsigned)>& fn, unsigned count) {
+        std::lock_guard run_lock(run_mutex);
+        runs_close.store(std::chrono::steady_clock::now() - last_end < kPoolSpin, std::memory_order_relaxed);
+        uint32_t gen;
+        bool wake;
+        {
+            std::lock_guard lock(mutex);
+            gen = generation.load(std::memory_order_relaxed) + 1;
+            if (gen == 0) gen = 1;  // 0 is the helpers' "seen nothing yet"
+            job.store(&fn, std::memory_order_relaxed);
+            jobs_done.store(0, std::memory_order_relaxed);
+            ticket.store(ticket_of(gen, count), std::memory_order_release);
+            generation.store(gen, std::memory_order_release);
+            wake = sleeping > 0;
+        }
+        if (wake) start_cv.notify_all();
+        take_jobs(gen);
+        auto done = [&] { return jobs_done.load(std::memory_order_acquire) == count; };
+        if (!spin_until(done)) {
+            std::unique_lock lock(mutex);
+            caller_sleeping = true;
+            done_cv.wait(lock, done);
+            caller_sleeping = false;
+        }
+        last_end = std::chrono::steady_clock::now();
     }
 };
 
@@ -106,45 +140,25 @@ TilePool::TilePool(unsigned threads) : count_(threads == 0 ? 1 : threads), share
 TilePool::~TilePool() {
     {
         std::lock_guard lock(shared_->mutex);
-        shared_->stopping = true;
-        shared_->stopping_flag.store(true, std::memory_order_relaxed);
+        shared_->stopping.store(true, std::memory_order_release);
     }
     shared_->start_cv.notify_all();
     for (auto& t : shared_->helpers) t.join();
 }
 
 void TilePool::run(const std::function<void(unsigned)>& job, unsigned count) {
-    Shared& s = *shared_;
     if (count_ == 1) {
         for (unsigned i = 0; i < count; ++i) job(i);
         return;
     }
-    if (count == 0) return;
-    std::lock_guard run_lock(s.run_mutex);
-    s.runs_close.store(std::chrono::steady_clock::now() - s.last_end < kPoolSpin, std::memory_order_relaxed);
-    uint32_t gen;
-    bool wake;
-    {
-        std::lock_guard lock(s.mutex);
-        s.job = &job;
-        s.job_count = count;
-        gen = s.generation.load(std::memory_order_relaxed) + 1;
-        if (gen == 0) gen = 1;  // 0 is the helpers' "seen nothing yet"
-        s.jobs_done.store(0, std::memory_order_relaxed);
-        s.ticket.store(uint64_t{gen} << 32, std::memory_order_release);
-        s.generation.store(gen, std::memory_order_release);
-        wake = s.sleeping > 0;
+    if (count <= kMaxRunJobs) {
+        if (count > 0) shared_->run(job, count);
+        return;
     }
-    if (wake) s.start_cv.notify_all();
-    s.take_jobs(&job, count, gen);
-    auto done = [&] { return s.jobs_done.load(std::memory_order_acquire) == count; };
-    if (!spin_until(done)) {
-        std::unique_lock lock(s.mutex);
-        s.caller_sleeping = true;
-        s.done_cv.wait(lock, done);
-        s.caller_sleeping = false;
+    for (unsigned first = 0; first < count; first += kMaxRunJobs) {
+        const std::function<void(unsigned)> part = [&](unsigned i) { job(first + i); };
+        shared_->run(part, std::min(count - first, kMaxRunJobs));
     }
-    s.last_end = std::chrono::steady_clock::now();
 }
 
 }  // namespace rdp

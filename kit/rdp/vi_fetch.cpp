@@ -9,6 +9,7 @@
 // Every read goes through the view, which yields zero outside game memory.
 #include <atomic>
 
+#include "kit/rdp/per_thread.h"
 #include "kit/rdp/vi_stages.h"
 
 namespace rdp::vi {
@@ -57,6 +58,11 @@ void read_pixels(const RdramView& mem, uint32_t a, uint32_t step, uint32_t count
 
 }  // namespace
 
+// An upscaled fetch's console line, one per thread of the pool.
+struct ConsoleLine {
+    std::vector<Px> px;
+};
+
 void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, Fetched& f,
            const UpscaledSource& up, const LineBands& bands) {
     const uint32_t n = up.scale;
@@ -75,7 +81,7 @@ void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0,
     const uint32_t surface_stride = s ? s->width * n * up.step : 0;
     by_line_bands(bands, f.h / n, uint64_t{f.w} * f.h, [&](uint32_t j0, uint32_t j1) {
         // Upscaled, a console line's pixels are read once, then spread over the n lines.
-        thread_local std::vector<Px> console;
+        std::vector<Px>& console = per_thread<ConsoleLine>().px;
         if (n > 1) console.resize(console_w);
         for (uint32_t j = j0; j < j1; ++j) {
             // A line's addresses run on, pixel by pixel, from its first (each pixel's aligned down), the

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
+#include <vector>
 
+#include "kit/rdp/pipeline.h"
 #include "tests/rdp/rdp_scenes.h"
 
 namespace rdp_test {
@@ -26,6 +29,25 @@ TEST(RdpTilePool, WritesTheSameBytesAsOneThread) {
             pooled.run(list);
             EXPECT_TRUE(pooled.words == single.words);
             EXPECT_TRUE(pooled.cp.hidden_rdram() == single.cp.hidden_rdram());
+        }
+    }
+}
+
+TEST(RdpTilePool, RunsEveryJobOnceWhateverTheCountAndTheGapBetweenRuns) {
+    // Counts about the most one ticket holds (65,535) and past it; runs back to back (the helpers
+    // watching for the next) and after pauses (the helpers asleep).
+    rdp::TilePool pool(4);
+    std::vector<std::atomic<uint8_t>> hits(0x12345);
+    for (unsigned count : {1u, 7u, 32u, 0xFFFFu, 0x10000u, 0x12345u}) {
+        for (int pause_ms : {0, 3}) {
+            for (int round = 0; round < (count >= 1000 ? 2 : pause_ms ? 20 : 300); ++round) {
+                if (pause_ms) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+                for (unsigned i = 0; i < count; ++i) hits[i].store(0, std::memory_order_relaxed);
+                pool.run([&](unsigned i) { hits[i].fetch_add(1, std::memory_order_relaxed); }, count);
+                unsigned wrong = 0;
+                for (unsigned i = 0; i < count; ++i) wrong += hits[i].load(std::memory_order_relaxed) != 1;
+                ASSERT_EQ(wrong, 0u) << count << " jobs, round " << round << ", pause " << pause_ms << " ms";
+            }
         }
     }
 }

@@ -113,9 +113,14 @@ inline size_t command_length(uint32_t first_word) {
 
 // Game memory as the kit holds it (32-bit words in host order) for the case's RDRAM, and each
 // halfword's hidden bits as the console starts them: 3 when its bit 0 is set, else 0.
-inline std::vector<uint32_t> host_words(const Case& c) {
-    std::vector<uint32_t> words(c.rdram_size / 4);
+// The words go into `words`, whose room a caller may keep from case to case.
+inline void host_words(const Case& c, std::vector<uint32_t>& words) {
+    words.resize(c.rdram_size / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = be32(c.rdram, i * 4);
+}
+inline std::vector<uint32_t> host_words(const Case& c) {
+    std::vector<uint32_t> words;
+    host_words(c, words);
     return words;
 }
 // The hidden bits as the kit holds them, four halfwords a byte.

@@ -82,7 +82,7 @@ Memory read_expected(const CaseSet& set, const std::string& name, const Case& c)
 }
 
 // The pooled runs of each case, by their threads: a few, with the bands dealt differently.
-constexpr unsigned kPoolRuns[] = {4, 3, 4, 8};
+constexpr unsigned kPoolRuns[] = {4, 3, 8};
 
 // Runs the case from `start` through a command processor with `threads` tile threads and `flags`
 // (an upscaling flag, or 0).

@@ -18,7 +18,10 @@ unsigned default_thread_count() {
     return n == 0 ? 1 : n;
 }
 
-// A picture of this many pixels or more is handed over by the pool's threads.
+// A picture of this many pixels or more is handed over by the pool's threads. Measured (medians of
+// 120 copies on 8 threads against one, at a load of 8): 256 K pixels took 10-12 us against 25-29
+// natively, 14-17 against 32-40 under Wine; 128 K took 7-8 against 10-11 natively, less saved than
+// a helper that wakes late on a busy machine costs.
 constexpr size_t kPooledCopyPixels = 256 * 1024;
 
 constexpr uint32_t kUpscalingFlags = kUpscaling2x | kUpscaling4x | kUpscaling8x;

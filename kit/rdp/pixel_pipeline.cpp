@@ -768,6 +768,10 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
     // of whole pixels (a large triangle's, an upscaled one's) is drawn in three parts, so that the
     // run goes the plain way: the partly covered ends, and the run between them. The attributes
     // start each part where the whole span's would have stepped to (dx16 counts whole pixels).
+    // The least run so split, measured on the race-like frame on one thread (bench_rdp_kit race):
+    // split from 4, 8, 16 or 32 whole pixels, or never, it took 490, 492, 498, 511 and 522 million
+    // instructions at 4x (callgrind) and at best 39.8, 38.5, 39.3, 41.2 and 42.2 ms; below 16 the
+    // gain is within the noise, above it the plain loop misses runs it would take.
     constexpr int32_t kLeastPlainRun = 16;
     if (setup.plain_writes && coverage && setup.counts_samples && (dx16 & 0xFFFF) == 0) {
         const int32_t whole0 = std::clamp(coverage->full_x0, x0, x1), whole1 = std::clamp(coverage->full_x1, whole0, x1);

@@ -56,7 +56,11 @@ struct RGBA {
 };
 
 // A picture of this many pixels or more is made by the tile pool in bands of lines, a smaller one on
-// the caller's thread: handing a 320 x 240 picture over costs about what the pool saves on it.
+// the caller's thread. Measured with the race-like picture, 8 threads against one (medians of 40
+// scans in three rounds at a load of 8, natively and under Wine alike): 640 x 480 or the 2x picture
+// (307 K pixels) took 0.55-2.0 ms pooled against 2.2-3.7 ms, faster in every round; 320 x 240 (77 K)
+// 0.17-1.3 ms against 0.54-0.82 ms, three times faster on a quiet machine but twice as slow when
+// busy, so the 1x picture stays on one thread.
 constexpr uint64_t kPooledScanPixels = 256 * 1024;
 
 struct ScanoutOptions {

@@ -83,15 +83,20 @@ int32_t one_cycle_lod(const RenderState& st, const SpanAttributes& a, const int6
     const int64_t next = a.right_to_left ? -int64_t{st.scale} : int64_t{st.scale};
     const SpanAttributes::LodLineEnd& end = a.lod_end;
     const int64_t before_end = !end.applies ? 2 : a.right_to_left ? int64_t{x} - end.last : int64_t{end.last} - x;
+    // Both coordinates step from `base` by whole pixels.
+    const int64_t* base = v;
+    int64_t from_pixels = next, to_pixels = 2 * next;
+    if (before_end == 0) {
+        base = end.next_start;
+        from_pixels = 0;
+        to_pixels = next;
+    } else if (before_end == 1) {
+        to_pixels = -next;
+    }
     int64_t from[3], to[3];
     for (int k = 0; k < 3; ++k) {
-        if (before_end == 0) {
-            from[k] = end.next_start[k];
-            to[k] = end.next_start[k] + next * a.tex_dx[k];
-        } else {
-            from[k] = v[k] + next * a.tex_dx[k];
-            to[k] = v[k] + (before_end == 1 ? -next : 2 * next) * a.tex_dx[k];
-        }
+        from[k] = base[k] + from_pixels * a.tex_dx[k];
+        to[k] = base[k] + to_pixels * a.tex_dx[k];
     }
     return lod_measure(a.perspective, from, to);
 }
@@ -125,7 +130,9 @@ LodChoice choose_lod(const RenderState& st, uint8_t base, uint8_t levels, int32_
 
 }  // namespace
 
-LodChoice pixel_lod(const RenderState& st, const SpanAttributes& a, const int64_t* v, TexCoord c, int32_t x) {
+// Flattened: the divides inline into it, as they did into the pixel's loop before it moved here.
+[[gnu::flatten]] LodChoice pixel_lod(const RenderState& st, const SpanAttributes& a, const int64_t* v, TexCoord c,
+                                     int32_t x) {
     const int32_t lod = st.modes.cycle_type == kTwoCycle ? two_cycle_lod(st, a, v, c) : one_cycle_lod(st, a, v, x);
     return choose_lod(st, a.tile, a.levels, lod);
 }

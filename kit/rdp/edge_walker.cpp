@@ -150,6 +150,30 @@ int64_t line_attribute_starts(const Triangle& t, TriangleWalk& w, int32_t line, 
     return edge >> 16;
 }
 
+// The console's span for a line ends on the pixel holding its minor edge's outermost point over
+// the line's sub-scanlines (the edges as `cov` and `valid` give them, clipped by the scissor): the
+// last pixel drawn, or one past it where the edge slants away. Where that pixel lies at least
+// kLodLongSpan pixels from the line's start pixel `start_x` and the next line has a span, one-cycle
+// LOD near it measures from the next line's start (see texture_lod.cpp), to which a copy of the
+// walk is stepped on.
+void plan_lod_line_end(const Triangle& t, TriangleWalk walk, int32_t line, int32_t y0, int64_t start_x,
+                       const bool (&valid)[4], const LineCoverage& cov, bool next_line_spanned, SpanAttributes& attrs) {
+    SpanAttributes::LodLineEnd& end = attrs.lod_end;
+    int64_t left = INT64_MAX, right = INT64_MIN;
+    for (int k = 0; k < 4; ++k) {
+        if (!valid[k]) continue;
+        left = std::min(left, cov.left[k]);
+        right = std::max(right, cov.right[k]);
+    }
+    const int64_t last = (attrs.right_to_left ? left : right) >> 16;
+    end.applies = next_line_spanned && (attrs.right_to_left ? start_x - last : last - start_x) >= kLodLongSpan;
+    if (!end.applies) return;
+    end.last = static_cast<int32_t>(last);
+    SpanAttributes next;
+    line_attribute_starts(t, walk, line + 1, y0, 1, next);
+    std::copy(next.tex, next.tex + 3, end.next_start);
+}
+
 // line_span's work, inline for the triangle's walk: a small triangle's lines are many and short.
 // The modes come as the walk read them once.
 [[gnu::always_inline]] inline bool span_of_line(uint8_t cycle_type, bool antialias, const bool (&valid)[4],
@@ -280,6 +304,19 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     const uint8_t cycle_type = st.modes.cycle_type;
     const bool antialias = st.modes.antialias_en;
     const bool buffered_bytes = cycles && st.color.size == kSize8;
+    // One-cycle LOD near a line's end asks where the console's span ends and whether the next line
+    // has a span: one of its sub-scanlines inside the triangle and the scissor (as the lines below
+    // take them). The upscaled pass measures without them.
+    const bool lod_line_ends = cycles && t.texture && st.modes.tex_lod_en && cycle_type == kOneCycle && scale == 1;
+    auto line_spanned = [&](int32_t line) {
+        if (outside_field(scissor, line, scale)) return false;
+        for (int32_t s = std::max(line * 4, s_first); s < std::min(line * 4 + 4, s_end); ++s) {
+            const int64_t major = edge_x(xh + qh * (s - y0), scale);
+            const int64_t minor = edge_x(s < ym ? xm + qm * (s - y0) : xl + ql * (s - ym), scale);
+            if ((left_major ? minor : major) >= clip_left && (left_major ? major : minor) <= clip_right) return true;
+        }
+        return false;
+    };
     // Each line sets all of the coverage it reads: it is made once, not cleared for every line.
     LineCoverage cov;
     for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
@@ -320,6 +357,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
 
         int64_t start_x = 0;
         if (cycles) start_x = line_attribute_starts(t, walk, line, y0, scale, attrs);
+        if (lod_line_ends) plan_lod_line_end(t, walk, line, y0, start_x, valid, cov, line_spanned(line + 1), attrs);
         const int64_t dx = cycles ? clamp_offset(x0 - start_x) * 65536 : 0;
         draw_span(mem, st, line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), attrs, dx, &cov);
     }

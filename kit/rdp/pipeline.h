@@ -216,6 +216,14 @@ struct SpanAttributes {
     bool perspective = false;
     uint8_t tile = 0, levels = 0;
     int64_t tex[3] = {}, tex_dx[3] = {}, tex_dy[3] = {};
+    // One-cycle LOD near the end of a long line takes other neighbours (see texture_lod.cpp): the
+    // pixel the console's span for the line ends on, and s, t and w where the next line starts; set
+    // by the edge walker where they apply.
+    struct LodLineEnd {
+        bool applies = false;
+        int32_t last = 0;
+        int64_t next_start[3] = {};
+    } lod_end;
 };
 
 // texture_coords.h: texture_coord, shift_and_offset and wrap_texel, inline for the per-pixel path.
@@ -274,12 +282,16 @@ Color sample_yuv(const RenderState& st, const TileSampler& plan, int32_t s, int3
 // bits, as the combiner reads its inputs (-128 .. 383), and the combiner's clamp takes it.
 Color convert_yuv(const RenderState& st, const Color& raw);
 
-// texture_lod.cpp: the tiles and LOD fraction of one pixel from its coordinate steps in s10.5.
+// texture_lod.cpp: the tiles and LOD fraction of the pixel at x whose s, t and w are `v` (s15.16),
+// its texture coordinates `c`.
 struct LodChoice {
     unsigned tile0 = 0, tile1 = 1;
     int32_t frac = 0;
 };
-LodChoice choose_lod(const RenderState& st, uint8_t base_tile, uint8_t levels, int32_t lod);
+LodChoice pixel_lod(const RenderState& st, const SpanAttributes& a, const int64_t* v, TexCoord c, int32_t x);
+// The least distance from a line's start pixel to the pixel its span ends on for one-cycle LOD to
+// count the span as long (see texture_lod.cpp).
+constexpr int64_t kLodLongSpan = 8;
 
 // tmem.cpp: the loads.
 struct TextureImage {

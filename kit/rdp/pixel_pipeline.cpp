@@ -96,38 +96,18 @@ void sample_yuv_pixel(const RenderState& st, const TileSampler& tile0, const Til
     in.texel1 = m.bi_lerp1 ? raw1 : convert_yuv(st, raw1);
 }
 
-// The LOD's neighbours: the next pixel in the span's drawing order (left of this one when the
-// span is drawn right to left) at the full step, and the pixel one line down from s, t and w and
-// their steps per line each kept to one fraction bit (half a unit) before the sum.
-constexpr int64_t kLineNeighbourBits = ~((int64_t{1} << 15) - 1);
-
-// The LOD's measure of a coordinate's step: a negative difference counts as its ones' complement
-// (one less than its magnitude).
-inline int32_t lod_step(int32_t d) { return d < 0 ? ~d : d; }
-
-// Texel 0 and texel 1 of a pixel at s, t and w (s15.16), and the LOD fraction from the
-// coordinates of its neighbours (above). One-cycle mode runs the texture unit once: its texel 1
-// is texel 0; two-cycle mode fetches texel 1 only for a combiner that reads it. Without texel 1
-// the combiner's plans read texel 0 in its place (see redirect_texel1), so nothing is copied.
+// Texel 0 and texel 1 of the pixel at x whose s, t and w are `v` (s15.16), and the LOD fraction
+// (see texture_lod.cpp). One-cycle mode runs the texture unit once: its texel 1 is texel 0;
+// two-cycle mode fetches texel 1 only for a combiner that reads it. Without texel 1 the combiner's
+// plans read texel 0 in its place (see redirect_texel1), so nothing is copied.
 void sample_pixel(const RenderState& st, const TileSampler* samplers, const SpanAttributes& a, const int64_t* v,
-                  bool texel1, bool yuv, CombinerInputs& in) {
+                  int32_t x, bool texel1, bool yuv, CombinerInputs& in) {
     TexCoord c = texture_coord(a.perspective, v[0], v[1], v[2]);
     LodChoice lod;
     lod.tile0 = a.tile;
     lod.tile1 = (a.tile + 1u) & 7;
     if (st.modes.tex_lod_en) {
-        // Upscaled pixels step a part of a console pixel's step: the neighbours are taken a console
-        // pixel away, so that the console's level is kept.
-        const int64_t next = a.right_to_left ? -int64_t{st.scale} : int64_t{st.scale};
-        TexCoord cx = texture_coord(a.perspective, v[0] + next * a.tex_dx[0], v[1] + next * a.tex_dx[1],
-                                    v[2] + next * a.tex_dx[2]);
-        auto below = [&](int c) {
-            return (v[c] & kLineNeighbourBits) + ((a.tex_dy[c] * st.scale) & kLineNeighbourBits);
-        };
-        TexCoord cy = texture_coord(a.perspective, below(0), below(1), below(2));
-        int32_t step = std::max(std::max(lod_step(cx.s - c.s), lod_step(cx.t - c.t)),
-                                std::max(lod_step(cy.s - c.s), lod_step(cy.t - c.t)));
-        lod = choose_lod(st, a.tile, a.levels, step);
+        lod = pixel_lod(st, a, v, c, x);
         in.lod_frac = lod.frac;
     }
     if (yuv) {
@@ -165,8 +145,8 @@ struct SpanSetup {
 // A plain span's pixel through the texture unit, where no plain loop is made for its texels: one
 // cycle, texel 1 no texel of its own.
 void plain_pixel_texels(const RenderState& st, const TileSampler* samplers, const SpanAttributes& a,
-                        const int64_t* tex, bool yuv, CombinerInputs& in) {
-    sample_pixel(st, samplers, a, tex, false, yuv, in);
+                        const int64_t* tex, int32_t x, bool yuv, CombinerInputs& in) {
+    sample_pixel(st, samplers, a, tex, x, false, yuv, in);
 }
 
 PlainSpanSetup plain_span_setup(SpanSetup& setup, const TileSampler* sampler) {
@@ -346,7 +326,7 @@ struct SpanStages {
         // s = t = 0, for every pixel.
         if (!attrs.texture && setup.reads_texture) {
             const int64_t origin[3] = {};
-            sample_pixel(st, setup.samplers, attrs, origin, setup.reads_texel1, setup.yuv, in);
+            sample_pixel(st, setup.samplers, attrs, origin, x0, setup.reads_texel1, setup.yuv, in);
         }
     }
 
@@ -378,11 +358,11 @@ struct SpanStages {
                              shade_channel(pv[2], low32(attrs.step[2]), low32(attrs.step_y[2]), qx, qy),
                              shade_channel(pv[3], low32(attrs.step[3]), low32(attrs.step_y[3]), qx, qy)};
         if constexpr (Textured) {
-            sample_pixel(st, setup.samplers, attrs, pt, setup.reads_texel1, setup.yuv, in);
+            sample_pixel(st, setup.samplers, attrs, pt, px, setup.reads_texel1, setup.yuv, in);
             if (setup.reads_next_texel) {
                 int64_t next[3];
                 for (int k = 0; k < 3; ++k) next[k] = pt[k] + ahead * attrs.tex_dx[k];
-                sample_pixel(st, setup.samplers, attrs, next, false, setup.yuv, setup.next);
+                sample_pixel(st, setup.samplers, attrs, next, px + ahead, false, setup.yuv, setup.next);
                 in.next_texel0 = setup.next.texel0;
             }
         }

@@ -147,10 +147,11 @@ class PipelineTexels {
 public:
     static constexpr bool kSamples = true;
     PipelineTexels(const RenderState& st, const SpanAttributes& a, const PlainSpanSetup& setup, const PlainSpan& span)
-        : st_(st), attrs_(a), setup_(setup), tex_{span.tex[0], span.tex[1], span.tex[2]} {}
-    void sample(Color&) { setup_.texture_unit(st_, setup_.samplers, attrs_, tex_, setup_.yuv, setup_.in); }
+        : st_(st), attrs_(a), setup_(setup), tex_{span.tex[0], span.tex[1], span.tex[2]}, x_(span.x0) {}
+    void sample(Color&) { setup_.texture_unit(st_, setup_.samplers, attrs_, tex_, x_, setup_.yuv, setup_.in); }
     void step() {
         for (int c = 0; c < 3; ++c) tex_[c] += attrs_.tex_dx[c];
+        ++x_;
     }
 
 private:
@@ -158,6 +159,7 @@ private:
     const SpanAttributes& attrs_;
     const PlainSpanSetup& setup_;
     int64_t tex_[3];
+    int32_t x_;
 };
 
 std::atomic<PlainSpanHook> plain_span_hook{nullptr};

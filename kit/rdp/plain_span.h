@@ -20,10 +20,10 @@ struct PlainSpan {
     bool stepped = false;
 };
 
-// The texture unit as the general pipeline runs it, for a pixel at texture coordinates `tex`
+// The texture unit as the general pipeline runs it, for pixel x at texture coordinates `tex`
 // (s15.16): its texels and LOD fraction into `in`.
 using PixelTexels = void (*)(const RenderState& st, const TileSampler* samplers, const SpanAttributes& attrs,
-                             const int64_t* tex, bool yuv, CombinerInputs& in);
+                             const int64_t* tex, int32_t x, bool yuv, CombinerInputs& in);
 
 // What a plain span reads of its state's per-thread set-up: the combiner's one-cycle plan and the
 // inputs it points into, and the span's tile sampler (null when the pixels sample no texel: the

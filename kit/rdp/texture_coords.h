@@ -45,17 +45,22 @@ constexpr int64_t kQuotientMin = -0x8000, kQuotientMax = 0x7FFF;
 
 }  // namespace perspective
 
+// The whole (top 16-bit) part of an s15.16 attribute, which is all the divide reads.
+inline int64_t whole_part(int64_t v) { return int64_t{static_cast<int16_t>(static_cast<uint32_t>(v) >> 16)}; }
+
+// A w whose whole part is zero or negative lies at or behind the eye: the divide by it overflows.
+inline bool divide_overflows(bool perspective, int64_t w) { return perspective && whole_part(w) <= 0; }
+
 // s and t are s15.16 with their integer part in s10.5 texels; w is 1.0 at 0x8000 in its integer
 // part (0x7FFF at the nearest). With perspective the coordinate is s / w in s10.5: the console
-// divides only the whole (top 16-bit) parts of s, t and w, through the approximate reciprocal
-// above, the product rounded down, so that whole-texel coordinates may land a 32nd of a texel
-// low. The quotient is clamped to s10.5's range, and a w whose whole part is zero or negative
-// (at or behind the eye) gives both coordinates the largest, whatever s and t.
+// divides only the whole parts of s, t and w, through the approximate reciprocal above, the
+// product rounded down, so that whole-texel coordinates may land a 32nd of a texel low. The
+// quotient is clamped to s10.5's range, and a divide that overflows (see divide_overflows) gives
+// both coordinates the largest, whatever s and t.
 inline TexCoord texture_coord(bool perspective, int64_t s, int64_t t, int64_t w) {
     using namespace perspective;
     if (!perspective) return TexCoord{coords::saturate(s >> 16), coords::saturate(t >> 16)};
-    auto whole = [](int64_t v) { return int64_t{static_cast<int16_t>(static_cast<uint32_t>(v) >> 16)}; };
-    const int64_t w_whole = whole(w);
+    const int64_t w_whole = whole_part(w);
     if (w_whole <= 0) return TexCoord{static_cast<int32_t>(kQuotientMax), static_cast<int32_t>(kQuotientMax)};
     const int shift = __builtin_clz(static_cast<uint32_t>(w_whole)) - __builtin_clz(uint32_t{kNormalisedTop});
     const int32_t normalised = static_cast<int32_t>(w_whole) << shift;
@@ -64,7 +69,7 @@ inline TexCoord texture_coord(bool perspective, int64_t s, int64_t t, int64_t w)
     const int32_t slope = kReciprocalPoints[point] - kReciprocalPoints[point + 1];
     const int64_t reciprocal = kReciprocalPoints[point] - ((slope * fraction + (1 << kStepBits) - 1) >> kStepBits);
     auto divide = [&](int64_t v) {
-        const int64_t product = whole(v) * reciprocal;
+        const int64_t product = whole_part(v) * reciprocal;
         const int64_t quotient = shift >= kQuotientShift ? product << (shift - kQuotientShift)
                                                          : product >> (kQuotientShift - shift);
         return static_cast<int32_t>(std::clamp(quotient, kQuotientMin, kQuotientMax));

@@ -1,10 +1,21 @@
-// Level of detail: the larger of a pixel's coordinate steps (texels per pixel, s10.5), raised to
-// SET_PRIM_COLOR's minimum, picks the mip level, the tile `level` past the first, as the whole
-// part of its log2 (level 0 below two texels a pixel); the fraction past that power of two is the
-// combiner's LOD fraction, 0 to 255.
-// - A level at or past the primitive's last (`levels`) keeps the last with a full fraction. This
-//   is tested first: with no levels past the first (a texture rectangle has none) every pixel,
-//   magnified or not, takes the first level so.
+// Level of detail: how many texels a pixel steps (s10.5), measured between two texture coordinates
+// near the pixel, picks the mip level and the combiner's LOD fraction.
+//
+// The measure is the larger of the differences in s and in t, a negative difference counting as
+// its ones' complement (one less than its magnitude). Where the w of a coordinate measured from
+// lies at or behind the eye (its divide overflows), the measure is the largest: the last level with
+// a full fraction. Two-cycle floors crossing W = 0 show it; one-cycle mode is taken to do the same,
+// which no case shows apart from its other rules. Upscaled pixels step a part of a console pixel's
+// step: their neighbours are taken a console pixel away, so that the console's level is kept.
+//
+// The level is the whole part of the measure's log2 (level 0 below two texels a pixel), raised to
+// SET_PRIM_COLOR's minimum; it picks the tile `level` past the first, and the fraction past that
+// power of two is the LOD fraction, 0 to 255.
+// - A level at or past the primitive's last (`levels`) keeps the last. This is tested first: with no
+//   levels past the first (a texture rectangle has none) every pixel, magnified or not, takes the
+//   first level so. Its fraction is full, but with sharpen or detail on it is the measure's eight
+//   bits below the level found (not the last level's): (measure x 8 >> level) & 0xFF, so that 12
+//   texels a pixel over two levels past the first give 128.
 // - Otherwise magnified pixels (under a texel a pixel) stay on the first level: their fraction is
 //   0 with texel 1 from the same tile, or with sharpen the step minus one (negative, to push past
 //   the base texture), or with detail the step itself, texel 1 then coming from the next tile.
@@ -24,8 +35,73 @@ constexpr int kFractionBits = 8;      // the LOD fraction, 0 .. 255
 constexpr int32_t kFullFraction = 0xFF;
 constexpr unsigned kMaxLevel = 10;
 
-}  // namespace
+// Two-cycle mode's line neighbour: s, t and w and their steps per line each kept to one fraction
+// bit (half a unit) before the sum.
+constexpr int64_t kLineNeighbourBits = ~((int64_t{1} << 15) - 1);
 
+inline int32_t lod_step(int32_t d) { return d < 0 ? ~d : d; }
+
+// The measure from coordinates `from` to `to` (s, t and w in s15.16).
+int32_t lod_measure(bool perspective, const int64_t* from, const int64_t* to) {
+    if (divide_overflows(perspective, from[2]) || divide_overflows(perspective, to[2])) return kMaxLod;
+    const TexCoord a = texture_coord(perspective, from[0], from[1], from[2]);
+    const TexCoord b = texture_coord(perspective, to[0], to[1], to[2]);
+    return std::max(lod_step(b.s - a.s), lod_step(b.t - a.t));
+}
+
+// Two-cycle mode measures from the pixel (at `v`, its coordinates `c`) to the next one in the span's
+// drawing order, at the full step, and to the one a line down, and takes the larger.
+int32_t two_cycle_lod(const RenderState& st, const SpanAttributes& a, const int64_t* v, TexCoord c) {
+    const int64_t next = a.right_to_left ? -int64_t{st.scale} : int64_t{st.scale};
+    int64_t across[3], below[3];
+    for (int k = 0; k < 3; ++k) {
+        across[k] = v[k] + next * a.tex_dx[k];
+        below[k] = (v[k] & kLineNeighbourBits) + ((a.tex_dy[k] * st.scale) & kLineNeighbourBits);
+    }
+    const bool p = a.perspective;
+    if (divide_overflows(p, v[2]) || divide_overflows(p, across[2]) || divide_overflows(p, below[2])) return kMaxLod;
+    const TexCoord cx = texture_coord(p, across[0], across[1], across[2]);
+    const TexCoord cy = texture_coord(p, below[0], below[1], below[2]);
+    return std::max(std::max(lod_step(cx.s - c.s), lod_step(cx.t - c.t)),
+                    std::max(lod_step(cy.s - c.s), lod_step(cy.t - c.t)));
+}
+
+// One-cycle mode measures a pixel from the next pixel in the span's drawing order to the one after
+// it, with no vertical term: a quad stepping half a texel across and four down is on level 0.
+// The console's span for a line ends on a pixel of its own (SpanAttributes::LodLineEnd, from the
+// edge walker), which may lie past the last pixel drawn. When that span is long (its last pixel
+// kLodLongSpan or more from the line's start pixel) and the next line has a span, its last two
+// pixels measure otherwise:
+// - its last pixel, from the next line's start pixel to the one after it;
+// - the pixel before, from the next pixel (the span's last) back to the pixel before itself.
+// Decided by fitting the conformance sets' one-cycle floors, whose lines' last two pixels it all
+// explains: with the span's last pixel 7 from the start pixel they keep the usual pair, with 9 or
+// more they take these (8 shows in no case); which pixel comes first in each pair shows in the
+// ones' complement of a negative difference. A line whose next line has no sub-scanline inside the
+// triangle and the scissor keeps the usual pairs to its end.
+int32_t one_cycle_lod(const RenderState& st, const SpanAttributes& a, const int64_t* v, int32_t x) {
+    const int64_t next = a.right_to_left ? -int64_t{st.scale} : int64_t{st.scale};
+    const SpanAttributes::LodLineEnd& end = a.lod_end;
+    const int64_t before_end = !end.applies ? 2 : a.right_to_left ? int64_t{x} - end.last : int64_t{end.last} - x;
+    // Both coordinates step from `base` by whole pixels.
+    const int64_t* base = v;
+    int64_t from_pixels = next, to_pixels = 2 * next;
+    if (before_end == 0) {
+        base = end.next_start;
+        from_pixels = 0;
+        to_pixels = next;
+    } else if (before_end == 1) {
+        to_pixels = -next;
+    }
+    int64_t from[3], to[3];
+    for (int k = 0; k < 3; ++k) {
+        from[k] = base[k] + from_pixels * a.tex_dx[k];
+        to[k] = base[k] + to_pixels * a.tex_dx[k];
+    }
+    return lod_measure(a.perspective, from, to);
+}
+
+// The tiles and fraction for a measure `lod`.
 LodChoice choose_lod(const RenderState& st, uint8_t base, uint8_t levels, int32_t lod) {
     const OtherModes& m = st.modes;
     LodChoice c;
@@ -35,7 +111,8 @@ LodChoice choose_lod(const RenderState& st, uint8_t base, uint8_t levels, int32_
     while (level < kMaxLevel && (lod >> (kOneTexelBits + 1 + level)) != 0) ++level;
     if (level >= levels) {
         c.tile0 = c.tile1 = (base + levels + detail) & 7;
-        c.frac = kFullFraction;
+        c.frac = m.sharpen_tex_en || m.detail_tex_en ? ((lod << (kFractionBits - kOneTexelBits)) >> level) & 0xFF
+                                                     : kFullFraction;
         return c;
     }
     if (lod < kOneTexel) {
@@ -49,6 +126,15 @@ LodChoice choose_lod(const RenderState& st, uint8_t base, uint8_t levels, int32_
     c.tile1 = (c.tile0 + 1) & 7;
     c.frac = std::min(((lod << (kFractionBits - kOneTexelBits)) >> level) - (1 << kFractionBits), kFullFraction);
     return c;
+}
+
+}  // namespace
+
+// Flattened: the divides inline into it, as they did into the pixel's loop before it moved here.
+[[gnu::flatten]] LodChoice pixel_lod(const RenderState& st, const SpanAttributes& a, const int64_t* v, TexCoord c,
+                                     int32_t x) {
+    const int32_t lod = st.modes.cycle_type == kTwoCycle ? two_cycle_lod(st, a, v, c) : one_cycle_lod(st, a, v, x);
+    return choose_lod(st, a.tile, a.levels, lod);
 }
 
 }  // namespace rdp

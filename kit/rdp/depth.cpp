@@ -65,7 +65,7 @@ uint32_t primitive_depth_slope(uint32_t dz) {
 // by more than the slope; the largest depth, where nothing was drawn, is no exception.
 DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem,
                           uint32_t coverage, bool overflow) {
-    const uint32_t dz_memory = z_mem < kExponents[3].base ? 2 * dz_mem : dz_mem;
+    const uint32_t dz_memory = dz_mem << (z_mem < kExponents[3].base ? 1 : 0);
     const uint32_t dz_max = std::max(dz_new, dz_memory) << 3;
     const bool max_z = z_mem >= 0x3FFFF;
     const bool front = z_new < z_mem;

@@ -376,8 +376,11 @@ struct SpanStages {
         const CombinerPlan& plan0 = setup.plan[0];
         const CombinerPlan& plan1 = setup.plan[1];
         // A first cycle whose A and B are one input passes D, already an input's 9 bits, unchanged.
-        if (TwoCycle) in.combined = setup.d_only[0] ? Color{*plan0.rgb[3][0], *plan0.rgb[3][1], *plan0.rgb[3][2], *plan0.alpha[3]}
-                                                    : run_first_cycle(plan0);
+        auto run_first = [](const CombinerPlan& p, bool d_only) {
+            if (!d_only) return run_first_cycle(p);
+            return Color{*p.rgb[3][0], *p.rgb[3][1], *p.rgb[3][2], *p.alpha[3]};
+        };
+        if (TwoCycle) in.combined = run_first(plan0, setup.d_only[0]);
         Combined k{run_cycle(plan1, setup.d_only[1])};
         Color& c = k.c;
         // With chroma key on, the pixel takes the key's alpha (the last cycle's sum per channel

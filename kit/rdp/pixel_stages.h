@@ -34,22 +34,28 @@ inline int32_t combiner_input(int32_t v) {
 // The sum before any clamp, rounded and shifted back to the inputs' scale.
 inline int32_t combiner_sum(int32_t a, int32_t b, int32_t c, int32_t d) { return ((a - b) * c + d * 256 + 0x80) >> 8; }
 
-// One cycle's four sums, each kept by `Keep`.
-template <int32_t (*Keep)(int32_t)>
-inline Color combine_cycle(const CombinerPlan& p) {
-    return Color{Keep(combiner_sum(*p.rgb[0][0], *p.rgb[1][0], *p.rgb[2][0], *p.rgb[3][0])),
-                 Keep(combiner_sum(*p.rgb[0][1], *p.rgb[1][1], *p.rgb[2][1], *p.rgb[3][1])),
-                 Keep(combiner_sum(*p.rgb[0][2], *p.rgb[1][2], *p.rgb[2][2], *p.rgb[3][2])),
-                 Keep(combiner_sum(*p.alpha[0], *p.alpha[1], *p.alpha[2], *p.alpha[3]))};
-}
-
 // The last cycle's result, clamped to 0 .. 255.
-inline Color run_combiner(const CombinerPlan& p) { return combine_cycle<combiner_clamp>(p); }
+inline int32_t combine_channel(int32_t a, int32_t b, int32_t c, int32_t d) { return combiner_clamp(combiner_sum(a, b, c, d)); }
 
 // Two-cycle mode's first cycle: its result reaches the second cycle's COMBINED input unclamped, as
 // the 9 bits of its sum read as any combiner input is (0 .. 383 positive, 384 .. 511 below zero):
-// 320 halved by the second cycle is 160, and a sum of 399 is -113 there.
-inline Color run_first_cycle(const CombinerPlan& p) { return combine_cycle<combiner_input>(p); }
+// 320 halved by the second cycle is 160, and a sum of 399 is -113 there. (combiner_input of the
+// sum, its offset taken into the rounding: as cheap per pixel as the clamp.)
+inline int32_t first_cycle_channel(int32_t a, int32_t b, int32_t c, int32_t d) {
+    constexpr int32_t kRoundingAndOffset = 0x80 - kCombinerInputLeast * 256;
+    return ((((a - b) * c + d * 256 + kRoundingAndOffset) >> 8) & kCombinerInputMask) + kCombinerInputLeast;
+}
+
+// One cycle's four channels, each summed and kept by `Channel`.
+template <int32_t (*Channel)(int32_t, int32_t, int32_t, int32_t)>
+inline Color combine_cycle(const CombinerPlan& p) {
+    return Color{Channel(*p.rgb[0][0], *p.rgb[1][0], *p.rgb[2][0], *p.rgb[3][0]),
+                 Channel(*p.rgb[0][1], *p.rgb[1][1], *p.rgb[2][1], *p.rgb[3][1]),
+                 Channel(*p.rgb[0][2], *p.rgb[1][2], *p.rgb[2][2], *p.rgb[3][2]),
+                 Channel(*p.alpha[0], *p.alpha[1], *p.alpha[2], *p.alpha[3])};
+}
+inline Color run_combiner(const CombinerPlan& p) { return combine_cycle<combine_channel>(p); }
+inline Color run_first_cycle(const CombinerPlan& p) { return combine_cycle<first_cycle_channel>(p); }
 
 // blender: P x A + M x B, with A the top five bits of its alpha. Weighing memory by its coverage,
 // A keeps only its top three bits past one coverage shift and B is memory's coverage (in fourths of

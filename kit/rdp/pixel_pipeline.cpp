@@ -356,8 +356,10 @@ struct SpanStages {
     }
     // Pixel x's.
     void attributes_at(int32_t x, int64_t* v, int64_t* tex) const {
-        for (int c = 0; c < 5; ++c) v[c] = attrs.start[c] + ((attrs.step[c] * dx16) >> 16) + (x - x0) * attrs.step[c];
-        for (int c = 0; c < 3; ++c) tex[c] = attrs.tex[c] + ((attrs.tex_dx[c] * dx16) >> 16) + (x - x0) * attrs.tex_dx[c];
+        first_attributes(v, tex);
+        const int64_t n = int64_t{x} - x0;
+        for (int c = 0; c < 5; ++c) v[c] += n * attrs.step[c];
+        for (int c = 0; c < 3; ++c) tex[c] += n * attrs.tex_dx[c];
     }
     // To the next pixel's: only the attributes the pixel reads step.
     void step(int64_t* v, int64_t* tex) const {

@@ -278,15 +278,10 @@ struct SpanStages {
     // With the scissor keeping one field, the dither matrices step a row every other line.
     const int32_t dither_y;
     // A lean span runs none of these stages: they are known off there.
-    bool reads_memory() const { return !Lean && setup.reads_memory; }
-    bool reads_coverage() const { return !Lean && setup.reads_coverage; }
-    bool image_read() const { return !Lean && m.image_read_en; }
-    bool antialias() const { return !Lean && m.antialias_en; }
-    bool key() const { return !Lean && m.key_en; }
-    bool cvg_times_alpha() const { return !Lean && m.cvg_times_alpha; }
-    bool alpha_cvg_select() const { return !Lean && m.alpha_cvg_select; }
-    bool force_blend() const { return !Lean && m.force_blend; }
-    bool color_on_cvg() const { return !Lean && m.color_on_cvg; }
+    const bool reads_memory = !Lean && setup.reads_memory, reads_coverage = !Lean && setup.reads_coverage;
+    const bool image_read = !Lean && m.image_read_en, antialias = !Lean && m.antialias_en, key = !Lean && m.key_en;
+    const bool cvg_times_alpha = !Lean && m.cvg_times_alpha, alpha_cvg_select = !Lean && m.alpha_cvg_select;
+    const bool force_blend = !Lean && m.force_blend, color_on_cvg = !Lean && m.color_on_cvg;
     // The pixel's depth slope, and its code.
     const uint32_t dz_new;
     const int32_t code_new;
@@ -298,15 +293,18 @@ struct SpanStages {
     bool compare_next() const { return !Lean && TwoCycle && m.alpha_compare_en; }
     // Each pixel's combiner then serves twice, as the next pixel of the one before it in drawing
     // order and as itself: the last two it worked out are kept, by pixel and first covered sample
-    // (a pixel's own may take another one than it does as the next), with their shade.
-    struct Kept {
-        int32_t x = 0;
-        int qx = -1, qy = -1;
-        Combined c;
-        Color shade;
+    // (a pixel's own may take another one than it does as the next), with their shade. (Kept apart
+    // from the stages, which the loop then holds in registers.)
+    struct KeptCombined {
+        struct Kept {
+            int32_t x = 0;
+            int qx = -1, qy = -1;
+            Combined c;
+            Color shade;
+        };
+        Kept kept[2];
+        unsigned last = 0;
     };
-    Kept kept[2];
-    unsigned last_kept = 0;
     // The span's start lies dx16 (s15.16 pixels) left of its first pixel x0.
     const int32_t x0;
     const int64_t dx16;
@@ -337,8 +335,10 @@ struct SpanStages {
     }
     // Pixel x's.
     void attributes_at(int32_t x, int64_t* v, int64_t* tex) const {
-        for (int c = 0; c < 5; ++c) v[c] = attrs.start[c] + ((attrs.step[c] * dx16) >> 16) + (x - x0) * attrs.step[c];
-        for (int c = 0; c < 3; ++c) tex[c] = attrs.tex[c] + ((attrs.tex_dx[c] * dx16) >> 16) + (x - x0) * attrs.tex_dx[c];
+        first_attributes(v, tex);
+        const int64_t n = int64_t{x} - x0;
+        for (int c = 0; c < 5; ++c) v[c] += n * attrs.step[c];
+        for (int c = 0; c < 3; ++c) tex[c] += n * attrs.tex_dx[c];
     }
     // To the next pixel's: only the attributes the pixel reads step.
     void step(int64_t* v, int64_t* tex) const {
@@ -391,7 +391,7 @@ struct SpanStages {
         // as the combiner made it, and both take the dither (key_yuv_01 of set 3 needs it).
         // The colour is the last cycle's A input alone: the sum goes to the key.
         k.compare_a = c.a;
-        if (key()) {
+        if (key) {
             c.a = chroma_key_alpha(plan1);
             if (!TwoCycle) k.compare_a = c.a;
             c.r = combiner_clamp(*plan1.rgb[0][0]);
@@ -408,20 +408,20 @@ struct SpanStages {
         Color& c = k.c;
         // Coverage times alpha scales the samples by the combined alpha, in eighths, to four bits.
         int32_t scaled = 0;
-        if (cvg_times_alpha()) {
+        if (cvg_times_alpha) {
             scaled = (std::clamp(c.a, 0, 255) * static_cast<int32_t>(samples) + 4) >> 3;
             samples = static_cast<uint32_t>(scaled >> 5) & 0xF;
             // Left with none, the pixel is drawn by its sample point only without anti-aliasing.
-            if (samples == 0 && antialias()) return false;
+            if (samples == 0 && antialias) return false;
         }
         // Alpha from coverage replaces the combined alpha (with coverage times alpha, by the
         // scaled product); otherwise the alpha dither is added to it and to the compare's alpha, but
         // not to one-cycle mode's key alpha.
-        if (alpha_cvg_select()) {
-            c.a = std::min(cvg_times_alpha() ? scaled : static_cast<int32_t>(samples * 32), 255);
+        if (alpha_cvg_select) {
+            c.a = std::min(cvg_times_alpha ? scaled : static_cast<int32_t>(samples * 32), 255);
             k.compare_a = c.a;
         } else {
-            if (!(key() && !TwoCycle)) {
+            if (!(key && !TwoCycle)) {
                 c.a = std::min(c.a + alpha_dither, 255);
                 k.compare_a = std::min(k.compare_a + alpha_dither, 255);
             }
@@ -436,15 +436,14 @@ struct SpanStages {
         c = k.c;
         return drawn;
     }
-    // The combiner's colour through the kept ones (see Kept). Kept out of line: the loop holds the
-    // common path once.
-    [[gnu::noinline]] Combined combine_kept(int32_t px, const int64_t* pv, const int64_t* pt, int qx, int qy) {
-        for (const Kept& k : kept)
+    // The combiner's colour through the kept ones.
+    Combined combine_kept(KeptCombined& kept, int32_t px, const int64_t* pv, const int64_t* pt, int qx, int qy) {
+        for (const auto& k : kept.kept)
             if (k.x == px && k.qx == qx && k.qy == qy) {
                 in.shade = k.shade;
                 return k.c;
             }
-        Kept& k = kept[last_kept ^= 1];
+        auto& k = kept.kept[kept.last ^= 1];
         k.c = combine(px, pv, pt, qx, qy);
         k.x = px;
         k.qx = qx;
@@ -503,7 +502,7 @@ struct SpanStages {
                 Blend blend) const {
         BlenderInputs b;
         b.pixel = c;
-        if (reads_memory()) b.memory = read_memory_color(mem, img, addr, image_read());
+        if (reads_memory) b.memory = read_memory_color(mem, img, addr, image_read);
         // The blender's shade alpha is dithered as the pixel's is.
         b.shade_alpha = std::min(in.shade.a + alpha_dither, 255);
         b.coverage_shift_a = static_cast<uint8_t>(shift_a);
@@ -545,6 +544,7 @@ void draw_each_pixel(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cove
     int64_t v[5], tex[3];
     s.first_attributes(v, tex);
     const bool compare_next = s.compare_next();
+    typename Stages::KeptCombined kept;
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) s.step(v, tex);
         uint32_t samples = kFullCoverage;
@@ -567,17 +567,17 @@ void draw_each_pixel(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cove
             uint32_t next_samples = next < x0 || next >= x1 ? 0 : kFullCoverage;
             int nqx = 0, nqy = 0;
             if (coverage) next_samples = coverage->whole(next) ? kFullCoverage : coverage->count(next, nqx, nqy);
-            Combined nc = s.combine_kept(next, nv, nt, nqx, nqy);
+            Combined nc = s.combine_kept(kept, next, nv, nt, nqx, nqy);
             compared = s.coverage_alpha(nc, alpha_dither, next_samples) ? nc.compare_a : 0;
         }
-        Combined k = compare_next ? s.combine_kept(x, v, tex, qx, qy) : s.combine(x, v, tex, qx, qy);
+        Combined k = compare_next ? s.combine_kept(kept, x, v, tex, qx, qy) : s.combine(x, v, tex, qx, qy);
         if (!s.coverage_alpha(k, alpha_dither, samples)) continue;
         if (!compare_next) compared = k.compare_a;
         if (!s.passes_alpha_compare(compared, x)) continue;
 
         const uint32_t addr = pixel_address(img, x, s.y);
-        const uint32_t stored = s.reads_coverage() ? read_coverage(mem, img, addr) : 7;
-        uint32_t memory_cvg = s.image_read() ? stored : 7;
+        const uint32_t stored = s.reads_coverage ? read_coverage(mem, img, addr) : 7;
+        uint32_t memory_cvg = s.image_read ? stored : 7;
         // The pixel's samples and memory's (its stored value plus one) overflow a whole pixel: the
         // pixel then lies over another surface rather than completing memory's.
         const bool overflow = memory_cvg + samples > 7;
@@ -585,12 +585,12 @@ void draw_each_pixel(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cove
         if (!s.depth_test(x, v[4], qx, qy, overflow, samples, depth)) continue;
         // Anti-aliasing draws a pixel over a hidden surface as if memory held no coverage; without
         // it the coverage stored still adds memory's.
-        if (depth.memory_hidden && s.antialias()) memory_cvg = 0;
-        const Blend blend = s.force_blend()                                       ? Blend::kForced
-                            : s.antialias() && !overflow && !depth.memory_hidden ? Blend::kAntialias
+        if (depth.memory_hidden && s.antialias) memory_cvg = 0;
+        const Blend blend = s.force_blend                                       ? Blend::kForced
+                            : s.antialias && !overflow && !depth.memory_hidden ? Blend::kAntialias
                                                                                  : Blend::kNone;
         const uint32_t new_cvg = coverage_to_store(m.cvg_dest, samples, memory_cvg, stored, blend != Blend::kNone);
-        if (s.color_on_cvg() && !overflow) {
+        if (s.color_on_cvg && !overflow) {
             write_coverage(mem, img, addr, new_cvg);
         } else {
             const Color out = s.blend(k.c, addr, alpha_dither, depth.shift_a, depth.shift_b, blend);
@@ -602,9 +602,13 @@ void draw_each_pixel(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cove
 
 // An 8-bit line's pixels through the write buffer (see ByteLine): every pixel the pipeline works
 // out, from the one holding the line's leftmost edge to the one holding its rightmost (the span's
-// alone without a coverage).
+// alone without a coverage). Out of line, with stages of its own: the span's loop keeps its own in
+// registers.
 template <class Stages>
-void finish_byte_line(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage, const ByteLine& bytes) {
+[[gnu::noinline]] void finish_byte_line(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0,
+                                        int32_t x1, const SpanAttributes& attrs, int64_t dx16,
+                                        const LineCoverage* coverage, SpanSetup& setup, const ByteLine& bytes) {
+    Stages s(mem, st, y, x0, attrs, dx16, setup);
     const ImageState& img = s.img;
     int64_t first_x = x0, last_x = int64_t{x1} - 1;
     if (coverage)
@@ -657,7 +661,8 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
     }
     ByteLine bytes(img.size == kSize4 ? ByteLine::Kind::kFourBit : ByteLine::Kind::kEightBit);
     draw_each_pixel(s, x0, x1, coverage, &bytes);
-    if (img.size == kSize8 && mem.write_buffer) finish_byte_line(s, x0, x1, coverage, bytes);
+    if (img.size == kSize8 && mem.write_buffer)
+        finish_byte_line<Stages>(mem, st, y, x0, x1, attrs, dx16, coverage, setup, bytes);
 }
 
 // A 16-bit fill of the pixels at [addr, end): the fill word covers two pixels, so that each whole

@@ -215,13 +215,21 @@ inline void store32_with_hidden(const RdramView& mem, uint32_t addr, uint32_t va
 // mod 16, which keeps for each of its eight halfwords the ninth bit its odd byte last took there,
 // from line to line and primitive to primitive. The pipeline puts there every pixel it works out
 // on a line, written or not: a line runs from the pixel holding its leftmost edge to the one
-// holding its rightmost, in its drawing order (right to left for a triangle whose major edge is
-// right), its pixels left out by their coverage, the alpha compare or the depth test included; fill
-// and copy modes put there the bytes they write. A written odd byte's ninth bit is its own bit 0,
-// which the even byte beside it takes too when the line writes both. An even byte written without
-// its odd byte takes the bit its halfword holds once the pipeline is past that odd byte: the odd
-// pixel's own when the line works it out, otherwise what the buffer kept (the same line's odd byte
-// 16 before, or an earlier line's).
+// holding its rightmost (past the image's width too), in its drawing order (right to left for a
+// triangle whose major edge is right), its pixels left out by their coverage, the alpha compare or
+// the depth test included, and so does a line none of whose samples lies inside; copy mode puts
+// there the bytes it writes. A written odd byte's ninth bit is its own bit 0, which the even byte
+// beside it takes too when the line writes both. An even byte written without its odd byte takes
+// the bit its halfword holds once the pipeline is past that odd byte: the odd pixel's own when the
+// line works it out, otherwise what the buffer kept (the same line's odd byte 16 before, or an
+// earlier line's). Image reads change none of it.
+// Fitted on sets 2 and 3, every 8-bit case of both explained: that the even byte waits for its
+// odd pixel (taking the bit when it is written instead leaves 284 halfwords wrong), that a line
+// drawn left to right starts at its leftmost edge's pixel rather than its first covered one (3
+// wrong), and that lines with no sample inside count (2 wrong). The edges are those of the
+// sub-scanlines the line crosses the primitive on; taking every sub-scanline inside the scissor
+// explains the cases as well. Fill mode putting its bytes there too (their ninth bits all clear)
+// and the buffer starting clear are shown by no case either way.
 //
 // The bytes of one line of an 8- or 4-bit image. An 8-bit line goes through the write buffer
 // (above): `finish` gives the even bytes written alone their ninth bits and leaves the buffer as

@@ -20,7 +20,8 @@ struct WriteBuffer {
     }
     // Each primitive starts with the halfwords at 0 and 8 cleared. Fitted: it explains the even
     // bytes ending copy-mode lines and triangles' lines there (sets 2 and 3), which otherwise took
-    // a bit the buffer had kept from an earlier primitive.
+    // a bit the buffer had kept from an earlier primitive (116 halfwords wrong without it, 4 with
+    // the one at 0 alone, 67 with those at 4 and 12 as well).
     void start_primitive() { bits &= static_cast<uint8_t>(~(halfword(0) | halfword(8))); }
     // A fill's bytes [first, last] have their low three bits clear: so has each odd one's ninth bit.
     void take_fill(uint32_t first, uint32_t last) {

@@ -458,7 +458,7 @@ int main(int argc, char** argv) {
     auto ms_of = [&](double total) { return total * 1000 / repeats; };
     const double probe[] = {rdp::measure_frame_cost_ms(1), rdp::measure_frame_cost_ms(2), rdp::measure_frame_cost_ms(4)};
     // The kit's share of a 60 Hz frame, which the automatic scale's probe must fit in.
-    const double room = zrv::video::automatic_scale_budget_ms(50.0 / 3);
+    const double room = zrv::video::kKitShareOfFrame * 50.0 / 3;
     std::printf("[bench] summary, 1 thread / pool of %u, with the aims of both builds:\n", cores);
     std::printf("[bench]   race-like frame 1x  %6.2f / %6.2f ms   (aim 2.0 / 0.8)\n", ms_of(t1), ms_of(tp));
     std::printf("[bench]   menu frame 1x       %6.2f / %6.2f ms   (aim 1.8 / 0.8)\n", ms_of(m1), ms_of(mp));

@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,21 +212,22 @@ public:
         double best[2] = {1e9, 1e9};
         for (int pooled = 0; pooled < 2; ++pooled) {
             rdp::CommandProcessor cp(words_.data(), 0, c.rdram_size, c.rdram_size / 8, 0, pooled ? cores : 1);
-            std::vector<uint8_t>& hidden = cp.hidden_rdram();
+            // The processor's own storage, which its drawing points into: written in place.
+            const std::span<uint8_t> hidden = cp.hidden_rdram_in_place();
             if (start_hidden_.empty()) {
                 rdp_test::zrdp::set_initial_hidden_bits(c, cp);
-                start_hidden_ = hidden;
+                start_hidden_.assign(hidden.begin(), hidden.end());
             } else {
-                hidden = start_hidden_;
-                put_back(words_, start_words_, word_blocks_);
+                std::copy(start_hidden_.begin(), start_hidden_.end(), hidden.begin());
+                put_back<uint32_t>(words_, start_words_, word_blocks_);
             }
             rdp_test::zrdp::run_commands(c, cp);
             // The worker is idle between runs: the memory is the bench's to put back.
-            word_blocks_ = changed_blocks(words_, start_words_);
-            const std::vector<size_t> hidden_blocks = changed_blocks(hidden, start_hidden_);
+            word_blocks_ = changed_blocks<uint32_t>(words_, start_words_);
+            const std::vector<size_t> hidden_blocks = changed_blocks<uint8_t>(hidden, start_hidden_);
             for (int i = 0; i < runs; ++i) {
-                put_back(words_, start_words_, word_blocks_);
-                put_back(hidden, start_hidden_, hidden_blocks);
+                put_back<uint32_t>(words_, start_words_, word_blocks_);
+                put_back<uint8_t>(hidden, start_hidden_, hidden_blocks);
                 const auto t0 = Clock::now();
                 rdp_test::zrdp::run_commands(c, cp);
                 best[pooled] = std::min(best[pooled], std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -238,7 +240,7 @@ private:
     static constexpr size_t kBlock = 1024;
     // The blocks of `now` that differ from `start`, by their first index.
     template <class T>
-    static std::vector<size_t> changed_blocks(const std::vector<T>& now, const std::vector<T>& start) {
+    static std::vector<size_t> changed_blocks(std::span<const T> now, const std::vector<T>& start) {
         std::vector<size_t> blocks;
         for (size_t b = 0; b < now.size(); b += kBlock) {
             const size_t end = std::min(b + kBlock, now.size());
@@ -247,7 +249,7 @@ private:
         return blocks;
     }
     template <class T>
-    static void put_back(std::vector<T>& now, const std::vector<T>& start, const std::vector<size_t>& blocks) {
+    static void put_back(std::span<T> now, const std::vector<T>& start, const std::vector<size_t>& blocks) {
         for (size_t b : blocks) std::copy(start.begin() + b, start.begin() + std::min(b + kBlock, now.size()), now.begin() + b);
     }
 
@@ -310,13 +312,28 @@ void conformance_figures(int repeats, unsigned cores) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int repeats = argc > 1 ? std::atoi(argv[1]) : 20;
-    if (repeats < 1) repeats = 1;
+    // A count, a mode and a figure, each checked whole: a word the bench does not know is told, not
+    // taken for 0.
+    auto number = [](const char* text, int least, int most, int& out) {
+        char* end = nullptr;
+        const long v = std::strtol(text, &end, 10);
+        if (end == text || *end != '\0' || v < least || v > most) return false;
+        out = static_cast<int>(v);
+        return true;
+    };
+    const std::string mode = argc > 2 ? argv[2] : "";
+    int repeats = 20, only = -1;
+    const bool known_mode = mode.empty() || mode == "scan" || mode == "sets" || mode == "race" || mode == "menu";
+    if (argc > 4 || (argc > 1 && !number(argv[1], 1, 100000, repeats)) || !known_mode ||
+        (argc > 3 && ((mode != "race" && mode != "menu") || !number(argv[3], 0, 3, only)))) {
+        std::fprintf(stderr, "usage: bench_rdp_kit [repeats (1 or more)] [scan | sets | race [0-3] | menu [0-3]]\n");
+        return 2;
+    }
     unsigned cores = std::thread::hardware_concurrency();
     if (cores == 0) cores = 1;
     std::printf("[bench] cores: %u\n", cores);
     // "scan": the scan-out figures alone, of the race-like picture.
-    if (argc > 2 && std::string(argv[2]) == "scan") {
+    if (mode == "scan") {
         rdp_test::Rig single(1), single4(1, rdp::kUpscaling4x), pooled4(cores, rdp::kUpscaling4x);
         const CommandList race = rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000);
         for (rdp_test::Rig* rig : {&single, &single4, &pooled4}) {
@@ -330,20 +347,19 @@ int main(int argc, char** argv) {
     }
 
     // "sets": the conformance sets alone.
-    if (argc > 2 && std::string(argv[2]) == "sets") {
+    if (mode == "sets") {
         conformance_figures(repeats, cores);
         return 0;
     }
 
     // "race" or "menu": one frame's four figures alone.
-    if (argc > 2 && (std::string(argv[2]) == "race" || std::string(argv[2]) == "menu")) {
-        const bool race = std::string(argv[2]) == "race";
+    if (mode == "race" || mode == "menu") {
+        const bool race = mode == "race";
         rdp_test::Rig rigs[] = {rdp_test::Rig(1), rdp_test::Rig(cores), rdp_test::Rig(1, rdp::kUpscaling4x),
                                 rdp_test::Rig(cores, rdp::kUpscaling4x)};
         const CommandList list = race ? rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000)
                                       : rdp_test::menu_list(0x100000, 0x200000);
         double ms[4] = {};
-        const int only = argc > 3 ? std::atoi(argv[3]) : -1;
         for (int i = 0; i < 4; ++i) {
             if (only >= 0 && i != only) continue;
             if (race)

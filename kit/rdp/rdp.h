@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -165,8 +166,9 @@ public:
 
     // The ninth bits, two per 16-bit pixel, for the VI filters and tests.
     const std::vector<uint8_t>& hidden_rdram() const { return hidden_; }
-    // Written only while nothing is queued: a caller that set game memory by hand sets them too.
-    std::vector<uint8_t>& hidden_rdram() { return hidden_; }
+    // The same bits to write in place (the drawing holds on to their storage), only while nothing is
+    // queued: a caller that set game memory by hand sets them too.
+    std::span<uint8_t> hidden_rdram_in_place() { return hidden_; }
 
 private:
     void worker_loop();

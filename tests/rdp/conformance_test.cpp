@@ -89,7 +89,7 @@ constexpr unsigned kPoolRuns[] = {4, 3, 8};
 Memory run_kit(const Case& c, const Memory& start, unsigned threads, uint32_t flags = 0) {
     Memory m = start;
     rdp::CommandProcessor cp(m.words.data(), 0, c.rdram_size, c.rdram_size / 8, flags, threads);
-    cp.hidden_rdram() = m.hidden;
+    zrdp::set_hidden_bits(cp, m.hidden);
     zrdp::run_commands(c, cp);
     m.hidden = cp.hidden_rdram();
     return m;

@@ -226,7 +226,7 @@ TEST(RdpVi, FiltersReadPastThePictureFromMemory) {
         std::mt19937 rng(21);
         for (uint32_t a = 0; a < kWidth * (kLines + 4) * bpp; a += 4) rig.put32(kOrigin + a, rng());
         for (uint32_t a = 0; a < kWidth * (kLines + 4) * bpp; a += 8)
-            rig.cp.hidden_rdram()[(kOrigin + a) >> 3] = static_cast<uint8_t>(rng());
+            rig.cp.hidden_rdram_in_place()[(kOrigin + a) >> 3] = static_cast<uint8_t>(rng());
         // Both pictures start well inside the framebuffer's memory: the wider one's window 4 pixels left.
         const uint32_t first = kOrigin + (kWidth + 8) * bpp;
         set_vi(rig, c.status, kWidth, kShown, kLines, c.x_scale, 0x400, first);
@@ -471,7 +471,7 @@ TEST(RdpVi, RandomPicturesKeepTheirBytesThroughEveryStage) {
         const uint32_t bytes = width * (c.lines * 2 + 4) * (wide ? 4 : 2);
         for (uint32_t a = 0; a < bytes; a += 4)
             if (rng() % 3 == 0) rig.put32(kOrigin + a, rng());
-        for (uint32_t a = 0; a < bytes; a += 8) rig.cp.hidden_rdram()[(kOrigin + a) >> 3] = static_cast<uint8_t>(rng());
+        for (uint32_t a = 0; a < bytes; a += 8) rig.cp.hidden_rdram_in_place()[(kOrigin + a) >> 3] = static_cast<uint8_t>(rng());
         set_vi(rig, c.status, width, c.screen_w, c.lines, c.x_scale, c.y_scale);
         rdp::ScanoutOptions o = options(true);
         o.upscale_deinterlacing = !c.weave;

@@ -130,7 +130,12 @@ inline std::vector<uint8_t> initial_hidden_bits(const Case& c) {
         if (c.rdram[h * 2 + 1] & 1) hidden[h >> 2] |= static_cast<uint8_t>(3u << ((h & 3) * 2));
     return hidden;
 }
-inline void set_initial_hidden_bits(const Case& c, rdp::CommandProcessor& cp) { cp.hidden_rdram() = initial_hidden_bits(c); }
+// Into the processor's own storage, which its drawing points into.
+inline void set_hidden_bits(rdp::CommandProcessor& cp, const std::vector<uint8_t>& bits) {
+    const std::span<uint8_t> hidden = cp.hidden_rdram_in_place();
+    std::copy_n(bits.begin(), std::min(bits.size(), hidden.size()), hidden.begin());
+}
+inline void set_initial_hidden_bits(const Case& c, rdp::CommandProcessor& cp) { set_hidden_bits(cp, initial_hidden_bits(c)); }
 
 // Queues the case's command list, a whole command at a time, and waits until it is drawn.
 inline void run_commands(const Case& c, rdp::CommandProcessor& cp) {

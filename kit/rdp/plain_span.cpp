@@ -24,9 +24,21 @@ constexpr int32_t kDitherColumns = 4;
 constexpr int32_t kNoDitherThreshold = 7;
 constexpr uint8_t kNoiseDither = 2;  // the dither selection that takes noise, for colour or alpha
 
+// A 5-bit channel of an RGBA 5551 texel, expanded to 8 bits (its top bits repeated below) and
+// dithered back to 5, by dither threshold: what a texel written as it is becomes in a 16-bit image.
+struct Texel5Table {
+    uint8_t value[8][32];
+    constexpr Texel5Table() : value() {
+        for (uint32_t threshold = 0; threshold < 8; ++threshold)
+            for (uint32_t c = 0; c < 32; ++c) value[threshold][c] = dither::kChannel5.value[threshold][(c << 3) | (c >> 2)];
+    }
+};
+constexpr Texel5Table kTexel5{};
+
 // A span's pixels that sample no texel.
 struct NoTexels {
     static constexpr bool kSamples = false;
+    static constexpr bool kRaw16 = false;
     NoTexels(const RenderState&, const SpanAttributes&, const PlainSpanSetup&, const PlainSpan&) {}
     void sample(Color&) {}
     void step() {}
@@ -78,33 +90,31 @@ private:
     std::vector<uint16_t> texels_;  // wrapped texels are under 2^10
 };
 
-// Point-sampled texels of kind K: the one texel holding each pixel's coordinate. A line along which
-// t does not change and s steps without perspective (a texture rectangle's) reads its s texels from
-// the line's run.
+// Point-sampled texels of kind K: the one texel holding each pixel's coordinate, read on its row
+// (worked out again only when the row changes). A line along which t does not change and s steps
+// without perspective (a texture rectangle's) reads its s texels from the line's run.
 template <TexelKind K>
 class PointTexels {
 public:
     static constexpr bool kSamples = true;
+    // An RGBA 5551 texel can be handed on as it is read (see raw16).
+    static constexpr bool kRaw16 = K == TexelKind::kRgba16;
     PointTexels(const RenderState& st, const SpanAttributes& a, const PlainSpanSetup& setup, const PlainSpan& span)
         : st_(st), plan_(*setup.sampler), tile_(st.tiles[plan_.tile]), s_axis_(plan_.s), t_axis_(plan_.t),
           coords_(a, span.tex) {
         if (!a.perspective && a.tex_dx[1] == 0) {
             run_ = per_thread<SRun>().texels(s_axis_, span.tex[0], a.tex_dx[0], span.x1 - span.x0);
-            t_texel_ = point_texel(t_axis_, coords_.at().t);
+            t_key_ = coords_.at().t;
+            t_texel_ = point_texel(t_axis_, t_key_);
+            row_ = texel::texel_row(tile_, t_texel_);
         }
     }
     void sample(Color& out) {
-        if (run_) {
-            out = point_fetch<K>(st_, plan_, tile_, *run_, t_texel_);
-            return;
-        }
-        const TexCoord c = coords_.at();
-        if (c.t != t_key_) {
-            t_key_ = c.t;
-            t_texel_ = point_texel(t_axis_, c.t);
-        }
-        out = point_fetch<K>(st_, plan_, tile_, point_texel(s_axis_, c.s), t_texel_);
+        const uint32_t s = s_texel();
+        out = fetch_in_row<K>(st_, plan_, tile_, row_, s, t_texel_);
     }
+    // The texel's halfword as TMEM holds it, undecoded.
+    uint32_t raw16() { return texel::read16(st_.tmem, texel::texel_byte(row_, s_texel(), kSize16)); }
     void step() {
         if (run_)
             ++run_;
@@ -113,6 +123,18 @@ public:
     }
 
 private:
+    // The pixel's s texel, its t texel and row brought up to date.
+    uint32_t s_texel() {
+        if (run_) return *run_;
+        const TexCoord c = coords_.at();
+        if (c.t != t_key_) {
+            t_key_ = c.t;
+            t_texel_ = point_texel(t_axis_, c.t);
+            row_ = texel::texel_row(tile_, t_texel_);
+        }
+        return point_texel(s_axis_, c.s);
+    }
+
     const RenderState& st_;
     const TileSampler& plan_;
     const TileDesc tile_;
@@ -121,12 +143,14 @@ private:
     const uint16_t* run_ = nullptr;
     int32_t t_key_ = TileSampler::kNoCoordinate;
     uint32_t t_texel_ = 0;
+    texel::TexelRow row_;
 };
 
 // Texels filtered otherwise: by the tile's sampler as planned.
 class PlannedTexels {
 public:
     static constexpr bool kSamples = true;
+    static constexpr bool kRaw16 = false;
     PlannedTexels(const RenderState& st, const SpanAttributes& a, const PlainSpanSetup& setup, const PlainSpan& span)
         : st_(st), plan_(*setup.sampler), coords_(a, span.tex) {}
     void sample(Color& out) {
@@ -146,6 +170,7 @@ private:
 class PipelineTexels {
 public:
     static constexpr bool kSamples = true;
+    static constexpr bool kRaw16 = false;
     PipelineTexels(const RenderState& st, const SpanAttributes& a, const PlainSpanSetup& setup, const PlainSpan& span)
         : st_(st), attrs_(a), setup_(setup), tex_{span.tex[0], span.tex[1], span.tex[2]}, x_(span.x0) {}
     void sample(Color&) { setup_.texture_unit(st_, setup_.samplers, attrs_, tex_, x_, setup_.yuv, setup_.in); }
@@ -238,6 +263,41 @@ template <class Texels, bool Shade, bool TexelOnly, bool PerPixel>
         if constexpr (Shade)
             for (int c = 0; c < 4; ++c) shade[c] += shade_step[c];
     };
+    // The hidden bits of a pixel written directly, gathered by block.
+    auto direct_hidden = [&] {
+        if ((addr ^ hidden_at) >> 3) {
+            mem.set_hidden_bits(hidden_at, hidden_bits);
+            hidden_at = addr;
+            hidden_bits = 0;
+        }
+        hidden_bits |= RdramView::hidden_in_block(addr, kWholeHidden);
+    };
+    if constexpr (TexelOnly && Texels::kRaw16 && !PerPixel) {
+        if (direct) {
+            // RGBA 5551 texels written as they are: a texel's alpha is 0 or 255, so whether it
+            // passes the compare depends on its alpha bit and the column's alpha dither alone; each
+            // channel goes from 5 bits to 5 bits through the dither at once.
+            bool passes[kDitherColumns][2];
+            const uint8_t* texel5_row[kDitherColumns];
+            for (int32_t i = 0; i < kDitherColumns; ++i) {
+                for (int bit = 0; bit < 2; ++bit)
+                    passes[i][bit] = !compare || std::min((bit ? 255 : 0) + alpha_row[i], 255) >= blend_alpha;
+                const int32_t d = dither_value(m.rgb_dither_sel, i, dither_y);
+                texel5_row[i] = kTexel5.value[d < 0 ? kNoDitherThreshold : d];
+            }
+            for (int32_t x = span.x0; x < span.x1; ++x, addr += pixel_bytes, texels.step()) {
+                const uint32_t p = texels.raw16();
+                const int32_t column = x & (kDitherColumns - 1);
+                if (!passes[column][p & 1]) continue;
+                const uint8_t* texel5 = texel5_row[column];
+                mem.store16_inside(addr, static_cast<uint16_t>(texel5[p >> 11] << 11 | texel5[(p >> 6) & 31] << 6 |
+                                                               texel5[(p >> 1) & 31] << 1 | kWholeLowBit));
+                direct_hidden();
+            }
+            if (hidden_bits) mem.set_hidden_bits(hidden_at, hidden_bits);
+            return;
+        }
+    }
     for (int32_t x = span.x0; x < span.x1; ++x, next_pixel()) {
         Color c;
         if constexpr (TexelOnly) {
@@ -265,12 +325,7 @@ template <class Texels, bool Shade, bool TexelOnly, bool PerPixel>
         const uint32_t r5 = channel5[static_cast<uint8_t>(c.r)], g5 = channel5[static_cast<uint8_t>(c.g)],
                        b5 = channel5[static_cast<uint8_t>(c.b)];
         mem.store16_inside(addr, static_cast<uint16_t>(r5 << 11 | g5 << 6 | b5 << 1 | kWholeLowBit));
-        if ((addr ^ hidden_at) >> 3) {
-            mem.set_hidden_bits(hidden_at, hidden_bits);
-            hidden_at = addr;
-            hidden_bits = 0;
-        }
-        hidden_bits |= RdramView::hidden_in_block(addr, kWholeHidden);
+        direct_hidden();
     }
     if (hidden_bits) mem.set_hidden_bits(hidden_at, hidden_bits);
 }

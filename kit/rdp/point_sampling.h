@@ -18,6 +18,22 @@ inline uint32_t point_texel(const TileSampler::Axis& p, int32_t coord) {
 
 // A texel of `plan`'s tile, its coordinates wrapped: a colour index through the plan's decoded
 // palette, any other kind decoded from TMEM by its format.
+constexpr bool is_palette_kind(TexelKind k) { return k == TexelKind::kPaletteRgba || k == TexelKind::kPaletteIa; }
+
+// A texel on `row` (row t) of `plan`'s tile: the kinds read most find its byte from the row's start,
+// worked out once for the texels read on it.
+template <TexelKind K>
+inline Color fetch_in_row(const RenderState& st, const TileSampler& plan, const TileDesc& tile, const texel::TexelRow& row,
+                          uint32_t s, uint32_t t) {
+    if constexpr (is_palette_kind(K)) {
+        return plan.palette[texel::palette_index(st.tmem, tile, row, s)];
+    } else if constexpr (K == TexelKind::kRgba16) {
+        return texel::rgba5551(texel::read16(st.tmem, texel::texel_byte(row, s, kSize16)));
+    } else {
+        return fetch_as<K>(st, tile, s, t);
+    }
+}
+
 template <TexelKind K>
 inline Color point_fetch(const RenderState& st, const TileSampler& plan, const TileDesc& tile, uint32_t s, uint32_t t) {
     if constexpr (K == TexelKind::kPaletteRgba || K == TexelKind::kPaletteIa) {

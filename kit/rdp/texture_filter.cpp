@@ -96,21 +96,6 @@ inline Color blend3(const Color& c0, const Color& c1, const Color& c2, const Col
     return out;
 }
 
-constexpr bool is_palette(TexelKind k) { return k == TexelKind::kPaletteRgba || k == TexelKind::kPaletteIa; }
-
-// A texel on `row` (row t): the kinds the filter reads most find its byte from the row's start.
-template <TexelKind K>
-inline Color fetch_in_row(const RenderState& st, const TileSampler& plan, const TileDesc& tile, const texel::TexelRow& row,
-                          uint32_t s, uint32_t t) {
-    if constexpr (is_palette(K)) {
-        return plan.palette[texel::palette_index(st.tmem, tile, row, s)];
-    } else if constexpr (K == TexelKind::kRgba16) {
-        return texel::rgba5551(texel::read16(st.tmem, texel::texel_byte(row, s, kSize16)));
-    } else {
-        return fetch_as<K>(st, tile, s, t);
-    }
-}
-
 template <TexelKind K, bool Bilinear>
 inline Color filter_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t) {
     const TileDesc& tile = st.tiles[plan.tile];
@@ -201,7 +186,7 @@ void decode_palette(const RenderState& st, PaletteColors& out) {
     }
 }
 
-bool reads_palette(const RenderState& st, unsigned index) { return is_palette(texel_kind(st, st.tiles[index & 7])); }
+bool reads_palette(const RenderState& st, unsigned index) { return is_palette_kind(texel_kind(st, st.tiles[index & 7])); }
 
 TileSampler plan_tile_sampler(const RenderState& st, unsigned index, const PaletteColors& palette) {
     const TileDesc& tile = st.tiles[index & 7];

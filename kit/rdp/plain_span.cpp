@@ -6,6 +6,7 @@
 #include "kit/rdp/plain_span.h"
 
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "kit/rdp/per_thread.h"
@@ -113,8 +114,12 @@ public:
         const uint32_t s = s_texel();
         out = fetch_in_row<K>(st_, plan_, tile_, row_, s, t_texel_);
     }
-    // The texel's halfword as TMEM holds it, undecoded.
-    uint32_t raw16() { return texel::read16(st_.tmem, texel::texel_byte(row_, s_texel(), kSize16)); }
+    // The texel's halfword as TMEM holds it, undecoded; that of s texel `s` on the line's row.
+    uint32_t raw16() { return raw16_of(s_texel()); }
+    uint32_t raw16_of(uint32_t s) const { return texel::read16(st_.tmem, texel::texel_byte(row_, s, kSize16)); }
+    // The line's run of s texels, if it has one, and its row.
+    const uint16_t* run() const { return run_; }
+    texel::TexelRow row() const { return row_; }
     void step() {
         if (run_)
             ++run_;
@@ -285,14 +290,30 @@ template <class Texels, bool Shade, bool TexelOnly, bool PerPixel>
                 const int32_t d = dither_value(m.rgb_dither_sel, i, dither_y);
                 texel5_row[i] = kTexel5.value[d < 0 ? kNoDitherThreshold : d];
             }
-            for (int32_t x = span.x0; x < span.x1; ++x, addr += pixel_bytes, texels.step()) {
-                const uint32_t p = texels.raw16();
-                const int32_t column = x & (kDitherColumns - 1);
-                if (!passes[column][p & 1]) continue;
-                const uint8_t* texel5 = texel5_row[column];
-                mem.store16_inside(addr, static_cast<uint16_t>(texel5[p >> 11] << 11 | texel5[(p >> 6) & 31] << 6 |
-                                                               texel5[(p >> 1) & 31] << 1 | kWholeLowBit));
-                direct_hidden();
+            auto write_texels = [&](auto&& next_texel) {
+                uint8_t* const image = mem.base;
+                for (int32_t x = span.x0; x < span.x1; ++x, addr += pixel_bytes) {
+                    const uint32_t p = next_texel();
+                    const int32_t column = x & (kDitherColumns - 1);
+                    if (!passes[column][p & 1]) continue;
+                    const uint8_t* texel5 = texel5_row[column];
+                    const uint16_t pixel = static_cast<uint16_t>(texel5[p >> 11] << 11 | texel5[(p >> 6) & 31] << 6 |
+                                                                 texel5[(p >> 1) & 31] << 1 | kWholeLowBit);
+                    std::memcpy(image + (addr ^ 2), &pixel, 2);  // as store16_inside
+                    direct_hidden();
+                }
+            };
+            if (const uint16_t* run = texels.run()) {
+                // Kept in locals: the image's stores could otherwise change them, for the compiler.
+                const uint8_t* const tmem = st.tmem;
+                const texel::TexelRow row = texels.row();
+                write_texels([&] { return uint32_t{texel::read16(tmem, texel::texel_byte(row, *run++, kSize16))}; });
+            } else {
+                write_texels([&] {
+                    const uint32_t p = texels.raw16();
+                    texels.step();
+                    return p;
+                });
             }
             if (hidden_bits) mem.set_hidden_bits(hidden_at, hidden_bits);
             return;

@@ -174,6 +174,14 @@ void plan_lod_line_end(const Triangle& t, TriangleWalk walk, int32_t line, int32
     std::copy(next.tex, next.tex + 3, end.next_start);
 }
 
+// A pixel's x, to 32 bits.
+inline int32_t pixel32(int64_t x) { return static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)); }
+// The scissor clips a line's left edge to its left (at 0 or right of it) and its right edge to its
+// right; only a sub-scanline whose edges cross keeps a left edge far right, or a right edge far
+// left, of every pixel. Held to this far (2^30 pixels), the sample positions' pixels fit in 32 bits
+// and stay as far from every pixel.
+constexpr int64_t kFarEdge = int64_t{1} << 46;
+
 // line_span's work, inline for the triangle's walk: a small triangle's lines are many and short.
 // The modes come as the walk read them once.
 [[gnu::always_inline]] inline bool span_of_line(uint8_t cycle_type, bool antialias, const bool (&valid)[4],
@@ -183,9 +191,10 @@ void plan_lod_line_end(const Triangle& t, TriangleWalk walk, int32_t line, int32
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         if (!valid[k]) cov.left[k] = cov.right[k] = 0;
+        const int64_t left = std::min(cov.left[k], kFarEdge), right = std::max(cov.right[k], -kFarEdge);
         for (int i = 0; i < 2; ++i) {
-            cov.first[k * 2 + i] = first_pixel_at_or_after(cov.left[k] - sample_offset(k, i));
-            cov.end[k * 2 + i] = first_pixel_at_or_after(cov.right[k] - sample_offset(k, i));
+            cov.first[k * 2 + i] = static_cast<int32_t>(first_pixel_at_or_after(left - sample_offset(k, i)));
+            cov.end[k * 2 + i] = static_cast<int32_t>(first_pixel_at_or_after(right - sample_offset(k, i)));
         }
     }
     if (cycle_type == kFill) {
@@ -230,11 +239,11 @@ void plan_lod_line_end(const Triangle& t, TriangleWalk walk, int32_t line, int32
             full1 = full0;
             break;
         }
-        full0 = std::max(full0, cov.first[k * 2]);
-        full1 = std::min(full1, cov.end[k * 2 + 1]);
+        full0 = std::max<int64_t>(full0, cov.first[k * 2]);
+        full1 = std::min<int64_t>(full1, cov.end[k * 2 + 1]);
     }
-    cov.full_x0 = static_cast<int32_t>(std::clamp<int64_t>(full0, INT32_MIN, INT32_MAX));
-    cov.full_x1 = static_cast<int32_t>(std::clamp<int64_t>(std::max(full0, full1), INT32_MIN, INT32_MAX));
+    cov.full_x0 = pixel32(full0);
+    cov.full_x1 = pixel32(std::max(full0, full1));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <emmintrin.h>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -327,18 +328,26 @@ inline int64_t sample_offset(int sub_scanline, int i) { return (sub_scanline & 1
 // already clipped by the scissor; left >= right where the sub-scanline lies outside), and the
 // pixels [full_x0, full_x1) whose eight samples all lie inside. line_span also sets, for each
 // sample position (two a sub-scanline, in scan order), the pixels [first, end) whose sample at
-// that position lies inside: a pixel's coverage is then eight compares without a branch.
+// that position lies inside: a pixel's coverage is then eight compares without a branch, made
+// four at a time (held to 32 bits: see line_span).
 struct LineCoverage {
     int64_t left[4] = {}, right[4] = {};
     int32_t full_x0 = 0, full_x1 = 0;
-    int64_t first[8] = {}, end[8] = {};
+    alignas(16) int32_t first[8] = {}, end[8] = {};
 
     bool whole(int32_t x) const { return x >= full_x0 && x < full_x1; }
     // The samples inside, and the first of them in scan order, as quarter pixels right and quarter
     // lines down from the pixel's top-left corner.
     uint32_t count(int32_t x, int& qx, int& qy) const {
-        uint32_t inside = 0;
-        for (int j = 0; j < 8; ++j) inside |= static_cast<uint32_t>((x >= first[j]) & (x < end[j])) << j;
+        const __m128i at = _mm_set1_epi32(x);
+        // Sample positions j .. j + 3 inside: first <= x < end.
+        auto inside4 = [&](int j) {
+            const __m128i f = _mm_load_si128(reinterpret_cast<const __m128i*>(first + j));
+            const __m128i e = _mm_load_si128(reinterpret_cast<const __m128i*>(end + j));
+            return static_cast<uint32_t>(
+                _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(_mm_cmpgt_epi32(f, at), _mm_cmpgt_epi32(e, at)))));
+        };
+        uint32_t inside = inside4(0) | inside4(4) << 4;
         qx = qy = 0;
         if (inside == 0) return 0;
         const int j = __builtin_ctz(inside);

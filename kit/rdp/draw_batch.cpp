@@ -178,6 +178,7 @@ void Renderer::before_load(LoadSpan span) {
     for (auto st = states_.rbegin(); st != states_.rend() && st->tmem == tmem_; ++st) {
         st->tmem = copy.bytes.data();
         st->tmem_version = &copy.version;
+        st->shared_palette = &copy.palette;
     }
 }
 

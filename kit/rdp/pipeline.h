@@ -112,6 +112,9 @@ struct RenderState {
     // change to it renews (null: no version, nothing read from it is kept between spans).
     const uint8_t* tmem = nullptr;
     const uint64_t* tmem_version = nullptr;
+    // Where the threads drawing the state share the palette decoded from that TMEM (none: each
+    // decodes its own; see shared_palette).
+    struct SharedPalette* shared_palette = nullptr;
     ImageState color;
     uint32_t z_addr = 0;
     Scissor scissor;
@@ -272,6 +275,17 @@ struct TileSampler {
 constexpr unsigned kPaletteEntries = 256;
 using PaletteColors = std::array<Color, kPaletteEntries>;
 void decode_palette(const RenderState& st, PaletteColors& out);
+// shared_palette.cpp: a TMEM's palette decoded once for every thread that draws from it, rather than
+// once per thread, state and band (256 entries: on the pool that was a tenth of the race-like
+// frame's instructions). Keyed by TMEM's version and the entries' format; `key` holds
+// version << 2 | IA88 << 1 | decoded.
+struct SharedPalette {
+    std::atomic<uint64_t> key{0};
+    PaletteColors colors;
+};
+// The state's palette, decoded: the shared one, decoded here if none is yet, or else (another
+// thread decoding it, or another format of the same TMEM) into `own`.
+const PaletteColors& shared_palette(const RenderState& st, PaletteColors& own);
 // `palette`: the state's decoded palette, which a colour-indexed tile's sampler reads.
 TileSampler plan_tile_sampler(const RenderState& st, unsigned tile, const PaletteColors& palette);
 // Whether a tile's texels index the palette.
@@ -466,6 +480,7 @@ constexpr size_t kMaxTmemCopies = 1024;
 struct TmemCopy {
     std::array<uint8_t, kTmemSize> bytes{};
     uint64_t version = 0;
+    SharedPalette palette;
 };
 class Upscaler;
 class Renderer {
@@ -474,6 +489,7 @@ public:
     Renderer(RdramView mem, TilePool* pool, Upscaler* upscaler = nullptr) : mem_(mem), pool_(pool), upscaler_(upscaler) {
         state_.tmem = tmem_;
         state_.tmem_version = &tmem_version_;
+        state_.shared_palette = &palette_;
         batch_.reserve(kMaxBatchPrimitives);
     }
     void command(const uint32_t* words, unsigned num_words);
@@ -508,6 +524,7 @@ private:
     // Renewed (from next_state_serial) by every load: caches of texels keyed by a state's serial
     // check it too, so that none outlives the TMEM it copied.
     uint64_t tmem_version_ = next_state_serial();
+    SharedPalette palette_;  // decoded from tmem_
     bool state_changed_ = true;
     bool batch_band_safe_ = true;
     uint64_t batch_pixels_ = 0;  // estimated, counted up to kPooledBatchPixels

@@ -194,6 +194,9 @@ struct BandBins {
     std::vector<int32_t> first_line, last_line;
     unsigned bands = 0;
     std::vector<uint32_t> start, items, fill;
+    // The bands that draw anything, those with the most items first: a pass's jobs, so that no
+    // thread is woken for an empty band and the longest bands are not left to the end.
+    std::vector<uint32_t> busy;
     void clear();
     void add(int32_t first, int32_t last);
     void add_all();

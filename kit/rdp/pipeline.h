@@ -472,10 +472,13 @@ class TilePool;
 // A batch longer than this is drawn before more is queued, to bound its memory.
 constexpr size_t kMaxBatchPrimitives = 4096;
 // A batch that draws fewer pixels than this (as estimated_pixels counts them) is drawn on the
-// caller's thread: handing it to the pool costs about 6 us natively (bench_rdp_kit's one-rectangle
-// batches: the pool starts to pay between 256 and 576 pixels), several times that under Wine or on
-// a busy machine.
-constexpr uint64_t kPooledBatchPixels = 1024;
+// caller's thread: handing it to the pool costs several microseconds (waking helpers, and each
+// helper planning the batch's state for itself). Measured with bench_rdp_kit's one-rectangle
+// batches (8 threads against 1, load 5-7, two runs each): a 32x32 batch took 6.4-14.3 us pooled
+// against 4.6-4.7 alone, a 48x48 one 7.6-9.7 against 9.0-9.4, a 64x64 one (4,225 pixels as
+// counted) 9.4-15.4 against 14.7-16.1; from 64x64 on the pool wins. The conformance sets still
+// draw 972 of their 1,108 batches that may be split on the pool (1,076 at 1,024 pixels).
+constexpr uint64_t kPooledBatchPixels = 4096;
 uint64_t estimated_pixels(const Primitive& p, const RenderState& st);
 // A batch keeps at most this many copies of TMEM (4 KB each) before a load draws it.
 constexpr size_t kMaxTmemCopies = 1024;

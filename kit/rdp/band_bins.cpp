@@ -81,6 +81,11 @@ void BandBins::deal(unsigned count) {
     fill.assign(start.begin(), start.end() - 1);
     for (size_t i = 0; i < n; ++i)
         for_each_band(i, [&](unsigned b) { items[fill[b]++] = static_cast<uint32_t>(i); });
+    busy.clear();
+    for (unsigned b = 0; b < count; ++b)
+        if (start[b + 1] > start[b]) busy.push_back(b);
+    auto length = [&](uint32_t b) { return start[b + 1] - start[b]; };
+    std::stable_sort(busy.begin(), busy.end(), [&](uint32_t a, uint32_t b) { return length(a) > length(b); });
 }
 
 }  // namespace rdp

@@ -24,6 +24,15 @@ unsigned default_thread_count() {
 // a helper that wakes late on a busy machine costs.
 constexpr size_t kPooledCopyPixels = 256 * 1024;
 
+// The worker is woken for queued commands once they fill this many words (or at a timeline point or a
+// frame's start, which want everything drawn): woken for each command as it came, it took the ring's
+// lock and slept again once a command, and the caller's lock waited on it. Nothing waits for
+// commands that no timeline point follows, so holding them back changes nothing but when they are
+// decoded. Measured (bench_rdp_kit, best of 20, three runs each way, load about 5): the menu frame
+// on the pool of 8 took 1.35-1.37 ms against 1.50-1.60 woken per command, the race-like frame
+// 1.49-1.51 against 1.51-1.72; 1,024 words are a few dozen commands.
+constexpr size_t kWorkerWakeWords = 1024;
+
 constexpr uint32_t kUpscalingFlags = kUpscaling2x | kUpscaling4x | kUpscaling8x;
 
 unsigned scale_of(uint32_t flags) {
@@ -124,27 +133,31 @@ void CommandProcessor::wait_for_upscaled(uint64_t value) {
 
 void CommandProcessor::enqueue_command(unsigned num_words, const uint32_t* words) {
     if (num_words == 0 || num_words == kTimelineMarker || !words) return;
-    bool was_empty;
+    bool wake;
     {
         std::lock_guard lock(ring_mutex_);
-        was_empty = ring_.empty();
         ring_.push_back(num_words);
         ring_.insert(ring_.end(), words, words + num_words);
+        wake = worker_sleeping_ && ring_.size() >= kWorkerWakeWords;
+        if (wake) worker_sleeping_ = false;
     }
-    // The worker sleeps only on an empty ring; otherwise it will find these words on its next pass.
-    if (was_empty) ring_cv_.notify_one();
+    if (wake) ring_cv_.notify_one();
 }
 
 uint64_t CommandProcessor::signal_timeline() {
     uint64_t value;
+    bool wake;
     {
         std::lock_guard lock(ring_mutex_);
         value = ++timeline_signalled_;
         ring_.push_back(kTimelineMarker);
         ring_.push_back(static_cast<uint32_t>(value >> 32));
         ring_.push_back(static_cast<uint32_t>(value));
+        drain_ = true;
+        wake = worker_sleeping_;
+        worker_sleeping_ = false;
     }
-    ring_cv_.notify_one();
+    if (wake) ring_cv_.notify_one();
     return value;
 }
 
@@ -198,7 +211,13 @@ void CommandProcessor::scanout_sync(std::vector<RGBA>& pixels, unsigned& width, 
         parts);
 }
 
-void CommandProcessor::begin_frame_context() { ring_cv_.notify_one(); }
+void CommandProcessor::begin_frame_context() {
+    {
+        std::lock_guard lock(ring_mutex_);
+        drain_ = true;
+    }
+    ring_cv_.notify_one();
+}
 
 void CommandProcessor::set_point_textures(bool on) { renderer_->set_point_textures(on); }
 
@@ -210,8 +229,17 @@ void CommandProcessor::worker_loop() {
     for (;;) {
         {
             std::unique_lock lock(ring_mutex_);
-            ring_cv_.wait(lock, [&] { return stopping_ || !ring_.empty(); });
-            if (ring_.empty()) return;  // stopping, with nothing left to draw
+            while (!stopping_ && !drain_ && ring_.size() < kWorkerWakeWords) {
+                worker_sleeping_ = true;
+                ring_cv_.wait(lock);
+                worker_sleeping_ = false;
+            }
+            if (ring_.empty()) {
+                if (stopping_) return;  // with nothing left to draw
+                drain_ = false;
+                continue;
+            }
+            drain_ = false;
             words.swap(ring_);
         }
         for (size_t i = 0; i < words.size();) {

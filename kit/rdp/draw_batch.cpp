@@ -90,11 +90,12 @@ void Renderer::flush() {
         for (const Primitive& p : batch_) bins_.add_lines(p, states_[p.state], 1);
         bins_.deal(count);
         pool_->run(
-            [&](unsigned index) {
+            [&](unsigned job) {
+                const unsigned index = bins_.busy[job];
                 const Band band{index, count};
                 for (uint32_t k = bins_.start[index]; k < bins_.start[index + 1]; ++k) draw(batch_[bins_.items[k]], band);
             },
-            count);
+            static_cast<unsigned>(bins_.busy.size()));
     }
     // The upscaled pass takes the batch, leaving an empty one in its place.
     if (upscaler_) upscaler_->after_native(states_, batch_, batch_band_safe_, tmem_copies_, tmem_copies_used_);
@@ -178,6 +179,7 @@ void Renderer::before_load(LoadSpan span) {
     for (auto st = states_.rbegin(); st != states_.rend() && st->tmem == tmem_; ++st) {
         st->tmem = copy.bytes.data();
         st->tmem_version = &copy.version;
+        st->shared_palette = &copy.palette;
     }
 }
 

@@ -113,6 +113,9 @@ struct RenderState {
     // change to it renews (null: no version, nothing read from it is kept between spans).
     const uint8_t* tmem = nullptr;
     const uint64_t* tmem_version = nullptr;
+    // Where the threads drawing the state share the palette decoded from that TMEM (none: each
+    // decodes its own; see shared_palette).
+    struct SharedPalette* shared_palette = nullptr;
     ImageState color;
     uint32_t z_addr = 0;
     Scissor scissor;
@@ -192,6 +195,9 @@ struct BandBins {
     std::vector<int32_t> first_line, last_line;
     unsigned bands = 0;
     std::vector<uint32_t> start, items, fill;
+    // The bands that draw anything, those with the most items first: a pass's jobs, so that no
+    // thread is woken for an empty band and the longest bands are not left to the end.
+    std::vector<uint32_t> busy;
     void clear();
     void add(int32_t first, int32_t last);
     void add_all();
@@ -273,6 +279,17 @@ struct TileSampler {
 constexpr unsigned kPaletteEntries = 256;
 using PaletteColors = std::array<Color, kPaletteEntries>;
 void decode_palette(const RenderState& st, PaletteColors& out);
+// shared_palette.cpp: a TMEM's palette decoded once for every thread that draws from it, rather than
+// once per thread, state and band (256 entries: on the pool that was a tenth of the race-like
+// frame's instructions). Keyed by TMEM's version and the entries' format; `key` holds
+// version << 2 | IA88 << 1 | decoded.
+struct SharedPalette {
+    std::atomic<uint64_t> key{0};
+    PaletteColors colors;
+};
+// The state's palette, decoded: the shared one, decoded here if none is yet, or else (another
+// thread decoding it, or another format of the same TMEM) into `own`.
+const PaletteColors& shared_palette(const RenderState& st, PaletteColors& own);
 // `palette`: the state's decoded palette, which a colour-indexed tile's sampler reads.
 TileSampler plan_tile_sampler(const RenderState& st, unsigned tile, const PaletteColors& palette);
 // Whether a tile's texels index the palette.
@@ -464,10 +481,13 @@ class TilePool;
 // A batch longer than this is drawn before more is queued, to bound its memory.
 constexpr size_t kMaxBatchPrimitives = 4096;
 // A batch that draws fewer pixels than this (as estimated_pixels counts them) is drawn on the
-// caller's thread: handing it to the pool costs about 6 us natively (bench_rdp_kit's one-rectangle
-// batches: the pool starts to pay between 256 and 576 pixels), several times that under Wine or on
-// a busy machine.
-constexpr uint64_t kPooledBatchPixels = 1024;
+// caller's thread: handing it to the pool costs several microseconds (waking helpers, and each
+// helper planning the batch's state for itself). Measured with bench_rdp_kit's one-rectangle
+// batches (8 threads against 1, load 5-7, two runs each): a 32x32 batch took 6.4-14.3 us pooled
+// against 4.6-4.7 alone, a 48x48 one 7.6-9.7 against 9.0-9.4, a 64x64 one (4,225 pixels as
+// counted) 9.4-15.4 against 14.7-16.1; from 64x64 on the pool wins. The conformance sets still
+// draw 972 of their 1,108 batches that may be split on the pool (1,076 at 1,024 pixels).
+constexpr uint64_t kPooledBatchPixels = 4096;
 uint64_t estimated_pixels(const Primitive& p, const RenderState& st);
 // A batch keeps at most this many copies of TMEM (4 KB each) before a load draws it.
 constexpr size_t kMaxTmemCopies = 1024;
@@ -475,6 +495,7 @@ constexpr size_t kMaxTmemCopies = 1024;
 struct TmemCopy {
     std::array<uint8_t, kTmemSize> bytes{};
     uint64_t version = 0;
+    SharedPalette palette;
 };
 class Upscaler;
 class Renderer {
@@ -483,6 +504,7 @@ public:
     Renderer(RdramView mem, TilePool* pool, Upscaler* upscaler = nullptr) : mem_(mem), pool_(pool), upscaler_(upscaler) {
         state_.tmem = tmem_;
         state_.tmem_version = &tmem_version_;
+        state_.shared_palette = &palette_;
         batch_.reserve(kMaxBatchPrimitives);
     }
     void command(const uint32_t* words, unsigned num_words);
@@ -517,6 +539,7 @@ private:
     // Renewed (from next_state_serial) by every load: caches of texels keyed by a state's serial
     // check it too, so that none outlives the TMEM it copied.
     uint64_t tmem_version_ = next_state_serial();
+    SharedPalette palette_;  // decoded from tmem_
     bool state_changed_ = true;
     bool batch_band_safe_ = true;
     uint64_t batch_pixels_ = 0;  // estimated, counted up to kPooledBatchPixels

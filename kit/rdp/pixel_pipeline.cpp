@@ -225,9 +225,9 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     if (setup.reads_texture) {
         bool palette = false;
         for (unsigned i = 0; i < 8; ++i) palette |= reads_palette(st, i);
-        if (palette) decode_palette(st, setup.palette);
+        const PaletteColors& decoded = palette ? shared_palette(st, setup.palette) : setup.palette;
         for (unsigned i = 0; i < 8; ++i) {
-            setup.samplers[i] = plan_tile_sampler(st, i, setup.palette);
+            setup.samplers[i] = plan_tile_sampler(st, i, decoded);
             setup.yuv |= setup.samplers[i].yuv;
         }
     }

@@ -194,6 +194,10 @@ private:
     CondVar ring_cv_;
     std::vector<uint32_t> ring_;
     bool stopping_ = false;
+    // Under ring_mutex_: the worker sleeps until the ring holds a few commands' worth or something
+    // must be drawn now (a timeline point, a frame's start).
+    bool worker_sleeping_ = false;
+    bool drain_ = false;
 
     Mutex timeline_mutex_;
     CondVar timeline_cv_;

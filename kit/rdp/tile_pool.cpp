@@ -109,7 +109,7 @@ struct TilePool::Shared {
         std::lock_guard run_lock(run_mutex);
         runs_close.store(std::chrono::steady_clock::now() - last_end < kPoolSpin, std::memory_order_relaxed);
         uint32_t gen;
-        bool wake;
+        unsigned wake;
         {
             std::lock_guard lock(mutex);
             gen = generation.load(std::memory_order_relaxed) + 1;
@@ -118,9 +118,10 @@ struct TilePool::Shared {
             jobs_done.store(0, std::memory_order_relaxed);
             ticket.store(ticket_of(gen, count), std::memory_order_release);
             generation.store(gen, std::memory_order_release);
-            wake = sleeping > 0;
+            // The caller takes a job itself: a run of few jobs wakes fewer helpers.
+            wake = std::min(sleeping, count - 1);
         }
-        if (wake) start_cv.notify_all();
+        for (unsigned k = 0; k < wake; ++k) start_cv.notify_one();
         take_jobs(gen);
         auto done = [&] { return jobs_done.load(std::memory_order_acquire) == count; };
         if (!spin_until(done)) {

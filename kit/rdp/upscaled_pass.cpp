@@ -161,6 +161,7 @@ void Upscaler::after_native(std::vector<RenderState>& states, std::vector<Primit
         for (auto st = states.rbegin(); st != states.rend() && st->tmem == live; ++st) {
             st->tmem = copy->bytes.data();
             st->tmem_version = &copy->version;
+            st->shared_palette = &copy->palette;
         }
         job.tmems.push_back(std::move(copy));
     }

@@ -177,6 +177,40 @@ TEST(RdpTexture, EveryFormatLoadedByTileAndByBlockGivesItsTexels) {
         }
 }
 
+// Two states of one batch read the same palette, one as RGBA16 entries and the next as IA16 (and
+// the other way round), with no load between them: the palette decoded for that TMEM is the first
+// state's format, and the next state must not read it as its own.
+TEST(RdpTexture, StatesOfOneTmemReadItsPaletteInTheirOwnEntryFormat) {
+    for (bool ia_last : {false, true}) {
+        SCOPED_TRACE(ia_last ? "RGBA16 then IA16" : "IA16 then RGBA16");
+        Rig rig;
+        std::mt19937 rng(ia_last ? 11 : 12);
+        Texture4 tex{kTexCi, kBits8, {}};
+        for (int i = 0; i < 16; ++i) tex.raw.push_back(uint32_t(rng()) & 0xFF);
+        store_texture(rig, tex, kTexture);
+        CommandList list = setup();
+        const std::vector<uint16_t> pal = push_palette(rig, list, 5);
+        push_load(list, kBits8, false);
+        TileSetup t;
+        t.fmt = kTexCi;
+        t.size = kBits8;
+        list.push_back(set_tile(t));
+        list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
+        Modes m;
+        m.tlut = true;
+        for (bool ia : {!ia_last, ia_last}) {
+            m.tlut_ia = ia;
+            push_draw(list, m);
+        }
+        rig.run(list);
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 4; ++x) {
+                const uint16_t entry = pal[tex.raw[y * 4 + x]];
+                ASSERT_EQ(drawn_texel(rig, x, y), ia_last ? from_ia88(entry) : from5551(entry)) << x << "," << y;
+            }
+    }
+}
+
 // LOAD_BLOCK counts rows by dxt: with a row's dxt the odd rows land swapped and read back straight;
 // with dxt 0 every word is taken for row 0, so odd rows read with their 32-bit halves exchanged.
 TEST(RdpTexture, LoadBlockDxtSwapsOddRows) {

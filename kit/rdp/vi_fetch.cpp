@@ -96,6 +96,20 @@ void read_pixels(const RdramView& mem, uint32_t a, uint32_t step, uint32_t count
     }
 }
 
+// Each of `count` pixels repeated n times, side by side; the usual scales a store a pixel.
+void spread(const Px* in, uint32_t count, uint32_t n, Px* out) {
+    if (n == 4) {
+        for (uint32_t k = 0; k < count; ++k) store4(out + 4 * k, _mm_set1_epi32(static_cast<int>(bits_of(in[k]))));
+    } else if (n == 2) {
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint64_t two = uint64_t{bits_of(in[k])} * 0x100000001ull;
+            std::memcpy(out + 2 * k, &two, 8);
+        }
+    } else {
+        for (uint32_t k = 0; k < count; ++k) std::fill_n(out + n * k, n, in[k]);
+    }
+}
+
 }  // namespace
 
 // An upscaled fetch's console line, one per thread of the pool.
@@ -149,8 +163,14 @@ void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0,
             for (uint32_t i = 0; i < console_w;) {
                 const uint32_t addr = line + i * bpp;
                 if (!from_surface(addr)) {
-                    for (uint32_t b = 0; b < n; ++b) std::fill_n(f.row(j * n + b) + i * n, n, console[i]);
-                    ++i;
+                    // A run of console pixels the kit did not draw (or game code wrote since), each
+                    // repeated n x n: spread on the first of the n lines, the others copied from it.
+                    uint32_t run = 1;
+                    while (i + run < console_w && !from_surface(addr + run * bpp)) ++run;
+                    Px* const first_line = f.row(j * n) + i * n;
+                    spread(console.data() + i, run, n, first_line);
+                    for (uint32_t b = 1; b < n; ++b) std::copy_n(first_line, run * n, f.row(j * n + b) + i * n);
+                    i += run;
                     continue;
                 }
                 // A run of console pixels on one surface row, each still as the kit drew it: its surface

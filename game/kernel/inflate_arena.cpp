@@ -4,6 +4,7 @@
 
 #include "game/kernel/fault_report.h"
 #include "game/kernel/video_mode_words.h"
+#include "kit/threads/per_thread.h"
 #include "n64os/src/replacements/event_replacements.h"
 
 namespace zrv::game {
@@ -19,7 +20,10 @@ struct ArenaAccess {
     uint8_t* rdram;
     CpuContext* ctx;
 };
-thread_local ArenaAccess arena_access;
+// A thread's buffers for whole streams it inflates, kept from call to call.
+struct InflateBuffers {
+    std::vector<uint8_t> in, out;
+};
 
 // Bytes of [addr, addr + n) that lie in usable game memory.
 uint32_t within_memory(uint32_t addr, uint32_t n) {
@@ -68,9 +72,10 @@ int inflate_init_arena(uint8_t* rdram, CpuContext* ctx, z_stream* stream, int wi
             n64os::osViBlack_recomp(rdram, ctx);
             store_u32(rdram, video_mode_words::kBlankFrames, 2);
         }
-        arena_access = ArenaAccess{rdram, ctx};
+        ArenaAccess& access = zrv::per_thread<ArenaAccess>();
+        access = ArenaAccess{rdram, ctx};
         stream->zalloc = arena_alloc;
-        stream->opaque = &arena_access;
+        stream->opaque = &access;
     }
     if (stream->zfree == Z_NULL) stream->zfree = arena_free;
     return inflateInit2_(stream, window_bits, ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
@@ -78,7 +83,9 @@ int inflate_init_arena(uint8_t* rdram, CpuContext* ctx, z_stream* stream, int wi
 
 uint32_t arena_uncompress(uint8_t* rdram, CpuContext* ctx, uint32_t dst, uint32_t capacity, uint32_t src,
                           uint32_t src_len) {
-    thread_local std::vector<uint8_t> in, out;
+    InflateBuffers& buffers = zrv::per_thread<InflateBuffers>();
+    std::vector<uint8_t>& in = buffers.in;
+    std::vector<uint8_t>& out = buffers.out;
     src_len = within_memory(src, src_len);
     in.resize(src_len);
     out.resize(capacity);

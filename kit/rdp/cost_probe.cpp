@@ -18,6 +18,10 @@ constexpr uint32_t kTextures = 0x80000;
 constexpr uint32_t kTextureBytes = 32 * 32 * 2;
 constexpr unsigned kBlocks = 30, kPerBlock = 50;
 
+// Runs before the measured ones, and the measured ones at most while their time stays within the budget.
+constexpr unsigned kWarmUpRuns = 4, kMostMeasuredRuns = 6;
+constexpr double kMeasuringBudgetMs = 200;
+
 using Words = std::vector<uint32_t>;
 
 void put(Words& list, std::initializer_list<uint32_t> command) {
@@ -86,10 +90,14 @@ double measure_frame_cost_ms(unsigned scale) {
         cp.scan_out_picture(w, h);
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     };
-    run();  // warm-up: the first run makes the upscaled images
+    // Warm-up runs are not measured. The first makes the upscaled images; the next ones still pay for
+    // first touches: the pool's threads take other bands at each run, and a band new to a thread
+    // grows that thread's own buffers and faults in their pages. Measured at 4x, the first run cost
+    // twice the later ones and the second up to 1.4 times; four runs leave the pool's threads warm.
+    for (unsigned i = 0; i < kWarmUpRuns; ++i) run();
     double best = run();
     // A few more while they cost little: a machine that is busy now gives the best of them.
-    for (int i = 0; i < 3 && best * (i + 2) < 200; ++i) best = std::min(best, run());
+    for (unsigned i = 0; i < kMostMeasuredRuns - 1 && best * (i + 2) < kMeasuringBudgetMs; ++i) best = std::min(best, run());
     return best;
 }
 

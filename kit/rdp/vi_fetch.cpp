@@ -28,6 +28,37 @@ inline Px stored_px(const RdramView& mem, uint32_t addr, bool wide) {
     return px16(mem.load16(addr & ~1u), mem.load_hidden(addr & ~1u));
 }
 
+// Eight 16-bit pixels from `a`, a multiple of 8 inside the view, as px16 gives them: the halfwords of
+// each word swapped back into address order, and the two hidden bytes beside them spread two bits a
+// pixel, pixel k's at bits 2k of the pair.
+inline void read8_px16(const RdramView& mem, uint32_t a, Px* out) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mem.base + a));
+    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+    const uint32_t cells = std::atomic_ref<uint8_t>(mem.hidden[a >> 3]).load(std::memory_order_relaxed) |
+                           uint32_t{std::atomic_ref<uint8_t>(mem.hidden[(a >> 3) + 1]).load(std::memory_order_relaxed)} << 8;
+    // Pixel k's two bits moved to the top of its lane by a product (SSE2 has no shift by lane).
+    const __m128i hidden = _mm_srli_epi16(
+        _mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(cells)), _mm_setr_epi16(1 << 14, 1 << 12, 1 << 10, 1 << 8, 1 << 6, 1 << 4, 1 << 2, 1)),
+        14);
+    const __m128i top5 = _mm_set1_epi16(0xF8);
+    const __m128i r = _mm_and_si128(_mm_srli_epi16(v, 8), top5), g = _mm_and_si128(_mm_srli_epi16(v, 3), top5);
+    const __m128i b = _mm_and_si128(_mm_slli_epi16(v, 2), top5);
+    const __m128i cvg = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(1)), 2), hidden);
+    const __m128i rg = _mm_or_si128(r, _mm_slli_epi16(g, 8)), bc = _mm_or_si128(b, _mm_slli_epi16(cvg, 8));
+    store4(out, _mm_unpacklo_epi16(rg, bc));
+    store4(out + 4, _mm_unpackhi_epi16(rg, bc));
+}
+
+// Four 32-bit pixels from `a` as px32 gives them: the word's bytes reversed, its alpha byte's top
+// three bits as the coverage.
+inline void read4_px32(const RdramView& mem, uint32_t a, Px* out) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mem.base + a)), byte = _mm_set1_epi32(0xFF);
+    const __m128i r = _mm_srli_epi32(v, 24), g = _mm_and_si128(_mm_srli_epi32(v, 8), _mm_set1_epi32(0xFF00));
+    const __m128i b = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(v, 8), byte), 16);
+    const __m128i cvg = _mm_slli_epi32(_mm_srli_epi32(_mm_and_si128(v, byte), 5), 24);
+    store4(out, _mm_or_si128(_mm_or_si128(r, g), _mm_or_si128(b, cvg)));
+}
+
 // `count` pixels from address `a` on, `step` bytes apart. Where they all lie in the view (the usual
 // case) the bounds are checked once for the run.
 void read_pixels(const RdramView& mem, uint32_t a, uint32_t step, uint32_t count, bool wide, Px* out) {
@@ -40,19 +71,42 @@ void read_pixels(const RdramView& mem, uint32_t a, uint32_t step, uint32_t count
             out[k] = stored_px(mem, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{a} + uint64_t{step} * k, 0xFFFFFFFFu)), wide);
         return;
     }
+    // Pixels side by side (every fetch but that of a surface taken at a smaller scale) go several a
+    // step; a 16-bit run's from the first that starts a hidden byte.
+    uint32_t k = 0;
+    if (wide && step == 4)
+        for (; k + 4 <= count; k += 4, a += 16) read4_px32(mem, a, out + k);
+    if (!wide && step == 2) {
+        for (; k < count && (a & 7) != 0; ++k, a += 2) out[k] = stored_px(mem, a, false);
+        for (; k + 8 <= count; k += 8, a += 16) read8_px16(mem, a, out + k);
+    }
     if (wide) {
-        for (uint32_t k = 0; k < count; ++k, a += step) {
+        for (; k < count; ++k, a += step) {
             uint32_t v;
             std::memcpy(&v, mem.base + a, 4);
             out[k] = px32(v);
         }
         return;
     }
-    for (uint32_t k = 0; k < count; ++k, a += step) {
+    for (; k < count; ++k, a += step) {
         uint16_t v;
         std::memcpy(&v, mem.base + (a ^ 2), 2);
         const uint8_t cell = std::atomic_ref<uint8_t>(mem.hidden[a >> 3]).load(std::memory_order_relaxed);
         out[k] = px16(v, (cell >> (((a >> 1) & 3) * 2)) & 3);
+    }
+}
+
+// Each of `count` pixels repeated n times, side by side; the usual scales a store a pixel.
+void spread(const Px* in, uint32_t count, uint32_t n, Px* out) {
+    if (n == 4) {
+        for (uint32_t k = 0; k < count; ++k) store4(out + 4 * k, _mm_set1_epi32(static_cast<int>(bits_of(in[k]))));
+    } else if (n == 2) {
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint64_t two = uint64_t{bits_of(in[k])} * 0x100000001ull;
+            std::memcpy(out + 2 * k, &two, 8);
+        }
+    } else {
+        for (uint32_t k = 0; k < count; ++k) std::fill_n(out + n * k, n, in[k]);
     }
 }
 
@@ -109,8 +163,14 @@ void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0,
             for (uint32_t i = 0; i < console_w;) {
                 const uint32_t addr = line + i * bpp;
                 if (!from_surface(addr)) {
-                    for (uint32_t b = 0; b < n; ++b) std::fill_n(f.row(j * n + b) + i * n, n, console[i]);
-                    ++i;
+                    // A run of console pixels the kit did not draw (or game code wrote since), each
+                    // repeated n x n: spread on the first of the n lines, the others copied from it.
+                    uint32_t run = 1;
+                    while (i + run < console_w && !from_surface(addr + run * bpp)) ++run;
+                    Px* const first_line = f.row(j * n) + i * n;
+                    spread(console.data() + i, run, n, first_line);
+                    for (uint32_t b = 1; b < n; ++b) std::copy_n(first_line, run * n, f.row(j * n + b) + i * n);
+                    i += run;
                     continue;
                 }
                 // A run of console pixels on one surface row, each still as the kit drew it: its surface

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <vector>
 
+#include "kit/threads/per_thread.h"
 #include "n64os/src/concurrent_queue.h"
 #include "n64os/src/message_queue.h"
 
@@ -33,6 +34,11 @@ bool deliver(uint8_t* rdram, const QueuedMessage& m) {
     return false;
 }
 
+// Messages a drain holds back for full queues, kept from drain to drain.
+struct KeptMessages {
+    std::vector<QueuedMessage> messages;
+};
+
 }  // namespace
 
 void set_message_source_flags(const std::array<uint8_t, kMessageSourceCount>& flags) {
@@ -57,7 +63,7 @@ void dequeue_external_messages(uint8_t* rdram) {
     // messages that arrived meanwhile.
     QueuedMessage m;
     if (!external_queue().try_dequeue(m)) return;  // the usual case, kept off thread-local storage
-    thread_local std::vector<QueuedMessage> kept;
+    std::vector<QueuedMessage>& kept = zrv::per_thread<KeptMessages>().messages;
     do {
         if (!deliver(rdram, m)) kept.push_back(m);
     } while (external_queue().try_dequeue(m));

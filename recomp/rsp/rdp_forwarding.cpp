@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "common/game_memory.h"
+#include "kit/threads/per_thread.h"
 #include "recomp/rsp/rsp_io.h"
 #include "recomp/rsp/rsp_stats.h"
 #include "recomp/rsp/triangle_dump.h"
@@ -16,7 +17,9 @@ constexpr uint32_t kOpcodeSyncFull = 0x29;
 constexpr uint32_t kOpcodeSetColorImage = 0x3F;
 
 // Reused between lists, so the forwarding path allocates only while a list grows past its peak.
-thread_local std::vector<uint32_t> forward_words;
+struct ForwardWords {
+    std::vector<uint32_t> words;
+};
 
 std::atomic<uint32_t> color_image_address{0};
 std::atomic<uint32_t> color_image_width{0};
@@ -54,6 +57,7 @@ ColorImage last_color_image() {
 
 void forward_rdp_commands(uint8_t* rdram) {
     const bool back_end = zrv::video::rdp_vk_ready();
+    std::vector<uint32_t>& forward_words = zrv::per_thread<ForwardWords>().words;
     forward_words.clear();
     const uint32_t end = dpc.end.load();
     uint32_t current = dpc.current.load();

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/rdp/per_thread.h"
+#include "kit/threads/per_thread.h"
 
 namespace {
 
@@ -43,9 +43,9 @@ TEST(RdpPerThread, EachThreadKeepsItsOwnObjectUntilItsDestructorHasRun) {
     std::latch all_made(kThreads);
     for (int i = 0; i < kThreads; ++i)
         threads.emplace_back([&seen, &all_made, i] {
-            Tracked& t = rdp::per_thread<Tracked>();
-            EXPECT_EQ(&t, &rdp::per_thread<Tracked>());
-            EXPECT_NE(static_cast<const void*>(&t), static_cast<const void*>(&rdp::per_thread<OtherType>()));
+            Tracked& t = zrv::per_thread<Tracked>();
+            EXPECT_EQ(&t, &zrv::per_thread<Tracked>());
+            EXPECT_NE(static_cast<const void*>(&t), static_cast<const void*>(&zrv::per_thread<OtherType>()));
             seen[i] = &t;
             all_made.arrive_and_wait();  // every thread's object lives at once
         });

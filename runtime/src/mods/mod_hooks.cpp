@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kit/threads/per_thread.h"
 #include "n64os/src/error_report.h"
 #include "runtime/src/exports.h"
 #include "runtime/src/mods/mods.h"
@@ -24,10 +25,10 @@ std::vector<HookSlot> hook_slots;
 
 // The registers each running hook slot was called with, innermost last; the bottom entry is all zero,
 // so the getters read zero outside any hook.
-std::vector<CpuContext>& hook_return_stack() {
-    thread_local std::vector<CpuContext> stack(1, CpuContext{});
-    return stack;
-}
+struct HookReturnStack {
+    std::vector<CpuContext> entries = std::vector<CpuContext>(1, CpuContext{});
+};
+std::vector<CpuContext>& hook_return_stack() { return zrv::per_thread<HookReturnStack>().entries; }
 
 const CpuContext& saved() { return hook_return_stack().back(); }
 

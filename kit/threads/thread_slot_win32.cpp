@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "kit/rdp/per_thread.h"
+#include "kit/threads/per_thread.h"
 
-namespace rdp::thread_slot {
+namespace zrv::thread_slot {
 
 unsigned long allocate(Cleanup cleanup) {
     // On x64 the clean-up's calling convention is the system's own.
@@ -16,4 +16,4 @@ unsigned long allocate(Cleanup cleanup) {
 void* get(unsigned long slot) { return FlsGetValue(slot); }
 void set(unsigned long slot, void* value) { FlsSetValue(slot, value); }
 
-}  // namespace rdp::thread_slot
+}  // namespace zrv::thread_slot

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "kit/rdp/per_thread.h"
+#include "kit/threads/per_thread.h"
 #include "kit/rdp/pipeline.h"
 #include "kit/rdp/plain_span.h"
 
@@ -745,7 +745,7 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
     // What the state implies for every span is worked out once per state and thread: the spans of a
     // small triangle are a few pixels long. The samplers keep the texels they read last: a TMEM
     // changed since (a new version, or none to tell) plans them anew.
-    SpanSetup& setup = per_thread<SpanSetup>();
+    SpanSetup& setup = zrv::per_thread<SpanSetup>();
     if (setup.serial != st.serial || st.serial == 0 || !st.tmem_version || setup.tmem_version != *st.tmem_version)
         prepare_span_setup(st, setup);
     const bool textured = attrs.texture && setup.reads_texture;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/rdp/per_thread.h"
+#include "kit/threads/per_thread.h"
 #include "kit/rdp/point_sampling.h"
 
 namespace rdp {
@@ -104,7 +104,7 @@ public:
         : st_(st), plan_(*setup.sampler), tile_(st.tiles[plan_.tile]), s_axis_(plan_.s), t_axis_(plan_.t),
           coords_(a, span.tex) {
         if (!a.perspective && a.tex_dx[1] == 0) {
-            run_ = per_thread<SRun>().texels(s_axis_, span.tex[0], a.tex_dx[0], span.x1 - span.x0);
+            run_ = zrv::per_thread<SRun>().texels(s_axis_, span.tex[0], a.tex_dx[0], span.x1 - span.x0);
             t_key_ = coords_.at().t;
             t_texel_ = point_texel(t_axis_, t_key_);
             row_ = texel::texel_row(tile_, t_texel_);

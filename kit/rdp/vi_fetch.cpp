@@ -9,7 +9,7 @@
 // Every read goes through the view, which yields zero outside game memory.
 #include <atomic>
 
-#include "kit/rdp/per_thread.h"
+#include "kit/threads/per_thread.h"
 #include "kit/rdp/vi_stages.h"
 
 namespace rdp::vi {
@@ -135,7 +135,7 @@ void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0,
     const uint32_t surface_stride = s ? s->width * n * up.step : 0;
     by_line_bands(bands, f.h / n, uint64_t{f.w} * f.h, [&](uint32_t j0, uint32_t j1) {
         // Upscaled, a console line's pixels are read once, then spread over the n lines.
-        std::vector<Px>& console = per_thread<ConsoleLine>().px;
+        std::vector<Px>& console = zrv::per_thread<ConsoleLine>().px;
         if (n > 1) console.resize(console_w);
         for (uint32_t j = j0; j < j1; ++j) {
             // A line's addresses run on, pixel by pixel, from its first (each pixel's aligned down), the

@@ -45,7 +45,7 @@
 //
 // A file per stage: vi_fetch.cpp, vi_anti_alias_dither.cpp, vi_divot.cpp, vi_resample.cpp,
 // vi_gamma.cpp; what they share is in vi_stages.h.
-#include "kit/rdp/per_thread.h"
+#include "kit/threads/per_thread.h"
 #include "kit/rdp/vi_stages.h"
 
 namespace rdp {
@@ -76,7 +76,7 @@ struct Scratch {
     std::vector<vi::Px> filtered;  // the filters' output, swapped with the fetch's pixels
     std::vector<RGBA> field;
 };
-Scratch& scratch() { return per_thread<Scratch>(); }
+Scratch& scratch() { return zrv::per_thread<Scratch>(); }
 
 }  // namespace
 

@@ -18,8 +18,8 @@
 // lowest five bits, depth with its whole slope.
 #include <algorithm>
 #include <climits>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "kit/rdp/pipeline.h"

@@ -115,8 +115,10 @@ public:
         out = fetch_in_row<K>(st_, plan_, tile_, row_, s, t_texel_);
     }
     // The texel's halfword as TMEM holds it, undecoded; that of s texel `s` on the line's row.
-    uint32_t raw16() { return raw16_of(s_texel()); }
-    uint32_t raw16_of(uint32_t s) const { return texel::read16(st_.tmem, texel::texel_byte(row_, s, kSize16)); }
+    uint32_t raw16() {
+        const uint32_t s = s_texel();
+        return texel::read16(st_.tmem, texel::texel_byte(row_, s, kSize16));
+    }
     // The line's run of s texels, if it has one, and its row.
     const uint16_t* run() const { return run_; }
     texel::TexelRow row() const { return row_; }

@@ -1,5 +1,7 @@
 // The VI's last stage: gamma, out = 2 x floor(sqrt(64 x v + d)), d a noise of 0 to 63 with gamma
 // dither, else 0; gamma dither alone adds a noise bit to each channel.
+#include <cmath>
+
 #include "kit/rdp/vi_stages.h"
 
 namespace rdp::vi {
@@ -19,23 +21,36 @@ inline __m128i mullo32(__m128i a, __m128i b) {
     return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)), _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 
-// Gamma and its dither on picture line j, in place: each channel through the tone table, at its
-// noise byte's dither bits with `kDithered`. Four pixels a step: their noise (as `noise` gives it)
-// and the sixteen table entries are worked out in registers; the lookups themselves stay bytes.
-static_assert(kGammaDitherLevels == 1 << 6, "a table entry is the channel shifted up by 6 bits, plus the dither");
-template <bool kDithered>
-void tone_in_place(RGBA* out, uint32_t w, uint32_t j, const uint8_t* tone, uint32_t dither_mask) {
+// A channel as gamma puts it out: 2 x floor(sqrt(x)), x = 64 x v + d. Single precision holds every
+// x (below 2^14) exactly, and its square root rounded to nearest never reaches the next whole
+// number: below it by 1 / (2 x 128) at least, far more than a rounding step at 128 (2^-17). So the
+// truncated root is the whole root, for one channel as for four lanes.
+inline uint8_t gamma_of(uint32_t x) { return static_cast<uint8_t>(2 * static_cast<uint32_t>(std::sqrt(static_cast<float>(x)))); }
+
+// Four lanes of x (32-bit) through gamma_of, as 32-bit lanes.
+inline __m128i gamma4(__m128i x) { return _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(x))); }
+
+// Gamma and its dither on picture line j, in place: each channel at its noise byte's dither bits
+// with `kDithered`, then through gamma's root with `kGamma`, else only the noise added (at most
+// 255). Four pixels a step: their noise (as `noise` gives it) and their twelve channels are worked
+// out in registers.
+static_assert(kGammaDitherLevels == 1 << 6, "gamma's root is taken of the channel shifted up by 6 bits, plus the dither");
+template <bool kGamma, bool kDithered>
+void tone_in_place(RGBA* out, uint32_t w, uint32_t j, uint32_t dither_mask) {
+    auto tone = [&](uint8_t v, uint32_t d) {
+        if constexpr (kGamma) return gamma_of(v * kGammaDitherLevels + d);
+        return static_cast<uint8_t>(std::min(v + d, 255u));
+    };
     auto tone_pixel = [&](RGBA& p, uint32_t d) {
-        p.r = tone[p.r * kGammaDitherLevels + (d & dither_mask)];
-        p.g = tone[p.g * kGammaDitherLevels + ((d >> 8) & dither_mask)];
-        p.b = tone[p.b * kGammaDitherLevels + ((d >> 16) & dither_mask)];
+        p.r = tone(p.r, d & dither_mask);
+        p.g = tone(p.g, (d >> 8) & dither_mask);
+        p.b = tone(p.b, (d >> 16) & dither_mask);
     };
     uint32_t i = 0;
-    const __m128i zero = _mm_setzero_si128(), mask = _mm_set1_epi8(static_cast<char>(dither_mask));
+    const __m128i zero = _mm_setzero_si128(), mask = _mm_and_si128(_mm_set1_epi8(static_cast<char>(dither_mask)), channel_bytes());
     const __m128i row = _mm_set1_epi32(static_cast<int>(j * 0x85EBCA77u)), step = _mm_set1_epi32(static_cast<int>(4 * 0x9E3779B1u));
     __m128i across = _mm_setr_epi32(0, static_cast<int>(0x9E3779B1u), static_cast<int>(2 * 0x9E3779B1u),
                                     static_cast<int>(3 * 0x9E3779B1u));
-    alignas(16) uint16_t entry[16];
     for (; i + 4 <= w; i += 4) {
         __m128i d = zero;
         if constexpr (kDithered) {
@@ -46,39 +61,30 @@ void tone_in_place(RGBA* out, uint32_t w, uint32_t j, const uint8_t* tone, uint3
             across = _mm_add_epi32(across, step);
         }
         const __m128i v = load4(reinterpret_cast<const Px*>(out + i));
-        _mm_store_si128(reinterpret_cast<__m128i*>(entry),
-                        _mm_add_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(v, zero), 6), _mm_unpacklo_epi8(d, zero)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(entry + 8),
-                        _mm_add_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(v, zero), 6), _mm_unpackhi_epi8(d, zero)));
-        for (int k = 0; k < 4; ++k) {
-            RGBA& p = out[i + k];
-            p.r = tone[entry[4 * k]];
-            p.g = tone[entry[4 * k + 1]];
-            p.b = tone[entry[4 * k + 2]];
+        __m128i toned;
+        if constexpr (kGamma) {
+            // Each channel's x in a 16-bit lane, then a 32-bit lane for the root; the alpha lanes
+            // go through too and are put back after.
+            const __m128i lo = _mm_add_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(v, zero), 6), _mm_unpacklo_epi8(d, zero));
+            const __m128i hi = _mm_add_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(v, zero), 6), _mm_unpackhi_epi8(d, zero));
+            const __m128i roots_lo = _mm_packs_epi32(gamma4(_mm_unpacklo_epi16(lo, zero)), gamma4(_mm_unpackhi_epi16(lo, zero)));
+            const __m128i roots_hi = _mm_packs_epi32(gamma4(_mm_unpacklo_epi16(hi, zero)), gamma4(_mm_unpackhi_epi16(hi, zero)));
+            const __m128i roots = _mm_packus_epi16(roots_lo, roots_hi);
+            toned = _mm_add_epi8(roots, roots);
+        } else {
+            toned = _mm_adds_epu8(v, d);
         }
+        const __m128i channels = channel_bytes();
+        store4(out + i, _mm_or_si128(_mm_and_si128(channels, toned), _mm_andnot_si128(channels, v)));
     }
     for (; i < w; ++i) tone_pixel(out[i], kDithered ? noise(i, j) : 0);
 }
 
 }  // namespace
 
-// A channel v as the VI puts it out, with the gamma dither's d, at entry v x 64 + d. Gamma: 2 x
-// floor(sqrt(64 x v + d)), always even (255 shows as 254), d 0 to 63. Without gamma: v + d, at most
-// 255, d 0 or 1. Both ways a lookup: the picture's last stage costs the same whichever is on.
-const uint8_t* tone_table(bool gamma) {
-    static const std::vector<uint8_t> tables = [] {
-        std::vector<uint8_t> t(2 * 256 * kGammaDitherLevels);
-        uint32_t root = 0;
-        for (uint32_t i = 0; i < 256 * kGammaDitherLevels; ++i) {
-            while ((root + 1) * (root + 1) <= i) ++root;
-            t[i] = static_cast<uint8_t>(std::min(i / kGammaDitherLevels + i % kGammaDitherLevels, 255u));
-            t[256 * kGammaDitherLevels + i] = static_cast<uint8_t>(2 * root);
-        }
-        return t;
-    }();
-    return tables.data() + (gamma ? 256 * kGammaDitherLevels : 0);
+ToneLine tone_line(bool gamma, bool dithered) {
+    if (gamma) return dithered ? tone_in_place<true, true> : tone_in_place<true, false>;
+    return dithered ? tone_in_place<false, true> : tone_in_place<false, false>;
 }
-
-ToneLine tone_line(bool dithered) { return dithered ? tone_in_place<true> : tone_in_place<false>; }
 
 }  // namespace rdp::vi

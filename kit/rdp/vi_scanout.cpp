@@ -144,7 +144,6 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     const uint32_t w = std::min(fetch_w, vi::kMaxFetch) * n, h = std::min(fetch_h, vi::kMaxFetch) * n;
     const bool gamma_on = options.vi.gamma && (status & kGammaEn);
     const bool gamma_dither = options.vi.gamma_dither && (status & kGammaDitherEn);
-    const uint8_t* tone = vi::tone_table(gamma_on);
     // The dither's bits of each channel's noise byte: 0 to 63 under gamma's square root, else 0 or 1.
     const uint32_t dither_mask = gamma_dither ? (gamma_on ? vi::kGammaDitherLevels - 1 : 1) : 0;
     // A field whose y step is 2 or more passes over the other field's lines of a shared framebuffer of
@@ -155,15 +154,15 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     std::vector<RGBA>& field = serrate ? scratch().field : pixels;
     field.resize(static_cast<size_t>(w) * h);
     // The line routines are chosen once for the picture: resampling blends when a fraction is not 0;
-    // the tone table runs when gamma or its dither is on.
+    // gamma's stage runs when gamma or its dither is on.
     const bool blended = at.xf != 0 || at.yf != 0, toned = gamma_on || dither_mask != 0;
     const vi::ResampleLine resample = vi::resample_line(blended);
-    const vi::ToneLine tone_lines = vi::tone_line(dither_mask != 0);
+    const vi::ToneLine tone_lines = vi::tone_line(gamma_on, dither_mask != 0);
     vi::by_line_bands(bands, h, uint64_t{w} * h, [&](uint32_t j0, uint32_t j1) {
         for (uint32_t j = j0; j < j1; ++j) {
             RGBA* line = &field[static_cast<size_t>(j) * w];
             resample(f, at, j, w, line);
-            if (toned) tone_lines(line, w, j, tone, dither_mask);
+            if (toned) tone_lines(line, w, j, dither_mask);
         }
     });
 

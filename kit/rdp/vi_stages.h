@@ -129,10 +129,9 @@ using ResampleLine = void (*)(const Fetched& f, const Sampling& at, uint32_t j, 
 // Bilinear (`blended`: a fraction is not 0), else each fetched pixel as it is.
 ResampleLine resample_line(bool blended);
 
-// vi_gamma.cpp: the tone table of gamma (or of none) with room for the dither, and picture line j
-// through it, in place, at each pixel's noise bits `dither_mask`.
-const uint8_t* tone_table(bool gamma);
-using ToneLine = void (*)(RGBA* out, uint32_t w, uint32_t j, const uint8_t* tone, uint32_t dither_mask);
-ToneLine tone_line(bool dithered);
+// vi_gamma.cpp: picture line j through gamma (or none) and its dither, in place, at each pixel's
+// noise bits `dither_mask`.
+using ToneLine = void (*)(RGBA* out, uint32_t w, uint32_t j, uint32_t dither_mask);
+ToneLine tone_line(bool gamma, bool dithered);
 
 }  // namespace rdp::vi

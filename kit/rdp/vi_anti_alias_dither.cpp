@@ -238,7 +238,7 @@ ZRV_AVX2 uint32_t anti_alias_run_avx2(const Px* const rows[3], Px* out, uint32_t
 // the background neighbours kAround; with both on, the dither filter takes the fully covered pixels
 // and anti-aliasing the others.
 template <const Around& kAround>
-void filter_line(const Px* const rows[3], Px* out, uint32_t w, bool anti_alias, bool dither, bool wide) {
+void filter_line_as(const Px* const rows[3], Px* out, uint32_t w, bool anti_alias, bool dither, bool wide) {
     if (dither) {
         uint32_t x = 0;
         if (w > 0) out[x] = dither_filtered(rows, x, w), ++x;
@@ -258,25 +258,16 @@ void filter_line(const Px* const rows[3], Px* out, uint32_t w, bool anti_alias, 
 
 }  // namespace
 
-void anti_alias_and_dither(Fetched& f, bool anti_alias, bool dither, bool lower_again, std::vector<Px>& filtered,
-                           const LineBands& bands) {
-    filtered.resize(f.px.size());
-    f.lower_again.resize(lower_again ? f.px.size() : 0);
+void filter_line(const Px* const rows[3], uint32_t w, bool anti_alias, bool dither, bool again, Px* out) {
     const bool wide = wide_vectors();
-    by_line_bands(bands, f.h, uint64_t{f.w} * f.h, [&](uint32_t y0, uint32_t y1) {
-        const uint32_t w = f.w;
-        for (uint32_t y = y0; y < y1; ++y) {
-            const Px* const rows[3] = {f.row_clamped(int64_t{y} - 1), f.row_clamped(y), f.row_clamped(int64_t{y} + 1)};
-            const size_t at = static_cast<size_t>(y) * w;
-            filter_line<kBackgroundNeighbours>(rows, &filtered[at], w, anti_alias, dither, wide);
-            if (!lower_again) continue;
-            // The dither filter's lower neighbours from the line itself; anti-aliasing's from its
-            // neighbour table.
-            const Px* const again[3] = {rows[0], rows[1], rows[1]};
-            filter_line<kBackgroundNeighboursAgain>(again, &f.lower_again[at], w, anti_alias, dither, wide);
-        }
-    });
-    f.px.swap(filtered);
+    if (!again) {
+        filter_line_as<kBackgroundNeighbours>(rows, out, w, anti_alias, dither, wide);
+        return;
+    }
+    // The dither filter's lower neighbours from the line itself; anti-aliasing's from its neighbour
+    // table.
+    const Px* const own_below[3] = {rows[0], rows[1], rows[1]};
+    filter_line_as<kBackgroundNeighboursAgain>(own_below, out, w, anti_alias, dither, wide);
 }
 
 }  // namespace rdp::vi

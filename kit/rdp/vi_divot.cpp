@@ -3,8 +3,6 @@
 
 namespace rdp::vi {
 
-namespace {
-
 // The divot filter: where any of a pixel and its left and right neighbours is partly covered, each
 // channel becomes the median of the three, as anti-aliasing and the dither filter left them. In
 // place, four pixels a step: the left neighbours come from the step before as they were read, the
@@ -36,19 +34,6 @@ void divot_line(Px* row, uint32_t w) {
         }
         left = here;
     }
-}
-
-}  // namespace
-
-// The lower line of a pair blended a second time takes divot as it was filtered for it.
-void divot(Fetched& f, const LineBands& bands) {
-    by_line_bands(bands, f.h, uint64_t{f.w} * f.h, [&](uint32_t y0, uint32_t y1) {
-        for (uint32_t y = y0; y < y1; ++y) {
-            const size_t at = static_cast<size_t>(y) * f.w;
-            divot_line(&f.px[at], f.w);
-            if (!f.lower_again.empty()) divot_line(&f.lower_again[at], f.w);
-        }
-    });
 }
 
 }  // namespace rdp::vi

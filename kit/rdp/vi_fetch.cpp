@@ -9,7 +9,6 @@
 // Every read goes through the view, which yields zero outside game memory.
 #include <atomic>
 
-#include "kit/threads/per_thread.h"
 #include "kit/rdp/vi_stages.h"
 
 namespace rdp::vi {
@@ -112,80 +111,88 @@ void spread(const Px* in, uint32_t count, uint32_t n, Px* out) {
 
 }  // namespace
 
-// An upscaled fetch's console line, one per thread of the pool.
-struct ConsoleLine {
-    std::vector<Px> px;
-};
+LineFetch::LineFetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h,
+                     const UpscaledSource& up)
+    : mem_(mem), up_(up) {
+    n_ = up.scale;
+    left = kColumnsBeside * n_;
+    this->w = (std::min(w, kMaxFetch) + 2 * kColumnsBeside) * n_;
+    this->h = (std::min(h, kMaxFetch) + kLinesBelow) * n_;
+    origin_ = RdramView::mask(regs[kViOrigin]);
+    stride_ = regs[kViWidth] & 0xFFF;
+    wide_ = (regs[kViStatus] & 3) == 3;
+    bpp_ = wide_ ? 4 : 2;
+    x0_ = x0;
+    y0_ = y0;
+    console_w_ = this->w / n_;
+    if (up.surface) {
+        surface_view_ = up.surface->view();
+        surface_stride_ = up.surface->width * n_ * up.step;
+    }
+}
 
-void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, Fetched& f,
-           const UpscaledSource& up, const LineBands& bands) {
-    const uint32_t n = up.scale;
-    f.left = kColumnsBeside * n;
-    f.w = (std::min(w, kMaxFetch) + 2 * kColumnsBeside) * n;
-    f.h = (std::min(h, kMaxFetch) + kLinesBelow) * n;
-    f.px.resize(static_cast<size_t>(f.w) * f.h);
-    f.lower_again.clear();
-    const uint32_t origin = RdramView::mask(regs[kViOrigin]);
-    const uint64_t stride = regs[kViWidth] & 0xFFF;
-    const bool wide = (regs[kViStatus] & 3) == 3;
-    const uint32_t bpp = wide ? 4 : 2;
-    const uint32_t console_w = f.w / n;
-    Surface* s = up.surface;
-    const RdramView surface_view = s ? s->view() : RdramView{};
-    const uint32_t surface_stride = s ? s->width * n * up.step : 0;
-    by_line_bands(bands, f.h / n, uint64_t{f.w} * f.h, [&](uint32_t j0, uint32_t j1) {
-        // Upscaled, a console line's pixels are read once, then spread over the n lines.
-        std::vector<Px>& console = zrv::per_thread<ConsoleLine>().px;
-        if (n > 1) console.resize(console_w);
-        for (uint32_t j = j0; j < j1; ++j) {
-            // A line's addresses run on, pixel by pixel, from its first (each pixel's aligned down), the
-            // columns beside it too.
-            const int64_t first =
-                int64_t{origin} + (static_cast<int64_t>((uint64_t{y0} + j) * stride + x0) - int64_t{kColumnsBeside}) * bpp;
-            if (first < 0 || first + int64_t{bpp} * console_w > int64_t{0xFFFFFFFF}) {
-                // Addresses off either end hold nothing, as those outside game memory.
-                for (uint32_t i = 0; i < console_w; ++i) {
-                    const int64_t addr = first + int64_t{i} * bpp;
-                    const Px p = addr < 0 || addr > int64_t{0xFFFFFFFF} ? Px{} : stored_px(mem, static_cast<uint32_t>(addr), wide);
-                    for (uint32_t b = 0; b < n; ++b) std::fill_n(f.row(j * n + b) + i * n, n, p);
-                }
-                continue;
-            }
-            const uint32_t line = static_cast<uint32_t>(first) & ~(bpp - 1);
-            if (n == 1) {
-                read_pixels(mem, line, bpp, console_w, wide, f.row(j));
-                continue;
-            }
-            read_pixels(mem, line, bpp, console_w, wide, console.data());
-            auto from_surface = [&](uint32_t addr) {
-                return s && addr >= s->addr && addr - s->addr < s->native_bytes() && s->unchanged(mem, addr);
-            };
-            for (uint32_t i = 0; i < console_w;) {
-                const uint32_t addr = line + i * bpp;
-                if (!from_surface(addr)) {
-                    // A run of console pixels the kit did not draw (or game code wrote since), each
-                    // repeated n x n: spread on the first of the n lines, the others copied from it.
-                    uint32_t run = 1;
-                    while (i + run < console_w && !from_surface(addr + run * bpp)) ++run;
-                    Px* const first_line = f.row(j * n) + i * n;
-                    spread(console.data() + i, run, n, first_line);
-                    for (uint32_t b = 1; b < n; ++b) std::copy_n(first_line, run * n, f.row(j * n + b) + i * n);
-                    i += run;
-                    continue;
-                }
-                // A run of console pixels on one surface row, each still as the kit drew it: its surface
-                // pixels lie step apart, row by row.
-                const uint32_t k = (addr - s->addr) / bpp, sx = k % s->width * n * up.step, sy = k / s->width * n * up.step;
-                const uint32_t row_left = s->width - k % s->width;
-                uint32_t run = 1;
-                while (run < row_left && i + run < console_w && from_surface(addr + run * bpp)) ++run;
-                for (uint32_t b = 0; b < n; ++b)
-                    read_pixels(surface_view, ((sy + b * up.step) * surface_stride + sx) * bpp, up.step * bpp, n * run, wide,
-                                f.row(j * n + b) + i * n);
-                i += run;
-            }
+void LineFetch::read_console_line(uint32_t j, Px* out, std::vector<ConsoleLine::Run>* runs) const {
+    if (runs) runs->clear();
+    // A line's addresses run on, pixel by pixel, from its first (each pixel's aligned down), the
+    // columns beside it too.
+    const int64_t first =
+        int64_t{origin_} + (static_cast<int64_t>((uint64_t{y0_} + j) * stride_ + x0_) - int64_t{kColumnsBeside}) * bpp_;
+    if (first < 0 || first + int64_t{bpp_} * console_w_ > int64_t{0xFFFFFFFF}) {
+        // Addresses off either end hold nothing, as those outside game memory.
+        for (uint32_t i = 0; i < console_w_; ++i) {
+            const int64_t addr = first + int64_t{i} * bpp_;
+            out[i] = addr < 0 || addr > int64_t{0xFFFFFFFF} ? Px{} : stored_px(mem_, static_cast<uint32_t>(addr), wide_);
         }
-    });
+        if (runs) runs->push_back({0, console_w_, false, 0, 0});
+        return;
+    }
+    const uint32_t line = static_cast<uint32_t>(first) & ~(bpp_ - 1);
+    read_pixels(mem_, line, bpp_, console_w_, wide_, out);
+    if (!runs) return;
+    const Surface* s = up_.surface;
+    auto from_surface = [&](uint32_t addr) {
+        return s && addr >= s->addr && addr - s->addr < s->native_bytes() && s->unchanged(mem_, addr);
+    };
+    for (uint32_t i = 0; i < console_w_;) {
+        const uint32_t addr = line + i * bpp_;
+        uint32_t run = 1;
+        if (!from_surface(addr)) {
+            // A run of console pixels the kit did not draw (or game code wrote since).
+            while (i + run < console_w_ && !from_surface(addr + run * bpp_)) ++run;
+            runs->push_back({i, run, false, 0, 0});
+        } else {
+            // A run of console pixels on one surface row, each still as the kit drew it: its surface
+            // pixels lie step apart, row by row.
+            const uint32_t k = (addr - s->addr) / bpp_;
+            const uint32_t row_left = s->width - k % s->width;
+            while (run < row_left && i + run < console_w_ && from_surface(addr + run * bpp_)) ++run;
+            runs->push_back({i, run, true, k % s->width * n_ * up_.step, k / s->width * n_ * up_.step});
+        }
+        i += run;
+    }
+}
+
+void LineFetch::line(uint32_t y, Px* out, ConsoleLine& console) const {
+    if (n_ == 1) {
+        read_console_line(y, out, nullptr);
+        return;
+    }
+    // Upscaled, a console line's pixels (and where the kit's surface still holds them) are read once
+    // for its n lines.
+    const uint32_t j = y / n_, b = y % n_;
+    if (console.index != j) {
+        console.px.resize(console_w_);
+        read_console_line(j, console.px.data(), &console.runs);
+        console.index = j;
+    }
+    for (const ConsoleLine::Run& r : console.runs) {
+        if (!r.surface) {
+            spread(console.px.data() + r.first, r.count, n_, out + r.first * n_);
+            continue;
+        }
+        read_pixels(surface_view_, ((r.sy + b * up_.step) * surface_stride_ + r.sx) * bpp_, up_.step * bpp_, n_ * r.count,
+                    wide_, out + r.first * n_);
+    }
 }
 
 }  // namespace rdp::vi

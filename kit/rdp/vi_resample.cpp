@@ -15,24 +15,21 @@ inline __m128i lerp5(__m128i a, __m128i b, __m128i frac) {
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 
-// Picture line j, resampled from the fetch: bilinear between pixels x and x + 1 of fetched lines y and
-// y + 1 with `kBlended` (a fraction is not 0), else fetched pixel x as it is. Four pixels a step where
+// A picture line, resampled from the filtered lines r0 and r1 below it: bilinear between pixels x and
+// x + 1 of both with `kBlended` (a fraction is not 0), else fetched pixel x as it is. Four pixels a step where
 // none of them reaches past the fetched line's last pixel, which repeats outwards.
 //
 // The console blends down first, then across: the left pair of pixels and the right pair by the y
 // fraction, then the two results by the x fraction, each step rounded on its own. (Across first
 // rounds the middle step differently, by a step in a channel where both fractions are set.)
 template <bool kBlended>
-void resample_into(const Fetched& f, const Sampling& at, uint32_t j, uint32_t w, RGBA* out) {
-    const int64_t y = int64_t{j} + at.y0;
-    const Px* r0 = f.row_clamped(y);
-    const Px* r1 = j > 0 && !f.lower_again.empty() ? Fetched::row_clamped(f.lower_again, f.w, f.h, y + 1) : f.row_clamped(y + 1);
+void resample_into(const Px* r0, const Px* r1, uint32_t fw, const Sampling& at, uint32_t w, RGBA* out) {
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
     uint32_t i = 0;
     if constexpr (kBlended) {
         const __m128i xf = _mm_set1_epi16(static_cast<int16_t>(at.xf)), yf = _mm_set1_epi16(static_cast<int16_t>(at.yf));
         const __m128i zero = _mm_setzero_si128();
-        for (; i + 4 <= w && uint64_t{i} + at.x0 + 4 < f.w; i += 4) {
+        for (; i + 4 <= w && uint64_t{i} + at.x0 + 4 < fw; i += 4) {
             const uint32_t x = i + at.x0;
             const __m128i a = load4(r0 + x), b = load4(r0 + x + 1), c = load4(r1 + x), d = load4(r1 + x + 1);
             auto half = [&](auto unpack) {
@@ -43,14 +40,14 @@ void resample_into(const Fetched& f, const Sampling& at, uint32_t j, uint32_t w,
             store4(out + i, _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
         }
     } else {
-        for (; i + 4 <= w && uint64_t{i} + at.x0 + 4 <= f.w; i += 4)
+        for (; i + 4 <= w && uint64_t{i} + at.x0 + 4 <= fw; i += 4)
             store4(out + i, _mm_or_si128(load4(r0 + i + at.x0), opaque));
     }
     for (; i < w; ++i) {
-        const uint32_t x = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{i} + at.x0, f.w - 1));
+        const uint32_t x = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{i} + at.x0, fw - 1));
         uint32_t v;
         if constexpr (kBlended) {
-            const uint32_t x1 = std::min(x + 1, f.w - 1);
+            const uint32_t x1 = std::min(x + 1, fw - 1);
             uint8_t c[3];
             for (int k = 0; k < 3; ++k)
                 c[k] = static_cast<uint8_t>(lerp5(lerp5(r0[x].c[k], r1[x].c[k], at.yf), lerp5(r0[x1].c[k], r1[x1].c[k], at.yf), at.xf));

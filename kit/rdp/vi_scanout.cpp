@@ -40,8 +40,8 @@
 // hostile registers cost a bounded picture.
 //
 // A large picture (an upscaled one, or 640 x 480; the options set how large) is made by the tile
-// pool, each stage in bands of whole lines; every stage's pixel depends only on the stage before, so
-// the bands give the bytes one thread gives.
+// pool in bands of whole picture lines, each band taking every stage a line at a time and making the
+// lines of the stages before that it reads itself, so the bands give the bytes one thread gives.
 //
 // A file per stage: vi_fetch.cpp, vi_anti_alias_dither.cpp, vi_divot.cpp, vi_resample.cpp,
 // vi_gamma.cpp; what they share is in vi_stages.h.
@@ -69,14 +69,19 @@ constexpr uint32_t kFieldSkipsLines = 0x800;
 // lines fetched below a picture come on top).
 constexpr uint64_t kMaxUpscaledPicture = uint64_t{1280} * 960 * 4;
 
-// Pictures reuse their buffers from scan to scan: fresh ones of this size cost more in page faults
-// than the filters do.
-struct Scratch {
-    vi::Fetched fetched;
-    std::vector<vi::Px> filtered;  // the filters' output, swapped with the fetch's pixels
-    std::vector<RGBA> field;
+// A band's lines as the stages pass them on, kept per thread. The fetch's lines go to anti-aliasing
+// and the dither filter three at a time (the line above, its own and the one below), the filtered
+// lines to resampling two at a time; a lower line of a pair blended twice is filtered twice, a line of
+// each kind. So a few lines of each stage live at once, in the caches rather than in memory.
+struct BandLines {
+    vi::ConsoleLine console;
+    vi::LineCache<4> fetched;
+    vi::LineCache<3> filtered;
+    vi::LineCache<2> filtered_again;
 };
-Scratch& scratch() { return zrv::per_thread<Scratch>(); }
+// The field of an interlaced picture before its weave, kept from scan to scan: a fresh one costs
+// more in page faults than the stages do.
+std::vector<RGBA>& field_scratch() { return zrv::per_thread<std::vector<RGBA>>(); }
 
 }  // namespace
 
@@ -125,21 +130,19 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     at.yf = fractions ? (y_past >> 5) & 31 : 0;
 
     const vi::LineBands bands{pool, options.pooled_scan_pixels};
-    vi::Fetched& f = scratch().fetched;
-    vi::fetch(mem, regs, fx0, fy0, fetch_w, fetch_h, f, up, bands);
-    at.x0 = f.left + (x_past >> 10);
+    const vi::LineFetch fetch(mem, regs, fx0, fy0, fetch_w, fetch_h, up);
+    at.x0 = fetch.left + (x_past >> 10);
     const bool dither_filter = options.vi.dither_filter && (status & kDitherFilterEn);
+    const bool filtered = edge_filters || dither_filter;
+    const bool divot = edge_filters && options.vi.divot_filter && (status & kDivotEn);
     // The console blends each output line from a pair of framebuffer lines, a y step (Y_SCALE, below
     // one line for a picture stretched down the screen) below the line before's; so a pair can be
     // blended on two output lines in a row, and on the second its lower line is filtered another way
     // (vi_anti_alias_dither.cpp). Picture line j samples the framebuffer at the y offset plus j lines,
     // its output line's previous one a step less: the same pair exactly when the offset's fraction is
     // the step or more, for every picture line but the first, which has no line before it. The second
-    // filtering counts only where the lower line is blended in.
-    const bool lower_again = y_scale < 0x400 && (y_offset & 0x3FF) >= y_scale && at.yf != 0;
-    if (edge_filters || dither_filter)
-        vi::anti_alias_and_dither(f, edge_filters, dither_filter, lower_again, scratch().filtered, bands);
-    if (edge_filters && options.vi.divot_filter && (status & kDivotEn)) vi::divot(f, bands);
+    // filtering counts only where the lower line is blended in, and only where there are filters.
+    const bool lower_again = filtered && y_scale < 0x400 && (y_offset & 0x3FF) >= y_scale && at.yf != 0;
 
     const uint32_t w = std::min(fetch_w, vi::kMaxFetch) * n, h = std::min(fetch_h, vi::kMaxFetch) * n;
     const bool gamma_on = options.vi.gamma && (status & kGammaEn);
@@ -151,17 +154,45 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     // twice. Only a field fetched at its own height is deinterlaced.
     const bool serrate = options.vi.serrate && (status & kSerrate) && y_scale < kFieldSkipsLines;
     // Progressive pictures are drawn straight into the caller's; fields first into a scratch one.
-    std::vector<RGBA>& field = serrate ? scratch().field : pixels;
+    std::vector<RGBA>& field = serrate ? field_scratch() : pixels;
     field.resize(static_cast<size_t>(w) * h);
     // The line routines are chosen once for the picture: resampling blends when a fraction is not 0;
     // gamma's stage runs when gamma or its dither is on.
     const bool blended = at.xf != 0 || at.yf != 0, toned = gamma_on || dither_mask != 0;
     const vi::ResampleLine resample = vi::resample_line(blended);
     const vi::ToneLine tone_lines = vi::tone_line(gamma_on, dither_mask != 0);
+    // Every stage runs a line at a time, each band of picture lines from the fetch on: a band fetches
+    // and filters the line above its first and the lines below its last itself, as the band beside it
+    // does, so that no stage waits for another band's lines.
     vi::by_line_bands(bands, h, uint64_t{w} * h, [&](uint32_t j0, uint32_t j1) {
+        BandLines& lines = zrv::per_thread<BandLines>();
+        lines.console.index = -1;
+        lines.fetched.reset(fetch.w);
+        lines.filtered.reset(fetch.w);
+        lines.filtered_again.reset(fetch.w);
+        const int64_t last = int64_t{fetch.h} - 1;
+        auto fetched = [&](int64_t y) {
+            return lines.fetched.get(std::clamp<int64_t>(y, 0, last),
+                                     [&](int64_t k, vi::Px* out) { fetch.line(static_cast<uint32_t>(k), out, lines.console); });
+        };
+        // Filtered line y; `again`, as the lower line of a pair blended a second time, which divot
+        // then takes as it was filtered for it.
+        auto filtered_line = [&](int64_t y, bool again) -> const vi::Px* {
+            if (!filtered) return fetched(y);
+            auto filter = [&](int64_t k, vi::Px* out) {
+                const vi::Px* const rows[3] = {fetched(k - 1), fetched(k), fetched(k + 1)};
+                vi::filter_line(rows, fetch.w, edge_filters, dither_filter, again, out);
+                if (divot) vi::divot_line(out, fetch.w);
+            };
+            const int64_t k = std::clamp<int64_t>(y, 0, last);
+            return again ? lines.filtered_again.get(k, filter) : lines.filtered.get(k, filter);
+        };
         for (uint32_t j = j0; j < j1; ++j) {
+            const int64_t y = int64_t{j} + at.y0;
+            const vi::Px* r0 = filtered_line(y, false);
+            const vi::Px* r1 = filtered_line(y + 1, lower_again && j > 0);
             RGBA* line = &field[static_cast<size_t>(j) * w];
-            resample(f, at, j, w, line);
+            resample(r0, r1, fetch.w, at, w, line);
             if (toned) tone_lines(line, w, j, dither_mask);
         }
     });

@@ -1,7 +1,7 @@
 #pragma once
-// The VI scan-out's stages, a file each, and what they share: the pixel they pass on, the fetched
-// picture, and the bands of lines the pool runs them in. vi_scanout.cpp runs them in order and tells
-// the whole picture.
+// The VI scan-out's stages, a file each, and what they share: the pixel they pass on, the lines they
+// pass it in, and the bands of lines the pool runs them in. vi_scanout.cpp runs them in order, a line
+// at a time, and tells the whole picture.
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -58,30 +58,17 @@ inline void store4(void* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m12
 // The channel bytes of four pixels, their coverage bytes clear.
 inline __m128i channel_bytes() { return _mm_set1_epi32(0x00FFFFFF); }
 
-// The fetched picture, which the filters then replace line for line.
-struct Fetched {
-    uint32_t w = 0, h = 0;  // the picture's columns with those beside them; its lines and those below
-    uint32_t left = 0;      // fetched columns left of the picture's first
-    std::vector<Px> px;
-    // Empty, or every line filtered as the lower line of a pair blended a second time in a row.
-    std::vector<Px> lower_again;
-    Px* row(uint32_t y) { return &px[static_cast<size_t>(y) * w]; }
-    // Edge lines repeat outwards.
-    static const Px* row_clamped(const std::vector<Px>& lines, uint32_t w, uint32_t h, int64_t y) {
-        return &lines[static_cast<size_t>(std::clamp<int64_t>(y, 0, int64_t{h} - 1)) * w];
-    }
-    const Px* row_clamped(int64_t y) const { return row_clamped(px, w, h, y); }
-};
-
 // The pool the stages run on, and the least stage it takes.
 struct LineBands {
     TilePool* pool = nullptr;
     uint64_t least_pixels = kPooledScanPixels;
 };
 
-// A stage over lines [0, rows): in bands of the pool when the stage has the pool's least pixels or
-// more, else on the caller's thread. A band's lines follow one another; every stage's pixel depends
-// only on the stage before, so the bands give the bytes one thread gives.
+// Picture lines [0, rows): in bands of the pool when the picture has the pool's least pixels or more,
+// else on the caller's thread. A band's lines follow one another; a band makes every line of the
+// stages before that its lines read itself, so the bands give the bytes one thread gives. Four bands
+// a thread, so that a thread the system holds up leaves its share to the others; a band of an
+// upscaled picture (30 lines at 4x on 8 threads) fetches two lines and filters one more than its own.
 template <class Lines>
 void by_line_bands(const LineBands& bands, uint32_t rows, uint64_t pixels, Lines lines) {
     TilePool* pool = bands.pool;
@@ -97,6 +84,36 @@ void by_line_bands(const LineBands& bands, uint32_t rows, uint64_t pixels, Lines
         count);
 }
 
+// The last few lines of a stage, kept for the lines after that read them again: a band walks its
+// lines downwards, so the line given up for a new one is the topmost kept.
+template <unsigned kSlots>
+class LineCache {
+public:
+    void reset(uint32_t w) {
+        w_ = w;
+        px_.resize(size_t{w} * kSlots);
+        std::fill_n(index_, kSlots, int64_t{-1});
+    }
+    // Line y's pixels, made by make(y, pixels) unless kept.
+    template <class Make>
+    Px* get(int64_t y, Make&& make) {
+        unsigned top = 0;
+        for (unsigned k = 0; k < kSlots; ++k) {
+            if (index_[k] == y) return slot(k);
+            if (index_[k] < index_[top]) top = k;
+        }
+        index_[top] = y;
+        make(y, slot(top));
+        return slot(top);
+    }
+
+private:
+    Px* slot(unsigned k) { return &px_[size_t{k} * w_]; }
+    uint32_t w_ = 0;
+    std::vector<Px> px_;
+    int64_t index_[kSlots] = {};
+};
+
 // The upscaled image the VI shows from, when its rows are the VI's lines.
 struct UpscaledSource {
     Surface* surface = nullptr;
@@ -104,28 +121,57 @@ struct UpscaledSource {
     unsigned step = 1;   // surface pixels per fetched pixel, when the fetch is taken at a smaller scale
 };
 
-// vi_fetch.cpp: the picture's w x h console pixels from (x0, y0), the lines below it and the columns
-// beside it.
-void fetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, Fetched& f,
-           const UpscaledSource& up, const LineBands& bands);
+// An upscaled fetch's last console line read: its pixels, and its runs of pixels that the kit's
+// surface still holds as drawn and of those it does not.
+struct ConsoleLine {
+    struct Run {
+        uint32_t first, count;
+        bool surface;
+        uint32_t sx, sy;  // the run's first surface pixel
+    };
+    int64_t index = -1;
+    std::vector<Px> px;
+    std::vector<Run> runs;
+};
 
-// vi_anti_alias_dither.cpp: anti-aliasing and the dither filter, into `spare`, which then takes the
-// fetch's place; with `lower_again`, into the fetch's lower_again as well.
-void anti_alias_and_dither(Fetched& f, bool anti_alias, bool dither, bool lower_again, std::vector<Px>& spare,
-                           const LineBands& bands);
+// vi_fetch.cpp: the fetch, a line at a time: the picture's w x h console pixels from (x0, y0), the
+// lines below it and the columns beside it.
+class LineFetch {
+public:
+    LineFetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h,
+              const UpscaledSource& up);
+    uint32_t w = 0, h = 0;  // the picture's columns with those beside them; its lines and those below
+    uint32_t left = 0;      // fetched columns left of the picture's first
+    // Fetched line y (below h), w pixels; `console` keeps the console line last read, which upscaled
+    // gives the next n - 1 lines too.
+    void line(uint32_t y, Px* out, ConsoleLine& console) const;
 
-// vi_divot.cpp: the divot filter, in place (on lower_again too).
-void divot(Fetched& f, const LineBands& bands);
+private:
+    void read_console_line(uint32_t j, Px* out, std::vector<ConsoleLine::Run>* runs) const;
+    const RdramView& mem_;
+    UpscaledSource up_;
+    RdramView surface_view_{};
+    uint32_t surface_stride_ = 0, origin_ = 0, bpp_ = 2, n_ = 1, x0_ = 0, y0_ = 0, console_w_ = 0;
+    uint64_t stride_ = 0;
+    bool wide_ = false;
+};
+
+// vi_anti_alias_dither.cpp: anti-aliasing and the dither filter of a fetched line, from rows[0] to
+// rows[2], the fetched lines above, its own and below (edge lines repeated outwards); `again`: as the
+// lower line of a pair blended a second time in a row.
+void filter_line(const Px* const rows[3], uint32_t w, bool anti_alias, bool dither, bool again, Px* out);
+
+// vi_divot.cpp: the divot filter of a filtered line, in place.
+void divot_line(Px* row, uint32_t w);
 
 // vi_resample.cpp: where resampling samples: picture pixel (i, j) from fetched pixel (x0 + i, y0 + j)
-// on, at 5-bit fractions xf and yf, the same for every pixel of the picture. Picture lines from the
-// second on take their lower line from lower_again where the fetch has it.
+// on, at 5-bit fractions xf and yf, the same for every pixel of the picture.
 struct Sampling {
     uint32_t x0 = 0, y0 = 0;
     uint32_t xf = 0, yf = 0;
 };
-// Picture line j of w pixels from the fetch, opaque.
-using ResampleLine = void (*)(const Fetched& f, const Sampling& at, uint32_t j, uint32_t w, RGBA* out);
+// A picture line of w pixels from filtered lines r0 and r1 below it (of fw pixels each), opaque.
+using ResampleLine = void (*)(const Px* r0, const Px* r1, uint32_t fw, const Sampling& at, uint32_t w, RGBA* out);
 // Bilinear (`blended`: a fraction is not 0), else each fetched pixel as it is.
 ResampleLine resample_line(bool blended);
 

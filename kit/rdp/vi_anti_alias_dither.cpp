@@ -146,15 +146,6 @@ inline int partly_covered4(__m128i v) {
     return _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(kFullyCovered))) & 0x8888;
 }
 
-// Eight pixels a register where the processor has AVX2 (checked when first asked, and never assumed
-// by the compiler: only the functions below use it). The tests switch it off to see both paths give
-// the same bytes.
-std::atomic<bool> wide_vectors_allowed{true};
-bool wide_vectors() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 && wide_vectors_allowed.load(std::memory_order_relaxed);
-}
-
 // A run of a line's pixels through one filter: from x on, while the pixels and their neighbours lie
 // inside the line; returns the first pixel left to the caller.
 using FilterRun = uint32_t (*)(const Px* const rows[3], Px* out, uint32_t x, uint32_t w);
@@ -257,6 +248,13 @@ void filter_line_as(const Px* const rows[3], Px* out, uint32_t w, bool anti_alia
 }
 
 }  // namespace
+
+// Checked when first asked; the tests switch it off to see both paths give the same bytes.
+std::atomic<bool> wide_vectors_allowed{true};
+bool wide_vectors() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && wide_vectors_allowed.load(std::memory_order_relaxed);
+}
 
 void filter_line(const Px* const rows[3], uint32_t w, bool anti_alias, bool dither, bool again, Px* out) {
     const bool wide = wide_vectors();

@@ -1,5 +1,7 @@
 // The VI's last stage: gamma, out = 2 x floor(sqrt(64 x v + d)), d a noise of 0 to 63 with gamma
 // dither, else 0; gamma dither alone adds a noise bit to each channel.
+#include <immintrin.h>
+
 #include <cmath>
 
 #include "kit/rdp/vi_stages.h"
@@ -7,9 +9,12 @@
 namespace rdp::vi {
 namespace {
 
+// The noise's multipliers: a pixel's across the line and its line's.
+constexpr uint32_t kAcross = 0x9E3779B1u, kDown = 0x85EBCA77u;
+
 // The gamma dither's noise at a pixel: a byte per channel, of which the dither takes the low bits.
 uint32_t noise(uint32_t x, uint32_t y) {
-    uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u;
+    uint32_t h = x * kAcross ^ y * kDown;
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
     return h ^ (h >> 12);
@@ -30,13 +35,13 @@ inline uint8_t gamma_of(uint32_t x) { return static_cast<uint8_t>(2 * static_cas
 // Four lanes of x (32-bit) through gamma_of, as 32-bit lanes.
 inline __m128i gamma4(__m128i x) { return _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(x))); }
 
-// Gamma and its dither on picture line j, in place: each channel at its noise byte's dither bits
-// with `kDithered`, then through gamma's root with `kGamma`, else only the noise added (at most
-// 255). Four pixels a step: their noise (as `noise` gives it) and their twelve channels are worked
-// out in registers.
+// Gamma and its dither on pixels [x, w) of picture line j, in place: each channel at its noise
+// byte's dither bits with `kDithered`, then through gamma's root with `kGamma`, else only the noise
+// added (at most 255). Four pixels a step: their noise (as `noise` gives it) and their twelve
+// channels are worked out in registers, the line's end pixel by pixel.
 static_assert(kGammaDitherLevels == 1 << 6, "gamma's root is taken of the channel shifted up by 6 bits, plus the dither");
 template <bool kGamma, bool kDithered>
-void tone_in_place(RGBA* out, uint32_t w, uint32_t j, uint32_t dither_mask) {
+void tone_from(RGBA* out, uint32_t x, uint32_t w, uint32_t j, uint32_t dither_mask) {
     auto tone = [&](uint8_t v, uint32_t d) {
         if constexpr (kGamma) return gamma_of(v * kGammaDitherLevels + d);
         return static_cast<uint8_t>(std::min(v + d, 255u));
@@ -46,11 +51,11 @@ void tone_in_place(RGBA* out, uint32_t w, uint32_t j, uint32_t dither_mask) {
         p.g = tone(p.g, (d >> 8) & dither_mask);
         p.b = tone(p.b, (d >> 16) & dither_mask);
     };
-    uint32_t i = 0;
+    uint32_t i = x;
     const __m128i zero = _mm_setzero_si128(), mask = _mm_and_si128(_mm_set1_epi8(static_cast<char>(dither_mask)), channel_bytes());
-    const __m128i row = _mm_set1_epi32(static_cast<int>(j * 0x85EBCA77u)), step = _mm_set1_epi32(static_cast<int>(4 * 0x9E3779B1u));
-    __m128i across = _mm_setr_epi32(0, static_cast<int>(0x9E3779B1u), static_cast<int>(2 * 0x9E3779B1u),
-                                    static_cast<int>(3 * 0x9E3779B1u));
+    const __m128i row = _mm_set1_epi32(static_cast<int>(j * kDown)), step = _mm_set1_epi32(static_cast<int>(4 * kAcross));
+    __m128i across = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(x * kAcross)),
+                                   _mm_setr_epi32(0, static_cast<int>(kAcross), static_cast<int>(2 * kAcross), static_cast<int>(3 * kAcross)));
     for (; i + 4 <= w; i += 4) {
         __m128i d = zero;
         if constexpr (kDithered) {
@@ -80,9 +85,63 @@ void tone_in_place(RGBA* out, uint32_t w, uint32_t j, uint32_t dither_mask) {
     for (; i < w; ++i) tone_pixel(out[i], kDithered ? noise(i, j) : 0);
 }
 
+template <bool kGamma, bool kDithered>
+void tone_in_place(RGBA* out, uint32_t w, uint32_t j, uint32_t dither_mask) {
+    tone_from<kGamma, kDithered>(out, 0, w, j, dither_mask);
+}
+
+#define ZRV_AVX2 __attribute__((target("avx2")))
+
+ZRV_AVX2 inline __m256i gamma8(__m256i x) { return _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(x))); }
+
+// tone_in_place eight pixels a register: the square roots, which bound the stage, take half the
+// steps. The lanes unpack and pack back within each half of the register, so each pixel keeps its
+// place.
+template <bool kGamma, bool kDithered>
+ZRV_AVX2 void tone_in_place_avx2(RGBA* out, uint32_t w, uint32_t j, uint32_t dither_mask) {
+    uint32_t i = 0;
+    const __m256i zero = _mm256_setzero_si256(), channels = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i mask = _mm256_and_si256(_mm256_set1_epi8(static_cast<char>(dither_mask)), channels);
+    const __m256i row = _mm256_set1_epi32(static_cast<int>(j * kDown)), step = _mm256_set1_epi32(static_cast<int>(8 * kAcross));
+    __m256i across = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(static_cast<int>(kAcross)));
+    for (; i + 8 <= w; i += 8) {
+        __m256i d = zero;
+        if constexpr (kDithered) {
+            __m256i h = _mm256_xor_si256(across, row);
+            h = _mm256_xor_si256(h, _mm256_srli_epi32(h, 15));
+            h = _mm256_mullo_epi32(h, _mm256_set1_epi32(0x2C1B3C6D));
+            d = _mm256_and_si256(_mm256_xor_si256(h, _mm256_srli_epi32(h, 12)), mask);
+            across = _mm256_add_epi32(across, step);
+        }
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+        __m256i toned;
+        if constexpr (kGamma) {
+            const __m256i lo = _mm256_add_epi16(_mm256_slli_epi16(_mm256_unpacklo_epi8(v, zero), 6), _mm256_unpacklo_epi8(d, zero));
+            const __m256i hi = _mm256_add_epi16(_mm256_slli_epi16(_mm256_unpackhi_epi8(v, zero), 6), _mm256_unpackhi_epi8(d, zero));
+            const __m256i roots_lo =
+                _mm256_packs_epi32(gamma8(_mm256_unpacklo_epi16(lo, zero)), gamma8(_mm256_unpackhi_epi16(lo, zero)));
+            const __m256i roots_hi =
+                _mm256_packs_epi32(gamma8(_mm256_unpacklo_epi16(hi, zero)), gamma8(_mm256_unpackhi_epi16(hi, zero)));
+            const __m256i roots = _mm256_packus_epi16(roots_lo, roots_hi);
+            toned = _mm256_add_epi8(roots, roots);
+        } else {
+            toned = _mm256_adds_epu8(v, d);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_or_si256(_mm256_and_si256(channels, toned), _mm256_andnot_si256(channels, v)));
+    }
+    tone_from<kGamma, kDithered>(out, i, w, j, dither_mask);
+}
+
+#undef ZRV_AVX2
+
 }  // namespace
 
 ToneLine tone_line(bool gamma, bool dithered) {
+    if (wide_vectors()) {
+        if (gamma) return dithered ? tone_in_place_avx2<true, true> : tone_in_place_avx2<true, false>;
+        return dithered ? tone_in_place_avx2<false, true> : tone_in_place_avx2<false, false>;
+    }
     if (gamma) return dithered ? tone_in_place<true, true> : tone_in_place<true, false>;
     return dithered ? tone_in_place<false, true> : tone_in_place<false, false>;
 }

@@ -58,6 +58,12 @@ inline void store4(void* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m12
 // The channel bytes of four pixels, their coverage bytes clear.
 inline __m128i channel_bytes() { return _mm_set1_epi32(0x00FFFFFF); }
 
+// Whether the stages take eight pixels a register, where the processor has AVX2 (never assumed by the
+// compiler: only functions built for it use it), or four (SSE2); both give the same bytes.
+// vi_anti_alias_dither.cpp.
+extern std::atomic<bool> wide_vectors_allowed;
+bool wide_vectors();
+
 // The pool the stages run on, and the least stage it takes.
 struct LineBands {
     TilePool* pool = nullptr;

@@ -362,7 +362,8 @@ TEST(RdpVi, DitherFilterRestoresFlatDitheredColour) {
 
 // A large picture (640 x 480 at 1x, 320 x 240 at 4x) is made by the pool in bands of lines: every
 // stage on, over random memory with dithered rectangles drawn fully covered here and there, it is the
-// picture one thread makes, byte for byte, and again with the offsets and a weave.
+// picture one thread makes, byte for byte, and again with the offsets and a weave, and with the lower
+// lines of pairs blended twice.
 TEST(RdpVi, ThePoolScansALargePictureOutAsOneThread) {
     struct Case {
         uint32_t flags, width, lines;
@@ -390,10 +391,15 @@ TEST(RdpVi, ThePoolScansALargePictureOutAsOneThread) {
             pictures.push_back(scan(rig, options(true)));
             set_vi(rig, status | kSerrate, c.width, c.width, c.lines / 2);
             pictures.push_back(scan(rig, options(true)));
+            // Half a line a step, past a fraction of it: every band's first line but the picture's
+            // first blends a lower line filtered twice.
+            set_vi(rig, status, c.width, c.width, c.lines * 2, 0x400, (0x260u << 16) | 0x200);
+            pictures.push_back(scan(rig, options(true)));
         }
         ASSERT_GE(uint64_t{pictures[0].w} * pictures[0].h, 256u * 1024) << "large enough for the pool";
-        for (size_t k = 0; k < 2; ++k) {
-            const Picture &one = pictures[k], &pooled = pictures[k + 2];
+        constexpr size_t kPictures = 3;
+        for (size_t k = 0; k < kPictures; ++k) {
+            const Picture &one = pictures[k], &pooled = pictures[k + kPictures];
             ASSERT_EQ(one.px.size(), pooled.px.size());
             EXPECT_EQ(std::memcmp(one.px.data(), pooled.px.data(), one.px.size() * sizeof(rdp::RGBA)), 0) << k;
         }

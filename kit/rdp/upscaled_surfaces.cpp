@@ -57,12 +57,33 @@ void replicate_pixel(Surface& s, unsigned scale, uint32_t x, uint32_t y, uint32_
 
 namespace {
 
+// Console rows [row0, row1) of game memory, each pixel repeated scale x scale. A console row's first
+// surface row is written pixel by pixel and copied to the others whole, hidden bits too, where
+// surface rows start on a hidden byte's block of 8 bytes (at 4x always): a new surface is drawn
+// before any of its primitives, on the caller's thread, and at 4x writing each surface pixel
+// alone took several milliseconds.
 void replicate_rows(const RdramView& native, Surface& s, unsigned scale, uint32_t row0, uint32_t row1) {
-    for (uint32_t y = row0; y < row1; ++y)
+    const RdramView view = s.view();
+    const size_t row_bytes = size_t{s.width} * scale * s.bytes_per_pixel();
+    const bool rows_whole = row_bytes % 8 == 0;
+    for (uint32_t y = row0; y < row1; ++y) {
         for (uint32_t x = 0; x < s.width; ++x) {
             const StoredPixel p = load_pixel(native, native_address(s, x, y), s.size);
-            replicate_pixel(s, scale, x, y, p.value, p.hidden0, p.hidden1);
+            if (!rows_whole) {
+                replicate_pixel(s, scale, x, y, p.value, p.hidden0, p.hidden1);
+                continue;
+            }
+            for (uint32_t i = 0; i < scale; ++i)
+                store_pixel(view, static_cast<uint32_t>(size_t{y} * scale * row_bytes + (size_t{x} * scale + i) * s.bytes_per_pixel()),
+                            s.size, p);
         }
+        if (!rows_whole) continue;
+        const size_t first = size_t{y} * scale * row_bytes;
+        for (uint32_t j = 1; j < scale; ++j) {
+            std::memcpy(s.bytes.data() + first + j * row_bytes, s.bytes.data() + first, row_bytes);
+            std::memcpy(s.hidden.data() + (first + j * row_bytes) / 8, s.hidden.data() + first / 8, row_bytes / 8);
+        }
+    }
 }
 
 // The shadow's words that hold rows [row0, row1) of the image.

@@ -250,7 +250,10 @@ void filter_line_as(const Px* const rows[3], Px* out, uint32_t w, bool anti_alia
 }  // namespace
 
 // Checked when first asked; the tests switch it off to see both paths give the same bytes.
+namespace {
 std::atomic<bool> wide_vectors_allowed{true};
+}  // namespace
+
 bool wide_vectors() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2 && wide_vectors_allowed.load(std::memory_order_relaxed);

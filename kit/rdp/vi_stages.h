@@ -61,7 +61,6 @@ inline __m128i channel_bytes() { return _mm_set1_epi32(0x00FFFFFF); }
 // Whether the stages take eight pixels a register, where the processor has AVX2 (never assumed by the
 // compiler: only functions built for it use it), or four (SSE2); both give the same bytes.
 // vi_anti_alias_dither.cpp.
-extern std::atomic<bool> wide_vectors_allowed;
 bool wide_vectors();
 
 // The pool the stages run on, and the least stage it takes.

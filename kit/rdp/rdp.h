@@ -61,7 +61,11 @@ struct RGBA {
 // scans in three rounds at a load of 8, natively and under Wine alike): 640 x 480 or the 2x picture
 // (307 K pixels) took 0.55-2.0 ms pooled against 2.2-3.7 ms, faster in every round; 320 x 240 (77 K)
 // 0.17-1.3 ms against 0.54-0.82 ms, three times faster on a quiet machine but twice as slow when
-// busy, so the 1x picture stays on one thread.
+// busy, so the 1x picture stays on one thread. Measured again once the pool took the whole scan-out
+// in one run (each band every stage), medians of 40 scans in three rounds at a load of 17: 320 x 240
+// 1.14-1.32 ms pooled (best 0.20-0.24) against 0.33-0.35 ms, still three times slower when busy;
+// 640 x 480 2.5-3.8 ms (best 0.70-1.06) against 1.55-2.94 ms, slower in the median only with the
+// machine twice oversubscribed, twice as fast at its best.
 constexpr uint64_t kPooledScanPixels = 256 * 1024;
 
 struct ScanoutOptions {

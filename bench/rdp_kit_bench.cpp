@@ -13,17 +13,20 @@
 // SET_TILE and LOAD_TILE) the same four ways. Then the VI's scan-out at 1x and 4x on one thread,
 // and every case of the three RDP conformance sets (the lists the tests check against the
 // console's memory) at 1x, one thread and pool: each case's fastest run, the median per category.
+// Then, on one thread, the kit against the same kit drawing every span through its general per-pixel
+// loop (a plain drawer of the same lists): both frames and the sets' categories of game-like lists.
 // Last, the summary and the figures to keep with their aims.
 // Aims, in the native build and the Windows one alike (under Wine, on the same machine), on 8 cores:
 // the race-like frame at 1x under 2.0 ms on one thread and 0.8 ms on the pool; the menu frame at 1x
 // under 1.8 ms and 0.8 ms, at 4x under 12 ms on the pool; the VI's scan-out of 320 x 240 with every
 // stage on under 0.8 ms on one thread; at 4x, the race-like frame plus its scan-out under 6 ms on the
 // pool, and the automatic scale's probe at 4x within the kit's share of a 60 Hz frame (8.3 ms), so
-// that the automatic scale can choose 4x.
-// Usage: bench_rdp_kit [repeats] [scan | race | menu | sets]   ("scan": the scan-out figures alone,
+// that the automatic scale can choose 4x; on one thread, the kit at least 1.5 times as fast as the
+// general loop alone, on every frame and category.
+// Usage: bench_rdp_kit [repeats] [scan | race | menu | sets | plain]   ("scan": the scan-out figures alone,
 // with each stage's share; "race" or "menu": that frame alone, 1x and 4x on one thread and on the
 // pool, for a profiler; a further 0-3 times only one of them: 1x one thread, 1x pool, 4x one thread,
-// 4x pool; "sets": the conformance sets alone)
+// 4x pool; "sets": the conformance sets alone; "plain": the kit against the general loop alone)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -206,37 +209,61 @@ public:
         double single, pooled;
     };
     Times time(const rdp_test::zrdp::Case& c, unsigned cores, int runs) {
-        rdp_test::zrdp::host_words(c, start_words_);
-        words_ = start_words_;
-        start_hidden_.clear();
+        start(c);
+        const double single = best_ms(c, 1, runs);
+        return {single, best_ms(c, cores, runs)};
+    }
+    struct KitAndGeneral {
+        double kit, general;
+    };
+    // On one thread: the kit as it is, and every span through the general per-pixel loop, the two
+    // taking turns for a few rounds so that a change in the machine's load falls on both alike.
+    KitAndGeneral time_general_loop(const rdp_test::zrdp::Case& c, int runs) {
+        start(c);
         double best[2] = {1e9, 1e9};
-        for (int pooled = 0; pooled < 2; ++pooled) {
-            rdp::CommandProcessor cp(words_.data(), 0, c.rdram_size, c.rdram_size / 8, 0, pooled ? cores : 1);
-            // The processor's own storage, which its drawing points into: written in place.
-            const std::span<uint8_t> hidden = cp.hidden_rdram_in_place();
-            if (start_hidden_.empty()) {
-                rdp_test::zrdp::set_initial_hidden_bits(c, cp);
-                start_hidden_.assign(hidden.begin(), hidden.end());
-            } else {
-                std::copy(start_hidden_.begin(), start_hidden_.end(), hidden.begin());
-                put_back<uint32_t>(words_, start_words_, word_blocks_);
+        for (int round = 0; round < 3; ++round)
+            for (int general = 0; general < 2; ++general) {
+                rdp::use_general_pixel_loop(general != 0);
+                best[general] = std::min(best[general], best_ms(c, 1, runs));
             }
-            rdp_test::zrdp::run_commands(c, cp);
-            // The worker is idle between runs: the memory is the bench's to put back.
-            word_blocks_ = changed_blocks<uint32_t>(words_, start_words_);
-            const std::vector<size_t> hidden_blocks = changed_blocks<uint8_t>(hidden, start_hidden_);
-            for (int i = 0; i < runs; ++i) {
-                put_back<uint32_t>(words_, start_words_, word_blocks_);
-                put_back<uint8_t>(hidden, start_hidden_, hidden_blocks);
-                const auto t0 = Clock::now();
-                rdp_test::zrdp::run_commands(c, cp);
-                best[pooled] = std::min(best[pooled], std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-            }
-        }
+        rdp::use_general_pixel_loop(false);
         return {best[0], best[1]};
     }
 
 private:
+    void start(const rdp_test::zrdp::Case& c) {
+        rdp_test::zrdp::host_words(c, start_words_);
+        words_ = start_words_;
+        start_hidden_.clear();
+    }
+    // The fastest of `runs` runs on `threads` threads, in ms; the first call after start() sets the
+    // memory's starting hidden bits and tells which blocks the drawing changes.
+    double best_ms(const rdp_test::zrdp::Case& c, unsigned threads, int runs) {
+        rdp::CommandProcessor cp(words_.data(), 0, c.rdram_size, c.rdram_size / 8, 0, threads);
+        // The processor's own storage, which its drawing points into: written in place.
+        const std::span<uint8_t> hidden = cp.hidden_rdram_in_place();
+        if (start_hidden_.empty()) {
+            rdp_test::zrdp::set_initial_hidden_bits(c, cp);
+            start_hidden_.assign(hidden.begin(), hidden.end());
+        } else {
+            std::copy(start_hidden_.begin(), start_hidden_.end(), hidden.begin());
+            put_back<uint32_t>(words_, start_words_, word_blocks_);
+        }
+        rdp_test::zrdp::run_commands(c, cp);
+        // The worker is idle between runs: the memory is the bench's to put back.
+        word_blocks_ = changed_blocks<uint32_t>(words_, start_words_);
+        const std::vector<size_t> hidden_blocks = changed_blocks<uint8_t>(hidden, start_hidden_);
+        double best = 1e9;
+        for (int i = 0; i < runs; ++i) {
+            put_back<uint32_t>(words_, start_words_, word_blocks_);
+            put_back<uint8_t>(hidden, start_hidden_, hidden_blocks);
+            const auto t0 = Clock::now();
+            rdp_test::zrdp::run_commands(c, cp);
+            best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+        return best;
+    }
+
     static constexpr size_t kBlock = 1024;
     // The blocks of `now` that differ from `start`, by their first index.
     template <class T>
@@ -309,6 +336,92 @@ void conformance_figures(int repeats, unsigned cores) {
     }
 }
 
+// The kit on one thread against a plain drawer of the same lists: the same kit with every span
+// through the general per-pixel loop (rdp::use_general_pixel_loop), each pixel through every stage
+// its state asks for, without the loops made per state's texels and combiner or the lean one; both
+// draw the same bytes (test_rdp_conformance holds them to it). Its samplers stay the ones planned
+// per tile, and the loop stays compiled for the primitive's cycles, texture, shade and depth, so the
+// stand-in is if anything faster than a plain drawer: the ratios are the least the kit gains. Aim:
+// the kit at least 1.5 times as fast everywhere.
+struct SceneAgainstGeneral {
+    std::string name;
+    double kit_ms = 0, general_ms = 0;  // medians over a category's cases
+    double ratio = 0;                   // general / kit: over a category, the median of its cases'
+};
+constexpr double kAimOverGeneralLoop = 1.5;
+
+// A frame drawn on one thread both ways, alternating twice: the fastest run each way, in ms.
+SceneAgainstGeneral frame_against_general(const char* name, const CommandList& list, int repeats,
+                                          void (*store_textures)(rdp_test::Rig&)) {
+    rdp_test::Rig rig(1);
+    store_textures(rig);
+    double best[2] = {1e9, 1e9};
+    for (int round = 0; round < 2; ++round)
+        for (int general = 0; general < 2; ++general) {
+            rdp::use_general_pixel_loop(general != 0);
+            best[general] = std::min(best[general], time_list(rig, list, repeats) * 1000 / repeats);
+        }
+    rdp::use_general_pixel_loop(false);
+    return {name, best[0], best[1], best[1] / best[0]};
+}
+
+// The frames, and the conformance sets' categories of lists a game sends (race, menu, textured
+// triangles and rectangles, perspective, edges, mip levels): each case's fastest of a few runs.
+std::vector<SceneAgainstGeneral> figures_against_general(int repeats) {
+    std::vector<SceneAgainstGeneral> scenes;
+    scenes.push_back(frame_against_general("race-like frame", rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000),
+                                           repeats, [](rdp_test::Rig& rig) { rdp_test::store_race_textures(rig, 0x300000, 5); }));
+    scenes.push_back(frame_against_general("menu frame", rdp_test::menu_list(0x100000, 0x200000), repeats,
+                                           [](rdp_test::Rig& rig) { rdp_test::store_menu_textures(rig, 0x200000, 9); }));
+    struct SetCategories {
+        const char* set;
+        const char* tag;
+        std::vector<std::string> categories;
+    };
+    const SetCategories kCategories[] = {{"conformance", "set1", {"race", "textured", "texrect"}},
+                                         {"conformance-2", "set2", {"menu", "persp", "edge", "lod"}},
+                                         {"conformance-3", "set3", {"persp", "edge", "lod"}}};
+    const std::filesystem::path sets = std::filesystem::u8path(ZRV_RDP_CONFORMANCE_SETS);
+    const int runs = std::clamp(repeats / 4, 1, 5);
+    CaseTimer timer;
+    for (const SetCategories& set : kCategories) {
+        std::vector<std::string> names;
+        try {
+            names = rdp_test::zrdp::case_names(sets / set.set);
+        } catch (const std::exception& e) {
+            std::printf("[bench]   %s: %s\n", set.set, e.what());
+            continue;
+        }
+        for (const std::string& category : set.categories) {
+            std::vector<double> kit, general, ratios;
+            for (const std::string& name : names) {
+                if (name.substr(0, name.find_last_of('_')) != category) continue;
+                try {
+                    const rdp_test::zrdp::Case c = rdp_test::zrdp::read_case(sets / set.set / (name + ".zrdp"), name);
+                    const CaseTimer::KitAndGeneral t = timer.time_general_loop(c, runs);
+                    kit.push_back(t.kit);
+                    general.push_back(t.general);
+                    ratios.push_back(t.general / t.kit);
+                } catch (const std::exception& e) {
+                    std::printf("[bench]   %s: %s\n", name.c_str(), e.what());
+                }
+            }
+            if (ratios.empty()) continue;
+            scenes.push_back({std::string(set.tag) + " " + category, median(kit), median(general), median(ratios)});
+        }
+    }
+    return scenes;
+}
+
+void print_against_general(const std::vector<SceneAgainstGeneral>& scenes) {
+    std::printf("[bench] the kit against the general per-pixel loop alone, 1 thread, ms (a category: medians of its "
+                "cases; ratio general / kit, the median of the cases'; aim %.1f):\n",
+                kAimOverGeneralLoop);
+    for (const SceneAgainstGeneral& k : scenes)
+        std::printf("[bench]   %-16s kit %7.3f  general loop %7.3f  ratio %.2f%s\n", k.name.c_str(), k.kit_ms,
+                    k.general_ms, k.ratio, k.ratio >= kAimOverGeneralLoop ? "" : "  below the aim");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -323,10 +436,11 @@ int main(int argc, char** argv) {
     };
     const std::string mode = argc > 2 ? argv[2] : "";
     int repeats = 20, only = -1;
-    const bool known_mode = mode.empty() || mode == "scan" || mode == "sets" || mode == "race" || mode == "menu";
+    const bool known_mode =
+        mode.empty() || mode == "scan" || mode == "sets" || mode == "plain" || mode == "race" || mode == "menu";
     if (argc > 4 || (argc > 1 && !number(argv[1], 1, 100000, repeats)) || !known_mode ||
         (argc > 3 && ((mode != "race" && mode != "menu") || !number(argv[3], 0, 3, only)))) {
-        std::fprintf(stderr, "usage: bench_rdp_kit [repeats (1 or more)] [scan | sets | race [0-3] | menu [0-3]]\n");
+        std::fprintf(stderr, "usage: bench_rdp_kit [repeats (1 or more)] [scan | sets | plain | race [0-3] | menu [0-3]]\n");
         return 2;
     }
     unsigned cores = std::thread::hardware_concurrency();
@@ -349,6 +463,12 @@ int main(int argc, char** argv) {
     // "sets": the conformance sets alone.
     if (mode == "sets") {
         conformance_figures(repeats, cores);
+        return 0;
+    }
+
+    // "plain": the kit against the general per-pixel loop alone.
+    if (mode == "plain") {
+        print_against_general(figures_against_general(repeats));
         return 0;
     }
 
@@ -470,6 +590,8 @@ int main(int argc, char** argv) {
     const double menu_scan1 = scan_4x(single4, menu, kMenuViMode, repeats),
                  menu_scanp = scan_4x(pooled4, menu, kMenuViMode, repeats);
     conformance_figures(repeats, cores);
+    const std::vector<SceneAgainstGeneral> against_general = figures_against_general(repeats);
+    print_against_general(against_general);
 
     auto ms_of = [&](double total) { return total * 1000 / repeats; };
     const double probe[] = {rdp::measure_frame_cost_ms(1), rdp::measure_frame_cost_ms(2), rdp::measure_frame_cost_ms(4)};
@@ -490,5 +612,10 @@ int main(int argc, char** argv) {
                 "%.2f / texturing %.2f / two-cycle fog %.2f ms\n",
                 ms[0], ms[1] - ms[0], ms[2] - ms[1], ms[3] - ms[2]);
     std::printf("[bench]   pool speed-up, shaded triangles of 8 / 32 px  %.2f / %.2f\n", speed_up[0], speed_up[1]);
+    std::printf("[bench]   kit against the general loop alone, 1 thread, general / kit (aim %.1f everywhere): ",
+                kAimOverGeneralLoop);
+    for (const SceneAgainstGeneral& k : against_general)
+        std::printf("%s%s %.2f", &k == &against_general.front() ? "" : ", ", k.name.c_str(), k.ratio);
+    std::printf("\n");
     return 0;
 }

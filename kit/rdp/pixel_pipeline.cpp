@@ -11,6 +11,7 @@
 // Colour on coverage writes the colour only when the pixel's and memory's samples together reach
 // full coverage; otherwise only the coverage changes.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 
@@ -191,6 +192,9 @@ bool lean_span(const RenderState& st, const SpanSetup& setup) {
            !m.z_update_en && !(m.cycle_type == kTwoCycle && m.alpha_compare_en) && st.color.size >= kSize16;
 }
 
+// See use_general_pixel_loop (rdp.h): read once per state and thread, when its set-up is made.
+std::atomic<bool> general_pixel_loop_only{false};
+
 void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     const OtherModes& m = st.modes;
     const bool two_cycle = m.cycle_type == kTwoCycle;
@@ -219,8 +223,9 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     // Otherwise every pixel drawn may count as whole: zap stores full and save keeps memory's.
     setup.counts_samples = m.cvg_dest == kCvgClamp || m.cvg_dest == kCvgWrap || m.antialias_en ||
                            m.cvg_times_alpha || m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
-    setup.plain_writes = plain_writes(st);
-    setup.lean = lean_span(st, setup);
+    const bool general_only = general_pixel_loop_only.load(std::memory_order_relaxed);
+    setup.plain_writes = !general_only && plain_writes(st);
+    setup.lean = !general_only && lean_span(st, setup);
     setup.yuv = false;
     if (setup.reads_texture) {
         bool palette = false;
@@ -716,6 +721,8 @@ DrawPixels draw_pixels_for(bool textured, bool shade, bool depth, bool lean) {
 }
 
 }  // namespace
+
+void use_general_pixel_loop(bool on) { general_pixel_loop_only.store(on, std::memory_order_relaxed); }
 
 void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
                const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage) {

@@ -96,6 +96,13 @@ struct ScanoutOptions {
 // default); off, it takes four a register (SSE2), with the same bytes. For the tests of both paths.
 void allow_wide_vectors(bool allowed);
 
+// Whether every span of one- and two-cycle modes (texture rectangles' lines as well) is drawn by the
+// pipeline's general loop, each pixel through every stage its state asks for, rather than by the
+// plain loops made for a state's texels and combiner and the lean one; off by default. Both draw the
+// same bytes: on, it measures what the made loops save (bench_rdp_kit plain), and lets the tests hold
+// the general loop alone to the console's memory. Taken up by the states decoded after it is set.
+void use_general_pixel_loop(bool on);
+
 class Renderer;
 class TilePool;
 class Upscaler;

@@ -3,7 +3,8 @@
 // RDP command lists with the memory the console's RDP leaves after them. Every case runs through the
 // kit on one thread, several times on the tile pool and with the 4x upscaled pass, and each run must
 // leave exactly the expected RDRAM and hidden bits: drawing at a higher scale or on more threads never
-// changes game memory.
+// changes game memory. One more run on one thread draws every span through the pipeline's general
+// loop alone (rdp::use_general_pixel_loop), which must leave the bytes of the loops made per state.
 //
 // A set may list in known_differences.txt the cases the kit does not match yet, each with what still
 // differs. A listed case must still be drawn alike by every run, and fails once it matches, so that
@@ -93,6 +94,15 @@ Memory run_kit(const Case& c, const Memory& start, unsigned threads, uint32_t fl
     zrdp::run_commands(c, cp);
     m.hidden = cp.hidden_rdram();
     return m;
+}
+
+// The same on one thread, every span through the general per-pixel loop.
+Memory run_general_loop(const Case& c, const Memory& start) {
+    struct GeneralLoop {
+        GeneralLoop() { rdp::use_general_pixel_loop(true); }
+        ~GeneralLoop() { rdp::use_general_pixel_loop(false); }
+    } general;
+    return run_kit(c, start, 1);
 }
 
 // How a run's memory differs from the expected: the count of bytes and halfwords, and the first.
@@ -203,6 +213,7 @@ TEST_P(RdpConformance, LeavesTheConsolesMemoryOnOneThreadOnThePoolAndAt4x) {
     // rows where bands meet: a race there shows only on some runs.
     for (const unsigned threads : kPoolRuns)
         EXPECT_EQ(differences(run_kit(c, start, threads), single), "") << "pool of " << threads << " against one thread";
+    EXPECT_EQ(differences(run_general_loop(c, start), single), "") << "the general loop alone against one thread";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RdpConformance, ::testing::ValuesIn(all_cases()),

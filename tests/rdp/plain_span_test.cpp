@@ -3,8 +3,10 @@
 // those read once per span. With image reads on, a span leaves the same bytes (the pixel still
 // replaces memory, its coverage full) but takes the general per-pixel loop: each case draws its list
 // both ways and the whole memory, hidden bits included, must agree, and each way must have been
-// drawn by the loop the case is for. The noise modes, which no recorded console output covers, are
-// among the cases.
+// drawn by the loop the case is for. Drawn without image reads but with every span sent to the
+// general loop (rdp::use_general_pixel_loop, which bench_rdp_kit measures the made loops against),
+// the list leaves the same bytes again, no plain loop drawing. The noise modes, which no recorded
+// console output covers, are among the cases.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -108,14 +110,16 @@ struct Memory {
     std::vector<uint8_t> hidden;
     unsigned spans[2] = {};  // by kind of plain loop
 };
-Memory draw(const CommandList& list) {
+Memory draw(const CommandList& list, bool general_loop = false) {
     Rig rig;
+    rdp::use_general_pixel_loop(general_loop);
     std::mt19937 rng(77);
     for (uint32_t a = 0; a < 4096; a += 2) rig.put16(kTexels + a, static_cast<uint16_t>(rng()));
     for (std::atomic<unsigned>& n : plain_spans) n = 0;
     rdp::set_plain_span_hook(&count_plain_span);
     rig.run(list);
     rdp::set_plain_span_hook(nullptr);
+    rdp::use_general_pixel_loop(false);
     return Memory{rig.words, rig.cp.hidden_rdram(), {plain_spans[0], plain_spans[1]}};
 }
 
@@ -155,18 +159,23 @@ TEST(RdpPlainSpans, LeaveTheBytesOfTheGeneralLoop) {
     for (const PlainCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Memory plain = draw(plain_list(c, false)), general = draw(plain_list(c, true));
-        ASSERT_EQ(plain.words.size(), general.words.size());
-        size_t differing = 0, first = 0;
-        for (size_t i = 0; i < plain.words.size(); ++i)
-            if (plain.words[i] != general.words[i] && differing++ == 0) first = i;
-        EXPECT_EQ(differing, 0u) << "first at byte 0x" << std::hex << first * 4;
-        EXPECT_TRUE(plain.hidden == general.hidden);
+        const Memory forced = draw(plain_list(c, false), true);
+        for (const Memory* other : {&general, &forced}) {
+            ASSERT_EQ(plain.words.size(), other->words.size());
+            size_t differing = 0, first = 0;
+            for (size_t i = 0; i < plain.words.size(); ++i)
+                if (plain.words[i] != other->words[i] && differing++ == 0) first = i;
+            EXPECT_EQ(differing, 0u) << (other == &forced ? "general loop forced" : "image reads")
+                                     << ": first at byte 0x" << std::hex << first * 4;
+            EXPECT_TRUE(plain.hidden == other->hidden);
+        }
         // Each way took the loops the case is for: its plain spans the one kind, and with image
         // reads none.
         const unsigned expected = static_cast<unsigned>(c.loop);
         EXPECT_GT(plain.spans[expected], 0u);
         EXPECT_EQ(plain.spans[expected ^ 1], 0u);
         EXPECT_EQ(general.spans[0] + general.spans[1], 0u);
+        EXPECT_EQ(forced.spans[0] + forced.spans[1], 0u);
         // The list draws: the image is not left as it was.
         EXPECT_NE(plain.words, Memory{draw({sync_full()})}.words);
     }

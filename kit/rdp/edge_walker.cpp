@@ -328,6 +328,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     };
     // Each line sets all of the coverage it reads: it is made once, not cleared for every line.
     LineCoverage cov;
+    const PrimitiveSpans spans(mem, st, attrs);
     for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
         if (outside_field(scissor, line, scale)) continue;
 
@@ -368,7 +369,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         if (cycles) start_x = line_attribute_starts(t, walk, line, y0, scale, attrs);
         if (lod_line_ends) plan_lod_line_end(t, walk, line, y0, start_x, valid, cov, line_spanned(line + 1), attrs);
         const int64_t dx = cycles ? clamp_offset(x0 - start_x) * 65536 : 0;
-        draw_span(mem, st, line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), attrs, dx, &cov);
+        spans.draw(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), dx, &cov);
     }
 }
 

@@ -67,8 +67,12 @@ constexpr int kShadeSlot = 0, kDepthSlot = 4, kTexSlot = 5;
 struct TriangleWalk {
     bool latch_last = false;  // the major edge is latched on each line's last sub-scanline
     int64_t lines = 0;        // the line, counted from YH's, that on_line holds
-    uint32_t on_line[kWalkedAttributes] = {}, dvde[kWalkedAttributes] = {};
-    uint32_t down[kWalkedAttributes] = {}, across[kWalkedAttributes] = {};
+    // Worked four slots at a time (see line_attribute_starts); a slot not planned stays 0, as
+    // its start then does.
+    alignas(16) uint32_t on_line[kWalkedAttributes] = {};
+    alignas(16) uint32_t dvde[kWalkedAttributes] = {};
+    alignas(16) uint32_t down[kWalkedAttributes] = {};
+    alignas(16) uint32_t across[kWalkedAttributes] = {};
     int64_t line_step[kWalkedAttributes] = {};  // DvDe less DvDy, each to 1/128
 
     void plan(int slot, int32_t value, int32_t dvdx, int32_t dvde_, int32_t dvdy) {
@@ -112,25 +116,39 @@ int outermost_sub_scanline(bool left_major, const int64_t (&edge)[kSubScanlines]
     return k;
 }
 
+// Four 32-bit lanes times one 32-bit value, to their low 32 bits (SSE2 multiplies two lanes at once).
+inline __m128i times(__m128i v, uint32_t k) {
+    const __m128i kk = _mm_set1_epi32(static_cast<int32_t>(k));
+    const __m128i even = _mm_mul_epu32(v, kk), odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), kk);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+// Four 32-bit lanes sign-extended into two pairs of 64-bit ones.
+inline void store_widened(int64_t* out, __m128i v) {
+    const __m128i sign = _mm_srai_epi32(v, 31);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(v, sign));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(v, sign));
+}
+
 // The attributes' starts of one line, all at one whole pixel: the one holding the major edge on
 // the line's latched sub-scanline. Returns that pixel. Lines come in order, so the walk steps down.
-int64_t line_attribute_starts(const Triangle& t, TriangleWalk& w, int32_t line, int32_t y0, unsigned scale,
-                              SpanAttributes& attrs) {
+[[gnu::always_inline]] inline int64_t line_attribute_starts(const Triangle& t, TriangleWalk& w, int32_t line,
+                                                            int32_t y0, unsigned scale, SpanAttributes& attrs) {
     // The edge here steps a quarter of DxHDy a sub-scanline, both without their lowest bit.
     const int64_t step = (t.dxhdy >> 2) & ~1;
     const int64_t first = int64_t{t.xh & ~1} + (int64_t{line} * kSubScanlines - y0) * step;
     const int64_t last = first + kLastSubScanline * step;
     const int64_t first_x = edge_x(first, scale), last_x = edge_x(last, scale);
     int64_t latched = w.latch_last ? last_x : first_x;
-    // A copy of its own, so that the starts below are worked side by side.
-    uint32_t down[kWalkedAttributes];
-    std::copy(std::begin(w.down), std::end(w.down), down);
-    if (first_x - first != last_x - last) {
+    const uint32_t* down = w.down;
+    alignas(16) uint32_t wrapped_down[kWalkedAttributes];
+    if (first_x - first != last_x - last) [[unlikely]] {
         int64_t edge[kSubScanlines];
         for (int k = 0; k < kSubScanlines; ++k) edge[k] = edge_x(first + k * step, scale);
         const int k = outermost_sub_scanline(t.left_major, edge);
         latched = edge[k];
-        for (int c = 0; c < kWalkedAttributes; ++c) down[c] = static_cast<uint32_t>(w.move_down(c, k));
+        for (int c = 0; c < kWalkedAttributes; ++c) wrapped_down[c] = static_cast<uint32_t>(w.move_down(c, k));
+        down = wrapped_down;
     }
     const int32_t edge = wrap32(latched);
     const uint32_t xfrac = (static_cast<uint32_t>(edge) >> kEdgeFractionDropBits) & 0xFF;
@@ -139,16 +157,26 @@ int64_t line_attribute_starts(const Triangle& t, TriangleWalk& w, int32_t line, 
     w.lines = lines;
     constexpr uint32_t kLineValueMask = ~((uint32_t{1} << kLineValueDropBits) - 1);
     constexpr uint32_t kStartMask = ~((uint32_t{1} << kStartDropBits) - 1);
-    int32_t start[kWalkedAttributes];
-    for (int c = 0; c < kWalkedAttributes; ++c) {
-        w.on_line[c] += w.dvde[c] * moved;
-        start[c] = static_cast<int32_t>(((w.on_line[c] & kLineValueMask) + down[c] - xfrac * w.across[c]) & kStartMask);
+    // Slots 0 .. 3 (shade) and 4 .. 7 (depth, s, t, w), four lanes each.
+    __m128i start[2];
+    for (int half = 0; half < 2; ++half) {
+        auto lanes = [&](const uint32_t* v) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v + half * 4)); };
+        __m128i& on_line = reinterpret_cast<__m128i&>(w.on_line[half * 4]);
+        // Lines come one after another on one thread, or a band's eight.
+        const __m128i dvde = lanes(w.dvde);
+        on_line = _mm_add_epi32(on_line, moved == 1 ? dvde : times(dvde, moved));
+        const __m128i at_pixel = _mm_sub_epi32(_mm_add_epi32(_mm_and_si128(on_line, _mm_set1_epi32(kLineValueMask)),
+                                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + half * 4))),
+                                               times(lanes(w.across), xfrac));
+        start[half] = _mm_and_si128(at_pixel, _mm_set1_epi32(static_cast<int32_t>(kStartMask)));
     }
-    if (t.shade)
-        for (int c = 0; c < 4; ++c) attrs.start[c] = start[kShadeSlot + c];
-    if (t.depth) attrs.start[4] = start[kDepthSlot];
-    if (t.texture)
-        for (int c = 0; c < 3; ++c) attrs.tex[c] = start[kTexSlot + c];
+    // A slot the triangle does not have holds 0, as the start it leaves.
+    static_assert(kShadeSlot == 0 && kDepthSlot == 4 && kTexSlot == 5);
+    store_widened(attrs.start, start[0]);
+    alignas(16) int32_t rest[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), start[1]);
+    attrs.start[4] = rest[0];
+    for (int c = 0; c < 3; ++c) attrs.tex[c] = rest[1 + c];
     return edge >> 16;
 }
 

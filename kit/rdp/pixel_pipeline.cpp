@@ -699,6 +699,66 @@ void fill_line(const RdramView& mem, const ImageState& img, int32_t y, int32_t x
     for (int32_t x = x0; x < x1; ++x) write_fill(mem, img, pixel_address(img, x, y), fill);
 }
 
+// An upscaled 16-bit fill of pixels [x0, x1) of line y, x0 >= 0, their addresses stepping (see
+// line_addresses_step): each console pixel's block of `n` pixels takes the fill word's half that
+// pixel takes, the high half for an even one. Whole 8-byte blocks of memory take their four pixels'
+// halves as two words and their hidden bits in one byte, as fill_line16 does.
+void fill_upscaled_line16(const RdramView& mem, const ImageState& img, int32_t y, int32_t x0, int32_t x1,
+                          uint32_t fill, int32_t n) {
+    int32_t console_x = x0 / n, left_in_block = (console_x + 1) * n - x0;
+    auto next_half = [&]() -> uint32_t {
+        const uint32_t half = console_x & 1 ? fill & 0xFFFF : fill >> 16;
+        if (--left_in_block == 0) {
+            ++console_x;
+            left_in_block = n;
+        }
+        return half;
+    };
+    auto hidden = [](uint32_t half, unsigned j) { return static_cast<uint8_t>(half & 1 ? 3u << (2 * j) : 0); };
+    uint32_t addr = pixel_address(img, x0, y);
+    int32_t x = x0;
+    for (; x < x1 && (addr & 7) != 0; ++x, addr += 2) {
+        const uint32_t half = next_half();
+        write_fill(mem, img, addr, half | half << 16);
+    }
+    struct Block {
+        uint32_t word0, word1;
+        uint8_t hidden;
+    };
+    auto next_block = [&]() {
+        const uint32_t h0 = next_half(), h1 = next_half(), h2 = next_half(), h3 = next_half();
+        return Block{h0 << 16 | h1, h2 << 16 | h3,
+                     static_cast<uint8_t>(hidden(h0, 0) | hidden(h1, 1) | hidden(h2, 2) | hidden(h3, 3))};
+    };
+    // The halves repeat every two console pixels: with n even that is n / 2 whole blocks, worked
+    // out once.
+    constexpr int32_t kMostPeriodBlocks = 8;
+    const int32_t period = n % 2 == 0 && n / 2 <= kMostPeriodBlocks ? n / 2 : 0;
+    Block blocks[kMostPeriodBlocks];
+    for (int32_t i = 0; i < period && x1 - x - 4 * i >= 4; ++i) blocks[i] = next_block();
+    for (int32_t i = 0; x1 - x >= 4 && mem.fits(addr, 8); x += 4, addr += 8) {
+        Block b;
+        if (period) {
+            b = blocks[i];
+            if (++i == period) i = 0;
+        } else {
+            b = next_block();
+        }
+        mem.store32(addr, b.word0);
+        mem.store32(addr + 4, b.word1);
+        mem.store_hidden_block(addr, b.hidden);
+    }
+    // The pixels left pick up where the blocks drawn end.
+    if (period && x < x1) {
+        console_x = x / n;
+        left_in_block = (console_x + 1) * n - x;
+    }
+    for (; x < x1; ++x, addr += 2) {
+        const uint32_t half = next_half();
+        write_fill(mem, img, addr, half | half << 16);
+    }
+}
+
 using DrawPixels = void (*)(const RdramView&, const RenderState&, int32_t, int32_t, int32_t, const SpanAttributes&,
                             int64_t, const LineCoverage*, SpanSetup&);
 // A lean state has no depth.
@@ -756,6 +816,11 @@ struct PlannedSpans {
         if (st.scale > 1 && img.size == kSize16) {
             // The fill word's halves go to even and odd console pixels, whole blocks of the upscaled image.
             const int32_t n = st.scale;
+            if (x0 < x1 && line_addresses_step(img, y, x0, x1) &&
+                pixel_address(img, x0, y) <= 0xFFFFFFFFu - static_cast<uint32_t>(x1 - x0) * 2) {
+                fill_upscaled_line16(mem, img, y, x0, x1, st.fill_color, n);
+                return;
+            }
             for (int32_t x = x0; x < x1;) {
                 const int32_t console_x = x / n;
                 // Left of 0 a block would straddle the division's rounding: one pixel at a time there.

@@ -1,5 +1,8 @@
 // Command decoding: state commands update the render state, draw commands queue primitives.
+#include <algorithm>
 #include <atomic>
+
+#include <emmintrin.h>
 
 #include "kit/rdp/pipeline.h"
 
@@ -46,10 +49,18 @@ Color unpack_rgba8888(uint32_t w) {
                  static_cast<int32_t>((w >> 8) & 0xFF), static_cast<int32_t>(w & 0xFF)};
 }
 
-// Shade words hold two channels each: r and b in the high halves, g and a in the low ones.
-uint32_t channel_half(uint32_t w, int c) { return (c & 1) ? (w & 0xFFFF) : (w >> 16); }
-int32_t fixed_16_16(const uint32_t* w, unsigned int_word, unsigned frac_word, int c) {
-    return static_cast<int32_t>((channel_half(w[int_word], c) << 16) | channel_half(w[frac_word], c));
+// Shade words hold two channels each: r and b in the high halves, g and a in the low ones, the
+// integer parts in two words and the fractions in two others. One coefficient of the four
+// channels (or of s, t and w, w where blue would be), `count` of them, as s15.16: each channel's
+// halves side by side (in the words' host order, a low half first), then r, g, b, a.
+void store_coefficients(const uint32_t* w, unsigned int_word, unsigned frac_word, int32_t* out, int count) {
+    const __m128i whole = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + int_word));
+    const __m128i fraction = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + frac_word));
+    // g, r, a, b, each its fraction below its integer part.
+    const __m128i gras = _mm_unpacklo_epi16(fraction, whole);
+    alignas(16) int32_t rgba[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rgba), _mm_shuffle_epi32(gras, _MM_SHUFFLE(2, 3, 0, 1)));
+    std::copy(rgba, rgba + count, out);
 }
 
 void decode_other_modes(OtherModes& m, uint32_t w0, uint32_t w1) {
@@ -297,7 +308,9 @@ void Renderer::texture_command(uint32_t op, const uint32_t* w, unsigned n) {
 
 void Renderer::decode_triangle(const uint32_t* w, unsigned n) {
     uint32_t op = field(w[0], 24, 6);
-    Triangle t;
+    Primitive p;
+    p.kind = Primitive::kTriangle;
+    Triangle& t = p.tri;
     t.shade = op & 4;
     bool texture = op & 2;
     t.depth = op & 1;
@@ -319,24 +332,18 @@ void Renderer::decode_triangle(const uint32_t* w, unsigned n) {
     t.dxmdy = static_cast<int32_t>(w[7]);
     if (t.shade) {
         const uint32_t* s = w + 8;
-        for (int c = 0; c < 4; ++c) {
-            unsigned k = static_cast<unsigned>(c >> 1);
-            t.rgba[c] = fixed_16_16(s, 0 + k, 4 + k, c);
-            t.drgba_dx[c] = fixed_16_16(s, 2 + k, 6 + k, c);
-            t.drgba_de[c] = fixed_16_16(s, 8 + k, 12 + k, c);
-            t.drgba_dy[c] = fixed_16_16(s, 10 + k, 14 + k, c);
-        }
+        store_coefficients(s, 0, 4, t.rgba, 4);
+        store_coefficients(s, 2, 6, t.drgba_dx, 4);
+        store_coefficients(s, 8, 12, t.drgba_de, 4);
+        store_coefficients(s, 10, 14, t.drgba_dy, 4);
     }
     if (texture) {
         // s, t and w share the shade coefficients' layout, w where blue would be.
         const uint32_t* x = w + 8 + (t.shade ? 16 : 0);
-        for (int c = 0; c < 3; ++c) {
-            unsigned k = static_cast<unsigned>(c >> 1);
-            t.stw[c] = fixed_16_16(x, 0 + k, 4 + k, c);
-            t.dstw_dx[c] = fixed_16_16(x, 2 + k, 6 + k, c);
-            t.dstw_de[c] = fixed_16_16(x, 8 + k, 12 + k, c);
-            t.dstw_dy[c] = fixed_16_16(x, 10 + k, 14 + k, c);
-        }
+        store_coefficients(x, 0, 4, t.stw, 3);
+        store_coefficients(x, 2, 6, t.dstw_dx, 3);
+        store_coefficients(x, 8, 12, t.dstw_de, 3);
+        store_coefficients(x, 10, 14, t.dstw_dy, 3);
     }
     if (t.depth) {
         const uint32_t* z = w + 8 + (t.shade ? 16 : 0) + (texture ? 16 : 0);
@@ -345,9 +352,6 @@ void Renderer::decode_triangle(const uint32_t* w, unsigned n) {
         t.dzde = static_cast<int32_t>(z[2]);
         t.dzdy = static_cast<int32_t>(z[3]);
     }
-    Primitive p;
-    p.kind = Primitive::kTriangle;
-    p.tri = t;
     queue(p);
 }
 

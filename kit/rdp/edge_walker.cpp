@@ -22,6 +22,8 @@
 #include <iterator>
 #include <utility>
 
+#include <emmintrin.h>
+
 #include "kit/rdp/pipeline.h"
 #include "kit/rdp/scissor_edges.h"
 
@@ -65,8 +67,12 @@ constexpr int kShadeSlot = 0, kDepthSlot = 4, kTexSlot = 5;
 struct TriangleWalk {
     bool latch_last = false;  // the major edge is latched on each line's last sub-scanline
     int64_t lines = 0;        // the line, counted from YH's, that on_line holds
-    uint32_t on_line[kWalkedAttributes] = {}, dvde[kWalkedAttributes] = {};
-    uint32_t down[kWalkedAttributes] = {}, across[kWalkedAttributes] = {};
+    // Worked four slots at a time (see line_attribute_starts); a slot not planned stays 0, as
+    // its start then does.
+    alignas(16) uint32_t on_line[kWalkedAttributes] = {};
+    alignas(16) uint32_t dvde[kWalkedAttributes] = {};
+    alignas(16) uint32_t down[kWalkedAttributes] = {};
+    alignas(16) uint32_t across[kWalkedAttributes] = {};
     int64_t line_step[kWalkedAttributes] = {};  // DvDe less DvDy, each to 1/128
 
     void plan(int slot, int32_t value, int32_t dvdx, int32_t dvde_, int32_t dvdy) {
@@ -110,25 +116,39 @@ int outermost_sub_scanline(bool left_major, const int64_t (&edge)[kSubScanlines]
     return k;
 }
 
+// Four 32-bit lanes times one 32-bit value, to their low 32 bits (SSE2 multiplies two lanes at once).
+inline __m128i times(__m128i v, uint32_t k) {
+    const __m128i kk = _mm_set1_epi32(static_cast<int32_t>(k));
+    const __m128i even = _mm_mul_epu32(v, kk), odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), kk);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+// Four 32-bit lanes sign-extended into two pairs of 64-bit ones.
+inline void store_widened(int64_t* out, __m128i v) {
+    const __m128i sign = _mm_srai_epi32(v, 31);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(v, sign));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(v, sign));
+}
+
 // The attributes' starts of one line, all at one whole pixel: the one holding the major edge on
 // the line's latched sub-scanline. Returns that pixel. Lines come in order, so the walk steps down.
-int64_t line_attribute_starts(const Triangle& t, TriangleWalk& w, int32_t line, int32_t y0, unsigned scale,
-                              SpanAttributes& attrs) {
+[[gnu::always_inline]] inline int64_t line_attribute_starts(const Triangle& t, TriangleWalk& w, int32_t line,
+                                                            int32_t y0, unsigned scale, SpanAttributes& attrs) {
     // The edge here steps a quarter of DxHDy a sub-scanline, both without their lowest bit.
     const int64_t step = (t.dxhdy >> 2) & ~1;
     const int64_t first = int64_t{t.xh & ~1} + (int64_t{line} * kSubScanlines - y0) * step;
     const int64_t last = first + kLastSubScanline * step;
     const int64_t first_x = edge_x(first, scale), last_x = edge_x(last, scale);
     int64_t latched = w.latch_last ? last_x : first_x;
-    // A copy of its own, so that the starts below are worked side by side.
-    uint32_t down[kWalkedAttributes];
-    std::copy(std::begin(w.down), std::end(w.down), down);
-    if (first_x - first != last_x - last) {
+    const uint32_t* down = w.down;
+    alignas(16) uint32_t wrapped_down[kWalkedAttributes];
+    if (first_x - first != last_x - last) [[unlikely]] {
         int64_t edge[kSubScanlines];
         for (int k = 0; k < kSubScanlines; ++k) edge[k] = edge_x(first + k * step, scale);
         const int k = outermost_sub_scanline(t.left_major, edge);
         latched = edge[k];
-        for (int c = 0; c < kWalkedAttributes; ++c) down[c] = static_cast<uint32_t>(w.move_down(c, k));
+        for (int c = 0; c < kWalkedAttributes; ++c) wrapped_down[c] = static_cast<uint32_t>(w.move_down(c, k));
+        down = wrapped_down;
     }
     const int32_t edge = wrap32(latched);
     const uint32_t xfrac = (static_cast<uint32_t>(edge) >> kEdgeFractionDropBits) & 0xFF;
@@ -137,16 +157,26 @@ int64_t line_attribute_starts(const Triangle& t, TriangleWalk& w, int32_t line, 
     w.lines = lines;
     constexpr uint32_t kLineValueMask = ~((uint32_t{1} << kLineValueDropBits) - 1);
     constexpr uint32_t kStartMask = ~((uint32_t{1} << kStartDropBits) - 1);
-    int32_t start[kWalkedAttributes];
-    for (int c = 0; c < kWalkedAttributes; ++c) {
-        w.on_line[c] += w.dvde[c] * moved;
-        start[c] = static_cast<int32_t>(((w.on_line[c] & kLineValueMask) + down[c] - xfrac * w.across[c]) & kStartMask);
+    // Slots 0 .. 3 (shade) and 4 .. 7 (depth, s, t, w), four lanes each.
+    __m128i start[2];
+    for (int half = 0; half < 2; ++half) {
+        auto lanes = [&](const uint32_t* v) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v + half * 4)); };
+        __m128i& on_line = reinterpret_cast<__m128i&>(w.on_line[half * 4]);
+        // Lines come one after another on one thread, or a band's eight.
+        const __m128i dvde = lanes(w.dvde);
+        on_line = _mm_add_epi32(on_line, moved == 1 ? dvde : times(dvde, moved));
+        const __m128i at_pixel = _mm_sub_epi32(_mm_add_epi32(_mm_and_si128(on_line, _mm_set1_epi32(kLineValueMask)),
+                                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + half * 4))),
+                                               times(lanes(w.across), xfrac));
+        start[half] = _mm_and_si128(at_pixel, _mm_set1_epi32(static_cast<int32_t>(kStartMask)));
     }
-    if (t.shade)
-        for (int c = 0; c < 4; ++c) attrs.start[c] = start[kShadeSlot + c];
-    if (t.depth) attrs.start[4] = start[kDepthSlot];
-    if (t.texture)
-        for (int c = 0; c < 3; ++c) attrs.tex[c] = start[kTexSlot + c];
+    // A slot the triangle does not have holds 0, as the start it leaves.
+    static_assert(kShadeSlot == 0 && kDepthSlot == 4 && kTexSlot == 5);
+    store_widened(attrs.start, start[0]);
+    alignas(16) int32_t rest[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), start[1]);
+    attrs.start[4] = rest[0];
+    for (int c = 0; c < 3; ++c) attrs.tex[c] = rest[1 + c];
     return edge >> 16;
 }
 
@@ -182,12 +212,9 @@ inline int32_t pixel32(int64_t x) { return static_cast<int32_t>(std::clamp<int64
 // and stay as far from every pixel.
 constexpr int64_t kFarEdge = int64_t{1} << 46;
 
-// line_span's work, inline for the triangle's walk: a small triangle's lines are many and short.
-// The modes come as the walk read them once.
-[[gnu::always_inline]] inline bool span_of_line(uint8_t cycle_type, bool antialias, const bool (&valid)[4],
-                                                LineCoverage& cov, int64_t& x0, int64_t& x1) {
-    // Each sample position's pixels: its sub-scanline's edges less its offset, to whole pixels. A
-    // sub-scanline left out holds no edges, so that none of its samples lies inside.
+// Each sample position's pixels: its sub-scanline's edges less its offset, to whole pixels. A
+// sub-scanline left out holds no edges, so that none of its samples lies inside.
+[[gnu::always_inline]] inline void sample_bounds(const bool (&valid)[4], LineCoverage& cov) {
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         if (!valid[k]) cov.left[k] = cov.right[k] = 0;
@@ -197,6 +224,12 @@ constexpr int64_t kFarEdge = int64_t{1} << 46;
             cov.end[k * 2 + i] = static_cast<int32_t>(first_pixel_at_or_after(right - sample_offset(k, i)));
         }
     }
+}
+
+// The rest of line_span's work, from the sample positions' pixels: inline for the triangle's walk,
+// whose lines are many and short. The modes come as the walk read them once.
+[[gnu::always_inline]] inline bool span_of_samples(uint8_t cycle_type, bool antialias, const bool (&valid)[4],
+                                                   LineCoverage& cov, int64_t& x0, int64_t& x1) {
     if (cycle_type == kFill) {
         // Fill mode takes whole pixels, from the one holding the leftmost edge to the one holding
         // the rightmost, both included.
@@ -247,10 +280,94 @@ constexpr int64_t kFarEdge = int64_t{1} << 46;
     return true;
 }
 
+// A triangle's edges on the four sub-scanlines of a line, one lane each (SSE2, 32 bits a lane).
+// An edge's x wraps round at 2048 console pixels either way (see edge_x): 28 bits at 1x, one more
+// each time the scale doubles (1, 2, 4 or 8: at most 31), so that the wrapped x is the low bits of
+// the edge worked modulo 2^32, sign-extended, and everything after it (the scissor's edges, sample
+// positions up to three quarters of a pixel left, the rounding up to whole pixels) fits in 32 bits.
+struct LineEdges {
+    uint32_t xh, xm, xl, qh, qm, ql;
+    int32_t y0, ym;
+    bool left_major;
+    __m128i major_steps, upper_steps, lower_steps;  // 0, 1, 2 and 3 quarter steps
+    __m128i wrap_shift;
+    __m128i clip_left, clip_right;
+
+    LineEdges(const Triangle& t, int64_t qh_, int64_t qm_, int64_t ql_, unsigned scale, int64_t clip_left_,
+              int64_t clip_right_)
+        : xh(static_cast<uint32_t>(t.xh)), xm(static_cast<uint32_t>(t.xm)), xl(static_cast<uint32_t>(t.xl)),
+          qh(static_cast<uint32_t>(qh_)), qm(static_cast<uint32_t>(qm_)), ql(static_cast<uint32_t>(ql_)),
+          y0(t.yh & ~3), ym(t.ym), left_major(t.left_major) {
+        auto steps = [](uint32_t q) {
+            return _mm_setr_epi32(0, static_cast<int32_t>(q), static_cast<int32_t>(2 * q), static_cast<int32_t>(3 * q));
+        };
+        major_steps = steps(qh);
+        upper_steps = steps(qm);
+        lower_steps = steps(ql);
+        const int doublings = std::min(__builtin_ctz(scale | 8), 3);
+        wrap_shift = _mm_cvtsi32_si128(4 - doublings);
+        clip_left = _mm_set1_epi32(static_cast<int32_t>(clip_left_));
+        clip_right = _mm_set1_epi32(static_cast<int32_t>(clip_right_));
+    }
+
+    // The line whose first sub-scanline is s0, its sub-scanlines k_first <= k < k_end inside the
+    // triangle and the scissor's y range: sets the coverage's edges and sample positions' pixels
+    // (as line_span's sample_bounds would), returns which sub-scanlines hold edges (bit k).
+    [[gnu::always_inline]] unsigned walk(int32_t s0, int32_t k_first, int32_t k_end, LineCoverage& cov) const {
+        const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+        auto select = [](__m128i mask, __m128i a, __m128i b) {
+            return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+        };
+        auto at = [](uint32_t x, uint32_t q, int32_t d, __m128i steps) {
+            return _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(x + q * static_cast<uint32_t>(d))), steps);
+        };
+        auto wrap = [&](__m128i v) { return _mm_sra_epi32(_mm_sll_epi32(v, wrap_shift), wrap_shift); };
+        const __m128i major = wrap(at(xh, qh, s0 - y0, major_steps));
+        const __m128i above_ym = _mm_cmpgt_epi32(_mm_set1_epi32(ym - s0), lane);
+        const __m128i minor = wrap(select(above_ym, at(xm, qm, s0 - y0, upper_steps), at(xl, ql, s0 - ym, lower_steps)));
+        __m128i left = left_major ? major : minor, right = left_major ? minor : major;
+        // The scissor's test (see both_edges_outside): both edges left of its left edge, or both at
+        // or right of its right edge.
+        const __m128i left_out = _mm_and_si128(_mm_cmpgt_epi32(clip_left, left), _mm_cmpgt_epi32(clip_left, right));
+        const __m128i not_right_out = _mm_or_si128(_mm_cmpgt_epi32(clip_right, left), _mm_cmpgt_epi32(clip_right, right));
+        const __m128i in_range =
+            _mm_andnot_si128(_mm_cmpgt_epi32(_mm_set1_epi32(k_first), lane), _mm_cmpgt_epi32(_mm_set1_epi32(k_end), lane));
+        const __m128i valid = _mm_andnot_si128(left_out, _mm_and_si128(not_right_out, in_range));
+        left = select(_mm_cmpgt_epi32(clip_left, left), clip_left, left);
+        right = select(_mm_cmpgt_epi32(right, clip_right), clip_right, right);
+        // The sample tests see the edges to 15 fraction bits; a sub-scanline left out holds none.
+        const __m128i keep = _mm_and_si128(valid, _mm_set1_epi32(~1));
+        left = _mm_and_si128(left, keep);
+        right = _mm_and_si128(right, keep);
+        auto store64 = [](int64_t* out, __m128i v) {
+            const __m128i sign = _mm_srai_epi32(v, 31);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(v, sign));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(v, sign));
+        };
+        store64(cov.left, left);
+        store64(cov.right, right);
+        // Sample position i of sub-scanline k lies (k & 1) quarters and i halves of a pixel right.
+        const __m128i offset0 = _mm_setr_epi32(0, 0x4000, 0, 0x4000), half = _mm_set1_epi32(0x8000);
+        const __m128i round_up = _mm_set1_epi32(0xFFFF);
+        auto pixels = [&](__m128i edge, __m128i offset) {
+            return _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(edge, offset), round_up), 16);
+        };
+        auto store_samples = [](int32_t* out, __m128i at0, __m128i at1) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(at0, at1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi32(at0, at1));
+        };
+        const __m128i offset1 = _mm_add_epi32(offset0, half);
+        store_samples(cov.first, pixels(left, offset0), pixels(left, offset1));
+        store_samples(cov.end, pixels(right, offset0), pixels(right, offset1));
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(valid)));
+    }
+};
+
 }  // namespace
 
 bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov, int64_t& x0, int64_t& x1) {
-    return span_of_line(st.modes.cycle_type, st.modes.antialias_en, valid, cov, x0, x1);
+    sample_bounds(valid, cov);
+    return span_of_samples(st.modes.cycle_type, st.modes.antialias_en, valid, cov, x0, x1);
 }
 
 void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& t, Band band) {
@@ -328,6 +445,10 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     };
     // Each line sets all of the coverage it reads: it is made once, not cleared for every line.
     LineCoverage cov;
+    const PrimitiveSpans spans(mem, st, attrs);
+    // The edges stepped a quarter of their slopes a sub-scanline (exact: the slopes' lowest three
+    // bits are dropped).
+    const LineEdges edges(t, qh, qm, ql, scale, clip_left, clip_right);
     for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
         if (outside_field(scissor, line, scale)) continue;
 
@@ -336,27 +457,10 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         // the scissor.
         const int32_t s0 = line * 4;
         const int32_t k_first = std::max(s_first - s0, 0), k_end = std::min(s_end - s0, 4);
-        // The edges stepped from the line's first sub-scanline (a quarter step each is exact: the
-        // slopes' lowest three bits are dropped).
-        int64_t major_x = xh + qh * (s0 - y0), upper_x = xm + qm * (s0 - y0), lower_x = xl + ql * (s0 - ym);
-        bool valid[4] = {};
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k, major_x += qh, upper_x += qm, lower_x += ql) {
-            cov.left[k] = cov.right[k] = 0;
-            if (k < k_first || k >= k_end) continue;
-            const int64_t major = edge_x(major_x, scale);
-            const int64_t minor = edge_x(s0 + k < ym ? upper_x : lower_x, scale);
-            int64_t left = left_major ? major : minor, right = left_major ? minor : major;
-            if (both_edges_outside(left, right, clip_left, clip_right)) continue;
-            left = std::max(left, clip_left);
-            right = std::min(right, clip_right);
-            valid[k] = true;
-            // The sample tests see the edges to 15 fraction bits.
-            cov.left[k] = left & ~int64_t{1};
-            cov.right[k] = right & ~int64_t{1};
-        }
+        const unsigned inside = edges.walk(s0, k_first, k_end, cov);
+        const bool valid[4] = {(inside & 1) != 0, (inside & 2) != 0, (inside & 4) != 0, (inside & 8) != 0};
         int64_t x0, x1;
-        if (!span_of_line(cycle_type, antialias, valid, cov, x0, x1)) {
+        if (!span_of_samples(cycle_type, antialias, valid, cov, x0, x1)) {
             // An 8-bit image's write buffer takes the pixels the pipeline works out on a line none
             // of whose samples lies inside (see ByteLine): such a line is drawn with no pixels.
             const int k = valid[0] ? 0 : valid[1] ? 1 : valid[2] ? 2 : 3;
@@ -368,7 +472,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         if (cycles) start_x = line_attribute_starts(t, walk, line, y0, scale, attrs);
         if (lod_line_ends) plan_lod_line_end(t, walk, line, y0, start_x, valid, cov, line_spanned(line + 1), attrs);
         const int64_t dx = cycles ? clamp_offset(x0 - start_x) * 65536 : 0;
-        draw_span(mem, st, line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), attrs, dx, &cov);
+        spans.draw(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), dx, &cov);
     }
 }
 

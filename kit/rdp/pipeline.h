@@ -396,6 +396,25 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
 // (s15.16 pixels) left of x0. Without a line coverage every pixel is fully covered (rectangles).
 void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
                const SpanAttributes& attrs, int64_t dx16 = 0, const LineCoverage* coverage = nullptr);
+// The spans of one primitive as draw_span draws them, with what they share worked out once (the
+// state's set-up, the loop its pixels take): a small triangle's spans are a few pixels each. The
+// attributes' starts may change between spans, their flags may not.
+struct SpanSetup;
+class PrimitiveSpans {
+public:
+    PrimitiveSpans(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs);
+    void draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const;
+
+private:
+    using DrawPixels = void (*)(const RdramView&, const RenderState&, int32_t, int32_t, int32_t,
+                                const SpanAttributes&, int64_t, const LineCoverage*, SpanSetup&);
+    const RdramView& mem_;
+    const RenderState& st_;
+    const SpanAttributes& attrs_;
+    SpanSetup* setup_ = nullptr;
+    DrawPixels draw_ = nullptr;
+    bool split_runs_ = false;  // long runs of whole pixels are drawn apart, plainly
+};
 
 // combiner.cpp (the equation itself in pixel_stages.h)
 struct CombinerInputs {

@@ -119,6 +119,8 @@ void sample_pixel(const RenderState& st, const TileSampler* samplers, const Span
     if (texel1) samplers[lod.tile1 & 7](st, c.s, c.t, in.texel1);
 }
 
+}  // namespace
+
 // The per-state part of drawing a span; the combiner's plans point into `in`, which every span
 // drawn by the thread reuses.
 struct SpanSetup {
@@ -142,6 +144,8 @@ struct SpanSetup {
     static constexpr unsigned kNoTile = 8;
     PlainSpanLoop plain_loops[kNoTile + 1][2] = {};
 };
+
+namespace {
 
 // A plain span's pixel through the texture unit, where no plain loop is made for its texels: one
 // cycle, texel 1 no texel of its own.
@@ -700,38 +704,128 @@ void fill_line(const RdramView& mem, const ImageState& img, int32_t y, int32_t x
     for (int32_t x = x0; x < x1; ++x) write_fill(mem, img, pixel_address(img, x, y), fill);
 }
 
+// An upscaled 16-bit fill of pixels [x0, x1) of line y, x0 >= 0, their addresses stepping (see
+// line_addresses_step): each console pixel's block of `n` pixels takes the fill word's half that
+// pixel takes, the high half for an even one. Whole 8-byte blocks of memory take their four pixels'
+// halves as two words and their hidden bits in one byte, as fill_line16 does.
+void fill_upscaled_line16(const RdramView& mem, const ImageState& img, int32_t y, int32_t x0, int32_t x1,
+                          uint32_t fill, int32_t n) {
+    int32_t console_x = x0 / n, left_in_block = (console_x + 1) * n - x0;
+    auto next_half = [&]() -> uint32_t {
+        const uint32_t half = console_x & 1 ? fill & 0xFFFF : fill >> 16;
+        if (--left_in_block == 0) {
+            ++console_x;
+            left_in_block = n;
+        }
+        return half;
+    };
+    auto hidden = [](uint32_t half, unsigned j) { return static_cast<uint8_t>(half & 1 ? 3u << (2 * j) : 0); };
+    uint32_t addr = pixel_address(img, x0, y);
+    int32_t x = x0;
+    for (; x < x1 && (addr & 7) != 0; ++x, addr += 2) {
+        const uint32_t half = next_half();
+        write_fill(mem, img, addr, half | half << 16);
+    }
+    struct Block {
+        uint32_t word0, word1;
+        uint8_t hidden;
+    };
+    auto next_block = [&]() {
+        const uint32_t h0 = next_half(), h1 = next_half(), h2 = next_half(), h3 = next_half();
+        return Block{h0 << 16 | h1, h2 << 16 | h3,
+                     static_cast<uint8_t>(hidden(h0, 0) | hidden(h1, 1) | hidden(h2, 2) | hidden(h3, 3))};
+    };
+    // The halves repeat every two console pixels: with n even that is n / 2 whole blocks, worked
+    // out once.
+    constexpr int32_t kMostPeriodBlocks = 8;
+    const int32_t period = n % 2 == 0 && n / 2 <= kMostPeriodBlocks ? n / 2 : 0;
+    Block blocks[kMostPeriodBlocks];
+    for (int32_t i = 0; i < period && x1 - x - 4 * i >= 4; ++i) blocks[i] = next_block();
+    for (int32_t i = 0; x1 - x >= 4 && mem.fits(addr, 8); x += 4, addr += 8) {
+        Block b;
+        if (period) {
+            b = blocks[i];
+            if (++i == period) i = 0;
+        } else {
+            b = next_block();
+        }
+        mem.store32(addr, b.word0);
+        mem.store32(addr + 4, b.word1);
+        mem.store_hidden_block(addr, b.hidden);
+    }
+    // The pixels left pick up where the blocks drawn end.
+    if (period && x < x1) {
+        console_x = x / n;
+        left_in_block = (console_x + 1) * n - x;
+    }
+    for (; x < x1; ++x, addr += 2) {
+        const uint32_t half = next_half();
+        write_fill(mem, img, addr, half | half << 16);
+    }
+}
+
 using DrawPixels = void (*)(const RdramView&, const RenderState&, int32_t, int32_t, int32_t, const SpanAttributes&,
                             int64_t, const LineCoverage*, SpanSetup&);
 // A lean state has no depth.
 template <bool TwoCycle, bool Textured, bool Shade>
-DrawPixels draw_pixels_for(bool depth, bool lean) {
+[[gnu::always_inline]] inline DrawPixels draw_pixels_for(bool depth, bool lean) {
     return depth  ? &draw_pixels<TwoCycle, Textured, Shade, true, false>
            : lean ? &draw_pixels<TwoCycle, Textured, Shade, false, true>
                   : &draw_pixels<TwoCycle, Textured, Shade, false, false>;
 }
 template <bool TwoCycle, bool Textured>
-DrawPixels draw_pixels_for(bool shade, bool depth, bool lean) {
+[[gnu::always_inline]] inline DrawPixels draw_pixels_for(bool shade, bool depth, bool lean) {
     return shade ? draw_pixels_for<TwoCycle, Textured, true>(depth, lean)
                  : draw_pixels_for<TwoCycle, Textured, false>(depth, lean);
 }
 template <bool TwoCycle>
-DrawPixels draw_pixels_for(bool textured, bool shade, bool depth, bool lean) {
+[[gnu::always_inline]] inline DrawPixels draw_pixels_for(bool textured, bool shade, bool depth, bool lean) {
     return textured ? draw_pixels_for<TwoCycle, true>(shade, depth, lean)
                     : draw_pixels_for<TwoCycle, false>(shade, depth, lean);
 }
 
-}  // namespace
+// draw_span's work, for one span or for a primitive's every span: inline in both, so that a lone
+// span (a rectangle's line) pays no more than before.
+// What a primitive's spans share: the state's set-up, the pixels' loop, and whether long runs of
+// whole pixels are split off.
+struct PlannedSpans {
+    SpanSetup* setup = nullptr;
+    DrawPixels draw = nullptr;
+    bool split_runs = false;
+};
+[[gnu::always_inline]] inline PlannedSpans plan_spans(const RenderState& st, const SpanAttributes& attrs) {
+    const OtherModes& m = st.modes;
+    PlannedSpans plan;
+    if (m.cycle_type >= kCopy) return plan;
+    // What the state implies for every span is worked out once per state and thread: the spans of a
+    // small triangle are a few pixels long. The samplers keep the texels they read last: a TMEM
+    // changed since (a new version, or none to tell) plans them anew.
+    SpanSetup& setup = zrv::per_thread<SpanSetup>();
+    if (setup.serial != st.serial || st.serial == 0 || !st.tmem_version || setup.tmem_version != *st.tmem_version)
+        prepare_span_setup(st, setup);
+    plan.setup = &setup;
+    const bool textured = attrs.texture && setup.reads_texture;
+    const bool depth = m.z_compare_en || m.z_update_en;
+    plan.draw = m.cycle_type == kTwoCycle ? draw_pixels_for<true>(textured, attrs.shade, depth, setup.lean)
+                                          : draw_pixels_for<false>(textured, attrs.shade, depth, setup.lean);
+    plan.split_runs = setup.plain_writes && setup.counts_samples;
+    return plan;
+}
 
-void use_general_pixel_loop(bool on) { general_pixel_loop_only.store(on, std::memory_order_relaxed); }
-
-void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
-               const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage) {
+[[gnu::always_inline]] inline void draw_planned_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0,
+                                                     int32_t x1, const SpanAttributes& attrs, int64_t dx16,
+                                                     const LineCoverage* coverage, const PlannedSpans& plan) {
     const ImageState& img = st.color;
     const OtherModes& m = st.modes;
     if (m.cycle_type == kFill) {
         if (st.scale > 1 && img.size == kSize16) {
             // The fill word's halves go to even and odd console pixels, whole blocks of the upscaled image.
             const int32_t n = st.scale;
+            if (x0 < x1 && line_addresses_step(img, y, x0, x1) &&
+                pixel_address(img, x0, y) <= 0xFFFFFFFFu - static_cast<uint32_t>(x1 - x0) * 2) {
+                fill_upscaled_line16(mem, img, y, x0, x1, st.fill_color, n);
+                return;
+            }
             for (int32_t x = x0; x < x1;) {
                 const int32_t console_x = x / n;
                 // Left of 0 a block would straddle the division's rounding: one pixel at a time there.
@@ -749,16 +843,6 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
     }
     if (m.cycle_type == kCopy) return;  // copy mode draws texture rectangles only
 
-    // What the state implies for every span is worked out once per state and thread: the spans of a
-    // small triangle are a few pixels long. The samplers keep the texels they read last: a TMEM
-    // changed since (a new version, or none to tell) plans them anew.
-    SpanSetup& setup = zrv::per_thread<SpanSetup>();
-    if (setup.serial != st.serial || st.serial == 0 || !st.tmem_version || setup.tmem_version != *st.tmem_version)
-        prepare_span_setup(st, setup);
-    const bool textured = attrs.texture && setup.reads_texture;
-    const bool depth = m.z_compare_en || m.z_update_en;
-    const DrawPixels draw = m.cycle_type == kTwoCycle ? draw_pixels_for<true>(textured, attrs.shade, depth, setup.lean)
-                                                      : draw_pixels_for<false>(textured, attrs.shade, depth, setup.lean);
     // In one-cycle mode each pixel is worked out on its own. A plainly written span with a long run
     // of whole pixels (a large triangle's, an upscaled one's) is drawn in three parts, so that the
     // run goes the plain way: the partly covered ends, and the run between them. The attributes
@@ -768,11 +852,11 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
     // instructions at 4x (callgrind) and at best 39.8, 38.5, 39.3, 41.2 and 42.2 ms; below 16 the
     // gain is within the noise, above it the plain loop misses runs it would take.
     constexpr int32_t kLeastPlainRun = 16;
-    if (setup.plain_writes && coverage && setup.counts_samples && (dx16 & 0xFFFF) == 0) {
+    if (plan.split_runs && coverage && (dx16 & 0xFFFF) == 0) {
         const int32_t whole0 = std::clamp(coverage->full_x0, x0, x1), whole1 = std::clamp(coverage->full_x1, whole0, x1);
         if (whole1 - whole0 >= kLeastPlainRun && (whole0 > x0 || whole1 < x1)) {
             auto part = [&](int32_t from, int32_t to) {
-                if (from < to) draw(mem, st, y, from, to, attrs, dx16 + int64_t{from - x0} * 65536, coverage, setup);
+                if (from < to) plan.draw(mem, st, y, from, to, attrs, dx16 + int64_t{from - x0} * 65536, coverage, *plan.setup);
             };
             part(x0, whole0);
             part(whole0, whole1);
@@ -780,7 +864,28 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
             return;
         }
     }
-    draw(mem, st, y, x0, x1, attrs, dx16, coverage, setup);
+    plan.draw(mem, st, y, x0, x1, attrs, dx16, coverage, *plan.setup);
+}
+
+}  // namespace
+
+PrimitiveSpans::PrimitiveSpans(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs)
+    : mem_(mem), st_(st), attrs_(attrs) {
+    const PlannedSpans plan = plan_spans(st, attrs);
+    setup_ = plan.setup;
+    draw_ = plan.draw;
+    split_runs_ = plan.split_runs;
+}
+
+void PrimitiveSpans::draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const {
+    draw_planned_span(mem_, st_, y, x0, x1, attrs_, dx16, coverage, PlannedSpans{setup_, draw_, split_runs_});
+}
+
+void use_general_pixel_loop(bool on) { general_pixel_loop_only.store(on, std::memory_order_relaxed); }
+
+void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
+               const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage) {
+    draw_planned_span(mem, st, y, x0, x1, attrs, dx16, coverage, plan_spans(st, attrs));
 }
 
 }  // namespace rdp

@@ -19,9 +19,14 @@ inline Axis wrap_axis(const TileSampler::Axis& p, int32_t coord) {
     coord = shift_and_offset(coord, p.shift, p.origin);
     // An axis that does not clamp has a mask (see plan_axis): its texels only wrap, the common case.
     if (!p.clamp) {
-        const int32_t whole = coord >> 5;
-        return Axis{wrap_texel(whole, false, p.mirror, p.mask, p.max_texel),
-                    wrap_texel(whole + 1, false, p.mirror, p.mask, p.max_texel), coord & 31};
+        // wrap_texel without its clamp, its mask's bits and mirror bit kept in the plan; each
+        // texel's mirror without a branch (neighbouring samples straddle repeats at random).
+        auto wrap = [&p](uint32_t texel) {
+            const uint32_t mirrored = 0u - static_cast<uint32_t>((texel & p.mirror_bit) != 0);
+            return (texel ^ mirrored) & p.wrap_mask;
+        };
+        const uint32_t whole = static_cast<uint32_t>(coord >> 5);
+        return Axis{wrap(whole), wrap(whole + 1), coord & 31};
     }
     if (coord < 0) coord = 0;
     if (coord >= p.max_texel * 32) coord = p.max_texel * 32;
@@ -100,7 +105,9 @@ inline Color fetch_sized(const RenderState& st, const TileSampler& plan, const T
     if constexpr (is_palette_kind(K) && IndexSize != kTileIndexSize) {
         const uint32_t b = st.tmem[texel::texel_byte(row, s, IndexSize) & (kTmemHalf - 1)];
         if constexpr (IndexSize == kSize8) return plan.palette[b];
-        return plan.palette[(uint32_t{tile.palette} << 4) | ((s & 1) ? (b & 15u) : (b >> 4))];
+        // An even texel is the byte's high nibble. (Shifted rather than chosen: neighbouring
+        // samples start on either at random.)
+        return plan.palette[(uint32_t{tile.palette} << 4) | ((b >> ((~s & 1) << 2)) & 15u)];
     } else {
         return fetch_in_row<K>(st, plan, tile, row, s, t);
     }
@@ -145,14 +152,16 @@ inline void filter_as(const RenderState& st, const TileSampler& plan, int32_t s,
         } else {
             q = TexelQuad{_mm_loadu_si128(kept), _mm_loadu_si128(kept + 1)};
         }
+        // The weights of either half of the square worked out without a branch (a span's samples
+        // fall in either half at random): with `past` = sf + tf - 32, negative in the first half,
+        // the first half's are -past, sf, tf, 0 and the second's 0, 32 - tf, 32 - sf, past.
         const int32_t sf = as.frac, tf = at.frac;
-        if (st.modes.mid_texel && sf == kMidTexel && tf == kMidTexel) {
-            blend_quad(q, 8, 8, 8, 8, out);
-        } else if (sf + tf < kTexelFractions) {
-            blend_quad(q, kTexelFractions - sf - tf, sf, tf, 0, out);
-        } else {
-            blend_quad(q, 0, kTexelFractions - tf, kTexelFractions - sf, sf + tf - kTexelFractions, out);
-        }
+        const int32_t past = sf + tf - kTexelFractions;
+        const int32_t first_half = past >> 31;  // all ones in the first half
+        int32_t w0 = -past & first_half, w3 = past & ~first_half;
+        int32_t w1 = kTexelFractions - tf + (past & first_half), w2 = kTexelFractions - sf + (past & first_half);
+        if (st.modes.mid_texel && sf == kMidTexel && tf == kMidTexel) w0 = w1 = w2 = w3 = kMidTexel / 2;
+        blend_quad(q, w0, w1, w2, w3, out);
     }
 }
 

@@ -246,6 +246,9 @@ struct TileSampler {
         uint16_t origin = 0;
         bool clamp = false, mirror = false;
         int32_t max_texel = 0;
+        // With a mask: the bits it keeps, and the bit above them that mirrors a repeat (0 without
+        // mirror), for the filter's wrap.
+        uint32_t wrap_mask = 0, mirror_bit = 0;
     };
     // The texel is written to `out`: a colour returned by value would cross memory twice.
     using Function = void (*)(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out);

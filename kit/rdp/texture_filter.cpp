@@ -27,6 +27,10 @@ TileSampler::Axis plan_axis(bool clamp_bit, bool mirror, uint8_t mask, uint8_t s
     a.mirror = mirror;
     a.mask = mask;
     a.max_texel = hi >= lo ? (hi - lo) >> 2 : 0;
+    // As wrap_texel masks: at most ten bits.
+    const unsigned bits = std::min<unsigned>(mask, 10);
+    a.wrap_mask = (1u << bits) - 1;
+    a.mirror_bit = mirror ? 1u << bits : 0;
     return a;
 }
 

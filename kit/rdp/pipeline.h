@@ -246,9 +246,6 @@ struct TileSampler {
         uint16_t origin = 0;
         bool clamp = false, mirror = false;
         int32_t max_texel = 0;
-        // With a mask: the bits it keeps, and the bit above them that mirrors a repeat (0 without
-        // mirror), for the filter's wrap.
-        uint32_t wrap_mask = 0, mirror_bit = 0;
     };
     // The texel is written to `out`: a colour returned by value would cross memory twice.
     using Function = void (*)(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out);
@@ -264,7 +261,7 @@ struct TileSampler {
     // They are kept as the filter blends them (see TexelQuad in texture_filter.cpp): the four reds
     // and four greens in 16-bit lanes, then the blues and alphas.
     mutable uint64_t quad_key = ~uint64_t{0};
-    mutable int16_t quad[16] = {};
+    mutable int16_t quad[16];
     // The last t coordinate sampled and its wrapped texels and fraction: along a texture
     // rectangle's line t does not change, nor across a magnified texture's rows.
     struct WrappedAxis {

@@ -242,7 +242,7 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     }
     setup.filters_alone = setup.reads_texture && m.sample_type && !m.tex_lod_en && !setup.yuv && !setup.reads_texel1 &&
                           !setup.reads_next_texel;
-    for (unsigned i = 0; i < 8; ++i) {
+    for (unsigned i = 0; setup.filters_alone && i < 8; ++i) {
         const TileDesc& tile = st.tiles[i];
         const TexelKind kind = texel_kind(st, tile);
         setup.span_texels[i] = is_palette_kind(kind) ? (tile.size == kSize4 ? SpanTexels::kPalette4 : SpanTexels::kPalette8)

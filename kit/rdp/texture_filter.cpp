@@ -27,10 +27,6 @@ TileSampler::Axis plan_axis(bool clamp_bit, bool mirror, uint8_t mask, uint8_t s
     a.mirror = mirror;
     a.mask = mask;
     a.max_texel = hi >= lo ? (hi - lo) >> 2 : 0;
-    // As wrap_texel masks: at most ten bits.
-    const unsigned bits = std::min<unsigned>(mask, 10);
-    a.wrap_mask = (1u << bits) - 1;
-    a.mirror_bit = mirror ? 1u << bits : 0;
     return a;
 }
 
@@ -130,10 +126,11 @@ TileSampler plan_tile_sampler(const RenderState& st, unsigned index, const Palet
     p.s = plan_axis(tile.clamp_s, tile.mirror_s, tile.mask_s, tile.shift_s, tile.sl, tile.sh);
     p.t = plan_axis(tile.clamp_t, tile.mirror_t, tile.mask_t, tile.shift_t, tile.tl, tile.th);
     const bool bilinear = st.modes.sample_type != 0;
-    if (reads_palette(st, index)) p.palette = palette.data();
-    switch (texel_kind(st, tile)) {
+    const TexelKind kind = texel_kind(st, tile);
+    if (is_palette_kind(kind)) p.palette = palette.data();
+    switch (kind) {
     case TexelKind::kPaletteRgba:
-    case TexelKind::kPaletteIa: p.function = palette_sampler_for(bilinear, tile.size, texel_kind(st, tile)); break;
+    case TexelKind::kPaletteIa: p.function = palette_sampler_for(bilinear, tile.size, kind); break;
     case TexelKind::kIa4: p.function = sampler_for<TexelKind::kIa4>(bilinear); break;
     case TexelKind::kI4: p.function = sampler_for<TexelKind::kI4>(bilinear); break;
     case TexelKind::kIa8: p.function = sampler_for<TexelKind::kIa8>(bilinear); break;

@@ -6,7 +6,8 @@
 // exact centre the average mode (mid-texel) takes the mean of all four instead.
 //
 // What a tile's descriptor and the modes decide (wrap, texel format, filter) is settled once per
-// state into a TileSampler, so that a pixel costs one call to a sampler made for its case.
+// state into a TileSampler, so that a pixel costs one call to a sampler made for its case, or none
+// where a span's loop is made for its tile's texels (the filter is inline, in bilinear_filter.h).
 #include "kit/rdp/bilinear_filter.h"
 
 namespace rdp {

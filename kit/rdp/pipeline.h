@@ -258,8 +258,10 @@ struct TileSampler {
     // The last four texels the bilinear filter read, by their coordinates: magnified, and more so
     // upscaled, neighbouring pixels read the same four. A plan is made per state and thread, and made
     // anew when TMEM's version changes (a load under the same state), so what it keeps is TMEM's.
+    // They are kept as the filter blends them (see TexelQuad in texture_filter.cpp): the four reds
+    // and four greens in 16-bit lanes, then the blues and alphas.
     mutable uint64_t quad_key = ~uint64_t{0};
-    mutable Color quad[4];
+    mutable int16_t quad[16];
     // The last t coordinate sampled and its wrapped texels and fraction: along a texture
     // rectangle's line t does not change, nor across a magnified texture's rows.
     struct WrappedAxis {

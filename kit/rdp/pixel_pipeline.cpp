@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "kit/threads/per_thread.h"
+#include "kit/rdp/bilinear_filter.h"
 #include "kit/rdp/pipeline.h"
 #include "kit/rdp/plain_span.h"
 
@@ -121,6 +122,10 @@ void sample_pixel(const RenderState& st, const TileSampler* samplers, const Span
 
 }  // namespace
 
+// The texels a span's pixels read, where its loop is made for them: one tile's bilinear filter, for
+// the kinds textured triangles read most, inlined into the loop; kAny calls the tile's sampler.
+enum class SpanTexels : uint8_t { kAny, kPalette4, kPalette8, kRgba16 };
+
 // The per-state part of drawing a span; the combiner's plans point into `in`, which every span
 // drawn by the thread reuses.
 struct SpanSetup {
@@ -132,6 +137,10 @@ struct SpanSetup {
     bool reads_memory = false, reads_texture = false, reads_texel1 = false, needs_noise = false;
     bool reads_next_texel = false;  // two-cycle mode's second cycle reads texel 1: the next pixel's texel 0
     bool yuv = false;               // a tile holds YUV texels
+    // Whether a textured pixel reads texel 0 alone, filtered, from its primitive's tile (no LOD, no
+    // YUV), and the loops made for each tile's texels then.
+    bool filters_alone = false;
+    SpanTexels span_texels[8] = {};
     CombinerInputs next;            // the next pixel's texels
     bool d_only[2] = {};            // a cycle whose A and B are one input: its result is D, clamped
     bool reads_coverage = false;  // memory's coverage: with image reads, and to keep it (save)
@@ -240,6 +249,15 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
             setup.yuv |= setup.samplers[i].yuv;
         }
     }
+    setup.filters_alone = setup.reads_texture && m.sample_type && !m.tex_lod_en && !setup.yuv && !setup.reads_texel1 &&
+                          !setup.reads_next_texel;
+    for (unsigned i = 0; setup.filters_alone && i < 8; ++i) {
+        const TileDesc& tile = st.tiles[i];
+        const TexelKind kind = texel_kind(st, tile);
+        setup.span_texels[i] = is_palette_kind(kind) ? (tile.size == kSize4 ? SpanTexels::kPalette4 : SpanTexels::kPalette8)
+                               : kind == TexelKind::kRgba16 ? SpanTexels::kRgba16
+                                                            : SpanTexels::kAny;
+    }
     setup.prim_dz = primitive_depth_slope(st.prim_dz);
     // Noise feeds the combiner's noise input and the dithered alpha compare only.
     setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;
@@ -263,9 +281,9 @@ uint32_t pixel_bytes(const ImageState& img) { return img.size == kSize32 ? 4 : i
 
 // The stages a pixel of a span runs in one- or two-cycle mode, a function each, made for what the
 // span's state and primitive use: the cycles, texturing, shade and depth (chosen per span from the
-// state's set-up), and whether the span is lean (see lean_span). The span's loops (draw_pixels)
-// are flattened: the stages are inlined into them.
-template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
+// state's set-up), whether the span is lean (see lean_span), and the texels it filters (see
+// SpanTexels). The span's loops (draw_pixels) are flattened: the stages are inlined into them.
+template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean, SpanTexels Texels = SpanTexels::kAny>
 struct SpanStages {
     static constexpr bool kDepth = Depth;
     // The colour the combiner works out for a pixel, and the alpha the alpha compare sees of it
@@ -366,7 +384,9 @@ struct SpanStages {
                              shade_channel(pv[1], low32(attrs.step[1]), low32(attrs.step_y[1]), qx, qy),
                              shade_channel(pv[2], low32(attrs.step[2]), low32(attrs.step_y[2]), qx, qy),
                              shade_channel(pv[3], low32(attrs.step[3]), low32(attrs.step_y[3]), qx, qy)};
-        if constexpr (Textured) {
+        if constexpr (Textured && Texels != SpanTexels::kAny) {
+            filtered_texel(pt, in.texel0);
+        } else if constexpr (Textured) {
             sample_pixel(st, setup.samplers, attrs, pt, px, setup.reads_texel1, setup.yuv, in);
             if (setup.reads_next_texel) {
                 int64_t next[3];
@@ -408,6 +428,17 @@ struct SpanStages {
             c.b = combiner_clamp(*plan1.rgb[0][2]);
         }
         return k;
+    }
+
+    // Texel 0 of a span whose loop is made for its texels (see SpanSetup::filters_alone).
+    void filtered_texel(const int64_t* pt, Color& out) const {
+        const TexCoord c = texture_coord(attrs.perspective, pt[0], pt[1], pt[2]);
+        const TileSampler& plan = setup.samplers[attrs.tile & 7];
+        if constexpr (Texels == SpanTexels::kRgba16)
+            filter::filter_as<TexelKind::kRgba16, true>(st, plan, c.s, c.t, out);
+        else
+            filter::filter_as<TexelKind::kPaletteRgba, true, Texels == SpanTexels::kPalette4 ? kSize4 : kSize8>(
+                st, plan, c.s, c.t, out);
     }
 
     // The combiner's colour as it is handed on: its samples scaled by coverage times alpha, and
@@ -653,11 +684,11 @@ template <class Stages>
 
 // Pixels x0 <= x < x1 of a span in one- or two-cycle mode (see SpanStages): plainly, or each pixel
 // through its every stage; an 8-bit line's then through the write buffer.
-template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean>
+template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean, SpanTexels Texels = SpanTexels::kAny>
 [[gnu::flatten]] void draw_pixels(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
                                   const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage,
                                   SpanSetup& setup) {
-    using Stages = SpanStages<TwoCycle, Textured, Shade, Depth, Lean>;
+    using Stages = SpanStages<TwoCycle, Textured, Shade, Depth, Lean, Texels>;
     Stages s(mem, st, y, x0, attrs, dx16, setup);
     if (!TwoCycle && draws_plainly(s, x0, x1, coverage)) {
         draw_plain_pixels<Stages, Textured, Shade>(s, x0, x1);
@@ -778,8 +809,24 @@ template <bool TwoCycle, bool Textured>
     return shade ? draw_pixels_for<TwoCycle, Textured, true>(depth, lean)
                  : draw_pixels_for<TwoCycle, Textured, false>(depth, lean);
 }
+// Shaded triangles' spans filtering one tile get loops made for its texels.
+template <bool TwoCycle, SpanTexels Texels>
+DrawPixels filtering_draw_pixels_for(bool depth, bool lean) {
+    return depth  ? &draw_pixels<TwoCycle, true, true, true, false, Texels>
+           : lean ? &draw_pixels<TwoCycle, true, true, false, true, Texels>
+                  : &draw_pixels<TwoCycle, true, true, false, false, Texels>;
+}
 template <bool TwoCycle>
-[[gnu::always_inline]] inline DrawPixels draw_pixels_for(bool textured, bool shade, bool depth, bool lean) {
+[[gnu::always_inline]] inline DrawPixels draw_pixels_for(bool textured, bool shade, bool depth, bool lean,
+                                                           SpanTexels texels) {
+    if (textured && shade) {
+        switch (texels) {
+        case SpanTexels::kPalette4: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kPalette4>(depth, lean);
+        case SpanTexels::kPalette8: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kPalette8>(depth, lean);
+        case SpanTexels::kRgba16: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kRgba16>(depth, lean);
+        case SpanTexels::kAny: break;
+        }
+    }
     return textured ? draw_pixels_for<TwoCycle, true>(shade, depth, lean)
                     : draw_pixels_for<TwoCycle, false>(shade, depth, lean);
 }
@@ -806,8 +853,9 @@ struct PlannedSpans {
     plan.setup = &setup;
     const bool textured = attrs.texture && setup.reads_texture;
     const bool depth = m.z_compare_en || m.z_update_en;
-    plan.draw = m.cycle_type == kTwoCycle ? draw_pixels_for<true>(textured, attrs.shade, depth, setup.lean)
-                                          : draw_pixels_for<false>(textured, attrs.shade, depth, setup.lean);
+    const SpanTexels texels = textured && setup.filters_alone ? setup.span_texels[attrs.tile & 7] : SpanTexels::kAny;
+    plan.draw = m.cycle_type == kTwoCycle ? draw_pixels_for<true>(textured, attrs.shade, depth, setup.lean, texels)
+                                          : draw_pixels_for<false>(textured, attrs.shade, depth, setup.lean, texels);
     plan.split_runs = setup.plain_writes && setup.counts_samples;
     return plan;
 }

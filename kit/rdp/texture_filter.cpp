@@ -6,41 +6,18 @@
 // exact centre the average mode (mid-texel) takes the mean of all four instead.
 //
 // What a tile's descriptor and the modes decide (wrap, texel format, filter) is settled once per
-// state into a TileSampler, so that a pixel costs one call to a sampler made for its case.
-#include <emmintrin.h>
-
-#include "kit/rdp/point_sampling.h"
+// state into a TileSampler, so that a pixel costs one call to a sampler made for its case, or none
+// where a span's loop is made for its tile's texels (the filter is inline, in bilinear_filter.h).
+#include "kit/rdp/bilinear_filter.h"
 
 namespace rdp {
 namespace {
 
-using Axis = TileSampler::WrappedAxis;
-
-inline Axis wrap_axis(const TileSampler::Axis& p, int32_t coord) {
-    coord = shift_and_offset(coord, p.shift, p.origin);
-    // An axis that does not clamp has a mask (see plan_axis): its texels only wrap, the common case.
-    if (!p.clamp) {
-        const int32_t whole = coord >> 5;
-        return Axis{wrap_texel(whole, false, p.mirror, p.mask, p.max_texel),
-                    wrap_texel(whole + 1, false, p.mirror, p.mask, p.max_texel), coord & 31};
-    }
-    if (coord < 0) coord = 0;
-    if (coord >= p.max_texel * 32) coord = p.max_texel * 32;
-    const int32_t whole = coord >> 5;
-    return Axis{wrap_texel(whole, true, p.mirror, p.mask, p.max_texel),
-                wrap_texel(whole + 1, true, p.mirror, p.mask, p.max_texel), coord & 31};
-}
-
-// The t axis of a sampler, wrapped once for as long as t stays the same. Read in place: the Windows
-// build's compiler copied the axis out through the stack, its fields stored one by one and loaded
-// two at once, a load that waits for the stores to reach the cache (a third of a filtered sample).
-inline const Axis& wrap_t_axis(const TileSampler& p, int32_t t) {
-    if (t != p.t_key) {
-        p.t_wrapped = wrap_axis(p.t, t);
-        p.t_key = t;
-    }
-    return p.t_wrapped;
-}
+using filter::Axis;
+using filter::kMidTexel;
+using filter::kTexelFractionBits;
+using filter::kTexelFractions;
+using filter::wrap_axis;
 
 // Without a mask the coordinate clamps, so a tile never reads past its own size.
 TileSampler::Axis plan_axis(bool clamp_bit, bool mirror, uint8_t mask, uint8_t shift, uint16_t lo, uint16_t hi) {
@@ -59,77 +36,32 @@ inline Color average4(const Color& a, const Color& b, const Color& c, const Colo
                  (a.a + b.a + c.a + d.a + 2) >> 2};
 }
 
-constexpr int kTexelFractionBits = 5;    // a coordinate's fraction counts 32nds of a texel
-constexpr int32_t kTexelFractions = 1 << kTexelFractionBits;
-constexpr int32_t kMidTexel = 16;        // the fraction of a texel's centre
-
-// The filter blends three of the four texels: the first, its neighbours along s and t, weighed by
-// the fractions, in the square's first half (sf + tf under one texel); from the last, by one less
-// the fractions, in its second half.
 inline int32_t lerp_from(int32_t base, int32_t along_s, int32_t along_t, int32_t ws, int32_t wt) {
     return base + ((ws * (along_s - base) + wt * (along_t - base) + kMidTexel) >> kTexelFractionBits);
 }
+// The filter blends three of the four texels: the first, its neighbours along s and t, weighed by
+// the fractions, in the square's first half (sf + tf under one texel); from the last, by one less
+// the fractions, in its second half.
 inline int32_t lerp3(int32_t t0, int32_t t1, int32_t t2, int32_t t3, int32_t sf, int32_t tf) {
     if (sf + tf < kTexelFractions) return lerp_from(t0, t1, t2, sf, tf);
     return lerp_from(t3, t2, t1, kTexelFractions - sf, kTexelFractions - tf);
 }
 
-// lerp3 on all four channels, the half of the square chosen once for them. The four lerp_from run
-// side by side: the texels' differences (under 2^15 either way) and the weights (0 .. 32) are
-// multiplied in 16 bits and each pair of products summed in 32, exactly as lerp_from sums them.
-inline Color blend3(const Color& c0, const Color& c1, const Color& c2, const Color& c3, int32_t sf, int32_t tf) {
-    static_assert(sizeof(Color) == sizeof(__m128i), "a colour is four 32-bit channels");
-    const bool first_half = sf + tf < kTexelFractions;
-    const Color& base = first_half ? c0 : c3;
-    const Color& along_s = first_half ? c1 : c2;
-    const Color& along_t = first_half ? c2 : c1;
-    const int32_t ws = first_half ? sf : kTexelFractions - sf, wt = first_half ? tf : kTexelFractions - tf;
-    auto load = [](const Color& c) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c)); };
-    const __m128i b = load(base);
-    const __m128i ds = _mm_sub_epi32(load(along_s), b), dt = _mm_sub_epi32(load(along_t), b);
-    // Each channel's two differences as one pair of 16-bit lanes, the weights likewise.
-    const __m128i pairs = _mm_or_si128(_mm_and_si128(ds, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(dt, 16));
-    const __m128i sums = _mm_madd_epi16(pairs, _mm_set1_epi32(ws | (wt << 16)));
-    const __m128i v = _mm_add_epi32(b, _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(kMidTexel)), kTexelFractionBits));
-    Color out;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out), v);
-    return out;
-}
-
-template <TexelKind K, bool Bilinear>
-inline Color filter_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t) {
-    const TileDesc& tile = st.tiles[plan.tile];
-    if constexpr (!Bilinear) {
-        // The one texel read is wrapped along s; t's stays wrapped while t does not change.
-        return point_fetch<K>(st, plan, tile, point_texel(plan.s, s), wrap_t_axis(plan, t).i0);
-    } else {
-        const Axis as = wrap_axis(plan.s, s);
-        const Axis& at = wrap_t_axis(plan, t);
-        // Wrapped texel coordinates are under 2^16.
-        const uint64_t key = uint64_t{as.i0} | uint64_t{as.i1} << 16 | uint64_t{at.i0} << 32 | uint64_t{at.i1} << 48;
-        if (key != plan.quad_key) {
-            const texel::TexelRow row0 = texel::texel_row(tile, at.i0), row1 = texel::texel_row(tile, at.i1);
-            plan.quad[0] = fetch_in_row<K>(st, plan, tile, row0, as.i0, at.i0);
-            plan.quad[1] = fetch_in_row<K>(st, plan, tile, row0, as.i1, at.i0);
-            plan.quad[2] = fetch_in_row<K>(st, plan, tile, row1, as.i0, at.i1);
-            plan.quad[3] = fetch_in_row<K>(st, plan, tile, row1, as.i1, at.i1);
-            plan.quad_key = key;
-        }
-        const Color &c0 = plan.quad[0], &c1 = plan.quad[1], &c2 = plan.quad[2], &c3 = plan.quad[3];
-        if (st.modes.mid_texel && as.frac == kMidTexel && at.frac == kMidTexel) return average4(c0, c1, c2, c3);
-        return blend3(c0, c1, c2, c3, as.frac, at.frac);
-    }
-}
-
-
-template <TexelKind K, bool Bilinear>
+template <TexelKind K, bool Bilinear, int IndexSize = filter::kTileIndexSize>
 [[gnu::flatten]] void sample_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
-    out = filter_as<K, Bilinear>(st, plan, s, t);
+    filter::filter_as<K, Bilinear, IndexSize>(st, plan, s, t, out);
 }
 
 template <TexelKind K>
 TileSampler::Function sampler_for(bool bilinear) {
     return bilinear ? &sample_as<K, true> : &sample_as<K, false>;
+}
+// Colour indexes: the filter made for their size. (Every palette's entries are decoded alike.)
+TileSampler::Function palette_sampler_for(bool bilinear, uint8_t size, TexelKind kind) {
+    if (!bilinear) return kind == TexelKind::kPaletteIa ? &sample_as<TexelKind::kPaletteIa, false>
+                                                        : &sample_as<TexelKind::kPaletteRgba, false>;
+    return size == kSize4 ? &sample_as<TexelKind::kPaletteRgba, true, kSize4>
+                          : &sample_as<TexelKind::kPaletteRgba, true, kSize8>;
 }
 
 }  // namespace
@@ -195,10 +127,11 @@ TileSampler plan_tile_sampler(const RenderState& st, unsigned index, const Palet
     p.s = plan_axis(tile.clamp_s, tile.mirror_s, tile.mask_s, tile.shift_s, tile.sl, tile.sh);
     p.t = plan_axis(tile.clamp_t, tile.mirror_t, tile.mask_t, tile.shift_t, tile.tl, tile.th);
     const bool bilinear = st.modes.sample_type != 0;
-    if (reads_palette(st, index)) p.palette = palette.data();
-    switch (texel_kind(st, tile)) {
-    case TexelKind::kPaletteRgba: p.function = sampler_for<TexelKind::kPaletteRgba>(bilinear); break;
-    case TexelKind::kPaletteIa: p.function = sampler_for<TexelKind::kPaletteIa>(bilinear); break;
+    const TexelKind kind = texel_kind(st, tile);
+    if (is_palette_kind(kind)) p.palette = palette.data();
+    switch (kind) {
+    case TexelKind::kPaletteRgba:
+    case TexelKind::kPaletteIa: p.function = palette_sampler_for(bilinear, tile.size, kind); break;
     case TexelKind::kIa4: p.function = sampler_for<TexelKind::kIa4>(bilinear); break;
     case TexelKind::kI4: p.function = sampler_for<TexelKind::kI4>(bilinear); break;
     case TexelKind::kIa8: p.function = sampler_for<TexelKind::kIa8>(bilinear); break;

@@ -1,0 +1,171 @@
+#pragma once
+// The bilinear filter, and the point sampler's wrap of t, inline: the samplers made per tile
+// (texture_filter.cpp) run them, and so do the span loops specialised on a tile's texels
+// (pixel_pipeline.cpp), so that a sample costs no call.
+#include <emmintrin.h>
+
+#include "kit/rdp/point_sampling.h"
+
+namespace rdp {
+namespace filter {
+
+constexpr int kTexelFractionBits = 5;    // a coordinate's fraction counts 32nds of a texel
+constexpr int32_t kTexelFractions = 1 << kTexelFractionBits;
+constexpr int32_t kMidTexel = 16;        // the fraction of a texel's centre
+
+using Axis = TileSampler::WrappedAxis;
+
+inline Axis wrap_axis(const TileSampler::Axis& p, int32_t coord) {
+    coord = shift_and_offset(coord, p.shift, p.origin);
+    // An axis that does not clamp has a mask (see plan_axis): its texels only wrap, the common case.
+    if (!p.clamp) {
+        // wrap_texel without its clamp, each texel's mirror worked out without a branch
+        // (neighbouring samples straddle repeats at random).
+        const unsigned bits = std::min<unsigned>(p.mask, 10);
+        const uint32_t mirror_bit = uint32_t{p.mirror} << bits, wrap_mask = (1u << bits) - 1;
+        auto wrap = [&](uint32_t texel) {
+            const uint32_t mirrored = 0u - static_cast<uint32_t>((texel & mirror_bit) != 0);
+            return (texel ^ mirrored) & wrap_mask;
+        };
+        const uint32_t whole = static_cast<uint32_t>(coord >> 5);
+        return Axis{wrap(whole), wrap(whole + 1), coord & 31};
+    }
+    if (coord < 0) coord = 0;
+    if (coord >= p.max_texel * 32) coord = p.max_texel * 32;
+    const int32_t whole = coord >> 5;
+    return Axis{wrap_texel(whole, true, p.mirror, p.mask, p.max_texel),
+                wrap_texel(whole + 1, true, p.mirror, p.mask, p.max_texel), coord & 31};
+}
+
+// The t axis of a sampler, wrapped once for as long as t stays the same. Read in place: the Windows
+// build's compiler copied the axis out through the stack, its fields stored one by one and loaded
+// two at once, a load that waits for the stores to reach the cache (a third of a filtered sample).
+inline const Axis& wrap_t_axis(const TileSampler& p, int32_t t) {
+    if (t != p.t_key) {
+        p.t_wrapped = wrap_axis(p.t, t);
+        p.t_key = t;
+    }
+    return p.t_wrapped;
+}
+
+// The four texels of a filtered sample side by side, as the filter blends them: the reds of T0 ..
+// T3 and then their greens in 16-bit lanes, and likewise their blues and alphas. Every kind but YUV
+// decodes to 0 .. 255 a channel.
+struct TexelQuad {
+    __m128i red_green, blue_alpha;
+};
+
+// Four texels from their colours: each colour's channels narrowed to 16 bits, then the four
+// gathered channel by channel.
+inline TexelQuad quad_of(const Color& c0, const Color& c1, const Color& c2, const Color& c3) {
+    static_assert(sizeof(Color) == sizeof(__m128i), "a colour is four 32-bit channels");
+    auto load = [](const Color& c) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c)); };
+    const __m128i t01 = _mm_packs_epi32(load(c0), load(c1)), t23 = _mm_packs_epi32(load(c2), load(c3));
+    // r0 r2 g0 g2 b0 b2 a0 a2, and r1 r3 .. a1 a3: then each channel's four in order.
+    const __m128i even = _mm_unpacklo_epi16(t01, t23), odd = _mm_unpackhi_epi16(t01, t23);
+    return TexelQuad{_mm_unpacklo_epi16(even, odd), _mm_unpackhi_epi16(even, odd)};
+}
+
+// Four RGBA5551 texels decoded side by side (as texel::rgba5551): each 5-bit field widened to 8
+// bits by repeating its top bits below, the alpha bit to 0 or 255.
+inline TexelQuad quad_of_rgba5551(uint16_t p0, uint16_t p1, uint16_t p2, uint16_t p3) {
+    const __m128i p = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(p0 | uint32_t{p1} << 16)),
+                                         _mm_cvtsi32_si128(static_cast<int32_t>(p2 | uint32_t{p3} << 16)));
+    const __m128i red_green5 = _mm_unpacklo_epi64(_mm_srli_epi16(p, 11), _mm_srli_epi16(_mm_slli_epi16(p, 5), 11));
+    const __m128i blue5 = _mm_srli_epi16(_mm_slli_epi16(p, 10), 11);
+    auto widen = [](__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 3), _mm_srli_epi16(v, 2)); };
+    const __m128i alpha = _mm_and_si128(_mm_srai_epi16(_mm_slli_epi16(p, 15), 15), _mm_set1_epi16(0xFF));
+    return TexelQuad{widen(red_green5), _mm_unpacklo_epi64(widen(blue5), alpha)};
+}
+
+// The filtered colour as one weighted sum of the four texels, weights w0 .. w3 summing to 32:
+// (sum + 16) >> 5. The first half of the square's T0 + (sf (T1 - T0) + tf (T2 - T0) + 16) >> 5 is
+// that sum with T0 weighed 32 - sf - tf (32 T0 is whole 32nds, so it passes the shift unchanged);
+// the second half's weighs T3 by sf + tf - 32, and the mean of the four is each weighed 8, its
+// (sum + 2) >> 2. A weighted texel is at most 32 x 255, so each channel's pairs of products
+// sum in 32 bits.
+inline void blend_quad(const TexelQuad& q, int32_t w0, int32_t w1, int32_t w2, int32_t w3, Color& out) {
+    const int32_t first = w0 | w1 << 16, second = w2 | w3 << 16;
+    const __m128i w = _mm_set_epi32(second, first, second, first);
+    // r0 w0 + r1 w1, r2 w2 + r3 w3, the greens' two; and the blues' and alphas'.
+    const __m128i rg = _mm_madd_epi16(q.red_green, w), ba = _mm_madd_epi16(q.blue_alpha, w);
+    const __m128 rgf = _mm_castsi128_ps(rg), baf = _mm_castsi128_ps(ba);
+    const __m128i firsts = _mm_castps_si128(_mm_shuffle_ps(rgf, baf, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i seconds = _mm_castps_si128(_mm_shuffle_ps(rgf, baf, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i sum = _mm_add_epi32(_mm_add_epi32(firsts, seconds), _mm_set1_epi32(kMidTexel));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out), _mm_srai_epi32(sum, kTexelFractionBits));
+}
+
+// The size of a colour index, where a sampler is made for it (kSize4 or kSize8); otherwise read
+// from the tile.
+constexpr int kTileIndexSize = -1;
+
+// A texel on `row` (row t): a colour index of a known size read without the tile's size.
+template <TexelKind K, int IndexSize>
+inline Color fetch_sized(const RenderState& st, const TileSampler& plan, const TileDesc& tile, const texel::TexelRow& row,
+                         uint32_t s, uint32_t t) {
+    if constexpr (is_palette_kind(K) && IndexSize != kTileIndexSize) {
+        const uint32_t b = st.tmem[texel::texel_byte(row, s, IndexSize) & (kTmemHalf - 1)];
+        if constexpr (IndexSize == kSize8) return plan.palette[b];
+        // An even texel is the byte's high nibble. (Shifted rather than chosen: neighbouring
+        // samples start on either at random.)
+        return plan.palette[(uint32_t{tile.palette} << 4) | ((b >> ((~s & 1) << 2)) & 15u)];
+    } else {
+        return fetch_in_row<K>(st, plan, tile, row, s, t);
+    }
+}
+
+// The four texels around a filtered sample: T0 and T1 on row t0, T2 and T3 on row t1.
+template <TexelKind K, int IndexSize>
+inline TexelQuad fetch_quad(const RenderState& st, const TileSampler& plan, const TileDesc& tile, const Axis& as,
+                            const Axis& at) {
+    const texel::TexelRow row0 = texel::texel_row(tile, at.i0), row1 = texel::texel_row(tile, at.i1);
+    if constexpr (K == TexelKind::kRgba16) {
+        auto half = [&](const texel::TexelRow& row, uint32_t s) {
+            return texel::read16(st.tmem, texel::texel_byte(row, s, kSize16));
+        };
+        return quad_of_rgba5551(half(row0, as.i0), half(row0, as.i1), half(row1, as.i0), half(row1, as.i1));
+    } else {
+        return quad_of(fetch_sized<K, IndexSize>(st, plan, tile, row0, as.i0, at.i0),
+                       fetch_sized<K, IndexSize>(st, plan, tile, row0, as.i1, at.i0),
+                       fetch_sized<K, IndexSize>(st, plan, tile, row1, as.i0, at.i1),
+                       fetch_sized<K, IndexSize>(st, plan, tile, row1, as.i1, at.i1));
+    }
+}
+
+template <TexelKind K, bool Bilinear, int IndexSize = kTileIndexSize>
+inline void filter_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
+    const TileDesc& tile = st.tiles[plan.tile];
+    if constexpr (!Bilinear) {
+        // The one texel read is wrapped along s; t's stays wrapped while t does not change.
+        out = point_fetch<K>(st, plan, tile, point_texel(plan.s, s), wrap_t_axis(plan, t).i0);
+    } else {
+        const Axis as = wrap_axis(plan.s, s);
+        const Axis& at = wrap_t_axis(plan, t);
+        // Wrapped texel coordinates are under 2^16.
+        const uint64_t key = uint64_t{as.i0} | uint64_t{as.i1} << 16 | uint64_t{at.i0} << 32 | uint64_t{at.i1} << 48;
+        __m128i* kept = reinterpret_cast<__m128i*>(plan.quad);
+        TexelQuad q;
+        if (key != plan.quad_key) {
+            q = fetch_quad<K, IndexSize>(st, plan, tile, as, at);
+            _mm_storeu_si128(kept, q.red_green);
+            _mm_storeu_si128(kept + 1, q.blue_alpha);
+            plan.quad_key = key;
+        } else {
+            q = TexelQuad{_mm_loadu_si128(kept), _mm_loadu_si128(kept + 1)};
+        }
+        // The weights of either half of the square worked out without a branch (a span's samples
+        // fall in either half at random): with `past` = sf + tf - 32, negative in the first half,
+        // the first half's are -past, sf, tf, 0 and the second's 0, 32 - tf, 32 - sf, past.
+        const int32_t sf = as.frac, tf = at.frac;
+        const int32_t past = sf + tf - kTexelFractions;
+        const int32_t first_half = past >> 31;  // all ones in the first half
+        int32_t w0 = -past & first_half, w3 = past & ~first_half;
+        int32_t w1 = kTexelFractions - tf + (past & first_half), w2 = kTexelFractions - sf + (past & first_half);
+        if (st.modes.mid_texel && sf == kMidTexel && tf == kMidTexel) w0 = w1 = w2 = w3 = kMidTexel / 2;
+        blend_quad(q, w0, w1, w2, w3, out);
+    }
+}
+
+}  // namespace filter
+}  // namespace rdp

@@ -37,7 +37,7 @@ endfunction()
 
 # Windows system libraries the program links against.
 set(ZRV_WIN32_LIBS d3d11 dxgi d3dcompiler dinput8 dxguid ole32 oleaut32 uuid shell32 shlwapi
-    comdlg32 gdi32 gdiplus user32 winmm avrt ntdll version advapi32 psapi dbghelp setupapi)
+    comdlg32 gdi32 gdiplus user32 winmm avrt ntdll version advapi32 psapi dbghelp setupapi synchronization)
 
 # A program: zrv_core, one main and the identity of the image it accepts: either a digest and a title
 # (a generated file) or an object library that defines them.

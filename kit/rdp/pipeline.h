@@ -680,7 +680,9 @@ private:
     uint64_t clock_ = 0;
     std::vector<std::shared_ptr<Surface>> surfaces_;
     std::vector<std::unique_ptr<Job>> pending_;
+    // Batches and state lists of jobs drawn, kept with their room for the renderer's next batches.
     std::vector<std::vector<Primitive>> spare_batches_;
+    std::vector<std::vector<RenderState>> spare_states_;
     std::vector<std::unique_ptr<TmemCopy>> spare_tmems_;  // TMEM copies of jobs drawn, for the renderer
     std::unique_ptr<Job> current_;
     size_t pending_primitives_ = 0;

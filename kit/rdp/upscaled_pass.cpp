@@ -170,10 +170,17 @@ void Upscaler::after_native(std::vector<RenderState>& states, std::vector<Primit
     if (job.depth) refresh_shadow(*job.depth, job.row0, job.row1);
     job.states.swap(states);
     job.batch.swap(batch);
-    // The renderer fills a batch drawn before, so that its room is not made anew for every batch.
+    // The renderer fills a batch and a state list drawn before, so that their room is not made anew
+    // for every batch: a menu's batch holds hundreds of states, and the Windows build's heap hands
+    // such a block back to the system when it is freed, so that growing it again faulted in every
+    // page of it at every batch.
     if (!spare_batches_.empty()) {
         batch.swap(spare_batches_.back());
         spare_batches_.pop_back();
+    }
+    if (!spare_states_.empty()) {
+        states.swap(spare_states_.back());
+        spare_states_.pop_back();
     }
     job.band_safe = band_safe;
     pending_primitives_ += job.batch.size();
@@ -204,6 +211,8 @@ void Upscaler::run_pending() {
     for (auto& job : pending_) {
         job->batch.clear();
         if (spare_batches_.size() < 4) spare_batches_.push_back(std::move(job->batch));
+        job->states.clear();
+        if (spare_states_.size() < 4) spare_states_.push_back(std::move(job->states));
         for (auto& copy : job->tmems)
             if (spare_tmems_.size() < kMaxTmemCopies) spare_tmems_.push_back(std::move(copy));
     }

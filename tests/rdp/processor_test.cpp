@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -96,6 +97,22 @@ TEST(RdpTilePool, RunsEveryJobOnceWhateverTheCountAndTheGapBetweenRuns) {
                 for (unsigned i = 0; i < count; ++i) wrong += hits[i].load(std::memory_order_relaxed) != 1;
                 ASSERT_EQ(wrong, 0u) << count << " jobs, round " << round << ", pause " << pause_ms << " ms";
             }
+        }
+    }
+}
+
+TEST(RdpTilePool, StartedRunsEveryJobOnceByItsFinish) {
+    // The helpers alone until finish(), the caller then too; one thread runs them all at finish().
+    for (unsigned threads : {1u, 4u}) {
+        rdp::TilePool pool(threads);
+        for (unsigned count : {1u, 3u, 7u, 32u}) {
+            std::vector<std::atomic<uint8_t>> hits(count);
+            const std::function<void(unsigned)> job = [&](unsigned i) { hits[i].fetch_add(1, std::memory_order_relaxed); };
+            pool.start(job, count);
+            pool.finish();
+            unsigned wrong = 0;
+            for (unsigned i = 0; i < count; ++i) wrong += hits[i].load(std::memory_order_relaxed) != 1;
+            EXPECT_EQ(wrong, 0u) << count << " jobs on " << threads << " threads";
         }
     }
 }

@@ -101,6 +101,24 @@ TEST(RdpTilePool, RunsEveryJobOnceWhateverTheCountAndTheGapBetweenRuns) {
     }
 }
 
+TEST(RdpTilePool, DrawsALongBatchWhoseCommandsComeFarApartAsOneThreadDoes) {
+    // The batch's first half is drawn as it comes and the threads drawing it fall asleep waiting for
+    // the rest, which must wake them (and be drawn as one thread draws it).
+    const CommandList list = textured_race_list(13, 600, 0x100000, 0x300000);
+    Rig single(1), pooled(4);
+    for (Rig* rig : {&single, &pooled}) {
+        store_race_textures(*rig, 0x300000, 5);
+        const size_t half = list.size() / 2;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (i == half) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            rig->send(list[i]);
+        }
+        rig->cp.wait_for_timeline(rig->cp.signal_timeline());
+    }
+    EXPECT_TRUE(pooled.words == single.words);
+    EXPECT_TRUE(pooled.cp.hidden_rdram() == single.cp.hidden_rdram());
+}
+
 TEST(RdpTilePool, StartedRunsEveryJobOnceByItsFinish) {
     // The helpers alone until finish(), the caller then too; one thread runs them all at finish().
     for (unsigned threads : {1u, 4u}) {

@@ -11,7 +11,6 @@
 #include <emmintrin.h>
 
 #include <chrono>
-#include <thread>
 
 #include "kit/rdp/pipeline.h"
 #include "kit/rdp/thread_sync.h"
@@ -94,6 +93,11 @@ void BatchStream::finish(uint32_t count) {
 void BatchStream::wait_for_more(uint32_t seen) {
     Shared& s = *shared_;
     auto more = [&] { return s.published.load() != seen || s.closed.load(); };
+    // Closed, only bands other threads still draw are left: they end soon.
+    if (s.closed.load(std::memory_order_acquire)) {
+        _mm_pause();
+        return;
+    }
     const auto end = std::chrono::steady_clock::now() + kStreamSpin;
     for (;;) {
         for (int i = 0; i < 64; ++i) {
@@ -101,8 +105,6 @@ void BatchStream::wait_for_more(uint32_t seen) {
             _mm_pause();
         }
         if (std::chrono::steady_clock::now() >= end) break;
-        // On a machine with more threads to run than cores, the decoder may be waiting for this one.
-        std::this_thread::yield();
     }
     std::unique_lock lock(s.mutex);
     s.sleepers.fetch_add(1);
@@ -116,10 +118,12 @@ void BatchStream::work(unsigned first_band) {
         // Closed first: once it is, the count read after it is the last.
         const bool closed = s.closed.load(std::memory_order_acquire);
         const uint32_t published = s.published.load(std::memory_order_acquire);
-        bool drew = false;
-        for (unsigned k = 0, b = first_band; k < bands_; ++k, b = b + 1 == bands_ ? 0 : b + 1) {
+        bool left = false, drew = false;
+        for (unsigned k = 0; k < bands_; ++k) {
+            const unsigned b = (first_band + k) % bands_;
             Shared::BandCursor& c = s.cursors[b];
             if (c.next.load(std::memory_order_acquire) >= published) continue;
+            left = true;
             if (c.claimed.load(std::memory_order_relaxed) || c.claimed.exchange(true, std::memory_order_acquire)) continue;
             uint32_t next = c.next.load(std::memory_order_relaxed);
             const Band band{b, bands_};
@@ -132,8 +136,7 @@ void BatchStream::work(unsigned first_band) {
             c.claimed.store(false, std::memory_order_release);
             drew = true;
         }
-        // Every band left is another thread's, which draws it to the end.
-        if (closed && !drew) return;
+        if (closed && !left) return;
         if (!drew) wait_for_more(published);
     }
 }

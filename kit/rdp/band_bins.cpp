@@ -55,6 +55,16 @@ void BandBins::add_lines(const Primitive& p, const RenderState& st, unsigned sca
     add(static_cast<int32_t>(top), static_cast<int32_t>(bottom));
 }
 
+bool BandBins::reaches(size_t i, unsigned band, unsigned count) const {
+    const int32_t first = first_line[i], last = last_line[i];
+    if (last < first) return false;
+    if (first < 0) return true;
+    const uint32_t c0 = static_cast<uint32_t>(first) >> 3, c1 = static_cast<uint32_t>(last) >> 3;
+    // The first of the item's chunks of eight lines that is dealt to the band.
+    const uint32_t to_band = (band + count - c0 % count) % count;
+    return c1 - c0 >= to_band;
+}
+
 void BandBins::deal(unsigned count) {
     bands = count;
     const size_t n = first_line.size();

@@ -356,6 +356,8 @@ void Renderer::decode_triangle(const uint32_t* w, unsigned n) {
 }
 
 void Renderer::queue(Primitive prim) {
+    // A primitive that may not be split into bands ends a batch the pool draws as it comes.
+    if (stream_.active() && !band_safe(state_, prim)) flush();
     if (state_changed_ || states_.empty()) {
         states_.push_back(state_);
         states_.back().serial = next_state_serial();
@@ -365,7 +367,10 @@ void Renderer::queue(Primitive prim) {
     if (batch_band_safe_ && !band_safe(states_.back(), prim)) batch_band_safe_ = false;
     if (batch_pixels_ < kPooledBatchPixels) batch_pixels_ += estimated_pixels(prim, states_.back());
     batch_.push_back(prim);
-    if (batch_.size() >= kMaxBatchPrimitives) flush();
+    if (batch_.size() >= kMaxBatchPrimitives)
+        flush();
+    else
+        stream_batch();
 }
 
 }  // namespace rdp

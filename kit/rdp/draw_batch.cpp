@@ -8,6 +8,8 @@
 namespace rdp {
 namespace {
 
+constexpr size_t kStreamGroup = 8;
+
 uint64_t bytes_per_pixel(uint8_t size) { return size == kSize32 ? 4 : size == kSize16 ? 2 : 1; }
 
 }  // namespace
@@ -76,7 +78,10 @@ void draw_primitive(const RdramView& mem, const RenderState& st, const Primitive
 void Renderer::flush() {
     if (batch_.empty()) return;
     if (upscaler_) upscaler_->before_native(states_, batch_);
-    if (!pool_ || pool_->size() == 1 || !batch_band_safe_ || batch_pixels_ < kPooledBatchPixels) {
+    if (stream_.active()) {
+        // The rest of the batch may read the renderer's TMEM: no load comes until it is drawn.
+        stream_.finish(static_cast<uint32_t>(batch_.size()));
+    } else if (!pool_ || pool_->size() == 1 || !batch_band_safe_ || batch_pixels_ < kPooledBatchPixels) {
         // Every row in order: the 8-bit write buffer goes with them.
         RdramView mem = mem_;
         mem.write_buffer = &write_buffer_;
@@ -171,7 +176,13 @@ void Renderer::before_load(LoadSpan span) {
         return;
     }
     // Only the states since the last copy read the renderer's TMEM, the last of the batch's states.
-    if (states_.back().tmem != tmem_) return;
+    if (states_.back().tmem == tmem_) copy_tmem();
+}
+
+// The batch's states that read the renderer's TMEM are given a copy of it: false when the batch
+// has no copy left.
+bool Renderer::copy_tmem() {
+    if (tmem_copies_used_ >= kMaxTmemCopies) return false;
     if (tmem_copies_used_ == tmem_copies_.size()) tmem_copies_.push_back(std::make_unique<TmemCopy>());
     TmemCopy& copy = *tmem_copies_[tmem_copies_used_++];
     std::copy(tmem_, tmem_ + kTmemSize, copy.bytes.begin());
@@ -181,6 +192,28 @@ void Renderer::before_load(LoadSpan span) {
         st->tmem_version = &copy.version;
         st->shared_palette = &copy.palette;
     }
+    return true;
+}
+
+// A batch that draws enough for the pool is drawn as it comes (see BatchStream): its primitives are
+// handed over as they are decoded, once what they read stays as it is until the batch is drawn. A
+// state reading the renderer's TMEM is first given a copy of it, as the next load would give it:
+// a load then never changes what a thread drawing may be reading. Without a copy left, the next
+// load draws the batch first anyway. The upscaled pass takes each batch whole, so a batch it draws
+// too is not streamed. Primitives are handed over kStreamGroup at a time: each hand-over takes the
+// count's cache line from every thread watching it.
+void Renderer::stream_batch() {
+    if (!stream_.active()) {
+        if (!pool_ || pool_->size() == 1 || upscaler_ || !batch_band_safe_ || batch_pixels_ < kPooledBatchPixels) return;
+        // Neither moves while the pool reads them: a batch holds at most as many states as primitives.
+        batch_.reserve(kMaxBatchPrimitives);
+        states_.reserve(kMaxBatchPrimitives);
+        stream_.start(*pool_, mem_, batch_.data(), states_.data());
+    } else if (batch_.size() - stream_.published() < kStreamGroup) {
+        return;
+    }
+    if (states_.back().tmem == tmem_) copy_tmem();
+    stream_.publish(static_cast<uint32_t>(batch_.size()));
 }
 
 }  // namespace rdp

@@ -204,6 +204,8 @@ struct BandBins {
     // A primitive of a native state, its lines at `scale` times the resolution.
     void add_lines(const Primitive& p, const RenderState& st, unsigned scale);
     void deal(unsigned count);
+    // Whether item i reaches one of band `band`'s lines, the bands being `count`, as deal() lists it.
+    bool reaches(size_t i, unsigned band, unsigned count) const;
     size_t size() const { return first_line.size(); }
 };
 
@@ -519,6 +521,39 @@ struct TmemCopy {
     SharedPalette palette;
 };
 class Upscaler;
+// streamed_batch.cpp: a batch the pool draws while the commands after it are still being decoded.
+// Its primitives are published in order, each once its state and the TMEM it reads stay as they are
+// until the batch is drawn; each band of rows takes the published primitives that reach it, in
+// order, on whichever thread claims the band next, so each pixel is still written in command order.
+class BatchStream {
+public:
+    BatchStream();
+    ~BatchStream();
+    bool active() const { return pool_ != nullptr; }
+    // Starts the pool's helpers on the batch whose primitives and states lie at `primitives` and
+    // `states`, which neither move nor change (those published) until finish().
+    void start(TilePool& pool, const RdramView& mem, const Primitive* primitives, const RenderState* states);
+    // Primitives [published(), count) may be drawn.
+    void publish(uint32_t count);
+    uint32_t published() const { return lines_.size(); }
+    // Publishes up to `count`, draws beside the helpers until every band is done, and ends.
+    void finish(uint32_t count);
+
+private:
+    struct Shared;
+    void work(unsigned first_band);
+    void wait_for_more(uint32_t seen);
+
+    TilePool* pool_ = nullptr;
+    RdramView mem_;
+    const Primitive* primitives_ = nullptr;
+    const RenderState* states_ = nullptr;
+    unsigned bands_ = 0;
+    BandBins lines_;  // each published primitive's lines: the decoder's, read below the published count
+    std::unique_ptr<Shared> shared_;
+    std::function<void(unsigned)> job_;
+};
+
 class Renderer {
 public:
     // With an upscaler every batch is drawn again at its scale after the native pass.
@@ -528,6 +563,12 @@ public:
         state_.shared_palette = &palette_;
         batch_.reserve(kMaxBatchPrimitives);
     }
+    // A batch the pool draws as it comes is drawn to its end.
+    ~Renderer() {
+        if (stream_.active()) flush();
+    }
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
     void command(const uint32_t* words, unsigned num_words);
     void set_point_textures(bool on) { point_textures_.store(on, std::memory_order_relaxed); }
     // Between batches only, with nothing queued: the upscaler to draw through from now on (or none).
@@ -541,6 +582,8 @@ private:
     void texture_command(uint32_t op, const uint32_t* w, unsigned n);
     bool band_safe(const RenderState& st, const Primitive& p) const;
     void before_load(LoadSpan span);
+    bool copy_tmem();
+    void stream_batch();
     bool batch_draws_into(uint64_t first, uint64_t end);
     void fold_write_ranges();
 
@@ -572,6 +615,7 @@ private:
     std::vector<std::unique_ptr<TmemCopy>> tmem_copies_;
     size_t tmem_copies_used_ = 0;
     BandBins bins_;  // the pooled pass's primitives by band, kept for their room
+    BatchStream stream_;  // the batch, while the pool draws it as it comes
     // What the batch's states may write (see fold_write_ranges), the first states_folded_ taken in.
     struct WriteRange {
         uint64_t first, end;
@@ -592,11 +636,18 @@ public:
     TilePool& operator=(const TilePool&) = delete;
     unsigned size() const { return count_; }
     void run(const std::function<void(unsigned)>& job, unsigned count);
+    // A run the caller goes on beside: start() hands job(0) .. job(count - 1) (at most 65,535) to the
+    // helpers and returns; finish() takes the jobs no helper has taken yet and waits for the rest.
+    // Between the two the pool runs nothing else, and `job` must live on.
+    void start(const std::function<void(unsigned)>& job, unsigned count);
+    void finish();
 
 private:
     struct Shared;
     unsigned count_;
     std::unique_ptr<Shared> shared_;
+    const std::function<void(unsigned)>* started_ = nullptr;  // one thread: the jobs finish() runs
+    unsigned started_count_ = 0;
 };
 
 // upscaled_surfaces.cpp and upscaled_pass.cpp: the upscaled images and the pass that draws them.

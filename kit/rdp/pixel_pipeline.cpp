@@ -149,7 +149,7 @@ struct SpanSetup {
     bool lean = false;            // see lean_span()
     uint32_t prim_dz = 1;
     // The loops of plain spans (see plain_span.h) by tile (kNoTile: the pixels sample no texel) and
-    // shade; none where the state writes no pixel plainly.
+    // shade; none until a span needs it.
     static constexpr unsigned kNoTile = 8;
     PlainSpanLoop plain_loops[kNoTile + 1][2] = {};
 };
@@ -263,13 +263,10 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;
     for (const CombinerPlan& p : setup.plan)
         for (int i = 0; i < 3; ++i) setup.needs_noise |= p.rgb[0][i] == &setup.in.noise;
-    for (unsigned tile = 0; tile <= SpanSetup::kNoTile; ++tile) {
-        const TileSampler* sampler = tile != SpanSetup::kNoTile && setup.reads_texture ? &setup.samplers[tile] : nullptr;
-        for (unsigned shade = 0; shade < 2; ++shade)
-            setup.plain_loops[tile][shade] =
-                setup.plain_writes ? plain_span_loop(st, sampler, shade != 0, plain_span_setup(setup, sampler))
-                                   : nullptr;
-    }
+    // Each plain loop is made when a span first needs it: a state mostly draws from one tile, with
+    // shade or without (made for every tile and both, they were two fifths of the menu frame's
+    // set-up on the pool).
+    for (auto& loops : setup.plain_loops) loops[0] = loops[1] = nullptr;
 }
 
 // Whether the addresses of pixels [x0, x1) of line y step along it by the pixel's size: none of
@@ -570,7 +567,9 @@ void draw_plain_pixels(Stages& s, int32_t x0, int32_t x1) {
     s.first_attributes(v, tex);
     const PlainSpan span{s.y, x0, x1, s.dither_y, v, tex, pixel_address(s.img, x0, s.y),
                          line_addresses_step(s.img, s.y, x0, x1)};
-    s.setup.plain_loops[tile][Shade](s.mem, s.st, s.attrs, span, plain_span_setup(s.setup, sampler));
+    PlainSpanLoop& loop = s.setup.plain_loops[tile][Shade];
+    if (!loop) loop = plain_span_loop(s.st, sampler, Shade, plain_span_setup(s.setup, sampler));
+    loop(s.mem, s.st, s.attrs, span, plain_span_setup(s.setup, sampler));
 }
 
 // The general loop: each pixel runs every stage its span's state asks for.

@@ -105,8 +105,9 @@ struct TilePool::Shared {
         }
     }
 
-    void run(const std::function<void(unsigned)>& fn, unsigned count) {
-        std::lock_guard run_lock(run_mutex);
+    // Posts a run and wakes the helpers it needs; `caller_takes` whether the caller takes a job
+    // itself now (a run of few jobs then wakes fewer helpers). The caller holds run_mutex.
+    uint32_t post(const std::function<void(unsigned)>& fn, unsigned count, bool caller_takes) {
         runs_close.store(std::chrono::steady_clock::now() - last_end < kPoolSpin, std::memory_order_relaxed);
         uint32_t gen;
         unsigned wake;
@@ -118,10 +119,14 @@ struct TilePool::Shared {
             jobs_done.store(0, std::memory_order_relaxed);
             ticket.store(ticket_of(gen, count), std::memory_order_release);
             generation.store(gen, std::memory_order_release);
-            // The caller takes a job itself: a run of few jobs wakes fewer helpers.
-            wake = std::min(sleeping, count - 1);
+            wake = std::min(sleeping, caller_takes ? count - 1 : count);
         }
         for (unsigned k = 0; k < wake; ++k) start_cv.notify_one();
+        return gen;
+    }
+
+    // Takes the run's jobs left and waits for the others' to end.
+    void complete(uint32_t gen, unsigned count) {
         take_jobs(gen);
         auto done = [&] { return jobs_done.load(std::memory_order_acquire) == count; };
         if (!spin_until(done)) {
@@ -132,6 +137,15 @@ struct TilePool::Shared {
         }
         last_end = std::chrono::steady_clock::now();
     }
+
+    void run(const std::function<void(unsigned)>& fn, unsigned count) {
+        std::lock_guard run_lock(run_mutex);
+        complete(post(fn, count, true), count);
+    }
+
+    // A run started and not yet finished: its generation and job count.
+    uint32_t started_gen = 0;
+    unsigned started_count = 0;
 };
 
 TilePool::TilePool(unsigned threads) : count_(threads == 0 ? 1 : threads), shared_(std::make_unique<Shared>()) {
@@ -160,6 +174,32 @@ void TilePool::run(const std::function<void(unsigned)>& job, unsigned count) {
         const std::function<void(unsigned)> part = [&](unsigned i) { job(first + i); };
         shared_->run(part, std::min(count - first, kMaxRunJobs));
     }
+}
+
+void TilePool::start(const std::function<void(unsigned)>& job, unsigned count) {
+    if (count_ == 1 || count == 0) {
+        started_ = count_ == 1 ? &job : nullptr;
+        started_count_ = count;
+        return;
+    }
+    count = std::min(count, kMaxRunJobs);
+    shared_->run_mutex.lock();
+    shared_->started_gen = shared_->post(job, count, false);
+    shared_->started_count = count;
+    started_count_ = count;
+    started_ = nullptr;
+}
+
+void TilePool::finish() {
+    if (started_) {  // one thread: the jobs run now, in order
+        for (unsigned i = 0; i < started_count_; ++i) (*started_)(i);
+        started_ = nullptr;
+        return;
+    }
+    if (started_count_ == 0) return;
+    shared_->complete(shared_->started_gen, shared_->started_count);
+    started_count_ = 0;
+    shared_->run_mutex.unlock();
 }
 
 }  // namespace rdp

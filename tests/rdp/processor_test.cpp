@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -14,9 +15,57 @@
 namespace rdp_test {
 namespace {
 
+// A long batch whose every rectangle loads its own texture, more loads than a batch keeps copies
+// of TMEM for: the pool draws it as it comes until the copies run out, the rest at its end. The
+// rectangles are large, so that the pool draws behind the loads.
+CommandList loads_past_the_copies_list() {
+    CommandList list = {set_color_image(kSize16, 320, 0x100000), set_scissor(0, 0, 320 << 2, 240 << 2),
+                        set_other_modes(fill_modes()), set_fill_color(0x00010001u), fill_rect(0, 0, 319 << 2, 239 << 2)};
+    Modes m;
+    m.alpha_compare = true;
+    list.push_back(set_other_modes(m));
+    list.push_back(set_combine(kTexelCycle, kTexelCycle));
+    for (uint32_t k = 0; k < rdp::kMaxTmemCopies + 100; ++k) {
+        list.push_back(set_texture_image(kTexRgba, kBits16, 16, 0x300000 + (k * 34) % 0xC00));
+        TileSetup t;
+        t.size = kBits16;
+        t.line = 4;
+        t.mask_s = 4;
+        t.mask_t = 3;
+        list.push_back(set_tile(t));
+        list.push_back(load_tile(0, 0, 0, 15 << 2, 7 << 2));
+        TexRect r;
+        r.xh = (k * 37 % 256) << 2;
+        r.yh = (k * 23 % 192) << 2;
+        r.xl = r.xh + (64 << 2);
+        r.yl = r.yh + (48 << 2);
+        list.push_back(texture_rect(r));
+    }
+    list.push_back(sync_full());
+    return list;
+}
+
+// The pool draws a long batch as it comes; then a scissor wider than the image lets a triangle's
+// rows share memory, which no two threads may draw at once: the batch must end before it.
+CommandList rows_sharing_after_a_long_batch_list() {
+    CommandList list = textured_race_list(11, 300, 0x100000, 0x300000);
+    list.pop_back();  // its full sync
+    list.push_back(set_scissor(0, 0, 400 << 2, 240 << 2));
+    list.push_back(set_combine(kShadeCycle, kShadeCycle));
+    const Vertex a{300, 20, 255, 0, 0, 255, 0}, b{390, 200, 0, 255, 0, 255, 0}, c{250, 230, 0, 0, 255, 255, 0};
+    list.push_back(triangle(triangle_from_vertices(a, b, c, true, false)));
+    const CommandList more = race_like_list(12, 300, 0x100000);
+    list.insert(list.end(), more.begin(), more.end());
+    return list;
+}
+
 TEST(RdpTilePool, WritesTheSameBytesAsOneThread) {
-    const CommandList lists[] = {mixed_list(1), mixed_list(2), race_like_list(7, 400, 0x100000),
-                                 textured_race_list(8, 400, 0x100000, 0x300000)};
+    const CommandList lists[] = {mixed_list(1),
+                                 mixed_list(2),
+                                 race_like_list(7, 400, 0x100000),
+                                 textured_race_list(8, 400, 0x100000, 0x300000),
+                                 loads_past_the_copies_list(),
+                                 rows_sharing_after_a_long_batch_list()};
     for (const CommandList& list : lists) {
         Rig single(1);
         store_race_textures(single, 0x300000, 5);
@@ -48,6 +97,40 @@ TEST(RdpTilePool, RunsEveryJobOnceWhateverTheCountAndTheGapBetweenRuns) {
                 for (unsigned i = 0; i < count; ++i) wrong += hits[i].load(std::memory_order_relaxed) != 1;
                 ASSERT_EQ(wrong, 0u) << count << " jobs, round " << round << ", pause " << pause_ms << " ms";
             }
+        }
+    }
+}
+
+TEST(RdpTilePool, DrawsALongBatchWhoseCommandsComeFarApartAsOneThreadDoes) {
+    // The batch's first half is drawn as it comes and the threads drawing it fall asleep waiting for
+    // the rest, which must wake them (and be drawn as one thread draws it).
+    const CommandList list = textured_race_list(13, 600, 0x100000, 0x300000);
+    Rig single(1), pooled(4);
+    for (Rig* rig : {&single, &pooled}) {
+        store_race_textures(*rig, 0x300000, 5);
+        const size_t half = list.size() / 2;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (i == half) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            rig->send(list[i]);
+        }
+        rig->cp.wait_for_timeline(rig->cp.signal_timeline());
+    }
+    EXPECT_TRUE(pooled.words == single.words);
+    EXPECT_TRUE(pooled.cp.hidden_rdram() == single.cp.hidden_rdram());
+}
+
+TEST(RdpTilePool, StartedRunsEveryJobOnceByItsFinish) {
+    // The helpers alone until finish(), the caller then too; one thread runs them all at finish().
+    for (unsigned threads : {1u, 4u}) {
+        rdp::TilePool pool(threads);
+        for (unsigned count : {1u, 3u, 7u, 32u}) {
+            std::vector<std::atomic<uint8_t>> hits(count);
+            const std::function<void(unsigned)> job = [&](unsigned i) { hits[i].fetch_add(1, std::memory_order_relaxed); };
+            pool.start(job, count);
+            pool.finish();
+            unsigned wrong = 0;
+            for (unsigned i = 0; i < count; ++i) wrong += hits[i].load(std::memory_order_relaxed) != 1;
+            EXPECT_EQ(wrong, 0u) << count << " jobs on " << threads << " threads";
         }
     }
 }

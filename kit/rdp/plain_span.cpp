@@ -36,6 +36,70 @@ struct Texel5Table {
 };
 constexpr Texel5Table kTexel5{};
 
+// Eight pixels of a 16-bit line from RGBA 5551 texels written as they are (see the direct path of
+// plain_span), the first at an address that starts an 8-byte block: lane i is the group's pixel i,
+// and every group of a line starts at the same column of the dither matrices (groups step by
+// eight pixels). Each channel is kTexel5's: 5 bits that round up (to at most 31) where their top
+// two bits, the expanded channel's dropped ones, exceed the column's dither threshold.
+class RgbaOctets {
+public:
+    static constexpr int32_t kPixels = 8;
+    RgbaOctets(const int32_t (&thresholds)[kDitherColumns], const bool (&passes)[kDitherColumns][2], int32_t first_x) {
+        alignas(16) int16_t threshold[kPixels], keep[2][kPixels];
+        rounds_ = false;
+        for (int32_t i = 0; i < kPixels; ++i) {
+            const int32_t column = (first_x + i) & (kDitherColumns - 1);
+            threshold[i] = static_cast<int16_t>(thresholds[column]);
+            rounds_ |= thresholds[column] < kNoDitherThreshold;
+            for (int bit = 0; bit < 2; ++bit) keep[bit][i] = passes[column][bit] ? -1 : 0;
+        }
+        threshold_ = _mm_load_si128(reinterpret_cast<const __m128i*>(threshold));
+        keep_clear_ = _mm_load_si128(reinterpret_cast<const __m128i*>(keep[0]));
+        keep_set_ = _mm_load_si128(reinterpret_cast<const __m128i*>(keep[1]));
+    }
+
+    // Texels `raw` (eight, in TMEM's halfword order) to the pixels at `addr` and on, and their hidden bits.
+    void write(const RdramView& mem, const uint16_t* raw, uint32_t addr) const {
+        static_assert(kWholeLowBit == 1 && kWholeHidden == 3, "a whole pixel's coverage bits are all set");
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw));
+        const __m128i one = _mm_set1_epi16(1), five_bits = _mm_set1_epi16(31);
+        __m128i pixel = _mm_or_si128(p, one);  // no channel rounds: the texel with full coverage's bit
+        if (rounds_) {
+            auto channel = [&](__m128i c) {
+                return _mm_min_epi16(_mm_sub_epi16(c, _mm_cmpgt_epi16(_mm_srli_epi16(c, 2), threshold_)), five_bits);
+            };
+            const __m128i r = channel(_mm_srli_epi16(p, 11)), g = channel(_mm_and_si128(_mm_srli_epi16(p, 6), five_bits)),
+                          b = channel(_mm_and_si128(_mm_srli_epi16(p, 1), five_bits));
+            pixel = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 11), _mm_slli_epi16(g, 6)),
+                                 _mm_or_si128(_mm_slli_epi16(b, 1), one));
+        }
+        // The alpha compare by each texel's alpha bit.
+        const __m128i alpha = _mm_cmpeq_epi16(_mm_and_si128(p, one), one);
+        const __m128i keep = _mm_or_si128(_mm_and_si128(alpha, keep_set_), _mm_andnot_si128(alpha, keep_clear_));
+        // Two bits a kept pixel, in address order: each block's byte of hidden bits, full.
+        const uint32_t kept = static_cast<uint32_t>(_mm_movemask_epi8(keep));
+        if (kept == 0) return;
+        // Memory holds each word's two halfwords swapped (halfword a at a ^ 2).
+        auto swapped = [](__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1); };
+        uint8_t* const at = mem.base + addr;
+        __m128i out = swapped(pixel);
+        if (kept != 0xFFFF) {
+            const __m128i mask = swapped(keep);
+            out = _mm_or_si128(_mm_and_si128(mask, out),
+                               _mm_andnot_si128(mask, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), out);
+        if (kept & 0xFF) mem.set_hidden_bits(addr, static_cast<uint8_t>(kept));
+        if (kept >> 8) mem.set_hidden_bits(addr + 8, static_cast<uint8_t>(kept >> 8));
+    }
+
+private:
+    __m128i threshold_, keep_clear_, keep_set_;
+    bool rounds_;
+};
+// The texels a line's groups take are read a chunk at a time, before they are written.
+constexpr int32_t kTexelChunk = 64;
+
 // A span's pixels that sample no texel.
 struct NoTexels {
     static constexpr bool kSamples = false;
@@ -286,24 +350,47 @@ template <class Texels, bool Shade, bool TexelOnly, bool PerPixel>
             // channel goes from 5 bits to 5 bits through the dither at once.
             bool passes[kDitherColumns][2];
             const uint8_t* texel5_row[kDitherColumns];
+            int32_t thresholds[kDitherColumns];
             for (int32_t i = 0; i < kDitherColumns; ++i) {
                 for (int bit = 0; bit < 2; ++bit)
                     passes[i][bit] = !compare || std::min((bit ? 255 : 0) + alpha_row[i], 255) >= blend_alpha;
                 const int32_t d = dither_value(m.rgb_dither_sel, i, dither_y);
-                texel5_row[i] = kTexel5.value[d < 0 ? kNoDitherThreshold : d];
+                thresholds[i] = d < 0 ? kNoDitherThreshold : d;
+                texel5_row[i] = kTexel5.value[thresholds[i]];
             }
+            // The pixels a group of eight at a time where their addresses start a block: each
+            // channel rounds up where its dropped bits (a 5-bit channel expanded to 8 repeats its
+            // top two bits below) exceed the column's dither value, and the two blocks' hidden bits
+            // are the kept pixels' (see RgbaOctets).
             auto write_texels = [&](auto&& next_texel) {
                 uint8_t* const image = mem.base;
-                for (int32_t x = span.x0; x < span.x1; ++x, addr += pixel_bytes) {
-                    const uint32_t p = next_texel();
+                int32_t x = span.x0;
+                auto write_one = [&](uint32_t p) {
                     const int32_t column = x & (kDitherColumns - 1);
-                    if (!passes[column][p & 1]) continue;
+                    if (!passes[column][p & 1]) return;
                     const uint8_t* texel5 = texel5_row[column];
                     const uint16_t pixel = static_cast<uint16_t>(texel5[p >> 11] << 11 | texel5[(p >> 6) & 31] << 6 |
                                                                  texel5[(p >> 1) & 31] << 1 | kWholeLowBit);
                     std::memcpy(image + (addr ^ 2), &pixel, 2);  // as store16_inside
                     direct_hidden();
+                };
+                for (; x < span.x1 && (addr & 7) != 0; ++x, addr += pixel_bytes) write_one(next_texel());
+                if (span.x1 - x >= RgbaOctets::kPixels) {
+                    if (hidden_bits) mem.set_hidden_bits(hidden_at, hidden_bits);
+                    hidden_bits = 0;
+                    const RgbaOctets octets(thresholds, passes, x);
+                    alignas(16) uint16_t raw[kTexelChunk];
+                    while (span.x1 - x >= RgbaOctets::kPixels) {
+                        const int32_t n = std::min<int32_t>((span.x1 - x) & -RgbaOctets::kPixels, kTexelChunk);
+                        for (int32_t i = 0; i < n; ++i) raw[i] = static_cast<uint16_t>(next_texel());
+                        for (int32_t i = 0; i < n; i += RgbaOctets::kPixels)
+                            octets.write(mem, raw + i, addr + static_cast<uint32_t>(i) * pixel_bytes);
+                        x += n;
+                        addr += static_cast<uint32_t>(n) * pixel_bytes;
+                    }
+                    hidden_at = addr;
                 }
+                for (; x < span.x1; ++x, addr += pixel_bytes) write_one(next_texel());
             };
             if (const uint16_t* run = texels.run()) {
                 // Kept in locals: the image's stores could otherwise change them, for the compiler.

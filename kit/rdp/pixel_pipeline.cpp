@@ -671,11 +671,7 @@ void fill_line16(const RdramView& mem, const ImageState& img, uint32_t addr, uin
     for (; addr < end && (addr & 7) != 0; addr += 2) write_fill(mem, img, addr, fill);
     const uint8_t even = (fill >> 16) & 1 ? 3 : 0, odd = fill & 1 ? 3 : 0;
     const uint8_t hidden = static_cast<uint8_t>(even | odd << 2 | even << 4 | odd << 6);
-    for (; end - addr >= 8 && mem.fits(addr, 8); addr += 8) {
-        mem.store32(addr, fill);
-        mem.store32(addr + 4, fill);
-        mem.store_hidden_block(addr, hidden);
-    }
+    addr += mem.fill_blocks(addr, (end - addr) / 8, fill, hidden) * 8;
     for (; addr < end; addr += 2) write_fill(mem, img, addr, fill);
 }
 

@@ -671,7 +671,7 @@ void fill_line16(const RdramView& mem, const ImageState& img, uint32_t addr, uin
     for (; addr < end && (addr & 7) != 0; addr += 2) write_fill(mem, img, addr, fill);
     const uint8_t even = (fill >> 16) & 1 ? 3 : 0, odd = fill & 1 ? 3 : 0;
     const uint8_t hidden = static_cast<uint8_t>(even | odd << 2 | even << 4 | odd << 6);
-    addr += mem.fill_blocks(addr, (end - addr) / 8, fill, hidden) * 8;
+    addr += mem.fill_blocks(addr, (end - addr) / 8, uint64_t{fill} << 32 | fill, hidden) * 8;
     for (; addr < end; addr += 2) write_fill(mem, img, addr, fill);
 }
 
@@ -689,6 +689,56 @@ void fill_line(const RdramView& mem, const ImageState& img, int32_t y, int32_t x
         return;
     }
     for (int32_t x = x0; x < x1; ++x) write_fill(mem, img, pixel_address(img, x, y), fill);
+}
+
+// Fill mode's pixels [x0, x1) of line y of an image upscaled by n (16-bit): the fill word's halves
+// go to even and odd console pixels (the high half to even ones), each a block of n pixels. Where
+// the line's addresses step, its 8-byte blocks are written whole, four pixels of their console
+// pixels' halves each.
+void fill_line_upscaled16(const RdramView& mem, const ImageState& img, int32_t y, int32_t x0, int32_t x1, uint32_t fill,
+                          int32_t n) {
+    auto half_of = [&](int32_t console_x) { return console_x & 1 ? fill & 0xFFFF : fill >> 16; };
+    const uint32_t bytes = x0 < x1 ? static_cast<uint32_t>(x1 - x0) * 2 : 0;
+    if (x0 < 0 || bytes == 0 || !line_addresses_step(img, y, x0, x1) || pixel_address(img, x0, y) > 0xFFFFFFFFu - bytes) {
+        for (int32_t x = x0; x < x1;) {
+            const int32_t console_x = x / n;
+            // Left of 0 a block would straddle the division's rounding: one pixel at a time there.
+            const int32_t block_end = x < 0 ? x + 1 : std::min(x1, (console_x + 1) * n);
+            const uint32_t half = half_of(console_x);
+            fill_line(mem, img, y, x, block_end, half | (half << 16));
+            x = block_end;
+        }
+        return;
+    }
+    uint32_t addr = pixel_address(img, x0, y);
+    const uint32_t end = addr + bytes;
+    int32_t console_x = x0 / n, left = (console_x + 1) * n - x0;  // pixels left of the console pixel's block
+    auto next_half = [&] {
+        const uint32_t half = half_of(console_x);
+        if (--left == 0) {
+            ++console_x;
+            left = n;
+        }
+        return half;
+    };
+    auto one_pixel = [&] {
+        const uint32_t half = next_half();
+        write_fill(mem, img, addr, half | (half << 16));
+        addr += 2;
+    };
+    while (addr < end && (addr & 7) != 0) one_pixel();
+    for (; end - addr >= 8 && mem.fits(addr, 8); addr += 8) {
+        uint32_t halves[4];
+        uint8_t hidden = 0;
+        for (int k = 0; k < 4; ++k) {
+            halves[k] = next_half();
+            hidden |= static_cast<uint8_t>((halves[k] & 1 ? 3 : 0) << (2 * k));
+        }
+        // Each word holds its first pixel in its high half.
+        const uint64_t block = uint64_t{halves[2] << 16 | halves[3]} << 32 | (halves[0] << 16 | halves[1]);
+        mem.fill_blocks(addr, 1, block, hidden);
+    }
+    while (addr < end) one_pixel();
 }
 
 using DrawPixels = void (*)(const RdramView&, const RenderState&, int32_t, int32_t, int32_t, const SpanAttributes&,
@@ -719,16 +769,7 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
     const OtherModes& m = st.modes;
     if (m.cycle_type == kFill) {
         if (st.scale > 1 && img.size == kSize16) {
-            // The fill word's halves go to even and odd console pixels, whole blocks of the upscaled image.
-            const int32_t n = st.scale;
-            for (int32_t x = x0; x < x1;) {
-                const int32_t console_x = x / n;
-                // Left of 0 a block would straddle the division's rounding: one pixel at a time there.
-                const int32_t block_end = x < 0 ? x + 1 : std::min(x1, (console_x + 1) * n);
-                const uint32_t half = console_x & 1 ? st.fill_color & 0xFFFF : st.fill_color >> 16;
-                fill_line(mem, img, y, x, block_end, half | (half << 16));
-                x = block_end;
-            }
+            fill_line_upscaled16(mem, img, y, x0, x1, st.fill_color, st.scale);
             return;
         }
         fill_line(mem, img, y, x0, x1, st.fill_color);

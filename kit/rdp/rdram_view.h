@@ -86,14 +86,14 @@ struct RdramView {
         update_hidden(a, mask, bit ? mask : 0);
     }
 
-    // Up to `count` blocks from a on (a a multiple of 8), each its two words `word` and its hidden
-    // bits `hidden`, while they lie inside; returns how many. For a caller that fills every pixel of
-    // the blocks, which no other thread then shares, so that their hidden bytes are plainly written.
-    uint32_t fill_blocks(uint32_t a, uint32_t count, uint32_t word, uint8_t hidden_bits) const {
+    // Up to `count` blocks from a on (a a multiple of 8), each its two words `block` (the first in
+    // the low half) and its hidden bits `hidden_bits`, while they lie inside; returns how many. For
+    // a caller that fills every pixel of the blocks, which no other thread then shares, so that
+    // their hidden bytes are plainly written.
+    uint32_t fill_blocks(uint32_t a, uint32_t count, uint64_t block, uint8_t hidden_bits) const {
         const uint32_t inside = a < size ? (size - a) / 8 : 0;
         if (count > inside) count = inside;
-        const uint64_t pair = uint64_t{word} << 32 | word;
-        for (uint32_t i = 0; i < count; ++i) std::memcpy(base + a + i * 8, &pair, 8);
+        for (uint32_t i = 0; i < count; ++i) std::memcpy(base + a + i * 8, &block, 8);
         const uint32_t first = a >> 3;
         if (first < hidden_size) std::memset(hidden + first, hidden_bits, std::min(count, hidden_size - first));
         return count;

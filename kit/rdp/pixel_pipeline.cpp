@@ -710,11 +710,7 @@ void fill_line16(const RdramView& mem, const ImageState& img, uint32_t addr, uin
     for (; addr < end && (addr & 7) != 0; addr += 2) write_fill(mem, img, addr, fill);
     const uint8_t even = (fill >> 16) & 1 ? 3 : 0, odd = fill & 1 ? 3 : 0;
     const uint8_t hidden = static_cast<uint8_t>(even | odd << 2 | even << 4 | odd << 6);
-    for (; end - addr >= 8 && mem.fits(addr, 8); addr += 8) {
-        mem.store32(addr, fill);
-        mem.store32(addr + 4, fill);
-        mem.store_hidden_block(addr, hidden);
-    }
+    addr += mem.fill_blocks(addr, (end - addr) / 8, uint64_t{fill} << 32 | fill, hidden) * 8;
     for (; addr < end; addr += 2) write_fill(mem, img, addr, fill);
 }
 
@@ -734,64 +730,54 @@ void fill_line(const RdramView& mem, const ImageState& img, int32_t y, int32_t x
     for (int32_t x = x0; x < x1; ++x) write_fill(mem, img, pixel_address(img, x, y), fill);
 }
 
-// An upscaled 16-bit fill of pixels [x0, x1) of line y, x0 >= 0, their addresses stepping (see
-// line_addresses_step): each console pixel's block of `n` pixels takes the fill word's half that
-// pixel takes, the high half for an even one. Whole 8-byte blocks of memory take their four pixels'
-// halves as two words and their hidden bits in one byte, as fill_line16 does.
-void fill_upscaled_line16(const RdramView& mem, const ImageState& img, int32_t y, int32_t x0, int32_t x1,
-                          uint32_t fill, int32_t n) {
-    int32_t console_x = x0 / n, left_in_block = (console_x + 1) * n - x0;
-    auto next_half = [&]() -> uint32_t {
-        const uint32_t half = console_x & 1 ? fill & 0xFFFF : fill >> 16;
-        if (--left_in_block == 0) {
+// Fill mode's pixels [x0, x1) of line y of an image upscaled by n (16-bit): the fill word's halves
+// go to even and odd console pixels (the high half to even ones), each a block of n pixels. Where
+// the line's addresses step, its 8-byte blocks are written whole, four pixels of their console
+// pixels' halves each.
+void fill_line_upscaled16(const RdramView& mem, const ImageState& img, int32_t y, int32_t x0, int32_t x1, uint32_t fill,
+                          int32_t n) {
+    auto half_of = [&](int32_t console_x) { return console_x & 1 ? fill & 0xFFFF : fill >> 16; };
+    const uint32_t bytes = x0 < x1 ? static_cast<uint32_t>(x1 - x0) * 2 : 0;
+    if (x0 < 0 || bytes == 0 || !line_addresses_step(img, y, x0, x1) || pixel_address(img, x0, y) > 0xFFFFFFFFu - bytes) {
+        for (int32_t x = x0; x < x1;) {
+            const int32_t console_x = x / n;
+            // Left of 0 a block would straddle the division's rounding: one pixel at a time there.
+            const int32_t block_end = x < 0 ? x + 1 : std::min(x1, (console_x + 1) * n);
+            const uint32_t half = half_of(console_x);
+            fill_line(mem, img, y, x, block_end, half | (half << 16));
+            x = block_end;
+        }
+        return;
+    }
+    uint32_t addr = pixel_address(img, x0, y);
+    const uint32_t end = addr + bytes;
+    int32_t console_x = x0 / n, left = (console_x + 1) * n - x0;  // pixels left of the console pixel's block
+    auto next_half = [&] {
+        const uint32_t half = half_of(console_x);
+        if (--left == 0) {
             ++console_x;
-            left_in_block = n;
+            left = n;
         }
         return half;
     };
-    auto hidden = [](uint32_t half, unsigned j) { return static_cast<uint8_t>(half & 1 ? 3u << (2 * j) : 0); };
-    uint32_t addr = pixel_address(img, x0, y);
-    int32_t x = x0;
-    for (; x < x1 && (addr & 7) != 0; ++x, addr += 2) {
+    auto one_pixel = [&] {
         const uint32_t half = next_half();
-        write_fill(mem, img, addr, half | half << 16);
-    }
-    struct Block {
-        uint32_t word0, word1;
-        uint8_t hidden;
+        write_fill(mem, img, addr, half | (half << 16));
+        addr += 2;
     };
-    auto next_block = [&]() {
-        const uint32_t h0 = next_half(), h1 = next_half(), h2 = next_half(), h3 = next_half();
-        return Block{h0 << 16 | h1, h2 << 16 | h3,
-                     static_cast<uint8_t>(hidden(h0, 0) | hidden(h1, 1) | hidden(h2, 2) | hidden(h3, 3))};
-    };
-    // The halves repeat every two console pixels: with n even that is n / 2 whole blocks, worked
-    // out once.
-    constexpr int32_t kMostPeriodBlocks = 8;
-    const int32_t period = n % 2 == 0 && n / 2 <= kMostPeriodBlocks ? n / 2 : 0;
-    Block blocks[kMostPeriodBlocks];
-    for (int32_t i = 0; i < period && x1 - x - 4 * i >= 4; ++i) blocks[i] = next_block();
-    for (int32_t i = 0; x1 - x >= 4 && mem.fits(addr, 8); x += 4, addr += 8) {
-        Block b;
-        if (period) {
-            b = blocks[i];
-            if (++i == period) i = 0;
-        } else {
-            b = next_block();
+    while (addr < end && (addr & 7) != 0) one_pixel();
+    for (; end - addr >= 8 && mem.fits(addr, 8); addr += 8) {
+        uint32_t halves[4];
+        uint8_t hidden = 0;
+        for (int k = 0; k < 4; ++k) {
+            halves[k] = next_half();
+            hidden |= static_cast<uint8_t>((halves[k] & 1 ? 3 : 0) << (2 * k));
         }
-        mem.store32(addr, b.word0);
-        mem.store32(addr + 4, b.word1);
-        mem.store_hidden_block(addr, b.hidden);
+        // Each word holds its first pixel in its high half.
+        const uint64_t block = uint64_t{halves[2] << 16 | halves[3]} << 32 | (halves[0] << 16 | halves[1]);
+        mem.fill_blocks(addr, 1, block, hidden);
     }
-    // The pixels left pick up where the blocks drawn end.
-    if (period && x < x1) {
-        console_x = x / n;
-        left_in_block = (console_x + 1) * n - x;
-    }
-    for (; x < x1; ++x, addr += 2) {
-        const uint32_t half = next_half();
-        write_fill(mem, img, addr, half | half << 16);
-    }
+    while (addr < end) one_pixel();
 }
 
 using DrawPixels = void (*)(const RdramView&, const RenderState&, int32_t, int32_t, int32_t, const SpanAttributes&,
@@ -866,21 +852,7 @@ struct PlannedSpans {
     const OtherModes& m = st.modes;
     if (m.cycle_type == kFill) {
         if (st.scale > 1 && img.size == kSize16) {
-            // The fill word's halves go to even and odd console pixels, whole blocks of the upscaled image.
-            const int32_t n = st.scale;
-            if (x0 < x1 && line_addresses_step(img, y, x0, x1) &&
-                pixel_address(img, x0, y) <= 0xFFFFFFFFu - static_cast<uint32_t>(x1 - x0) * 2) {
-                fill_upscaled_line16(mem, img, y, x0, x1, st.fill_color, n);
-                return;
-            }
-            for (int32_t x = x0; x < x1;) {
-                const int32_t console_x = x / n;
-                // Left of 0 a block would straddle the division's rounding: one pixel at a time there.
-                const int32_t block_end = x < 0 ? x + 1 : std::min(x1, (console_x + 1) * n);
-                const uint32_t half = console_x & 1 ? st.fill_color & 0xFFFF : st.fill_color >> 16;
-                fill_line(mem, img, y, x, block_end, half | (half << 16));
-                x = block_end;
-            }
+            fill_line_upscaled16(mem, img, y, x0, x1, st.fill_color, st.scale);
             return;
         }
         fill_line(mem, img, y, x0, x1, st.fill_color);

@@ -36,6 +36,95 @@ struct Texel5Table {
 };
 constexpr Texel5Table kTexel5{};
 
+// Eight pixels of a 16-bit line from RGBA 5551 texels written as they are (see the direct path of
+// plain_span), the first at an address that starts an 8-byte block: lane i is the group's pixel i,
+// and every group of a line starts at the same column of the dither matrices (groups step by
+// eight pixels). Each channel is kTexel5's: 5 bits that round up (to at most 31) where their top
+// two bits, the expanded channel's dropped ones, exceed the column's dither threshold.
+class RgbaOctets {
+public:
+    static constexpr int32_t kPixels = 8;
+    // By column of the dither matrices, a byte each (column 0 lowest): the dither thresholds, and
+    // which columns keep a texel whose alpha bit is clear and which one whose bit is set.
+    struct Columns {
+        uint32_t thresholds = 0, keep_clear = 0, keep_set = 0;
+    };
+    RgbaOctets(const Columns& columns, int32_t first_x) {
+        // Lane i takes column (first_x + i) mod 4: the bytes turned so that the first's is lowest.
+        const int turn = (first_x & (kDitherColumns - 1)) * 8;
+        auto turned = [&](uint32_t v) { return _mm_cvtsi32_si128(static_cast<int>(turn ? v >> turn | v << (32 - turn) : v)); };
+        auto eight = [](__m128i four) { return _mm_unpacklo_epi64(four, four); };
+        threshold_ = eight(_mm_unpacklo_epi8(turned(columns.thresholds), _mm_setzero_si128()));
+        const __m128i clear = turned(columns.keep_clear), set = turned(columns.keep_set);
+        keep_clear_ = eight(_mm_unpacklo_epi8(clear, clear));
+        keep_set_ = eight(_mm_unpacklo_epi8(set, set));
+        rounds_ = columns.thresholds != kNoDitherThreshold * 0x01010101u;
+    }
+
+    // Texels `raw` (eight, in TMEM's halfword order) to the pixels at `addr` and on, and their hidden bits.
+    void write(const RdramView& mem, const uint16_t* raw, uint32_t addr) const {
+        static_assert(kWholeLowBit == 1 && kWholeHidden == 3, "a whole pixel's coverage bits are all set");
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw));
+        const __m128i one = _mm_set1_epi16(1), five_bits = _mm_set1_epi16(31);
+        __m128i pixel = _mm_or_si128(p, one);  // no channel rounds: the texel with full coverage's bit
+        if (rounds_) {
+            auto channel = [&](__m128i c) {
+                return _mm_min_epi16(_mm_sub_epi16(c, _mm_cmpgt_epi16(_mm_srli_epi16(c, 2), threshold_)), five_bits);
+            };
+            const __m128i r = channel(_mm_srli_epi16(p, 11)), g = channel(_mm_and_si128(_mm_srli_epi16(p, 6), five_bits)),
+                          b = channel(_mm_and_si128(_mm_srli_epi16(p, 1), five_bits));
+            pixel = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 11), _mm_slli_epi16(g, 6)),
+                                 _mm_or_si128(_mm_slli_epi16(b, 1), one));
+        }
+        // The alpha compare by each texel's alpha bit.
+        const __m128i alpha = _mm_cmpeq_epi16(_mm_and_si128(p, one), one);
+        const __m128i keep = _mm_or_si128(_mm_and_si128(alpha, keep_set_), _mm_andnot_si128(alpha, keep_clear_));
+        // Two bits a kept pixel, in address order: each block's byte of hidden bits, full.
+        const uint32_t kept = static_cast<uint32_t>(_mm_movemask_epi8(keep));
+        if (kept == 0) return;
+        // Memory holds each word's two halfwords swapped (halfword a at a ^ 2).
+        auto swapped = [](__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1); };
+        uint8_t* const at = mem.base + addr;
+        __m128i out = swapped(pixel);
+        if (kept != 0xFFFF) {
+            const __m128i mask = swapped(keep);
+            out = _mm_or_si128(_mm_and_si128(mask, out),
+                               _mm_andnot_si128(mask, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), out);
+        if (kept & 0xFF) mem.set_hidden_bits(addr, static_cast<uint8_t>(kept));
+        if (kept >> 8) mem.set_hidden_bits(addr + 8, static_cast<uint8_t>(kept >> 8));
+    }
+
+private:
+    __m128i threshold_, keep_clear_, keep_set_;
+    bool rounds_;
+};
+// The texels a line's groups take are read a chunk at a time, before they are written.
+constexpr int32_t kTexelChunk = 64;
+// A row read whole starts its first 64-bit word up to three texels early and ends a pair of words late.
+constexpr int32_t kRowSlack = 8;
+
+// 16-bit texels s .. s + n - 1 of a row (n at most a chunk), read a 64-bit word of TMEM at a time
+// into `out` (kTexelChunk + kRowSlack halfwords): on an odd row each word's two halves swapped
+// back, each halfword's bytes (high first in TMEM) turned to the host's order; the row wraps at
+// TMEM's end as each texel's address does. Returns where texel s landed.
+inline const uint16_t* texels_from_row16(const uint8_t* tmem, const texel::TexelRow& row, uint32_t s, int32_t n,
+                                         uint16_t* out) {
+    constexpr uint32_t kWords = kTmemSize / 8;
+    const uint32_t first = row.start + s * 2, word = first / 8, skip = (first / 2) & 3;
+    const uint32_t pairs = (skip + static_cast<uint32_t>(n) + 7) / 8;
+    for (uint32_t k = 0; k < pairs; ++k) {
+        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tmem + ((word + 2 * k) % kWords) * 8));
+        const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tmem + ((word + 2 * k + 1) % kWords) * 8));
+        __m128i v = _mm_unpacklo_epi64(lo, hi);
+        if (row.swap) v = _mm_shuffle_epi32(v, 0xB1);
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + 8 * k), v);
+    }
+    return out + skip;
+}
+
 // A span's pixels that sample no texel.
 struct NoTexels {
     static constexpr bool kSamples = false;
@@ -77,17 +166,22 @@ public:
             s_ = s;
             ds_ = ds;
             texels_.resize(static_cast<size_t>(count));
+            consecutive_ = true;
             for (uint16_t& texel : texels_) {
                 texel = static_cast<uint16_t>(point_texel(axis, texture_coord(false, s, 0, 0).s));
+                consecutive_ &= &texel == texels_.data() || texel == (&texel)[-1] + 1;
                 s += ds;
             }
         }
         return texels_.data();
     }
+    // Whether each texel of the run is the one after the last.
+    bool consecutive() const { return consecutive_; }
 
 private:
     TileSampler::Axis axis_;
     int64_t s_ = 0, ds_ = 0;
+    bool consecutive_ = false;
     std::vector<uint16_t> texels_;  // wrapped texels are under 2^10
 };
 
@@ -104,7 +198,9 @@ public:
         : st_(st), plan_(*setup.sampler), tile_(st.tiles[plan_.tile]), s_axis_(plan_.s), t_axis_(plan_.t),
           coords_(a, span.tex) {
         if (!a.perspective && a.tex_dx[1] == 0) {
-            run_ = zrv::per_thread<SRun>().texels(s_axis_, span.tex[0], a.tex_dx[0], span.x1 - span.x0);
+            SRun& run = zrv::per_thread<SRun>();
+            run_ = run.texels(s_axis_, span.tex[0], a.tex_dx[0], span.x1 - span.x0);
+            run_consecutive_ = run.consecutive();
             t_key_ = coords_.at().t;
             t_texel_ = point_texel(t_axis_, t_key_);
             row_ = texel::texel_row(tile_, t_texel_);
@@ -121,6 +217,7 @@ public:
     }
     // The line's run of s texels, if it has one, and its row.
     const uint16_t* run() const { return run_; }
+    bool run_consecutive() const { return run_consecutive_; }
     texel::TexelRow row() const { return row_; }
     void step() {
         if (run_)
@@ -148,6 +245,7 @@ private:
     const TileSampler::Axis s_axis_, t_axis_;
     SpanCoords coords_;
     const uint16_t* run_ = nullptr;
+    bool run_consecutive_ = false;  // each of the run's texels the one after the last
     int32_t t_key_ = TileSampler::kNoCoordinate;
     uint32_t t_texel_ = 0;
     texel::TexelRow row_;
@@ -286,36 +384,80 @@ template <class Texels, bool Shade, bool TexelOnly, bool PerPixel>
             // channel goes from 5 bits to 5 bits through the dither at once.
             bool passes[kDitherColumns][2];
             const uint8_t* texel5_row[kDitherColumns];
+            RgbaOctets::Columns columns;
             for (int32_t i = 0; i < kDitherColumns; ++i) {
                 for (int bit = 0; bit < 2; ++bit)
                     passes[i][bit] = !compare || std::min((bit ? 255 : 0) + alpha_row[i], 255) >= blend_alpha;
                 const int32_t d = dither_value(m.rgb_dither_sel, i, dither_y);
-                texel5_row[i] = kTexel5.value[d < 0 ? kNoDitherThreshold : d];
+                const int32_t threshold = d < 0 ? kNoDitherThreshold : d;
+                texel5_row[i] = kTexel5.value[threshold];
+                columns.thresholds |= static_cast<uint32_t>(threshold) << (8 * i);
+                columns.keep_clear |= (passes[i][0] ? 0xFFu : 0u) << (8 * i);
+                columns.keep_set |= (passes[i][1] ? 0xFFu : 0u) << (8 * i);
             }
-            auto write_texels = [&](auto&& next_texel) {
+            // The pixels a group of eight at a time where their addresses start a block: each
+            // channel rounds up where its dropped bits (a 5-bit channel expanded to 8 repeats its
+            // top two bits below) exceed the column's dither value, and the two blocks' hidden bits
+            // are the kept pixels' (see RgbaOctets).
+            auto write_texels = [&](auto&& next_texel, auto&& next_chunk) {
                 uint8_t* const image = mem.base;
-                for (int32_t x = span.x0; x < span.x1; ++x, addr += pixel_bytes) {
-                    const uint32_t p = next_texel();
+                int32_t x = span.x0;
+                auto write_one = [&](uint32_t p) {
                     const int32_t column = x & (kDitherColumns - 1);
-                    if (!passes[column][p & 1]) continue;
+                    if (!passes[column][p & 1]) return;
                     const uint8_t* texel5 = texel5_row[column];
                     const uint16_t pixel = static_cast<uint16_t>(texel5[p >> 11] << 11 | texel5[(p >> 6) & 31] << 6 |
                                                                  texel5[(p >> 1) & 31] << 1 | kWholeLowBit);
                     std::memcpy(image + (addr ^ 2), &pixel, 2);  // as store16_inside
                     direct_hidden();
+                };
+                for (; x < span.x1 && (addr & 7) != 0; ++x, addr += pixel_bytes) write_one(next_texel());
+                if (span.x1 - x >= RgbaOctets::kPixels) {
+                    if (hidden_bits) mem.set_hidden_bits(hidden_at, hidden_bits);
+                    hidden_bits = 0;
+                    const RgbaOctets octets(columns, x);
+                    while (span.x1 - x >= RgbaOctets::kPixels) {
+                        const int32_t n = std::min<int32_t>((span.x1 - x) & -RgbaOctets::kPixels, kTexelChunk);
+                        const uint16_t* const raw = next_chunk(n);
+                        for (int32_t i = 0; i < n; i += RgbaOctets::kPixels)
+                            octets.write(mem, raw + i, addr + static_cast<uint32_t>(i) * pixel_bytes);
+                        x += n;
+                        addr += static_cast<uint32_t>(n) * pixel_bytes;
+                    }
+                    hidden_at = addr;
                 }
+                for (; x < span.x1; ++x, addr += pixel_bytes) write_one(next_texel());
+            };
+            // The texels of the next n pixels (a multiple of eight, at most a chunk), in `chunk`
+            // or in TMEM's row as decoded into it.
+            alignas(16) uint16_t chunk[kTexelChunk + kRowSlack];
+            auto each_texel = [&](auto&& next_texel) {
+                return [&, next_texel](int32_t n) mutable -> const uint16_t* {
+                    for (int32_t i = 0; i < n; ++i) chunk[i] = static_cast<uint16_t>(next_texel());
+                    return chunk;
+                };
             };
             if (const uint16_t* run = texels.run()) {
                 // Kept in locals: the image's stores could otherwise change them, for the compiler.
                 const uint8_t* const tmem = st.tmem;
                 const texel::TexelRow row = texels.row();
-                write_texels([&] { return uint32_t{texel::read16(tmem, texel::texel_byte(row, *run++, kSize16))}; });
+                auto next_texel = [&] { return uint32_t{texel::read16(tmem, texel::texel_byte(row, *run++, kSize16))}; };
+                if (texels.run_consecutive()) {
+                    write_texels(next_texel, [&](int32_t n) {
+                        const uint16_t* const raw = texels_from_row16(tmem, row, *run, n, chunk);
+                        run += n;
+                        return raw;
+                    });
+                } else {
+                    write_texels(next_texel, each_texel(next_texel));
+                }
             } else {
-                write_texels([&] {
+                auto next_texel = [&] {
                     const uint32_t p = texels.raw16();
                     texels.step();
                     return p;
-                });
+                };
+                write_texels(next_texel, each_texel(next_texel));
             }
             if (hidden_bits) mem.set_hidden_bits(hidden_at, hidden_bits);
             return;

@@ -1,6 +1,7 @@
 #pragma once
 // Game memory as the RDP reaches it: 24-bit addresses, checked against the view's size, words in
 // host order (bytes at A ^ 3, halfwords at A ^ 2), and the hidden ninth bits beside them.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -85,11 +86,17 @@ struct RdramView {
         update_hidden(a, mask, bit ? mask : 0);
     }
 
-    // The hidden bits of the four halfwords of an 8-byte block (a multiple of 8), all at once: for a
-    // caller that writes all four pixels, which no other thread then shares.
-    void store_hidden_block(uint32_t a, uint8_t bits) const {
-        const uint32_t i = a >> 3;
-        if (i < hidden_size) std::atomic_ref<uint8_t>(hidden[i]).store(bits, std::memory_order_relaxed);
+    // Up to `count` blocks from a on (a a multiple of 8), each its two words `block` (the first in
+    // the low half) and its hidden bits `hidden_bits`, while they lie inside; returns how many. For
+    // a caller that fills every pixel of the blocks, which no other thread then shares, so that
+    // their hidden bytes are plainly written.
+    uint32_t fill_blocks(uint32_t a, uint32_t count, uint64_t block, uint8_t hidden_bits) const {
+        const uint32_t inside = a < size ? (size - a) / 8 : 0;
+        if (count > inside) count = inside;
+        for (uint32_t i = 0; i < count; ++i) std::memcpy(base + a + i * 8, &block, 8);
+        const uint32_t first = a >> 3;
+        if (first < hidden_size) std::memset(hidden + first, hidden_bits, std::min(count, hidden_size - first));
+        return count;
     }
 
     // Halfword a's hidden bits `bits` (0 .. 3) where its block's byte holds them; and those of

@@ -54,25 +54,37 @@ void walk_rect(const RenderState& st, const Rectangle& r, Band band, Draw&& draw
     const int64_t clip_left = int64_t{sc.xh} << 14, clip_right = int64_t{sc.xl} << 14;
     const int64_t left = int64_t{r.xh} * n << 14, right = int64_t{r.xl} * n << 14;
     if (s_first >= s_end || right < clip_left || left > clip_right) return;
-    // Each line sets all of the coverage it reads: it is made once, not cleared for every line.
+    // Each line sets all of the coverage it reads: it is made once, not cleared for every line. The
+    // edges are the same on every line, so a line whose sub-scanlines are the last one's has its
+    // pixels and coverage: only the first and last lines differ from those between.
     LineCoverage cov;
+    unsigned last_valid = ~0u;
+    bool spanned = false;
+    int64_t x0 = 0, x1 = 0;
     for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
         if (outside_field(sc, line, n)) continue;
         bool valid[4];
+        unsigned valid_bits = 0;
         for (int k = 0; k < 4; ++k) {
             const int32_t s = line * 4 + k;
             valid[k] = s >= s_first && s < s_end;
-            cov.left[k] = std::max(left, clip_left);
-            cov.right[k] = std::min(right, clip_right);
+            valid_bits |= static_cast<unsigned>(valid[k]) << k;
         }
-        int64_t x0, x1;
-        // An 8-bit image's write buffer takes the pixels of a line none of whose samples lies
-        // inside too (see ByteLine): such a line is drawn with no pixels.
-        if (!line_span(st, valid, cov, x0, x1)) {
-            if (st.color.size != kSize8) continue;
-            x0 = x1 = std::max(left, clip_left) >> 16;
+        if (valid_bits != last_valid) {
+            last_valid = valid_bits;
+            for (int k = 0; k < 4; ++k) {
+                cov.left[k] = std::max(left, clip_left);
+                cov.right[k] = std::min(right, clip_right);
+            }
+            spanned = line_span(st, valid, cov, x0, x1);
+            // An 8-bit image's write buffer takes the pixels of a line none of whose samples lies
+            // inside too (see ByteLine): such a line is drawn with no pixels.
+            if (!spanned && st.color.size == kSize8) {
+                x0 = x1 = std::max(left, clip_left) >> 16;
+                spanned = true;
+            }
         }
-        draw(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), cov);
+        if (spanned) draw(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), cov);
     }
 }
 

@@ -54,8 +54,21 @@ void load_row_bytes(const RdramView& mem, const TextureImage& img, uint64_t src,
     if (start + bytes <= uint64_t{RdramView::mask(~0u)} + 1 && mem.fits(static_cast<uint32_t>(start), bytes)) {
         const uint8_t* row = mem.base;
         uint32_t b = 0;
-        // Both ends on a 32-bit word: game memory holds each word in host order and TMEM in the
-        // console's, and the odd rows' swap moves whole words, so a word moves at once, byte-swapped.
+        // Both ends on a 64-bit word: game memory holds each 32-bit word in host order and TMEM in
+        // the console's, so a 64-bit word reversed whole lands with its two halves swapped, which
+        // is an odd row's order; an even row's swaps them back.
+        if (((start | dst) & 7) == 0) {
+            const bool even_row = !odd_row;
+            for (; b + 8 <= bytes; b += 8) {
+                uint64_t word;
+                std::memcpy(&word, row + start + b, 8);
+                word = __builtin_bswap64(word);
+                if (even_row) word = word << 32 | word >> 32;
+                std::memcpy(tmem + ((dst + b) & (kTmemSize - 1)), &word, 8);
+            }
+        }
+        // Both ends on a 32-bit word: the odd rows' swap moves whole words, so a word moves at once,
+        // byte-swapped.
         if (((start | dst) & 3) == 0) {
             const uint32_t swap = odd_row ? 4u : 0u;
             for (; b + 4 <= bytes; b += 4) {

@@ -22,7 +22,7 @@ constexpr uint32_t kTexels = 0x200000;
 constexpr uint32_t kWidth = 64;
 
 enum class Combine { kTexel, kTexelTimesShade, kNoise, kPrimitive };
-enum class Wrap { kMask, kMirror, kClampShifted };
+enum class Wrap { kMask, kMirror, kClampShifted, kWide };
 
 struct PlainCase {
     const char* name;
@@ -36,6 +36,8 @@ struct PlainCase {
     bool image_at_end = false;  // the image runs past the end of memory
     // The loop the plain spans take: per pixel where they take noise.
     rdp::PlainLoopKind loop = rdp::PlainLoopKind::kMadeForTexels;
+    // The first rectangle steps a texel a pixel, its rows read whole from a tile near TMEM's end.
+    bool texel_a_pixel = false;
 };
 
 Cycle cycle_of(Combine c) {
@@ -67,6 +69,8 @@ CommandList plain_list(const PlainCase& c, bool image_read) {
     t.mask_s = t.mask_t = 5;
     if (c.wrap == Wrap::kMirror) t.mirror_s = t.mirror_t = true, t.mask_s = 4;
     if (c.wrap == Wrap::kClampShifted) t.clamp_s = t.clamp_t = true, t.shift_s = 1, t.shift_t = 15, t.mask_s = 3;
+    if (c.wrap == Wrap::kWide) t.mask_s = 6;  // wider than the rectangles' texels
+    if (c.texel_a_pixel) t.tmem = 0x1F0;  // its rows run past TMEM's end and on from its start
     list.push_back(set_tile(t));
     list.push_back(set_tile_size(0, 4 << 2, 2 << 2, 27 << 2, 21 << 2));
     Modes m;
@@ -83,7 +87,7 @@ CommandList plain_list(const PlainCase& c, bool image_read) {
 
     TexRect r;
     r.xh = 3 << 2, r.yh = 2 << 2, r.xl = 51 << 2, r.yl = 14 << 2;
-    r.s = 5 << 5, r.t = 1 << 5, r.dsdx = 3 << 8;
+    r.s = 5 << 5, r.t = 1 << 5, r.dsdx = c.texel_a_pixel ? 1 << 10 : 3 << 8;
     list.push_back(texture_rect(r));
     r.xh = (2 << 2) + 1, r.yh = (15 << 2) + 2, r.xl = (60 << 2) + 3, r.yl = 22 << 2;
     r.s = 40 << 5, r.dsdx = -(1 << 10), r.dtdy = 1 << 9;
@@ -155,6 +159,10 @@ TEST(RdpPlainSpans, LeaveTheBytesOfTheGeneralLoop) {
          Combine::kPrimitive},
         {"image past the end of memory", kSize16, kTexRgba, kBits16, Wrap::kMask, 0, 0, true, false, false, false, false,
          Combine::kTexel, true},
+        {"rgba16 a texel a pixel, rows past TMEM's end, no dither", kSize16, kTexRgba, kBits16, Wrap::kWide, 3, 3, true,
+         false, false, false, false, Combine::kTexel, false, rdp::PlainLoopKind::kMadeForTexels, true},
+        {"rgba16 a texel a pixel, bayer", kSize16, kTexRgba, kBits16, Wrap::kWide, 1, 0, true, false, false, false, false,
+         Combine::kTexel, false, rdp::PlainLoopKind::kMadeForTexels, true},
     };
     for (const PlainCase& c : cases) {
         SCOPED_TRACE(c.name);

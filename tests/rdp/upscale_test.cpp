@@ -105,6 +105,41 @@ TEST(RdpUpscale, FillRectangleScansOutAsBlocks) {
     EXPECT_FALSE(same(big.at(40, 28), big.at(44, 28)));
 }
 
+// Fill-mode triangles start their lines at any upscaled pixel: each pixel a line fills takes the
+// fill word's half of its console pixel (the high half for even ones) and that half's low bit as
+// its hidden bits, over a clear whose halves are neither.
+TEST(RdpUpscale, FillTrianglesGiveEachPixelItsConsolePixelsHalfAtEveryScale) {
+    constexpr uint32_t kClear = 0x5554AAAAu, kFill = 0xF801003Eu;
+    CommandList list = {set_color_image(kSize16, 64, kOrigin), set_scissor(0, 0, 64 << 2, 32 << 2),
+                        set_other_modes(fill_modes()), set_fill_color(kClear), fill_rect(0, 0, 63 << 2, 31 << 2),
+                        set_fill_color(kFill)};
+    list.push_back(triangle(triangle_from_vertices(Vertex{3.3, 1.2, 0, 0, 0, 0, 0}, Vertex{60.7, 9.9, 0, 0, 0, 0, 0},
+                                                   Vertex{10.1, 30.6, 0, 0, 0, 0, 0}, false, false)));
+    list.push_back(sync_full());
+    for (uint32_t flags : {k2x, k4x}) {
+        SCOPED_TRACE(flags);
+        const unsigned scale = flags == k2x ? 2 : 4;
+        Rig rig(1, flags);
+        rig.run(list);
+        rdp::UpscaledImage img;
+        ASSERT_TRUE(rig.cp.upscaled_image(kOrigin, img));
+        unsigned filled = 0;
+        for (unsigned y = 0; y < img.height; ++y)
+            for (unsigned x = 0; x < img.width; ++x) {
+                const uint32_t a = (y * img.width + x) * 2;
+                uint16_t v;
+                std::memcpy(&v, img.bytes.data() + (a ^ 2), 2);
+                const uint16_t clear = static_cast<uint16_t>(x / scale & 1 ? kClear : kClear >> 16);
+                const uint16_t fill = static_cast<uint16_t>(x / scale & 1 ? kFill : kFill >> 16);
+                ASSERT_TRUE(v == clear || v == fill) << x << "," << y;
+                filled += v == fill;
+                const unsigned hidden = (img.hidden[a >> 3] >> ((a >> 1 & 3) * 2)) & 3;
+                ASSERT_EQ(hidden, v & 1 ? 3u : 0u) << x << "," << y;
+            }
+        EXPECT_GT(filled, 100u * scale * scale);
+    }
+}
+
 // Vertices on quarter pixels with slopes that fixed point holds exactly: the triangle drawn at 4x
 // covers the samples the edge walk finds for the same vertices four times as far apart.
 TEST(RdpUpscale, TriangleCoversTheReferenceEdgeWalkAtFourTimesTheResolution) {

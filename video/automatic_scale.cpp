@@ -30,12 +30,12 @@ void note_scanned_picture(AutomaticScale& a, unsigned width, unsigned height) {
 int automatic_scale_step(AutomaticScale& a, uint64_t retraces, uint64_t late) {
     if (!a.automatic || a.scale <= 1) return 0;
     if (!a.started || retraces < a.window_retraces || late < a.window_late) {
-        // The first counts, or counts started again: a new window and a new run of them.
+        // The first counts, or counts started again: a new window, nothing judged yet.
         a.started = true;
         a.window_retraces = retraces;
         a.window_late = late;
         a.larger_picture = false;
-        a.behind_windows = 0;
+        a.judged = 0;
         return 0;
     }
     const uint64_t seen = retraces - a.window_retraces;
@@ -45,11 +45,30 @@ int automatic_scale_step(AutomaticScale& a, uint64_t retraces, uint64_t late) {
     a.window_late = late;
     const bool judged = !a.larger_picture;
     a.larger_picture = false;
-    const bool behind = static_cast<double>(shown_late) >= static_cast<double>(seen) * kLateShareBehind;
-    a.behind_windows = judged && behind ? a.behind_windows + 1 : 0;
-    if (a.behind_windows < kBehindWindowsToStep) return 0;
+    if (!judged) {
+        // A larger picture's window tells nothing of the race's: the windows before it no longer count.
+        a.judged = 0;
+        return 0;
+    }
+    if (a.judged == kJudgedWindows) {
+        for (int i = 1; i < kJudgedWindows; ++i) {
+            a.judged_seen[i - 1] = a.judged_seen[i];
+            a.judged_late[i - 1] = a.judged_late[i];
+        }
+        --a.judged;
+    }
+    a.judged_seen[a.judged] = seen;
+    a.judged_late[a.judged] = shown_late;
+    ++a.judged;
+    if (a.judged < kJudgedWindows) return 0;
+    uint64_t all_seen = 0, all_late = 0;
+    for (int i = 0; i < kJudgedWindows; ++i) {
+        all_seen += a.judged_seen[i];
+        all_late += a.judged_late[i];
+    }
+    if (static_cast<double>(all_late) < static_cast<double>(all_seen) * kLateShareBehind) return 0;
     // The smaller scale is judged afresh, from its own first window.
-    a.behind_windows = 0;
+    a.judged = 0;
     a.scale /= 2;
     ++a.steps;
     return a.scale;
@@ -59,14 +78,19 @@ void hold_automatic_scale(double log_now) {
     AutomaticScale& a = automatic_scale();
     const int before = a.scale;
     const uint64_t retraces = screens_queued(), late = merged_scanouts.load();
-    const uint64_t window_retraces = a.window_retraces, window_late = a.window_late;
+    // The judged windows the step, if any, is decided on: this feed's and the ones kept before it.
+    uint64_t seen = retraces - a.window_retraces, shown_late = late - a.window_late;
+    for (int i = a.judged == kJudgedWindows ? 1 : 0; i < a.judged; ++i) {
+        seen += a.judged_seen[i];
+        shown_late += a.judged_late[i];
+    }
     const int scale = automatic_scale_step(a, retraces, late);
     if (scale == 0) return;
     if (RdpKit* kit = rdp_kit()) kit->set_internal_scale(static_cast<unsigned>(scale));
-    std::printf("[rdp-vk %7.2fs] escala interna automatica reduzida de %dx para %dx: scanouts atrasados em %d janelas "
-                "seguidas (na ultima, %llu de %llu retracos mostraram o quadro anterior)\n",
-                log_now, before, scale, kBehindWindowsToStep, static_cast<unsigned long long>(late - window_late),
-                static_cast<unsigned long long>(retraces - window_retraces));
+    std::printf("[rdp-vk %7.2fs] escala interna automatica reduzida de %dx para %dx: scanouts atrasados nas ultimas %d "
+                "janelas (%llu de %llu retracos mostraram o quadro anterior)\n",
+                log_now, before, scale, kJudgedWindows, static_cast<unsigned long long>(shown_late),
+                static_cast<unsigned long long>(seen));
     std::fflush(stdout);
 }
 

@@ -24,12 +24,17 @@ constexpr double kKitShareOfFrame = 0.5;
 // What the kit's frame and scan-out may cost at an automatic scale, for a frame period.
 double automatic_scale_budget_ms(double frame_period_ms);
 
-// Retraces are judged in windows of this many (a second at 60 Hz); a window falls behind when at
-// least this share of its retraces showed the previous picture, and this many judged windows in a
-// row make the scale step down.
+// Retraces are judged in windows of this many (a second at 60 Hz). The scale steps down when, over
+// the last this many judged windows together, at least this share of the retraces showed the previous
+// picture. The share was measured in the synthetic race under Wine (load 3-16, six runs at the
+// automatic scale against the same run at 1x): the runs that kept 99-102 % of 1x's graphics tasks a
+// second had 1-14 % of their retraces late; those that kept 78 % and 83 % had 21 % and 27 %, in
+// windows that rose and fell round a quarter, so that a quarter in three windows in a row (the rule
+// before) never stepped down while the player lost a fifth of the game's frames. At 1x even a load of
+// 16 left 4 % late. Three windows summed rather than each: lateness comes and goes with the load.
 constexpr uint64_t kScaleWindowRetraces = 60;
-constexpr double kLateShareBehind = 0.25;
-constexpr int kBehindWindowsToStep = 3;
+constexpr double kLateShareBehind = 0.15;
+constexpr int kJudgedWindows = 3;
 // The picture the start measured, in console pixels: a race's 320 x 240. A scan-out of more (at the
 // scale in effect) keeps its window from being judged.
 constexpr uint64_t kMeasuredPicturePixels = 320 * 240;
@@ -40,7 +45,9 @@ struct AutomaticScale {
     bool started = false;    // the first counts seen open the first window
     uint64_t window_retraces = 0, window_late = 0;  // the counts at the current window's start
     bool larger_picture = false;  // the current window scanned out a picture larger than the measured one
-    int behind_windows = 0;       // judged windows in a row that fell behind
+    // The last judged windows' retraces and late ones, oldest first; `judged` of them are filled.
+    uint64_t judged_seen[kJudgedWindows] = {}, judged_late[kJudgedWindows] = {};
+    int judged = 0;
     int steps = 0;
 };
 // Touched only by the RDP thread once it runs.

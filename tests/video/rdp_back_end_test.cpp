@@ -252,8 +252,9 @@ TEST(AutomaticScaleInPlay, ThreeWindowsBehindStepDownOneScaleAndOnlyAnAutomaticO
          {{1000, 10, 0}, {1060, 25, 0}, {1120, 40, 0}, {1180, 55, 2}, {1240, 115, 0}, {1300, 175, 0}, {1360, 235, 1},
           {1420, 295, 0}, {1480, 355, 0}, {1540, 415, 0}},
          1},
-        {"a window that keeps up starts the run again", true, 4,
-         {{0, 0, 0}, {60, 30, 0}, {120, 60, 0}, {180, 74, 0}, {240, 104, 0}, {300, 134, 0}, {360, 164, 2}},
+        // 24 of 180 late keep up, as do 20 of the next three windows; 38 of the three after do not.
+        {"late retraces are summed over the last three windows", true, 4,
+         {{0, 0, 0}, {60, 20, 0}, {120, 22, 0}, {180, 24, 0}, {240, 40, 0}, {300, 60, 2}},
          2},
         {"counts within a window wait for it to fill", true, 2,
          {{0, 0, 0}, {59, 59, 0}, {61, 61, 0}, {100, 100, 0}, {121, 121, 0}, {150, 150, 0}, {181, 181, 1}},
@@ -311,8 +312,8 @@ TEST_F(BackEnd, FramesThatEndWhileScanoutsFallBehindStepTheKitDownWithOneLine) {
     }
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::count(kit.calls.begin(), kit.calls.end(), "scale 2"), 1) << out;
-    EXPECT_NE(out.find("] escala interna automatica reduzida de 4x para 2x: scanouts atrasados em 3 janelas seguidas "
-                       "(na ultima, 50 de 60 retracos mostraram o quadro anterior)\n"),
+    EXPECT_NE(out.find("] escala interna automatica reduzida de 4x para 2x: scanouts atrasados nas ultimas 3 janelas "
+                       "(150 de 180 retracos mostraram o quadro anterior)\n"),
               std::string::npos)
         << out;
     EXPECT_EQ(automatic_scale().scale, 2);

@@ -552,7 +552,7 @@ TEST_F(Backlog, AtAnAutomaticScaleOnlyTheRacesPicturesFallingBehindStepItDown) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_GT(merged_scanouts.load(), 60u * 5 / 4) << "a quarter of the retraces or more showed the previous picture";
     EXPECT_EQ(automatic_scale().scale, 1);
-    EXPECT_NE(out.find("] escala interna automatica reduzida de 2x para 1x: scanouts atrasados em 3 janelas seguidas"),
+    EXPECT_NE(out.find("] escala interna automatica reduzida de 2x para 1x: scanouts atrasados nas ultimas 3 janelas"),
               std::string::npos)
         << out;
     reset_automatic_scale(false, 1);

@@ -68,6 +68,8 @@ int automatic_scale_step(AutomaticScale& a, uint64_t retraces, uint64_t late) {
     }
     if (static_cast<double>(all_late) < static_cast<double>(all_seen) * kLateShareBehind) return 0;
     // The smaller scale is judged afresh, from its own first window.
+    a.stepped_seen = all_seen;
+    a.stepped_late = all_late;
     a.judged = 0;
     a.scale /= 2;
     ++a.steps;
@@ -78,19 +80,13 @@ void hold_automatic_scale(double log_now) {
     AutomaticScale& a = automatic_scale();
     const int before = a.scale;
     const uint64_t retraces = screens_queued(), late = merged_scanouts.load();
-    // The judged windows the step, if any, is decided on: this feed's and the ones kept before it.
-    uint64_t seen = retraces - a.window_retraces, shown_late = late - a.window_late;
-    for (int i = a.judged == kJudgedWindows ? 1 : 0; i < a.judged; ++i) {
-        seen += a.judged_seen[i];
-        shown_late += a.judged_late[i];
-    }
     const int scale = automatic_scale_step(a, retraces, late);
     if (scale == 0) return;
     if (RdpKit* kit = rdp_kit()) kit->set_internal_scale(static_cast<unsigned>(scale));
     std::printf("[rdp-vk %7.2fs] escala interna automatica reduzida de %dx para %dx: scanouts atrasados nas ultimas %d "
                 "janelas (%llu de %llu retracos mostraram o quadro anterior)\n",
-                log_now, before, scale, kJudgedWindows, static_cast<unsigned long long>(shown_late),
-                static_cast<unsigned long long>(seen));
+                log_now, before, scale, kJudgedWindows, static_cast<unsigned long long>(a.stepped_late),
+                static_cast<unsigned long long>(a.stepped_seen));
     std::fflush(stdout);
 }
 

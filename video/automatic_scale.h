@@ -48,6 +48,7 @@ struct AutomaticScale {
     // The last judged windows' retraces and late ones, oldest first; `judged` of them are filled.
     uint64_t judged_seen[kJudgedWindows] = {}, judged_late[kJudgedWindows] = {};
     int judged = 0;
+    uint64_t stepped_seen = 0, stepped_late = 0;  // the judged windows' counts at the last step down
     int steps = 0;
 };
 // Touched only by the RDP thread once it runs.

@@ -3,6 +3,7 @@
 // thread in command order and the result is the same bytes as one thread drawing alone.
 #include <algorithm>
 
+#include "kit/rdp/block_copy.h"
 #include "kit/rdp/pipeline.h"
 
 namespace rdp {
@@ -185,7 +186,7 @@ bool Renderer::copy_tmem() {
     if (tmem_copies_used_ >= kMaxTmemCopies) return false;
     if (tmem_copies_used_ == tmem_copies_.size()) tmem_copies_.push_back(std::make_unique<TmemCopy>());
     TmemCopy& copy = *tmem_copies_[tmem_copies_used_++];
-    std::copy(tmem_, tmem_ + kTmemSize, copy.bytes.begin());
+    copy_block(copy.bytes.data(), tmem_, kTmemSize);
     copy.version = tmem_version_;
     for (auto st = states_.rbegin(); st != states_.rend() && st->tmem == tmem_; ++st) {
         st->tmem = copy.bytes.data();

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "kit/threads/per_thread.h"
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -55,5 +58,30 @@ TEST(RdpPerThread, EachThreadKeepsItsOwnObjectUntilItsDestructorHasRun) {
     EXPECT_EQ(Tracked::destroyed.load(), kThreads);
     EXPECT_EQ(Tracked::destroyed_intact.load(), kThreads);
 }
+
+#ifdef _WIN32
+// Past the thread's block's 64 thread-local slots a type's object is read through the system: with
+// the block's slots taken, a type first used then is still one object per thread.
+struct PastTheBlock {
+    uint64_t marker = kAlive;
+};
+TEST(RdpPerThread, TypesWhoseSlotIsPastTheThreadsBlockKeepOneObjectPerThread) {
+    std::vector<DWORD> taken;
+    for (DWORD slot = TlsAlloc(); slot != TLS_OUT_OF_INDEXES; slot = TlsAlloc()) {
+        if (slot >= 64) {
+            TlsFree(slot);
+            break;
+        }
+        taken.push_back(slot);
+    }
+    PastTheBlock& mine = zrv::per_thread<PastTheBlock>();
+    EXPECT_EQ(&mine, &zrv::per_thread<PastTheBlock>());
+    const void* theirs = nullptr;
+    std::thread([&] { theirs = &zrv::per_thread<PastTheBlock>(); }).join();
+    EXPECT_NE(theirs, static_cast<const void*>(&mine));
+    EXPECT_EQ(mine.marker, kAlive);
+    for (DWORD slot : taken) TlsFree(slot);
+}
+#endif
 
 }  // namespace

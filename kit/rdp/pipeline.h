@@ -273,6 +273,11 @@ struct TileSampler {
     static constexpr int32_t kNoCoordinate = INT32_MIN;  // coordinates are saturated well inside
     mutable int32_t t_key = kNoCoordinate;
     mutable WrappedAxis t_wrapped;
+    // Drops what the sampler keeps of the texels it read: the plan stays, TMEM's bytes have changed.
+    void forget_texels() const {
+        quad_key = ~uint64_t{0};
+        t_key = kNoCoordinate;
+    }
     void operator()(const RenderState& st, int32_t s_coord, int32_t t_coord, Color& out) const {
         function(st, *this, s_coord, t_coord, out);
     }

@@ -12,7 +12,10 @@
 // full coverage; otherwise only the coverage changes.
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 #include <optional>
 
 #include "kit/threads/per_thread.h"
@@ -130,6 +133,12 @@ enum class SpanTexels : uint8_t { kAny, kPalette4, kPalette8, kRgba16 };
 // drawn by the thread reuses.
 struct SpanSetup {
     uint64_t serial = 0, tmem_version = 0;
+    // The state planned from, kept whole: the combiner's plans point into it, and a state that
+    // differs from it only in TMEM (a load between two rectangles) keeps the plans (see
+    // prepare_span_setup).
+    RenderState basis;
+    bool planned = false, general_only = false;
+    bool reads_palette = false;  // a tile's sampler reads the decoded palette
     CombinerInputs in;
     CombinerPlan plan[2];
     TileSampler samplers[8];
@@ -208,11 +217,52 @@ bool lean_span(const RenderState& st, const SpanSetup& setup) {
 // See use_general_pixel_loop (rdp.h): read once per state and thread, when its set-up is made.
 std::atomic<bool> general_pixel_loop_only{false};
 
-void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
+// Whether two states differ only in the TMEM they read (its bytes, version and decoded palette):
+// all the set-up plans from the rest.
+bool differ_only_in_tmem(const RenderState& a, const RenderState& b) {
+    static_assert(std::is_standard_layout_v<RenderState> && std::is_trivially_copyable_v<RenderState>);
+    static_assert(offsetof(RenderState, tmem) < offsetof(RenderState, shared_palette) &&
+                  offsetof(RenderState, tmem_version) < offsetof(RenderState, shared_palette) &&
+                  offsetof(RenderState, shared_palette) < offsetof(RenderState, color));
+    // Compared as bytes: padding that differs only makes the set-up plan again.
+    auto bytes = [](const RenderState& st, size_t offset) { return reinterpret_cast<const char*>(&st) + offset; };
+    const size_t first = offsetof(RenderState, modes), gap = offsetof(RenderState, tmem);
+    const size_t resume = offsetof(RenderState, color);
+    return std::memcmp(bytes(a, first), bytes(b, first), gap - first) == 0 &&
+           std::memcmp(bytes(a, resume), bytes(b, resume), sizeof(RenderState) - resume) == 0;
+}
+
+// The set-up of a state that differs from the last one planned only in TMEM: the samplers forget the
+// texels they kept and read the palette decoded from the new TMEM; the rest stands. (On the menu
+// frame each rectangle loads its own texture: planning each whole was a tenth of its instructions.)
+void refresh_tmem(const RenderState& st, SpanSetup& setup) {
+    if (setup.reads_palette) {
+        const PaletteColors& decoded = shared_palette(st, setup.palette);
+        for (TileSampler& sampler : setup.samplers)
+            if (sampler.palette) sampler.palette = decoded.data();
+    }
+    for (const TileSampler& sampler : setup.samplers) sampler.forget_texels();
+}
+
+void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
+    const bool general_only = general_pixel_loop_only.load(std::memory_order_relaxed);
+    const bool same_plans = setup.planned && setup.general_only == general_only && differ_only_in_tmem(live, setup.basis);
+    setup.serial = live.serial;
+    setup.tmem_version = live.tmem_version ? *live.tmem_version : 0;
+    if (same_plans) {
+        setup.basis.tmem = live.tmem;
+        setup.basis.tmem_version = live.tmem_version;
+        setup.basis.shared_palette = live.shared_palette;
+        refresh_tmem(live, setup);
+        return;
+    }
+    setup.basis = live;
+    setup.planned = true;
+    setup.general_only = general_only;
+    // Planned from the set-up's own copy, which lives as long as the plans.
+    const RenderState& st = setup.basis;
     const OtherModes& m = st.modes;
     const bool two_cycle = m.cycle_type == kTwoCycle;
-    setup.serial = st.serial;
-    setup.tmem_version = st.tmem_version ? *st.tmem_version : 0;
     setup.reads_texture = combiner_reads_texture(st, two_cycle);
     // Two-cycle mode's first cycle reads the pixel's texel 1; the second cycle's texel 1 is the next
     // pixel's texel 0 (the texture unit runs a pixel ahead).
@@ -236,14 +286,13 @@ void prepare_span_setup(const RenderState& st, SpanSetup& setup) {
     // Otherwise every pixel drawn may count as whole: zap stores full and save keeps memory's.
     setup.counts_samples = m.cvg_dest == kCvgClamp || m.cvg_dest == kCvgWrap || m.antialias_en ||
                            m.cvg_times_alpha || m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
-    const bool general_only = general_pixel_loop_only.load(std::memory_order_relaxed);
     setup.plain_writes = !general_only && plain_writes(st);
     setup.lean = !general_only && lean_span(st, setup);
     setup.yuv = false;
+    setup.reads_palette = false;
     if (setup.reads_texture) {
-        bool palette = false;
-        for (unsigned i = 0; i < 8; ++i) palette |= reads_palette(st, i);
-        const PaletteColors& decoded = palette ? shared_palette(st, setup.palette) : setup.palette;
+        for (unsigned i = 0; i < 8; ++i) setup.reads_palette |= reads_palette(st, i);
+        const PaletteColors& decoded = setup.reads_palette ? shared_palette(st, setup.palette) : setup.palette;
         for (unsigned i = 0; i < 8; ++i) {
             setup.samplers[i] = plan_tile_sampler(st, i, decoded);
             setup.yuv |= setup.samplers[i].yuv;

@@ -16,16 +16,14 @@ constexpr int32_t kMidTexel = 16;        // the fraction of a texel's centre
 using Axis = TileSampler::WrappedAxis;
 
 inline Axis wrap_axis(const TileSampler::Axis& p, int32_t coord) {
-    coord = shift_and_offset(coord, p.shift, p.origin);
+    coord = shift_and_offset(coord, p.shifts, p.origin);
     // An axis that does not clamp has a mask (see plan_axis): its texels only wrap, the common case.
     if (!p.clamp) {
         // wrap_texel without its clamp, each texel's mirror worked out without a branch
         // (neighbouring samples straddle repeats at random).
-        const unsigned bits = std::min<unsigned>(p.mask, 10);
-        const uint32_t mirror_bit = uint32_t{p.mirror} << bits, wrap_mask = (1u << bits) - 1;
         auto wrap = [&](uint32_t texel) {
-            const uint32_t mirrored = 0u - static_cast<uint32_t>((texel & mirror_bit) != 0);
-            return (texel ^ mirrored) & wrap_mask;
+            const uint32_t mirrored = 0u - static_cast<uint32_t>((texel & p.mirror_bit) != 0);
+            return (texel ^ mirrored) & p.wrap_mask;
         };
         const uint32_t whole = static_cast<uint32_t>(coord >> 5);
         return Axis{wrap(whole), wrap(whole + 1), coord & 31};

@@ -248,6 +248,10 @@ struct TileSampler {
         uint16_t origin = 0;
         bool clamp = false, mirror = false;
         int32_t max_texel = 0;
+        // Worked out from the above once (see plan_axis): the shift as two, and the mask's bit
+        // that mirrors and its bits kept.
+        CoordShift shifts;
+        uint32_t mirror_bit = 0, wrap_mask = 0;
     };
     // The texel is written to `out`: a colour returned by value would cross memory twice.
     using Function = void (*)(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out);

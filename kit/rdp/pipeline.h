@@ -261,6 +261,10 @@ struct TileSampler {
     const Color* palette = nullptr;
     Axis s, t;
     Function function = nullptr;
+    // Where both axes only wrap (neither clamps), the filter wraps its four texel coordinates side
+    // by side: s, s + 1, t, t + 1, each lane with its axis's mirror bit and kept bits.
+    bool wraps_both = false;
+    uint32_t lane_mirror_bit[4] = {}, lane_wrap_mask[4] = {};
     // The last four texels the bilinear filter read, by their coordinates: magnified, and more so
     // upscaled, neighbouring pixels read the same four. A plan is made per state and thread, and made
     // anew when TMEM's version changes (a load under the same state), so what it keeps is TMEM's.

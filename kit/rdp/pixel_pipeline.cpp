@@ -353,9 +353,11 @@ struct SpanStages {
     }
 
     // The first pixel's attributes (shade r, g, b, a and depth) and texture coordinates (s, t, w).
+    // Those the pixels do not read are left at zero.
     void first_attributes(int64_t* v, int64_t* tex) const {
-        for (int c = 0; c < 5; ++c) v[c] = attrs.start[c] + ((attrs.step[c] * dx16) >> 16);
-        for (int c = 0; c < 3; ++c) tex[c] = attrs.tex[c] + ((attrs.tex_dx[c] * dx16) >> 16);
+        for (int c = 0; c < 4; ++c) v[c] = Shade ? attrs.start[c] + ((attrs.step[c] * dx16) >> 16) : 0;
+        v[4] = Depth ? attrs.start[4] + ((attrs.step[4] * dx16) >> 16) : 0;
+        for (int c = 0; c < 3; ++c) tex[c] = Textured ? attrs.tex[c] + ((attrs.tex_dx[c] * dx16) >> 16) : 0;
     }
     // Pixel x's.
     void attributes_at(int32_t x, int64_t* v, int64_t* tex) const {

@@ -16,16 +16,14 @@ constexpr int32_t kMidTexel = 16;        // the fraction of a texel's centre
 using Axis = TileSampler::WrappedAxis;
 
 inline Axis wrap_axis(const TileSampler::Axis& p, int32_t coord) {
-    coord = shift_and_offset(coord, p.shift, p.origin);
+    coord = shift_and_offset(coord, p.shifts, p.origin);
     // An axis that does not clamp has a mask (see plan_axis): its texels only wrap, the common case.
     if (!p.clamp) {
         // wrap_texel without its clamp, each texel's mirror worked out without a branch
         // (neighbouring samples straddle repeats at random).
-        const unsigned bits = std::min<unsigned>(p.mask, 10);
-        const uint32_t mirror_bit = uint32_t{p.mirror} << bits, wrap_mask = (1u << bits) - 1;
         auto wrap = [&](uint32_t texel) {
-            const uint32_t mirrored = 0u - static_cast<uint32_t>((texel & mirror_bit) != 0);
-            return (texel ^ mirrored) & wrap_mask;
+            const uint32_t mirrored = 0u - static_cast<uint32_t>((texel & p.mirror_bit) != 0);
+            return (texel ^ mirrored) & p.wrap_mask;
         };
         const uint32_t whole = static_cast<uint32_t>(coord >> 5);
         return Axis{wrap(whole), wrap(whole + 1), coord & 31};
@@ -35,6 +33,24 @@ inline Axis wrap_axis(const TileSampler::Axis& p, int32_t coord) {
     const int32_t whole = coord >> 5;
     return Axis{wrap_texel(whole, true, p.mirror, p.mask, p.max_texel),
                 wrap_texel(whole + 1, true, p.mirror, p.mask, p.max_texel), coord & 31};
+}
+
+// A sampler whose axes both wrap (TileSampler::wraps_both): its four texel coordinates s, s + 1,
+// t, t + 1 wrapped side by side, as wrap_axis wraps them, and returned as a quad's key (each in 16
+// bits, s first); `as` and `at` get the fractions.
+inline uint64_t wrapped_quad_key(const TileSampler& plan, int32_t s, int32_t t, Axis& as, Axis& at) {
+    const int32_t cs = shift_and_offset(s, plan.s.shifts, plan.s.origin);
+    const int32_t ct = shift_and_offset(t, plan.t.shifts, plan.t.origin);
+    as.frac = cs & (kTexelFractions - 1);
+    at.frac = ct & (kTexelFractions - 1);
+    const __m128i whole = _mm_add_epi32(_mm_set_epi32(ct >> kTexelFractionBits, ct >> kTexelFractionBits,
+                                                      cs >> kTexelFractionBits, cs >> kTexelFractionBits),
+                                        _mm_set_epi32(1, 0, 1, 0));
+    auto lanes = [](const uint32_t* v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)); };
+    // A lane's mirror bit is its one bit or none: set, the texel is mirrored.
+    const __m128i mirrored = _mm_cmpgt_epi32(_mm_and_si128(whole, lanes(plan.lane_mirror_bit)), _mm_setzero_si128());
+    const __m128i wrapped = _mm_and_si128(_mm_xor_si128(whole, mirrored), lanes(plan.lane_wrap_mask));
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi32(wrapped, wrapped)));
 }
 
 // The t axis of a sampler, wrapped once for as long as t stays the same. Read in place: the Windows
@@ -140,13 +156,23 @@ inline void filter_as(const RenderState& st, const TileSampler& plan, int32_t s,
         // The one texel read is wrapped along s; t's stays wrapped while t does not change.
         out = point_fetch<K>(st, plan, tile, point_texel(plan.s, s), wrap_t_axis(plan, t).i0);
     } else {
-        const Axis as = wrap_axis(plan.s, s);
-        const Axis& at = wrap_t_axis(plan, t);
-        // Wrapped texel coordinates are under 2^16.
-        const uint64_t key = uint64_t{as.i0} | uint64_t{as.i1} << 16 | uint64_t{at.i0} << 32 | uint64_t{at.i1} << 48;
+        Axis as, at;
+        uint64_t key;
+        if (plan.wraps_both) {
+            key = wrapped_quad_key(plan, s, t, as, at);
+        } else {
+            as = wrap_axis(plan.s, s);
+            at = wrap_t_axis(plan, t);
+            // Wrapped texel coordinates are under 2^16.
+            key = uint64_t{as.i0} | uint64_t{as.i1} << 16 | uint64_t{at.i0} << 32 | uint64_t{at.i1} << 48;
+        }
         __m128i* kept = reinterpret_cast<__m128i*>(plan.quad);
         TexelQuad q;
         if (key != plan.quad_key) {
+            if (plan.wraps_both) {
+                as.i0 = key & 0xFFFF, as.i1 = (key >> 16) & 0xFFFF;
+                at.i0 = (key >> 32) & 0xFFFF, at.i1 = key >> 48;
+            }
             q = fetch_quad<K, IndexSize>(st, plan, tile, as, at);
             _mm_storeu_si128(kept, q.red_green);
             _mm_storeu_si128(kept + 1, q.blue_alpha);

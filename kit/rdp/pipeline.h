@@ -248,6 +248,10 @@ struct TileSampler {
         uint16_t origin = 0;
         bool clamp = false, mirror = false;
         int32_t max_texel = 0;
+        // Worked out from the above once (see plan_axis): the shift as two, and the mask's bit
+        // that mirrors and its bits kept.
+        CoordShift shifts;
+        uint32_t mirror_bit = 0, wrap_mask = 0;
     };
     // The texel is written to `out`: a colour returned by value would cross memory twice.
     using Function = void (*)(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out);
@@ -257,6 +261,10 @@ struct TileSampler {
     const Color* palette = nullptr;
     Axis s, t;
     Function function = nullptr;
+    // Where both axes only wrap (neither clamps), the filter wraps its four texel coordinates side
+    // by side: s, s + 1, t, t + 1, each lane with its axis's mirror bit and kept bits.
+    bool wraps_both = false;
+    uint32_t lane_mirror_bit[4] = {}, lane_wrap_mask[4] = {};
     // The last four texels the bilinear filter read, by their coordinates: magnified, and more so
     // upscaled, neighbouring pixels read the same four. A plan is made per state and thread, and made
     // anew when TMEM's version changes (a load under the same state), so what it keeps is TMEM's.
@@ -439,6 +447,9 @@ struct CombinerPlan {
     const int32_t* rgb[4][3];  // A, B, C, D by channel
     const int32_t* alpha[4];
     int32_t key_width[3];  // the key's widths, scaled to weigh against the sum (see chroma_key_alpha)
+    // Whether each term reads one colour's r, g, b and a in order (a colour input, or a constant
+    // kept as a colour): the cycle's four channels are then worked side by side.
+    bool whole_terms = false;
 };
 // With `next_texel1` the cycle's texel 1 is the next pixel's texel 0.
 CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in,

@@ -12,7 +12,7 @@ constexpr int kPointFractionBits = 5;  // a coordinate's fraction counts 32nds o
 // filter's neighbour is not wrapped, and its fraction not kept (so the coordinate's own clamp, which
 // keeps the fraction at zero past the tile's ends, is the texel's).
 inline uint32_t point_texel(const TileSampler::Axis& p, int32_t coord) {
-    return wrap_texel(shift_and_offset(coord, p.shift, p.origin) >> kPointFractionBits, p.clamp, p.mirror, p.mask,
+    return wrap_texel(shift_and_offset(coord, p.shifts, p.origin) >> kPointFractionBits, p.clamp, p.mirror, p.mask,
                       p.max_texel);
 }
 

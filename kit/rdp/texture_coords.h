@@ -37,6 +37,20 @@ constexpr int32_t kReciprocalPoints[(1 << kPointBits) + 1] = {
     11651, 11523, 11398, 11275, 11155, 11038, 10923, 10810, 10700, 10592, 10486, 10382, 10280,
     10180, 10082, 9986,  9892,  9800,  9709,  9620,  9533,  9447,  9362,  9279,  9198,  9118,
     9039,  8962,  8886,  8812,  8738,  8666,  8595,  8525,  8456,  8389,  8322,  8257,  8192};
+// Every normalised w's reciprocal, worked out so once: a pixel then reads it.
+struct ReciprocalTable {
+    uint16_t value[kNormalisedTop];
+    constexpr ReciprocalTable() : value() {
+        for (int32_t i = 0; i < kNormalisedTop; ++i) {
+            const int32_t normalised = kNormalisedTop + i;
+            const int point = (normalised >> kStepBits) & ((1 << kPointBits) - 1);
+            const int32_t fraction = normalised & ((1 << kStepBits) - 1);
+            const int32_t slope = kReciprocalPoints[point] - kReciprocalPoints[point + 1];
+            value[i] = static_cast<uint16_t>(kReciprocalPoints[point] - ((slope * fraction + (1 << kStepBits) - 1) >> kStepBits));
+        }
+    }
+};
+inline constexpr ReciprocalTable kReciprocals{};
 // A point is 2^28 / w for a normalised w; the quotient s x 2^15 / w is then s x point, shifted
 // right by 13 less the normalising shift (left, once w was normalised by 14, from 1).
 constexpr int kQuotientShift = 13;
@@ -64,10 +78,7 @@ inline TexCoord texture_coord(bool perspective, int64_t s, int64_t t, int64_t w)
     if (w_whole <= 0) return TexCoord{static_cast<int32_t>(kQuotientMax), static_cast<int32_t>(kQuotientMax)};
     const int shift = __builtin_clz(static_cast<uint32_t>(w_whole)) - __builtin_clz(uint32_t{kNormalisedTop});
     const int32_t normalised = static_cast<int32_t>(w_whole) << shift;
-    const int point = (normalised >> kStepBits) & ((1 << kPointBits) - 1);
-    const int32_t fraction = normalised & ((1 << kStepBits) - 1);
-    const int32_t slope = kReciprocalPoints[point] - kReciprocalPoints[point + 1];
-    const int64_t reciprocal = kReciprocalPoints[point] - ((slope * fraction + (1 << kStepBits) - 1) >> kStepBits);
+    const int64_t reciprocal = kReciprocals.value[normalised - kNormalisedTop];
     auto divide = [&](int64_t v) {
         const int64_t product = whole_part(v) * reciprocal;
         const int64_t quotient = shift >= kQuotientShift ? product << (shift - kQuotientShift)
@@ -78,13 +89,20 @@ inline TexCoord texture_coord(bool perspective, int64_t s, int64_t t, int64_t w)
 }
 
 // Shifts 1 to 10 divide, 11 to 15 multiply by 2^(16 - shift); the origin is in 10.2.
-inline int32_t shift_and_offset(int32_t coord, uint8_t shift, uint16_t origin) {
-    int32_t v = coord;
-    if (shift >= 11)
-        v = static_cast<int32_t>(static_cast<uint32_t>(v) << (16 - shift));
-    else if (shift > 0)
-        v >>= shift;
+// The shift as one left and one right, either of them zero, so that a pixel takes both without a
+// branch.
+struct CoordShift {
+    uint8_t left = 0, right = 0;
+};
+inline CoordShift coord_shift(uint8_t shift) {
+    return shift >= 11 ? CoordShift{static_cast<uint8_t>(16 - shift), 0} : CoordShift{0, shift};
+}
+inline int32_t shift_and_offset(int32_t coord, CoordShift shift, uint16_t origin) {
+    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(coord) << shift.left) >> shift.right;
     return coords::saturate(int64_t{v} - (int64_t{origin} << 3));
+}
+inline int32_t shift_and_offset(int32_t coord, uint8_t shift, uint16_t origin) {
+    return shift_and_offset(coord, coord_shift(shift), origin);
 }
 
 // Clamp to [0, max_texel], then, with a mask, mirror on every other repeat and keep the mask's bits.

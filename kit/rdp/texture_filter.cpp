@@ -28,6 +28,11 @@ TileSampler::Axis plan_axis(bool clamp_bit, bool mirror, uint8_t mask, uint8_t s
     a.mirror = mirror;
     a.mask = mask;
     a.max_texel = hi >= lo ? (hi - lo) >> 2 : 0;
+    a.shifts = coord_shift(shift);
+    // wrap_texel's mask, at most 10 bits, and its mirror.
+    const unsigned bits = std::min<unsigned>(mask, 10);
+    a.mirror_bit = uint32_t{mirror} << bits;
+    a.wrap_mask = (1u << bits) - 1;
     return a;
 }
 
@@ -126,6 +131,12 @@ TileSampler plan_tile_sampler(const RenderState& st, unsigned index, const Palet
     p.tile = static_cast<uint8_t>(index & 7);
     p.s = plan_axis(tile.clamp_s, tile.mirror_s, tile.mask_s, tile.shift_s, tile.sl, tile.sh);
     p.t = plan_axis(tile.clamp_t, tile.mirror_t, tile.mask_t, tile.shift_t, tile.tl, tile.th);
+    p.wraps_both = !p.s.clamp && !p.t.clamp;
+    for (int lane = 0; lane < 4; ++lane) {
+        const TileSampler::Axis& axis = lane < 2 ? p.s : p.t;
+        p.lane_mirror_bit[lane] = axis.mirror_bit;
+        p.lane_wrap_mask[lane] = axis.wrap_mask;
+    }
     const bool bilinear = st.modes.sample_type != 0;
     const TexelKind kind = texel_kind(st, tile);
     if (is_palette_kind(kind)) p.palette = palette.data();

@@ -758,10 +758,11 @@ Triangle scaled_triangle(const Triangle& t, unsigned scale);
 // when the VI shows none. `previous` is the last picture given, for weaving interlaced fields; it may
 // be `pixels` itself, the picture then written over the last one. With an upscaler the picture
 // is its scale times larger, from its surfaces where game memory still holds the kit's pixels. With
-// a pool a large picture is made in bands of lines, the same bytes.
+// a pool a large picture is made in bands of lines, the same bytes. With `copy`, the picture goes
+// into the room copy(pixels) gives as well, each line as soon as it is made.
 bool scan_out(const RdramView& mem, const uint32_t* vi_regs, const ScanoutOptions& options, std::vector<RGBA>& pixels,
               unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler = nullptr,
-              TilePool* pool = nullptr);
+              TilePool* pool = nullptr, const std::function<RGBA*(size_t)>* copy = nullptr);
 
 }  // namespace rdp
 

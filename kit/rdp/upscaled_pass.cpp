@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <type_traits>
 
 #include "kit/rdp/pipeline.h"
 
@@ -34,8 +35,10 @@ namespace {
 
 int32_t saturate32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// A gradient per console pixel as one per upscaled pixel, rounded to the nearest.
-int32_t per_scaled_pixel(int32_t v, unsigned scale) {
+// A gradient per console pixel as one per upscaled pixel, rounded to the nearest. `Scale` is the
+// scale as a constant where it is one of the usual ones, so that the divisions become shifts.
+template <class Scale>
+int32_t per_scaled_pixel(int32_t v, Scale scale) {
     const int64_t n = scale;
     return static_cast<int32_t>((int64_t{v} * 2 + (v >= 0 ? n : -n)) / (2 * n));
 }
@@ -44,9 +47,11 @@ bool uses_depth(const RenderState& st) {
     return st.modes.cycle_type < kCopy && (st.modes.z_compare_en || st.modes.z_update_en);
 }
 
-}  // namespace
-
-Triangle scaled_triangle(const Triangle& t, unsigned scale) {
+// A triangle's scaled copy, with a scale of type `Scale` (a constant or a number): 1,500 triangles
+// a frame are scaled before the upscaled pass can start, and dividing by a scale known only at run
+// time took most of their time.
+template <class Scale>
+Triangle scale_triangle(const Triangle& t, Scale scale) {
     const int64_t n = scale;
     Triangle s = t;
     s.yh = saturate32(t.yh * n);
@@ -68,6 +73,17 @@ Triangle scaled_triangle(const Triangle& t, unsigned scale) {
     for (int c = 0; c < 3 && t.texture; ++c) scale_attribute(s.stw[c], s.dstw_dx[c], s.dstw_de[c], s.dstw_dy[c]);
     if (t.depth) scale_attribute(s.z, s.dzdx, s.dzde, s.dzdy);
     return s;
+}
+
+}  // namespace
+
+Triangle scaled_triangle(const Triangle& t, unsigned scale) {
+    switch (scale) {
+    case 2: return scale_triangle(t, std::integral_constant<int64_t, 2>{});
+    case 4: return scale_triangle(t, std::integral_constant<int64_t, 4>{});
+    case 8: return scale_triangle(t, std::integral_constant<int64_t, 8>{});
+    default: return scale_triangle(t, int64_t{scale});
+    }
 }
 
 Upscaler::Upscaler(RdramView native, TilePool* pool, unsigned scale, bool ss_readback)

@@ -36,12 +36,17 @@ public:
     uint64_t signal_timeline() override { return processor_->signal_timeline(); }
     void wait_for_timeline(uint64_t value) override { processor_->wait_for_timeline(value); }
     void set_vi_register(unsigned index, uint32_t value) override { processor_->set_vi_register(index, value); }
-    // The processor's picture is copied once, into the bytes that delivery takes over.
+    // The processor's picture is copied once, into the bytes that delivery takes over, a line at a
+    // time as the scan-out's threads make them.
     void scanout_sync(std::vector<uint8_t>& rgba, unsigned& width, unsigned& height,
                       const rdp::ScanoutOptions& options) override {
-        const std::vector<rdp::RGBA>& picture = processor_->scan_out_picture(width, height, options);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(picture.data());
-        rgba.assign(bytes, bytes + size_t{width} * height * sizeof(rdp::RGBA));
+        processor_->scan_out_into(
+            [&](size_t pixels) {
+                rgba.resize(pixels * sizeof(rdp::RGBA));
+                return reinterpret_cast<rdp::RGBA*>(rgba.data());
+            },
+            width, height, options);
+        rgba.resize(size_t{width} * height * sizeof(rdp::RGBA));
     }
     void begin_frame_context() override { processor_->begin_frame_context(); }
     void set_point_textures(bool on) override { processor_->set_point_textures(on); }

@@ -18,12 +18,6 @@ unsigned default_thread_count() {
     return n == 0 ? 1 : n;
 }
 
-// A picture of this many pixels or more is handed over by the pool's threads. Measured (medians of
-// 120 copies on 8 threads against one, at a load of 8): 256 K pixels took 10-12 us against 25-29
-// natively, 14-17 against 32-40 under Wine; 128 K took 7-8 against 10-11 natively, less saved than
-// a helper that wakes late on a busy machine costs.
-constexpr size_t kPooledCopyPixels = 256 * 1024;
-
 // The worker is woken for queued commands once they fill this many words (or at a timeline point or a
 // frame's start, which want everything drawn): woken for each command as it came, it took the ring's
 // lock and slept again once a command, and the caller's lock waited on it. Nothing waits for
@@ -193,22 +187,30 @@ const std::vector<RGBA>& CommandProcessor::scan_out_picture(unsigned& width, uns
 
 void CommandProcessor::scanout_sync(std::vector<RGBA>& pixels, unsigned& width, unsigned& height,
                                     const ScanoutOptions& options) {
-    const std::vector<RGBA>& picture = scan_out_picture(width, height, options);
-    const size_t count = size_t{width} * height;
-    if (count < kPooledCopyPixels || pool_->size() == 1) {
-        pixels.assign(picture.begin(), picture.begin() + static_cast<ptrdiff_t>(count));
+    scan_out_into(
+        [&](size_t count) {
+            pixels.resize(count);
+            return pixels.data();
+        },
+        width, height, options);
+    pixels.resize(size_t{width} * height);
+}
+
+void CommandProcessor::scan_out_into(const std::function<RGBA*(size_t)>& room, unsigned& width, unsigned& height,
+                                     const ScanoutOptions& options) {
+    // The upscaled pass of everything queued before is in the picture.
+    wait_for_upscaled(signal_timeline());
+    Upscaler* upscaler = upscaler_ && upscaler_->active() ? upscaler_.get() : nullptr;
+    if (scan_out(view(), vi_regs_, options, last_picture_, width, height, &last_picture_, upscaler, pool_.get(), &room)) {
+        last_width_ = width;
+        last_height_ = height;
         return;
     }
-    // An upscaled picture is megabytes: copied by the pool's threads, a part each.
-    pixels.resize(count);
-    const unsigned parts = pool_->size() * 2;
-    pool_->run(
-        [&](unsigned k) {
-            const size_t first = count * k / parts, end = count * (k + 1) / parts;
-            std::copy(picture.begin() + static_cast<ptrdiff_t>(first), picture.begin() + static_cast<ptrdiff_t>(end),
-                      pixels.begin() + static_cast<ptrdiff_t>(first));
-        },
-        parts);
+    if (!options.persist_frame_on_invalid_input || last_width_ == 0) return;
+    width = last_width_;
+    height = last_height_;
+    const size_t count = size_t{width} * height;
+    std::copy_n(last_picture_.data(), count, room(count));
 }
 
 void CommandProcessor::begin_frame_context() {
@@ -235,7 +237,11 @@ void CommandProcessor::worker_loop() {
                 worker_sleeping_ = false;
             }
             if (ring_.empty()) {
-                if (stopping_) return;  // with nothing left to draw
+                if (stopping_) {
+                    // With nothing left to draw, and no upscaled band still drawing on the pool.
+                    if (upscaler_) upscaler_->run_pending();
+                    return;
+                }
                 drain_ = false;
                 continue;
             }
@@ -247,7 +253,9 @@ void CommandProcessor::worker_loop() {
             if (header == kTimelineMarker) {
                 uint64_t value = (uint64_t{words[i]} << 32) | words[i + 1];
                 i += 2;
+                if (upscaler_) upscaler_->set_frame_ending(true);
                 renderer_->flush();
+                if (upscaler_) upscaler_->set_frame_ending(false);
                 {
                     std::lock_guard lock(timeline_mutex_);
                     timeline_done_.store(value, std::memory_order_release);

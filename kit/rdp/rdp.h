@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <thread>
@@ -169,6 +170,11 @@ public:
     // The same, copied into the caller's `pixels`.
     void scanout_sync(std::vector<RGBA>& pixels, unsigned& width, unsigned& height,
                       const ScanoutOptions& options = {});
+    // The same, copied into the room `room(pixels)` gives once the picture's size is known (nothing
+    // asked for a picture of 0 x 0): each line as it is made, while it is still in the cache of the
+    // thread that made it, rather than the whole picture again afterwards (5 MB at 4x).
+    void scan_out_into(const std::function<RGBA*(size_t pixels)>& room, unsigned& width, unsigned& height,
+                       const ScanoutOptions& options = {});
     // Sharp textures: every SET_OTHER_MODES from now on is taken with point sampling, whatever its
     // sample type asks.
     void set_point_textures(bool on);

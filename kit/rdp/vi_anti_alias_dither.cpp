@@ -167,9 +167,10 @@ uint32_t anti_alias_run(const Px* const rows[3], Px* out, uint32_t x, uint32_t w
 ZRV_AVX2 inline __m256i top5_8(__m256i v) { return _mm256_and_si256(_mm256_srli_epi16(v, kFiveBitShift), _mm256_set1_epi8(0x1F)); }
 ZRV_AVX2 inline __m256i load8(const Px* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
-// dither_run eight pixels a register.
+// dither_run eight pixels a register. A neighbour's step is the sign of its top five bits less the
+// pixel's own (0 to 31 both, so the difference fits a byte), which one instruction gives.
 ZRV_AVX2 uint32_t dither_run_avx2(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
-    const __m256i channels = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i channels = _mm256_set1_epi32(0x00FFFFFF), ones = _mm256_set1_epi8(1);
     for (; x + 8 < w; x += 8) {
         const __m256i centre = load8(rows[1] + x), own = top5_8(centre);
         __m256i step = _mm256_setzero_si256();
@@ -177,7 +178,7 @@ ZRV_AVX2 uint32_t dither_run_avx2(const Px* const rows[3], Px* out, uint32_t x, 
             for (int dx = -1; dx <= 1; ++dx) {
                 if (dx == 0 && dy == 0) continue;
                 const __m256i v = top5_8(load8(rows[dy + 1] + x + dx));
-                step = _mm256_add_epi8(_mm256_sub_epi8(step, _mm256_cmpgt_epi8(v, own)), _mm256_cmpgt_epi8(own, v));
+                step = _mm256_add_epi8(step, _mm256_sign_epi8(ones, _mm256_sub_epi8(v, own)));
             }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_add_epi8(centre, _mm256_and_si256(step, channels)));
     }

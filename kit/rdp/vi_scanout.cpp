@@ -86,7 +86,8 @@ std::vector<RGBA>& field_scratch() { return zrv::per_thread<std::vector<RGBA>>()
 }  // namespace
 
 bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& options, std::vector<RGBA>& pixels,
-              unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler, TilePool* pool) {
+              unsigned& width, unsigned& height, const std::vector<RGBA>* previous, Upscaler* upscaler, TilePool* pool,
+              const std::function<RGBA*(size_t)>* copy) {
     // The picture keeps its buffer from scan to scan: it is written whole, so nothing clears it first,
     // and a VI that shows nothing leaves it as it was.
     width = height = 0;
@@ -161,6 +162,8 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     const bool blended = at.xf != 0 || at.yf != 0, toned = gamma_on || dither_mask != 0;
     const vi::ResampleLine resample = vi::resample_line(blended);
     const vi::ToneLine tone_lines = vi::tone_line(gamma_on, dither_mask != 0);
+    // A progressive picture's copy takes each line as it is made; a field's, the woven picture.
+    RGBA* const copy_lines = copy && !serrate ? (*copy)(static_cast<size_t>(w) * h) : nullptr;
     // Every stage runs a line at a time, each band of picture lines from the fetch on: a band fetches
     // and filters the line above its first and the lines below its last itself, as the band beside it
     // does, so that no stage waits for another band's lines.
@@ -194,6 +197,7 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
             RGBA* line = &field[static_cast<size_t>(j) * w];
             resample(r0, r1, fetch.w, at, w, line);
             if (toned) tone_lines(line, w, j, dither_mask);
+            if (copy_lines) std::memcpy(copy_lines + static_cast<size_t>(j) * w, line, size_t{w} * sizeof(RGBA));
         }
     });
 
@@ -225,6 +229,7 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     }
     width = w;
     height = h * 2;
+    if (copy) std::copy_n(pixels.data(), picture, (*copy)(picture));
     return true;
 }
 

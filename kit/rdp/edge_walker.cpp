@@ -430,6 +430,8 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     const uint8_t cycle_type = st.modes.cycle_type;
     const bool antialias = st.modes.antialias_en;
     const bool buffered_bytes = cycles && st.color.size == kSize8;
+    // Whether a line's pixels are those of its sample point alone, none when it has none.
+    const bool sample_point_only = cycle_type != kFill && !antialias && !buffered_bytes;
     // One-cycle LOD near a line's end asks where the console's span ends and whether the next line
     // has a span: one of its sub-scanlines inside the triangle and the scissor (as the lines below
     // take them). The upscaled pass measures without them.
@@ -457,6 +459,9 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         // the scissor.
         const int32_t s0 = line * 4;
         const int32_t k_first = std::max(s_first - s0, 0), k_end = std::min(s_end - s0, 4);
+        // A line whose sample point's sub-scanline lies above the triangle or the scissor has no
+        // pixel to draw (see span_of_samples).
+        if (k_first > 0 && sample_point_only) continue;
         const unsigned inside = edges.walk(s0, k_first, k_end, cov);
         const bool valid[4] = {(inside & 1) != 0, (inside & 2) != 0, (inside & 4) != 0, (inside & 8) != 0};
         int64_t x0, x1;

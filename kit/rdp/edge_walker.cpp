@@ -187,11 +187,11 @@ inline void store_widened(int64_t* out, __m128i v) {
 // LOD near it measures from the next line's start (see texture_lod.cpp), to which a copy of the
 // walk is stepped on.
 void plan_lod_line_end(const Triangle& t, TriangleWalk walk, int32_t line, int32_t y0, int64_t start_x,
-                       const bool (&valid)[4], const LineCoverage& cov, bool next_line_spanned, SpanAttributes& attrs) {
+                       unsigned valid, const LineCoverage& cov, bool next_line_spanned, SpanAttributes& attrs) {
     SpanAttributes::LodLineEnd& end = attrs.lod_end;
     int64_t left = INT64_MAX, right = INT64_MIN;
     for (int k = 0; k < 4; ++k) {
-        if (!valid[k]) continue;
+        if (!(valid >> k & 1)) continue;
         left = std::min(left, cov.left[k]);
         right = std::max(right, cov.right[k]);
     }
@@ -228,14 +228,15 @@ constexpr int64_t kFarEdge = int64_t{1} << 46;
 
 // The rest of line_span's work, from the sample positions' pixels: inline for the triangle's walk,
 // whose lines are many and short. The modes come as the walk read them once.
-[[gnu::always_inline]] inline bool span_of_samples(uint8_t cycle_type, bool antialias, const bool (&valid)[4],
-                                                   LineCoverage& cov, int64_t& x0, int64_t& x1) {
+// `valid` holds bit k for each sub-scanline k that holds edges.
+[[gnu::always_inline]] inline bool span_of_samples(uint8_t cycle_type, bool antialias, unsigned valid,
+                                                   const LineCoverage& cov, int64_t& x0, int64_t& x1) {
     if (cycle_type == kFill) {
         // Fill mode takes whole pixels, from the one holding the leftmost edge to the one holding
         // the rightmost, both included.
         int64_t span_left = INT64_MAX, span_right = INT64_MIN;
         for (int k = 0; k < 4; ++k) {
-            if (!valid[k]) continue;
+            if (!(valid >> k & 1)) continue;
             span_left = std::min(span_left, cov.left[k]);
             span_right = std::max(span_right, cov.right[k]);
         }
@@ -247,7 +248,7 @@ constexpr int64_t kFarEdge = int64_t{1} << 46;
         x0 = INT64_MAX;
         x1 = INT64_MIN;
         for (int k = 0; k < 4; ++k) {
-            if (!valid[k]) continue;
+            if (!(valid >> k & 1)) continue;
             for (int i = 0; i < 2; ++i) {
                 const int64_t a = cov.first[k * 2 + i], b = cov.end[k * 2 + i];
                 if (a < b) {
@@ -259,12 +260,16 @@ constexpr int64_t kFarEdge = int64_t{1} << 46;
     } else {
         // Without anti-aliasing a pixel is drawn when its one sample point, its left edge on the
         // line's first sub-scanline (the first sample position), is inside.
-        if (!valid[0]) return false;
+        if (!(valid & 1)) return false;
         x0 = cov.first[0];
         x1 = cov.end[0];
     }
-    if (x0 >= x1) return false;
-    // The pixels whose eight samples all lie inside: the count needs no test there.
+    return x0 < x1;
+}
+
+// The pixels whose eight samples all lie inside: the count needs no test there. (The triangle's walk
+// works them out with its edges, see LineEdges.)
+void whole_pixels(const bool (&valid)[4], LineCoverage& cov) {
     int64_t full0 = INT64_MIN, full1 = INT64_MAX;
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
@@ -277,7 +282,6 @@ constexpr int64_t kFarEdge = int64_t{1} << 46;
     }
     cov.full_x0 = pixel32(full0);
     cov.full_x1 = pixel32(std::max(full0, full1));
-    return true;
 }
 
 // A triangle's edges on the four sub-scanlines of a line, one lane each (SSE2, 32 bits a lane).
@@ -357,9 +361,31 @@ struct LineEdges {
             _mm_store_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi32(at0, at1));
         };
         const __m128i offset1 = _mm_add_epi32(offset0, half);
-        store_samples(cov.first, pixels(left, offset0), pixels(left, offset1));
-        store_samples(cov.end, pixels(right, offset0), pixels(right, offset1));
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(valid)));
+        const __m128i first0 = pixels(left, offset0), end1 = pixels(right, offset1);
+        store_samples(cov.first, first0, pixels(left, offset1));
+        store_samples(cov.end, pixels(right, offset0), end1);
+        const unsigned inside = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(valid)));
+        // The whole pixels (see whole_pixels): from the rightmost of the sub-scanlines' first
+        // pixels to the leftmost of their ends, where all four hold edges; none otherwise.
+        if (inside == 0xF) {
+            auto max4 = [&](__m128i v) {
+                v = select(_mm_cmpgt_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2))), v,
+                           _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+                const __m128i w = _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1));
+                return _mm_cvtsi128_si32(select(_mm_cmpgt_epi32(v, w), v, w));
+            };
+            auto min4 = [&](__m128i v) {
+                v = select(_mm_cmpgt_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2))),
+                           _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)), v);
+                const __m128i w = _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1));
+                return _mm_cvtsi128_si32(select(_mm_cmpgt_epi32(v, w), w, v));
+            };
+            cov.full_x0 = max4(first0);
+            cov.full_x1 = std::max(cov.full_x0, min4(end1));
+        } else {
+            cov.full_x0 = cov.full_x1 = INT32_MIN;
+        }
+        return inside;
     }
 };
 
@@ -367,7 +393,10 @@ struct LineEdges {
 
 bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov, int64_t& x0, int64_t& x1) {
     sample_bounds(valid, cov);
-    return span_of_samples(st.modes.cycle_type, st.modes.antialias_en, valid, cov, x0, x1);
+    const unsigned inside = unsigned{valid[0]} | unsigned{valid[1]} << 1 | unsigned{valid[2]} << 2 | unsigned{valid[3]} << 3;
+    if (!span_of_samples(st.modes.cycle_type, st.modes.antialias_en, inside, cov, x0, x1)) return false;
+    whole_pixels(valid, cov);
+    return true;
 }
 
 void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& t, Band band) {
@@ -462,15 +491,13 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         // A line whose sample point's sub-scanline lies above the triangle or the scissor has no
         // pixel to draw (see span_of_samples).
         if (k_first > 0 && sample_point_only) continue;
-        const unsigned inside = edges.walk(s0, k_first, k_end, cov);
-        const bool valid[4] = {(inside & 1) != 0, (inside & 2) != 0, (inside & 4) != 0, (inside & 8) != 0};
+        const unsigned valid = edges.walk(s0, k_first, k_end, cov);
         int64_t x0, x1;
         if (!span_of_samples(cycle_type, antialias, valid, cov, x0, x1)) {
             // An 8-bit image's write buffer takes the pixels the pipeline works out on a line none
             // of whose samples lies inside (see ByteLine): such a line is drawn with no pixels.
-            const int k = valid[0] ? 0 : valid[1] ? 1 : valid[2] ? 2 : 3;
-            if (!buffered_bytes || !valid[k]) continue;
-            x0 = x1 = cov.left[k] >> 16;
+            if (!buffered_bytes || valid == 0) continue;
+            x0 = x1 = cov.left[__builtin_ctz(valid)] >> 16;
         }
 
         int64_t start_x = 0;

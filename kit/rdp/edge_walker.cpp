@@ -504,7 +504,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         if (cycles) start_x = line_attribute_starts(t, walk, line, y0, scale, attrs);
         if (lod_line_ends) plan_lod_line_end(t, walk, line, y0, start_x, valid, cov, line_spanned(line + 1), attrs);
         const int64_t dx = cycles ? clamp_offset(x0 - start_x) * 65536 : 0;
-        spans.draw(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), dx, &cov);
+        spans.draw_inline(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), dx, &cov);
     }
 }
 

@@ -407,18 +407,19 @@ struct SpanSetup;
 class PrimitiveSpans {
 public:
     PrimitiveSpans(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs);
-    // Inline: a small triangle's spans are many, and most go straight to the pixels' loop.
-    void draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const {
+    void draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const;
+    // The same, inline for a small triangle's spans: they are many, and most go straight to the
+    // pixels' loop.
+    void draw_inline(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const {
         if (straight_)
             draw_(mem_, st_, y, x0, x1, attrs_, dx16, coverage, *setup_);
         else
-            draw_planned(y, x0, x1, dx16, coverage);
+            draw(y, x0, x1, dx16, coverage);
     }
 
 private:
     using DrawPixels = void (*)(const RdramView&, const RenderState&, int32_t, int32_t, int32_t,
                                 const SpanAttributes&, int64_t, const LineCoverage*, SpanSetup&);
-    void draw_planned(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const;
     const RdramView& mem_;
     const RenderState& st_;
     const SpanAttributes& attrs_;

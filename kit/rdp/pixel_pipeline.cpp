@@ -897,7 +897,7 @@ PrimitiveSpans::PrimitiveSpans(const RdramView& mem, const RenderState& st, cons
     straight_ = draw_ && !split_runs_;
 }
 
-void PrimitiveSpans::draw_planned(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const {
+void PrimitiveSpans::draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const {
     draw_planned_span(mem_, st_, y, x0, x1, attrs_, dx16, coverage, PlannedSpans{setup_, draw_, split_runs_});
 }
 

@@ -48,7 +48,7 @@ uint32_t read32(const RdramView& mem, uint32_t a) {
 // A 64-bit word of game memory (`from`, on a 32-bit word) to TMEM byte `dst` (on a 64-bit word):
 // game memory holds each 32-bit word in host order and TMEM in the console's, so the word reversed
 // whole lands with its two halves swapped, which is an odd row's order; an even row's swaps them back.
-inline void put_word(uint8_t* tmem, uint32_t dst, bool odd_row, const uint8_t* from) {
+[[gnu::always_inline]] inline void put_word(uint8_t* tmem, uint32_t dst, bool odd_row, const uint8_t* from) {
     uint64_t word;
     std::memcpy(&word, from, 8);
     word = __builtin_bswap64(word);
@@ -73,8 +73,11 @@ void load_row_bytes(const RdramView& mem, const TextureImage& img, uint64_t src,
         const uint8_t* row = mem.base;
         uint32_t b = 0;
         // Both ends on a 64-bit word: a word moves at once.
-        if (((start | dst) & 7) == 0)
-            for (; b + 8 <= bytes; b += 8) put_word(tmem, dst + b, odd_row, row + start + b);
+        // (The row's parity chosen once, outside the loop.)
+        auto put_words = [&](bool odd) {
+            for (; b + 8 <= bytes; b += 8) put_word(tmem, dst + b, odd, row + start + b);
+        };
+        if (((start | dst) & 7) == 0) odd_row ? put_words(true) : put_words(false);
         // Both ends on a 32-bit word: the odd rows' swap moves whole words, so a word moves at once,
         // byte-swapped.
         if (((start | dst) & 3) == 0) {

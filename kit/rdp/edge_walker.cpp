@@ -159,6 +159,7 @@ inline void store_widened(int64_t* out, __m128i v) {
     constexpr uint32_t kStartMask = ~((uint32_t{1} << kStartDropBits) - 1);
     // Slots 0 .. 3 (shade) and 4 .. 7 (depth, s, t, w), four lanes each.
     __m128i start[2];
+#pragma GCC unroll 2
     for (int half = 0; half < 2; ++half) {
         auto lanes = [&](const uint32_t* v) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v + half * 4)); };
         __m128i& on_line = reinterpret_cast<__m128i&>(w.on_line[half * 4]);
@@ -293,15 +294,16 @@ struct LineEdges {
     uint32_t xh, xm, xl, qh, qm, ql;
     int32_t y0, ym;
     bool left_major;
+    bool keep_edges;  // the coverage keeps the edges (see walk)
     __m128i major_steps, upper_steps, lower_steps;  // 0, 1, 2 and 3 quarter steps
     __m128i wrap_shift;
     __m128i clip_left, clip_right;
 
     LineEdges(const Triangle& t, int64_t qh_, int64_t qm_, int64_t ql_, unsigned scale, int64_t clip_left_,
-              int64_t clip_right_)
+              int64_t clip_right_, bool keep_edges_)
         : xh(static_cast<uint32_t>(t.xh)), xm(static_cast<uint32_t>(t.xm)), xl(static_cast<uint32_t>(t.xl)),
           qh(static_cast<uint32_t>(qh_)), qm(static_cast<uint32_t>(qm_)), ql(static_cast<uint32_t>(ql_)),
-          y0(t.yh & ~3), ym(t.ym), left_major(t.left_major) {
+          y0(t.yh & ~3), ym(t.ym), left_major(t.left_major), keep_edges(keep_edges_) {
         auto steps = [](uint32_t q) {
             return _mm_setr_epi32(0, static_cast<int32_t>(q), static_cast<int32_t>(2 * q), static_cast<int32_t>(3 * q));
         };
@@ -315,8 +317,9 @@ struct LineEdges {
     }
 
     // The line whose first sub-scanline is s0, its sub-scanlines k_first <= k < k_end inside the
-    // triangle and the scissor's y range: sets the coverage's edges and sample positions' pixels
-    // (as line_span's sample_bounds would), returns which sub-scanlines hold edges (bit k).
+    // triangle and the scissor's y range: sets the coverage's sample positions' pixels and whole
+    // pixels, and its edges where they are kept (as line_span's sample_bounds would), returns which
+    // sub-scanlines hold edges (bit k).
     [[gnu::always_inline]] unsigned walk(int32_t s0, int32_t k_first, int32_t k_end, LineCoverage& cov) const {
         const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
         auto select = [](__m128i mask, __m128i a, __m128i b) {
@@ -348,8 +351,10 @@ struct LineEdges {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(v, sign));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(v, sign));
         };
-        store64(cov.left, left);
-        store64(cov.right, right);
+        if (keep_edges) {
+            store64(cov.left, left);
+            store64(cov.right, right);
+        }
         // Sample position i of sub-scanline k lies (k & 1) quarters and i halves of a pixel right.
         const __m128i offset0 = _mm_setr_epi32(0, 0x4000, 0, 0x4000), half = _mm_set1_epi32(0x8000);
         const __m128i round_up = _mm_set1_epi32(0xFFFF);
@@ -479,7 +484,10 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     const PrimitiveSpans spans(mem, st, attrs);
     // The edges stepped a quarter of their slopes a sub-scanline (exact: the slopes' lowest three
     // bits are dropped).
-    const LineEdges edges(t, qh, qm, ql, scale, clip_left, clip_right);
+    // The edges themselves are read by fill mode's spans, by an 8-bit image's lines (see ByteLine) and
+    // by one-cycle LOD near a line's end; the other spans read the sample positions' pixels alone.
+    const bool keep_edges = cycle_type == kFill || buffered_bytes || lod_line_ends;
+    const LineEdges edges(t, qh, qm, ql, scale, clip_left, clip_right, keep_edges);
     for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
         if (outside_field(scissor, line, scale)) continue;
 

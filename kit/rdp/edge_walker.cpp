@@ -159,6 +159,7 @@ inline void store_widened(int64_t* out, __m128i v) {
     constexpr uint32_t kStartMask = ~((uint32_t{1} << kStartDropBits) - 1);
     // Slots 0 .. 3 (shade) and 4 .. 7 (depth, s, t, w), four lanes each.
     __m128i start[2];
+#pragma GCC unroll 2
     for (int half = 0; half < 2; ++half) {
         auto lanes = [&](const uint32_t* v) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v + half * 4)); };
         __m128i& on_line = reinterpret_cast<__m128i&>(w.on_line[half * 4]);
@@ -187,11 +188,11 @@ inline void store_widened(int64_t* out, __m128i v) {
 // LOD near it measures from the next line's start (see texture_lod.cpp), to which a copy of the
 // walk is stepped on.
 void plan_lod_line_end(const Triangle& t, TriangleWalk walk, int32_t line, int32_t y0, int64_t start_x,
-                       const bool (&valid)[4], const LineCoverage& cov, bool next_line_spanned, SpanAttributes& attrs) {
+                       unsigned valid, const LineCoverage& cov, bool next_line_spanned, SpanAttributes& attrs) {
     SpanAttributes::LodLineEnd& end = attrs.lod_end;
     int64_t left = INT64_MAX, right = INT64_MIN;
     for (int k = 0; k < 4; ++k) {
-        if (!valid[k]) continue;
+        if (!(valid >> k & 1)) continue;
         left = std::min(left, cov.left[k]);
         right = std::max(right, cov.right[k]);
     }
@@ -228,14 +229,15 @@ constexpr int64_t kFarEdge = int64_t{1} << 46;
 
 // The rest of line_span's work, from the sample positions' pixels: inline for the triangle's walk,
 // whose lines are many and short. The modes come as the walk read them once.
-[[gnu::always_inline]] inline bool span_of_samples(uint8_t cycle_type, bool antialias, const bool (&valid)[4],
-                                                   LineCoverage& cov, int64_t& x0, int64_t& x1) {
+// `valid` holds bit k for each sub-scanline k that holds edges.
+[[gnu::always_inline]] inline bool span_of_samples(uint8_t cycle_type, bool antialias, unsigned valid,
+                                                   const LineCoverage& cov, int64_t& x0, int64_t& x1) {
     if (cycle_type == kFill) {
         // Fill mode takes whole pixels, from the one holding the leftmost edge to the one holding
         // the rightmost, both included.
         int64_t span_left = INT64_MAX, span_right = INT64_MIN;
         for (int k = 0; k < 4; ++k) {
-            if (!valid[k]) continue;
+            if (!(valid >> k & 1)) continue;
             span_left = std::min(span_left, cov.left[k]);
             span_right = std::max(span_right, cov.right[k]);
         }
@@ -247,7 +249,7 @@ constexpr int64_t kFarEdge = int64_t{1} << 46;
         x0 = INT64_MAX;
         x1 = INT64_MIN;
         for (int k = 0; k < 4; ++k) {
-            if (!valid[k]) continue;
+            if (!(valid >> k & 1)) continue;
             for (int i = 0; i < 2; ++i) {
                 const int64_t a = cov.first[k * 2 + i], b = cov.end[k * 2 + i];
                 if (a < b) {
@@ -259,12 +261,16 @@ constexpr int64_t kFarEdge = int64_t{1} << 46;
     } else {
         // Without anti-aliasing a pixel is drawn when its one sample point, its left edge on the
         // line's first sub-scanline (the first sample position), is inside.
-        if (!valid[0]) return false;
+        if (!(valid & 1)) return false;
         x0 = cov.first[0];
         x1 = cov.end[0];
     }
-    if (x0 >= x1) return false;
-    // The pixels whose eight samples all lie inside: the count needs no test there.
+    return x0 < x1;
+}
+
+// The pixels whose eight samples all lie inside: the count needs no test there. (The triangle's walk
+// works them out with its edges, see LineEdges.)
+void whole_pixels(const bool (&valid)[4], LineCoverage& cov) {
     int64_t full0 = INT64_MIN, full1 = INT64_MAX;
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
@@ -277,7 +283,6 @@ constexpr int64_t kFarEdge = int64_t{1} << 46;
     }
     cov.full_x0 = pixel32(full0);
     cov.full_x1 = pixel32(std::max(full0, full1));
-    return true;
 }
 
 // A triangle's edges on the four sub-scanlines of a line, one lane each (SSE2, 32 bits a lane).
@@ -289,15 +294,16 @@ struct LineEdges {
     uint32_t xh, xm, xl, qh, qm, ql;
     int32_t y0, ym;
     bool left_major;
+    bool keep_edges;  // the coverage keeps the edges (see walk)
     __m128i major_steps, upper_steps, lower_steps;  // 0, 1, 2 and 3 quarter steps
     __m128i wrap_shift;
     __m128i clip_left, clip_right;
 
     LineEdges(const Triangle& t, int64_t qh_, int64_t qm_, int64_t ql_, unsigned scale, int64_t clip_left_,
-              int64_t clip_right_)
+              int64_t clip_right_, bool keep_edges_)
         : xh(static_cast<uint32_t>(t.xh)), xm(static_cast<uint32_t>(t.xm)), xl(static_cast<uint32_t>(t.xl)),
           qh(static_cast<uint32_t>(qh_)), qm(static_cast<uint32_t>(qm_)), ql(static_cast<uint32_t>(ql_)),
-          y0(t.yh & ~3), ym(t.ym), left_major(t.left_major) {
+          y0(t.yh & ~3), ym(t.ym), left_major(t.left_major), keep_edges(keep_edges_) {
         auto steps = [](uint32_t q) {
             return _mm_setr_epi32(0, static_cast<int32_t>(q), static_cast<int32_t>(2 * q), static_cast<int32_t>(3 * q));
         };
@@ -311,8 +317,9 @@ struct LineEdges {
     }
 
     // The line whose first sub-scanline is s0, its sub-scanlines k_first <= k < k_end inside the
-    // triangle and the scissor's y range: sets the coverage's edges and sample positions' pixels
-    // (as line_span's sample_bounds would), returns which sub-scanlines hold edges (bit k).
+    // triangle and the scissor's y range: sets the coverage's sample positions' pixels and whole
+    // pixels, and its edges where they are kept (as line_span's sample_bounds would), returns which
+    // sub-scanlines hold edges (bit k).
     [[gnu::always_inline]] unsigned walk(int32_t s0, int32_t k_first, int32_t k_end, LineCoverage& cov) const {
         const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
         auto select = [](__m128i mask, __m128i a, __m128i b) {
@@ -344,8 +351,10 @@ struct LineEdges {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(v, sign));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(v, sign));
         };
-        store64(cov.left, left);
-        store64(cov.right, right);
+        if (keep_edges) {
+            store64(cov.left, left);
+            store64(cov.right, right);
+        }
         // Sample position i of sub-scanline k lies (k & 1) quarters and i halves of a pixel right.
         const __m128i offset0 = _mm_setr_epi32(0, 0x4000, 0, 0x4000), half = _mm_set1_epi32(0x8000);
         const __m128i round_up = _mm_set1_epi32(0xFFFF);
@@ -357,9 +366,31 @@ struct LineEdges {
             _mm_store_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi32(at0, at1));
         };
         const __m128i offset1 = _mm_add_epi32(offset0, half);
-        store_samples(cov.first, pixels(left, offset0), pixels(left, offset1));
-        store_samples(cov.end, pixels(right, offset0), pixels(right, offset1));
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(valid)));
+        const __m128i first0 = pixels(left, offset0), end1 = pixels(right, offset1);
+        store_samples(cov.first, first0, pixels(left, offset1));
+        store_samples(cov.end, pixels(right, offset0), end1);
+        const unsigned inside = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(valid)));
+        // The whole pixels (see whole_pixels): from the rightmost of the sub-scanlines' first
+        // pixels to the leftmost of their ends, where all four hold edges; none otherwise.
+        if (inside == 0xF) {
+            auto max4 = [&](__m128i v) {
+                v = select(_mm_cmpgt_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2))), v,
+                           _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+                const __m128i w = _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1));
+                return _mm_cvtsi128_si32(select(_mm_cmpgt_epi32(v, w), v, w));
+            };
+            auto min4 = [&](__m128i v) {
+                v = select(_mm_cmpgt_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2))),
+                           _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)), v);
+                const __m128i w = _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1));
+                return _mm_cvtsi128_si32(select(_mm_cmpgt_epi32(v, w), w, v));
+            };
+            cov.full_x0 = max4(first0);
+            cov.full_x1 = std::max(cov.full_x0, min4(end1));
+        } else {
+            cov.full_x0 = cov.full_x1 = INT32_MIN;
+        }
+        return inside;
     }
 };
 
@@ -367,7 +398,10 @@ struct LineEdges {
 
 bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov, int64_t& x0, int64_t& x1) {
     sample_bounds(valid, cov);
-    return span_of_samples(st.modes.cycle_type, st.modes.antialias_en, valid, cov, x0, x1);
+    const unsigned inside = unsigned{valid[0]} | unsigned{valid[1]} << 1 | unsigned{valid[2]} << 2 | unsigned{valid[3]} << 3;
+    if (!span_of_samples(st.modes.cycle_type, st.modes.antialias_en, inside, cov, x0, x1)) return false;
+    whole_pixels(valid, cov);
+    return true;
 }
 
 void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& t, Band band) {
@@ -430,6 +464,8 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     const uint8_t cycle_type = st.modes.cycle_type;
     const bool antialias = st.modes.antialias_en;
     const bool buffered_bytes = cycles && st.color.size == kSize8;
+    // Whether a line's pixels are those of its sample point alone, none when it has none.
+    const bool sample_point_only = cycle_type != kFill && !antialias && !buffered_bytes;
     // One-cycle LOD near a line's end asks where the console's span ends and whether the next line
     // has a span: one of its sub-scanlines inside the triangle and the scissor (as the lines below
     // take them). The upscaled pass measures without them.
@@ -448,7 +484,10 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     const PrimitiveSpans spans(mem, st, attrs);
     // The edges stepped a quarter of their slopes a sub-scanline (exact: the slopes' lowest three
     // bits are dropped).
-    const LineEdges edges(t, qh, qm, ql, scale, clip_left, clip_right);
+    // The edges themselves are read by fill mode's spans, by an 8-bit image's lines (see ByteLine) and
+    // by one-cycle LOD near a line's end; the other spans read the sample positions' pixels alone.
+    const bool keep_edges = cycle_type == kFill || buffered_bytes || lod_line_ends;
+    const LineEdges edges(t, qh, qm, ql, scale, clip_left, clip_right, keep_edges);
     for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
         if (outside_field(scissor, line, scale)) continue;
 
@@ -457,22 +496,23 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         // the scissor.
         const int32_t s0 = line * 4;
         const int32_t k_first = std::max(s_first - s0, 0), k_end = std::min(s_end - s0, 4);
-        const unsigned inside = edges.walk(s0, k_first, k_end, cov);
-        const bool valid[4] = {(inside & 1) != 0, (inside & 2) != 0, (inside & 4) != 0, (inside & 8) != 0};
+        // A line whose sample point's sub-scanline lies above the triangle or the scissor has no
+        // pixel to draw (see span_of_samples).
+        if (k_first > 0 && sample_point_only) continue;
+        const unsigned valid = edges.walk(s0, k_first, k_end, cov);
         int64_t x0, x1;
         if (!span_of_samples(cycle_type, antialias, valid, cov, x0, x1)) {
             // An 8-bit image's write buffer takes the pixels the pipeline works out on a line none
             // of whose samples lies inside (see ByteLine): such a line is drawn with no pixels.
-            const int k = valid[0] ? 0 : valid[1] ? 1 : valid[2] ? 2 : 3;
-            if (!buffered_bytes || !valid[k]) continue;
-            x0 = x1 = cov.left[k] >> 16;
+            if (!buffered_bytes || valid == 0) continue;
+            x0 = x1 = cov.left[__builtin_ctz(valid)] >> 16;
         }
 
         int64_t start_x = 0;
         if (cycles) start_x = line_attribute_starts(t, walk, line, y0, scale, attrs);
         if (lod_line_ends) plan_lod_line_end(t, walk, line, y0, start_x, valid, cov, line_spanned(line + 1), attrs);
         const int64_t dx = cycles ? clamp_offset(x0 - start_x) * 65536 : 0;
-        spans.draw(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), dx, &cov);
+        spans.draw_inline(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), dx, &cov);
     }
 }
 

@@ -421,6 +421,14 @@ class PrimitiveSpans {
 public:
     PrimitiveSpans(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs);
     void draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const;
+    // The same, inline for a small triangle's spans: they are many, and most go straight to the
+    // pixels' loop.
+    void draw_inline(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const {
+        if (straight_)
+            draw_(mem_, st_, y, x0, x1, attrs_, dx16, coverage, *setup_);
+        else
+            draw(y, x0, x1, dx16, coverage);
+    }
 
 private:
     using DrawPixels = void (*)(const RdramView&, const RenderState&, int32_t, int32_t, int32_t,
@@ -431,6 +439,7 @@ private:
     SpanSetup* setup_ = nullptr;
     DrawPixels draw_ = nullptr;
     bool split_runs_ = false;  // long runs of whole pixels are drawn apart, plainly
+    bool straight_ = false;    // every span goes to draw_ whole: one or two cycles, not split
 };
 
 // combiner.cpp (the equation itself in pixel_stages.h)

@@ -943,6 +943,7 @@ PrimitiveSpans::PrimitiveSpans(const RdramView& mem, const RenderState& st, cons
     setup_ = plan.setup;
     draw_ = plan.draw;
     split_runs_ = plan.split_runs;
+    straight_ = draw_ && !split_runs_;
 }
 
 void PrimitiveSpans::draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const {

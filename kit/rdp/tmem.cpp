@@ -45,28 +45,39 @@ uint32_t read32(const RdramView& mem, uint32_t a) {
            (uint32_t{mem.load8(RdramView::mask(a + 2))} << 8) | mem.load8(RdramView::mask(a + 3));
 }
 
+// A 64-bit word of game memory (`from`, on a 32-bit word) to TMEM byte `dst` (on a 64-bit word):
+// game memory holds each 32-bit word in host order and TMEM in the console's, so the word reversed
+// whole lands with its two halves swapped, which is an odd row's order; an even row's swaps them back.
+[[gnu::always_inline]] inline void put_word(uint8_t* tmem, uint32_t dst, bool odd_row, const uint8_t* from) {
+    uint64_t word;
+    std::memcpy(&word, from, 8);
+    word = __builtin_bswap64(word);
+    if (!odd_row) word = word << 32 | word >> 32;
+    std::memcpy(tmem + (dst & (kTmemSize - 1)), &word, 8);
+}
+
+// Whether the image's bytes [src, src + bytes) lie whole in game memory, short of the 16 MB wrap,
+// so that they are read straight from the view.
+bool source_fits(const RdramView& mem, const TextureImage& img, uint64_t src, uint32_t bytes) {
+    const uint64_t start = img.addr + src;
+    return start + bytes <= uint64_t{RdramView::mask(~0u)} + 1 && mem.fits(static_cast<uint32_t>(start), bytes);
+}
+
 // `bytes` bytes of the image from offset `src` to TMEM byte `dst` on. A row that lies whole in
 // game memory, short of the 16 MB wrap, is read straight from the view rather than each byte
 // through the address mask and the view's bounds.
 void load_row_bytes(const RdramView& mem, const TextureImage& img, uint64_t src, uint32_t bytes, uint8_t* tmem,
                     uint32_t dst, bool odd_row) {
     const uint64_t start = img.addr + src;
-    if (start + bytes <= uint64_t{RdramView::mask(~0u)} + 1 && mem.fits(static_cast<uint32_t>(start), bytes)) {
+    if (source_fits(mem, img, src, bytes)) {
         const uint8_t* row = mem.base;
         uint32_t b = 0;
-        // Both ends on a 64-bit word: game memory holds each 32-bit word in host order and TMEM in
-        // the console's, so a 64-bit word reversed whole lands with its two halves swapped, which
-        // is an odd row's order; an even row's swaps them back.
-        if (((start | dst) & 7) == 0) {
-            const bool even_row = !odd_row;
-            for (; b + 8 <= bytes; b += 8) {
-                uint64_t word;
-                std::memcpy(&word, row + start + b, 8);
-                word = __builtin_bswap64(word);
-                if (even_row) word = word << 32 | word >> 32;
-                std::memcpy(tmem + ((dst + b) & (kTmemSize - 1)), &word, 8);
-            }
-        }
+        // Both ends on a 64-bit word: a word moves at once.
+        // (The row's parity chosen once, outside the loop.)
+        auto put_words = [&](bool odd) {
+            for (; b + 8 <= bytes; b += 8) put_word(tmem, dst + b, odd, row + start + b);
+        };
+        if (((start | dst) & 7) == 0) odd_row ? put_words(true) : put_words(false);
         // Both ends on a 32-bit word: the odd rows' swap moves whole words, so a word moves at once,
         // byte-swapped.
         if (((start | dst) & 3) == 0) {
@@ -176,6 +187,13 @@ void load_block(const RdramView& mem, const TextureImage& img, uint8_t* tmem, co
     uint64_t src = img.size == kSize4 ? first / 2 : first << (img.size - 1);
     uint32_t bytes = img.size == kSize4 ? (count + 1) / 2 : count << (img.size - 1);
     bytes = (bytes + 7) & ~7u;  // whole 64-bit words
+    // Source words on a 32-bit word of game memory, all inside it: a word moves at once.
+    if (((img.addr + src) & 3) == 0 && source_fits(mem, img, src, bytes)) {
+        const uint8_t* from = mem.base + (img.addr + src);
+        for (uint32_t word = 0; word < bytes / 8; ++word)
+            put_word(tmem, tile.tmem * 8u + word * 8, ((word * dxt) >> 11) & 1, from + word * 8);
+        return;
+    }
     for (uint32_t b = 0; b < bytes; ++b) {
         uint32_t word = b / 8;
         bool odd = ((word * dxt) >> 11) & 1;

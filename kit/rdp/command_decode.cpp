@@ -147,12 +147,8 @@ void Renderer::command(const uint32_t* w, unsigned n) {
         return;
     }
     case kSyncFull:
-        if (upscaler_) upscaler_->set_frame_ending(true);
         flush();
-        if (upscaler_) {
-            upscaler_->set_frame_ending(false);
-            upscaler_->frame_end();
-        }
+        if (upscaler_) upscaler_->frame_end();
         return;
     case kTextureRect:
     case kTextureRectFlip:

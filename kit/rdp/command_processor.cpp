@@ -237,11 +237,7 @@ void CommandProcessor::worker_loop() {
                 worker_sleeping_ = false;
             }
             if (ring_.empty()) {
-                if (stopping_) {
-                    // With nothing left to draw, and no upscaled band still drawing on the pool.
-                    if (upscaler_) upscaler_->run_pending();
-                    return;
-                }
+                if (stopping_) return;  // with nothing left to draw
                 drain_ = false;
                 continue;
             }
@@ -253,9 +249,7 @@ void CommandProcessor::worker_loop() {
             if (header == kTimelineMarker) {
                 uint64_t value = (uint64_t{words[i]} << 32) | words[i + 1];
                 i += 2;
-                if (upscaler_) upscaler_->set_frame_ending(true);
                 renderer_->flush();
-                if (upscaler_) upscaler_->set_frame_ending(false);
                 {
                     std::lock_guard lock(timeline_mutex_);
                     timeline_done_.store(value, std::memory_order_release);

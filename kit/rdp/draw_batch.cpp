@@ -95,16 +95,13 @@ void Renderer::flush() {
         bins_.clear();
         for (const Primitive& p : batch_) bins_.add_lines(p, states_[p.state], 1);
         bins_.deal(count);
-        const std::function<void(unsigned)> native = [&](unsigned job) {
-            const unsigned index = bins_.busy[job];
-            const Band band{index, count};
-            for (uint32_t k = bins_.start[index]; k < bins_.start[index + 1]; ++k) draw(batch_[bins_.items[k]], band);
-        };
-        const unsigned jobs = static_cast<unsigned>(bins_.busy.size());
-        // The upscaled pass may start on the pool's threads as they finish their native jobs.
-        if (!upscaler_ || !upscaler_->draw_beside_native(native, jobs, states_, batch_, batch_band_safe_, tmem_copies_,
-                                                         tmem_copies_used_))
-            pool_->run(native, jobs);
+        pool_->run(
+            [&](unsigned job) {
+                const unsigned index = bins_.busy[job];
+                const Band band{index, count};
+                for (uint32_t k = bins_.start[index]; k < bins_.start[index + 1]; ++k) draw(batch_[bins_.items[k]], band);
+            },
+            static_cast<unsigned>(bins_.busy.size()));
     }
     // The upscaled pass takes the batch, leaving an empty one in its place.
     if (upscaler_) upscaler_->after_native(states_, batch_, batch_band_safe_, tmem_copies_, tmem_copies_used_);

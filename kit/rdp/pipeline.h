@@ -725,18 +725,6 @@ public:
     void after_native(std::vector<RenderState>& states, std::vector<Primitive>& batch, bool band_safe,
                       std::vector<std::unique_ptr<TmemCopy>>& tmem_copies, size_t copies_used);
     void run_pending();
-    // Whether the batches drawn from now on end a frame (at a full sync or a timeline point): no
-    // batch of the frame follows them, which would wait for their upscaled bands.
-    void set_frame_ending(bool ending) { frame_ending_ = ending; }
-    // In place of a pooled batch's native pass (its `native_jobs` jobs given by `native`): when the
-    // batch ends a frame and it and the jobs waiting are all band-safe, the batch's job is made at
-    // once and the pool deals the native jobs first and then the upscaled pass's bands of every job
-    // waiting; this returns once the native jobs are done, the upscaled bands going on beside the
-    // next commands until run_pending. False, having done nothing, when the batch must wait for
-    // run_pending.
-    bool draw_beside_native(const std::function<void(unsigned)>& native, unsigned native_jobs,
-                            const std::vector<RenderState>& states, const std::vector<Primitive>& batch,
-                            bool band_safe, std::vector<std::unique_ptr<TmemCopy>>& tmem_copies, size_t copies_used);
     // Frame end: with super-sampled read-back, each colour image drawn since the last frame end is
     // replaced in game memory by the box-filtered upscaled one.
     void frame_end();
@@ -747,14 +735,6 @@ public:
 
 private:
     struct Job;
-    struct Beside;
-    // Waits for the upscaled bands started beside a native pass, and lets their jobs go.
-    void finish_beside();
-    void recycle_pending();
-    void take_tmems(Job& job, std::vector<RenderState>& states, std::vector<std::unique_ptr<TmemCopy>>& tmem_copies,
-                    size_t copies_used);
-    void draw_band(unsigned index, unsigned count);
-    void draw_job_changes(const Job& job, Band band) const;
     std::shared_ptr<Surface> surface_for(uint32_t addr, uint8_t size, uint32_t width, uint32_t rows);
     bool make_room(size_t bytes, const Surface* keep);
     void give_up();
@@ -789,8 +769,6 @@ private:
     static constexpr uint32_t kChangesItem = UINT32_MAX;
     BandBins bins_;
     std::vector<BinItem> bin_items_;
-    std::unique_ptr<Beside> beside_;
-    bool frame_ending_ = false;
 };
 
 // A console pixel (its stored value and hidden bits) written over its whole block of a surface.

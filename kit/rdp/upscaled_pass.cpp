@@ -1,17 +1,10 @@
 // The upscaled pass: every batch the native pass has drawn into game memory is drawn again at the
 // upscaler's scale into the kit's own images, with the same edges, the TMEM of its time and its
 // own copy of each state. The batches wait until the worker has published the native pass's
-// timeline point, so that a frame is complete for the game before its upscaled picture is; but a
-// frame's last batch, when the pool draws it natively, deals its upscaled bands (and those of the
-// batches waiting) in the same run, after its native jobs: threads done with the native pass go on
-// to the upscaled one rather than waiting for the slowest native band, and the worker goes on (and
-// publishes the timeline point) as soon as the native jobs are done.
-#include <emmintrin.h>
-
+// timeline point, so that a frame is complete for the game before its upscaled picture is.
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <thread>
 #include <type_traits>
 
 #include "kit/rdp/pipeline.h"
@@ -93,55 +86,12 @@ Triangle scaled_triangle(const Triangle& t, unsigned scale) {
     }
 }
 
-// The upscaled bands started beside a native pass: the native pass's jobs are the run's first items,
-// the upscaled pass's bands the rest. Every thread takes the next item until none is left; the
-// worker takes native jobs only, and goes on decoding once they are all done.
-struct Upscaler::Beside {
-    const std::function<void(unsigned)>* native = nullptr;
-    uint32_t native_items = 0, items = 0, bands = 0;
-    alignas(64) std::atomic<uint32_t> next{0};
-    alignas(64) std::atomic<uint32_t> native_done{0};
-    std::function<void(unsigned)> helper;  // a helper's share: items until none is left
-    bool started = false;
-
-    // Takes items below `end` until none is left.
-    template <class Band>
-    void take(uint32_t end, Band&& band) {
-        for (;;) {
-            uint32_t i = next.load(std::memory_order_relaxed);
-            do {
-                if (i >= end) return;
-            } while (!next.compare_exchange_weak(i, i + 1, std::memory_order_acq_rel));
-            if (i < native_items) {
-                (*native)(i);
-                native_done.fetch_add(1, std::memory_order_release);
-            } else {
-                band(i - native_items);
-            }
-        }
-    }
-};
-
 Upscaler::Upscaler(RdramView native, TilePool* pool, unsigned scale, bool ss_readback)
-    : native_(native), pool_(pool), scale_(scale), ss_readback_(ss_readback), beside_(std::make_unique<Beside>()) {
-    beside_->helper = [this](unsigned) {
-        Beside& b = *beside_;
-        b.take(b.items, [&](uint32_t band) { draw_band(band, b.bands); });
-    };
-}
+    : native_(native), pool_(pool), scale_(scale), ss_readback_(ss_readback) {}
 
-// Bands still drawing read the jobs and the surfaces.
-Upscaler::~Upscaler() { finish_beside(); }
-
-void Upscaler::finish_beside() {
-    if (!beside_->started) return;
-    beside_->started = false;
-    pool_->finish();
-    recycle_pending();
-}
+Upscaler::~Upscaler() = default;
 
 void Upscaler::drop_jobs() {
-    finish_beside();
     pending_.clear();
     current_.reset();
     pending_primitives_ = 0;
@@ -167,8 +117,6 @@ void Upscaler::take_up_changes(Surface& s, uint32_t row0, uint32_t row1, Job& jo
 }
 
 void Upscaler::before_native(const std::vector<RenderState>& states, const std::vector<Primitive>& batch) {
-    // The surfaces may grow or go below: no band may be drawing them.
-    finish_beside();
     current_.reset();
     if (!active_ || states.empty()) return;
     // A batch draws into one colour image and one depth image: setting either draws the batch first.
@@ -209,8 +157,10 @@ std::unique_ptr<TmemCopy> Upscaler::spare_tmem() {
     return copy;
 }
 
-void Upscaler::take_tmems(Job& job, std::vector<RenderState>& states, std::vector<std::unique_ptr<TmemCopy>>& tmem_copies,
-                          size_t copies_used) {
+void Upscaler::after_native(std::vector<RenderState>& states, std::vector<Primitive>& batch, bool band_safe,
+                            std::vector<std::unique_ptr<TmemCopy>>& tmem_copies, size_t copies_used) {
+    if (!current_) return;
+    Job& job = *current_;
     // The states keep reading the TMEM copies the batch's loads left, which the job takes, handing
     // the renderer spare ones for its next batch. The states after the last copy read the
     // renderer's own TMEM, which later loads change: they read a copy of their own.
@@ -231,13 +181,6 @@ void Upscaler::take_tmems(Job& job, std::vector<RenderState>& states, std::vecto
         }
         job.tmems.push_back(std::move(copy));
     }
-}
-
-void Upscaler::after_native(std::vector<RenderState>& states, std::vector<Primitive>& batch, bool band_safe,
-                            std::vector<std::unique_ptr<TmemCopy>>& tmem_copies, size_t copies_used) {
-    if (!current_) return;
-    Job& job = *current_;
-    take_tmems(job, states, tmem_copies, copies_used);
     // From here on game memory holds what this batch drew: what differs later, someone else wrote.
     refresh_shadow(*job.color, job.row0, job.row1);
     if (job.depth) refresh_shadow(*job.depth, job.row0, job.row1);
@@ -261,66 +204,7 @@ void Upscaler::after_native(std::vector<RenderState>& states, std::vector<Primit
     if (pending_primitives_ >= kMaxPendingPrimitives) run_pending();
 }
 
-bool Upscaler::draw_beside_native(const std::function<void(unsigned)>& native, unsigned native_jobs,
-                                  const std::vector<RenderState>& states, const std::vector<Primitive>& batch,
-                                  bool band_safe, std::vector<std::unique_ptr<TmemCopy>>& tmem_copies,
-                                  size_t copies_used) {
-    // A batch drawn before a frame's last would hold the native pass of the batches after it (and
-    // the frame's timeline point) until its upscaled bands were done: it waits for run_pending.
-    if (!frame_ending_ || !current_ || !active_ || !band_safe || !pool_ || pool_->size() == 1 || native_jobs == 0)
-        return false;
-    for (const auto& job : pending_)
-        if (!job->band_safe) return false;
-    // The native pass reads the renderer's batch and states while the job is drawn: the job takes
-    // copies of them, in lists kept from jobs drawn before.
-    Job& job = *current_;
-    if (!spare_batches_.empty()) {
-        job.batch.swap(spare_batches_.back());
-        spare_batches_.pop_back();
-    }
-    if (!spare_states_.empty()) {
-        job.states.swap(spare_states_.back());
-        spare_states_.pop_back();
-    }
-    job.batch.assign(batch.begin(), batch.end());
-    job.states.assign(states.begin(), states.end());
-    take_tmems(job, job.states, tmem_copies, copies_used);
-    job.band_safe = true;
-    pending_.push_back(std::move(current_));
-    // Every job waiting, in order, in one dealing of bands, as run_pending deals them.
-    bins_.clear();
-    bin_items_.clear();
-    for (size_t k = 0; k < pending_.size(); ++k) {
-        bin_job(k);
-        prepare_job(*pending_[k]);
-    }
-    Beside& b = *beside_;
-    b.bands = pool_->size() * 8;
-    bins_.deal(b.bands);
-    b.native = &native;
-    b.native_items = native_jobs;
-    b.items = native_jobs + b.bands;
-    b.next.store(0, std::memory_order_relaxed);
-    b.native_done.store(0, std::memory_order_relaxed);
-    pool_->start(b.helper, pool_->size() - 1);
-    b.started = true;
-    // The native jobs are taken first, by every thread: once they are all taken, the worker waits
-    // for the last ones to end and goes on, the upscaled bands left to the helpers until
-    // run_pending (or whatever next needs the pool or the surfaces) takes what is left.
-    b.take(native_jobs, [](uint32_t) {});
-    for (unsigned spins = 0; b.native_done.load(std::memory_order_acquire) < native_jobs; ++spins) {
-        _mm_pause();
-        if (spins % 64 == 63) std::this_thread::yield();
-    }
-    // From here on game memory holds what this batch drew: what differs later, someone else wrote.
-    const Job& drawn = *pending_.back();
-    refresh_shadow(*drawn.color, drawn.row0, drawn.row1);
-    if (drawn.depth) refresh_shadow(*drawn.depth, drawn.row0, drawn.row1);
-    return true;
-}
-
 void Upscaler::run_pending() {
-    finish_beside();
     if (active_) {
         // Runs of band-safe jobs are drawn in one pass of the pool, each band walking the jobs in order:
         // a band's rows see the same commands in the same order as on one thread, and the threads wait
@@ -340,10 +224,6 @@ void Upscaler::run_pending() {
             first = end;
         }
     }
-    recycle_pending();
-}
-
-void Upscaler::recycle_pending() {
     for (auto& job : pending_) {
         job->batch.clear();
         if (spare_batches_.size() < 4) spare_batches_.push_back(std::move(job->batch));
@@ -394,19 +274,22 @@ void Upscaler::prepare_job(Job& job) {
         if (p.kind == Primitive::kTriangle) p.tri = scaled_triangle(p.tri, n);
 }
 
-void Upscaler::draw_job_changes(const Job& job, Band band) const {
-    // A console pixel's block is n lines, inside one band's eight: n divides 8.
-    const unsigned n = scale_;
-    for (const Job::Change& c : job.changes)
-        if (band.owns(static_cast<int32_t>(c.y * n))) replicate_pixel(*c.surface, n, c.x, c.y, c.value, c.hidden0, c.hidden1);
-}
-
 void Upscaler::draw_jobs(size_t first, size_t end, bool pooled) {
+    const unsigned n = scale_;
+    auto draw_changes = [&](const Job& job, Band band) {
+        // A console pixel's block is n lines, inside one band's eight: n divides 8.
+        for (const Job::Change& c : job.changes)
+            if (band.owns(static_cast<int32_t>(c.y * n)))
+                replicate_pixel(*c.surface, n, c.x, c.y, c.value, c.hidden0, c.hidden1);
+    };
+    auto draw = [](const Job& job, const Primitive& p, Band band) {
+        draw_primitive(job.color_view, job.states[p.state], p, band);
+    };
     if (!pooled) {
         for (size_t k = first; k < end; ++k) {
             const Job& job = *pending_[k];
-            draw_job_changes(job, Band{});
-            for (const Primitive& p : job.batch) draw_primitive(job.color_view, job.states[p.state], p, Band{});
+            draw_changes(job, Band{});
+            for (const Primitive& p : job.batch) draw(job, p, Band{});
         }
         return;
     }
@@ -415,19 +298,19 @@ void Upscaler::draw_jobs(size_t first, size_t end, bool pooled) {
     // enough that the threads finish together. Each band walks only the items that reach its lines.
     const unsigned count = pool_->size() * 8;
     bins_.deal(count);
-    pool_->run([&](unsigned index) { draw_band(index, count); }, count);
-}
-
-void Upscaler::draw_band(unsigned index, unsigned count) {
-    const Band band{index, count};
-    for (uint32_t k = bins_.start[index]; k < bins_.start[index + 1]; ++k) {
-        const BinItem item = bin_items_[bins_.items[k]];
-        const Job& job = *pending_[item.job];
-        if (item.primitive == kChangesItem)
-            draw_job_changes(job, band);
-        else
-            draw_primitive(job.color_view, job.states[job.batch[item.primitive].state], job.batch[item.primitive], band);
-    }
+    pool_->run(
+        [&](unsigned index) {
+            const Band band{index, count};
+            for (uint32_t k = bins_.start[index]; k < bins_.start[index + 1]; ++k) {
+                const BinItem item = bin_items_[bins_.items[k]];
+                const Job& job = *pending_[item.job];
+                if (item.primitive == kChangesItem)
+                    draw_changes(job, band);
+                else
+                    draw(job, job.batch[item.primitive], band);
+            }
+        },
+        count);
 }
 
 }  // namespace rdp

@@ -11,10 +11,7 @@ namespace rdp {
 namespace {
 
 constexpr int32_t kOne = 0x100;
-// The constants as colours, so that a term reading one in every channel reads a colour's four
-// channels in order (see CombinerPlan::whole_terms).
-constexpr Color kOnes{kOne, kOne, kOne, kOne};
-constexpr Color kZeros{};
+constexpr int32_t kZero = 0;
 // The combiner's rounding, added to its sum before the shift by 8.
 constexpr int32_t kCombinerRounding = 0x80;
 // The key's widths (4.8) are weighed in sixteenths of the sum's 256ths: a width of 1.0 spans 16
@@ -38,12 +35,12 @@ const Color* common_source(const RenderState& st, const CombinerInputs& in, uint
 
 const int32_t* rgb_a(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
     if (sel < 6) return channel(*common_source(st, in, sel), i);
-    return sel == 6 ? channel(kOnes, i) : sel == 7 ? &in.noise : channel(kZeros, i);
+    return sel == 6 ? &kOne : sel == 7 ? &in.noise : &kZero;
 }
 
 const int32_t* rgb_b(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
     if (sel < 6) return channel(*common_source(st, in, sel), i);
-    return sel == 6 ? channel(st.key_center, i) : sel == 7 ? &st.k4 : channel(kZeros, i);
+    return sel == 6 ? channel(st.key_center, i) : sel == 7 ? &st.k4 : &kZero;
 }
 
 const int32_t* rgb_c(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
@@ -59,26 +56,26 @@ const int32_t* rgb_c(const RenderState& st, const CombinerInputs& in, uint8_t se
     case 13: return &in.lod_frac;
     case 14: return &st.prim_lod_frac;
     case 15: return &st.k5;
-    default: return channel(kZeros, i);
+    default: return &kZero;
     }
 }
 
 const int32_t* rgb_d(const RenderState& st, const CombinerInputs& in, uint8_t sel, int i) {
     if (sel < 6) return channel(*common_source(st, in, sel), i);
-    return sel == 6 ? channel(kOnes, i) : channel(kZeros, i);
+    return sel == 6 ? &kOne : &kZero;
 }
 
 // Alpha A, B and D: the common six, one and zero; C has the level-of-detail fractions in place of
 // combined and one.
 const int32_t* alpha_abd(const RenderState& st, const CombinerInputs& in, uint8_t sel) {
     if (sel < 6) return &common_source(st, in, sel)->a;
-    return sel == 6 ? &kOnes.a : &kZeros.a;
+    return sel == 6 ? &kOne : &kZero;
 }
 
 const int32_t* alpha_c(const RenderState& st, const CombinerInputs& in, uint8_t sel) {
     if (sel == 0) return &in.lod_frac;
     if (sel < 6) return &common_source(st, in, sel)->a;
-    return sel == 6 ? &st.prim_lod_frac : &kZeros.a;
+    return sel == 6 ? &st.prim_lod_frac : &kZero;
 }
 
 }  // namespace
@@ -123,10 +120,6 @@ CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cy,
             for (const int32_t*& input : term) next(input);
         for (const int32_t*& input : p.alpha) next(input);
     }
-    // (Texel 1 read as another colour's texel 0 channel for channel keeps this.)
-    p.whole_terms = true;
-    for (int k = 0; k < 4; ++k)
-        p.whole_terms &= p.rgb[k][1] == p.rgb[k][0] + 1 && p.rgb[k][2] == p.rgb[k][0] + 2 && p.alpha[k] == p.rgb[k][0] + 3;
     return p;
 }
 

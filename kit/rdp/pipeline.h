@@ -456,9 +456,6 @@ struct CombinerPlan {
     const int32_t* rgb[4][3];  // A, B, C, D by channel
     const int32_t* alpha[4];
     int32_t key_width[3];  // the key's widths, scaled to weigh against the sum (see chroma_key_alpha)
-    // Whether each term reads one colour's r, g, b and a in order (a colour input, or a constant
-    // kept as a colour): the cycle's four channels are then worked side by side.
-    bool whole_terms = false;
 };
 // With `next_texel1` the cycle's texel 1 is the next pixel's texel 0.
 CombinerPlan plan_combiner_cycle(const RenderState& st, const CombinerCycle& cycle, const CombinerInputs& in,

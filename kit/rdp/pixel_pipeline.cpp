@@ -427,13 +427,11 @@ struct SpanStages {
     // The colour the combiner works out for pixel `px` with attributes `pv` and texture coordinates
     // `pt`, taken at its first covered sample `qx`, `qy`; sets the pixel's shade.
     Combined combine(int32_t px, const int64_t* pv, const int64_t* pt, int qx, int qy) {
-        // (Stored whole: the combiner reads it back as one vector.)
         if constexpr (Shade)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(&in.shade),
-                             _mm_set_epi32(shade_channel(pv[3], low32(attrs.step[3]), low32(attrs.step_y[3]), qx, qy),
-                                           shade_channel(pv[2], low32(attrs.step[2]), low32(attrs.step_y[2]), qx, qy),
-                                           shade_channel(pv[1], low32(attrs.step[1]), low32(attrs.step_y[1]), qx, qy),
-                                           shade_channel(pv[0], low32(attrs.step[0]), low32(attrs.step_y[0]), qx, qy)));
+            in.shade = Color{shade_channel(pv[0], low32(attrs.step[0]), low32(attrs.step_y[0]), qx, qy),
+                             shade_channel(pv[1], low32(attrs.step[1]), low32(attrs.step_y[1]), qx, qy),
+                             shade_channel(pv[2], low32(attrs.step[2]), low32(attrs.step_y[2]), qx, qy),
+                             shade_channel(pv[3], low32(attrs.step[3]), low32(attrs.step_y[3]), qx, qy)};
         if constexpr (Textured && Texels != SpanTexels::kAny) {
             filtered_texel(pt, in.texel0);
         } else if constexpr (Textured) {
@@ -447,7 +445,11 @@ struct SpanStages {
         }
         in.noise = setup.needs_noise ? static_cast<int32_t>(pixel_noise(px, y) & 0xFF) : 0;
         // One-cycle mode runs the combiner's second cycle.
-        auto run_cycle = [](const CombinerPlan& p, bool d_only) { return d_only ? run_d_only(p) : run_combiner(p); };
+        auto run_cycle = [](const CombinerPlan& p, bool d_only) {
+            if (!d_only) return run_combiner(p);
+            return Color{combiner_clamp(*p.rgb[3][0]), combiner_clamp(*p.rgb[3][1]), combiner_clamp(*p.rgb[3][2]),
+                         combiner_clamp(*p.alpha[3])};
+        };
         const CombinerPlan& plan0 = setup.plan[0];
         const CombinerPlan& plan1 = setup.plan[1];
         // A first cycle whose A and B are one input passes D, already an input's 9 bits, unchanged.

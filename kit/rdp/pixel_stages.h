@@ -2,8 +2,6 @@
 // The stages every drawn pixel runs, inline so that a span's loop holds them whole: the combiner's
 // equation, the blender, and the colour image's addresses, dither and writes. Their planning and
 // the rarer paths stay in combiner.cpp and color_image.cpp. Included by pipeline.h.
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -56,53 +54,8 @@ inline Color combine_cycle(const CombinerPlan& p) {
                  Channel(*p.rgb[0][2], *p.rgb[1][2], *p.rgb[2][2], *p.rgb[3][2]),
                  Channel(*p.alpha[0], *p.alpha[1], *p.alpha[2], *p.alpha[3])};
 }
-
-// A cycle of whole terms (CombinerPlan::whole_terms) works its four channels side by side, each
-// sum in a 32-bit lane: A - B and D, C and one (256) paired in 16-bit halves, multiplied and added
-// pairwise. Every input holds 9 bits, so the pairs fit.
-namespace combiner_lanes {
-inline __m128i term(const int32_t* first) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(first)); }
-// The sums shifted back to the inputs' scale, rounded: combiner_sum's.
-inline __m128i sums(const CombinerPlan& p) {
-    const __m128i low = _mm_set1_epi32(0xFFFF);
-    const __m128i a_less_b = _mm_sub_epi32(term(p.rgb[0][0]), term(p.rgb[1][0]));
-    const __m128i with_d = _mm_or_si128(_mm_and_si128(a_less_b, low), _mm_slli_epi32(term(p.rgb[3][0]), 16));
-    const __m128i with_one = _mm_or_si128(_mm_and_si128(term(p.rgb[2][0]), low), _mm_set1_epi32(256 << 16));
-    return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(with_d, with_one), _mm_set1_epi32(0x80)), 8);
-}
-// A value's 9 bits read as an input (combiner_input).
-inline __m128i as_input(__m128i v) {
-    const __m128i offset = _mm_set1_epi32(-kCombinerInputLeast);
-    return _mm_sub_epi32(_mm_and_si128(_mm_add_epi32(v, offset), _mm_set1_epi32(kCombinerInputMask)), offset);
-}
-// combiner_clamp: the 9 bits read as an input (-128 .. 383) and kept to 0 .. 255, which is the
-// same.
-inline __m128i clamped(__m128i v) {
-    const __m128i narrow = _mm_packs_epi32(as_input(v), as_input(v));
-    const __m128i kept = _mm_min_epi16(_mm_max_epi16(narrow, _mm_setzero_si128()), _mm_set1_epi16(255));
-    return _mm_unpacklo_epi16(kept, _mm_setzero_si128());
-}
-inline Color color_of(__m128i v) {
-    Color c;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&c), v);
-    return c;
-}
-}  // namespace combiner_lanes
-
-inline Color run_combiner(const CombinerPlan& p) {
-    if (p.whole_terms) return combiner_lanes::color_of(combiner_lanes::clamped(combiner_lanes::sums(p)));
-    return combine_cycle<combine_channel>(p);
-}
-inline Color run_first_cycle(const CombinerPlan& p) {
-    if (p.whole_terms) return combiner_lanes::color_of(combiner_lanes::as_input(combiner_lanes::sums(p)));
-    return combine_cycle<first_cycle_channel>(p);
-}
-// A cycle whose A and B are one input: D, clamped when it is the last cycle, else unchanged.
-inline Color run_d_only(const CombinerPlan& p) {
-    if (p.whole_terms) return combiner_lanes::color_of(combiner_lanes::clamped(combiner_lanes::term(p.rgb[3][0])));
-    return Color{combiner_clamp(*p.rgb[3][0]), combiner_clamp(*p.rgb[3][1]), combiner_clamp(*p.rgb[3][2]),
-                 combiner_clamp(*p.alpha[3])};
-}
+inline Color run_combiner(const CombinerPlan& p) { return combine_cycle<combine_channel>(p); }
+inline Color run_first_cycle(const CombinerPlan& p) { return combine_cycle<first_cycle_channel>(p); }
 
 // blender: P x A + M x B, with A the top five bits of its alpha. Weighing memory by its coverage,
 // A keeps only its top three bits past one coverage shift and B is memory's coverage (in fourths of

@@ -23,8 +23,8 @@
 // pool, and the automatic scale's probe at 4x within the kit's share of a 60 Hz frame (8.3 ms), so
 // that the automatic scale can choose 4x; on one thread, the kit at least 1.5 times as fast as the
 // general loop alone, on every frame and category.
-// Usage: bench_rdp_kit [repeats] [scan | race | menu | sets | plain]   ("scan": the scan-out figures alone,
-// with each stage's share; "race" or "menu": that frame alone, 1x and 4x on one thread and on the
+// Usage: bench_rdp_kit [repeats] [scan [4x] | race | menu | sets | plain]   ("scan": the scan-out figures alone,
+// with each stage's share, "scan 4x" only the race-like picture's at 4x and the 4x frame on the pool with it; "race" or "menu": that frame alone, 1x and 4x on one thread and on the
 // pool, for a profiler; a further 0-3 times only one of them: 1x one thread, 1x pool, 4x one thread,
 // 4x pool; "sets": the conformance sets alone; "plain": the kit against the general loop alone)
 #include <algorithm>
@@ -439,14 +439,16 @@ int main(int argc, char** argv) {
     const bool known_mode =
         mode.empty() || mode == "scan" || mode == "sets" || mode == "plain" || mode == "race" || mode == "menu";
     if (argc > 4 || (argc > 1 && !number(argv[1], 1, 100000, repeats)) || !known_mode ||
-        (argc > 3 && ((mode != "race" && mode != "menu") || !number(argv[3], 0, 3, only)))) {
-        std::fprintf(stderr, "usage: bench_rdp_kit [repeats (1 or more)] [scan | sets | plain | race [0-3] | menu [0-3]]\n");
+        (argc > 3 && (mode == "scan" ? std::string(argv[3]) != "4x"
+                                     : (mode != "race" && mode != "menu") || !number(argv[3], 0, 3, only)))) {
+        std::fprintf(stderr, "usage: bench_rdp_kit [repeats (1 or more)] [scan [4x] | sets | plain | race [0-3] | menu [0-3]]\n");
         return 2;
     }
     unsigned cores = std::thread::hardware_concurrency();
     if (cores == 0) cores = 1;
     std::printf("[bench] cores: %u\n", cores);
-    // "scan": the scan-out figures alone, of the race-like picture.
+    // "scan": the scan-out figures alone, of the race-like picture; "scan 4x": its 4x scan-out alone,
+    // with the 4x frame on the pool that the summary adds to it.
     if (mode == "scan") {
         rdp_test::Rig single(1), single4(1, rdp::kUpscaling4x), pooled4(cores, rdp::kUpscaling4x);
         const CommandList race = rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000);
@@ -454,9 +456,15 @@ int main(int argc, char** argv) {
             rdp_test::store_race_textures(*rig, 0x300000, 5);
             time_list(*rig, race, 1);
         }
-        scan_out_figures(repeats, single, single4);
+        const bool only_4x = argc > 3;
+        if (!only_4x) scan_out_figures(repeats, single, single4);
+        const double frame = only_4x ? time_list(pooled4, race, repeats) * 1000 / repeats : 0;
+        const double scan1 = scan_4x(single4, race, kViModes[0], repeats), scanp = scan_4x(pooled4, race, kViModes[0], repeats);
+        if (only_4x)
+            std::printf("[bench]   4x race-like frame on %u %.2f ms, plus its scan-out %.2f ms (aim 6.0)\n", cores, frame,
+                        frame + scanp);
         std::printf("[bench]   4x scan-out of the race-like picture (1280 x 960): %.2f ms on 1 thread, %.2f ms on %u\n",
-                    scan_4x(single4, race, kViModes[0], repeats), scan_4x(pooled4, race, kViModes[0], repeats), cores);
+                    scan1, scanp, cores);
         return 0;
     }
 

@@ -74,33 +74,43 @@ Px anti_aliased(const Px* const rows[3], uint32_t x, uint32_t w) {
     return p;
 }
 
-// The same for the two pixels x and x + 1, neither within two pixels of an edge of the line: a pixel a
-// half register, each lane's coverage spread over its pixel's four lanes to choose and to weigh.
+// The same for four pixels from x on, none within two pixels of an edge of the line: the partly
+// covered ones take it, the others keep `kept`. The six neighbours are ranked a byte a lane (channels
+// are 0 to 255, so unsigned bytes order them as the widened lanes do), and only the background and
+// the blend, which overflow a byte, are widened to 16 bits. A neighbour is fully covered when its
+// coverage byte, the top one of its 32-bit lane, is 7: the lane is then above 0x06FFFFFF.
 inline __m128i spread_coverage(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+constexpr int32_t kBelowFullyCovered = (kFullyCovered << 24) - 1;
 
-template <const Around& kAround>
-inline __m128i anti_aliased2(const Px* const rows[3], uint32_t x) {
-    const __m128i zero = _mm_setzero_si128();
-    auto two = [&](const Px* p) { return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero); };
-    const __m128i c = two(rows[1] + x);
-    const __m128i full = _mm_set1_epi16(kFullyCovered - 1);
+// Two widened pixels' background from their second largest and second smallest neighbours, and their
+// blend with it.
+inline __m128i blend_pair(__m128i c, __m128i second_hi, __m128i second_lo) {
+    const __m128i background =
+        _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(_mm_add_epi16(second_hi, second_lo), c), second_lo), second_hi);
     const __m128i keep = _mm_add_epi16(spread_coverage(c), _mm_set1_epi16(1));
-    return blend_with_background<kAround>(c, keep, [&](const Offset& o) {
-        const __m128i q = two(rows[o.dy + 1] + x + o.dx);
-        const __m128i covered = _mm_cmpgt_epi16(spread_coverage(q), full);
-        return _mm_or_si128(_mm_and_si128(covered, q), _mm_andnot_si128(covered, c));
-    });
+    const __m128i blend =
+        _mm_add_epi16(_mm_mullo_epi16(c, keep), _mm_mullo_epi16(background, _mm_sub_epi16(_mm_set1_epi16(kEighths), keep)));
+    return _mm_srai_epi16(_mm_add_epi16(blend, _mm_set1_epi16(kHalfEighth)), kEighthsShift);
 }
 
-// Anti-aliasing over four pixels from x on, none within two pixels of an edge of the line: the
-// partly covered ones take it, the others keep `kept`.
 template <const Around& kAround>
 inline __m128i anti_aliased4(const Px* const rows[3], uint32_t x, __m128i kept) {
-    const __m128i own = load4(rows[1] + x);
-    const __m128i aa = _mm_packus_epi16(anti_aliased2<kAround>(rows, x), anti_aliased2<kAround>(rows, x + 2));
+    const __m128i own = load4(rows[1] + x), full_below = _mm_set1_epi32(kBelowFullyCovered);
+    __m128i hi = _mm_setzero_si128(), second_hi = hi, lo = _mm_set1_epi8(-1), second_lo = lo;
+    for (const Offset& o : kAround) {
+        const __m128i q = load4(rows[o.dy + 1] + x + o.dx), covered = _mm_cmpgt_epi32(q, full_below);
+        const __m128i v = _mm_or_si128(_mm_and_si128(covered, q), _mm_andnot_si128(covered, own));
+        second_hi = _mm_max_epu8(second_hi, _mm_min_epu8(hi, v));
+        hi = _mm_max_epu8(hi, v);
+        second_lo = _mm_min_epu8(second_lo, _mm_max_epu8(lo, v));
+        lo = _mm_min_epu8(lo, v);
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i aa = _mm_packus_epi16(
+        blend_pair(_mm_unpacklo_epi8(own, zero), _mm_unpacklo_epi8(second_hi, zero), _mm_unpacklo_epi8(second_lo, zero)),
+        blend_pair(_mm_unpackhi_epi8(own, zero), _mm_unpackhi_epi8(second_hi, zero), _mm_unpackhi_epi8(second_lo, zero)));
     // Partly covered pixels' channels from anti-aliasing; coverage bytes always their own.
-    const __m128i partly = _mm_cmpgt_epi32(_mm_set1_epi32(kFullyCovered), _mm_srli_epi32(own, 24));
-    const __m128i take = _mm_and_si128(partly, channel_bytes());
+    const __m128i take = _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(kFullyCovered << 24), own), channel_bytes());
     return _mm_or_si128(_mm_and_si128(take, aa), _mm_andnot_si128(take, kept));
 }
 
@@ -168,60 +178,78 @@ ZRV_AVX2 inline __m256i top5_8(__m256i v) { return _mm256_and_si256(_mm256_srli_
 ZRV_AVX2 inline __m256i load8(const Px* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 // dither_run eight pixels a register. A neighbour's step is the sign of its top five bits less the
-// pixel's own (0 to 31 both, so the difference fits a byte), which one instruction gives.
+// pixel's own (0 to 31 both, so the difference fits a byte), which one instruction gives. The eight
+// neighbours are written out, with no loop of offsets between the steps.
+ZRV_AVX2 inline __m256i dither_step8(const Px* p, __m256i own) {
+    return _mm256_sign_epi8(_mm256_set1_epi8(1), _mm256_sub_epi8(top5_8(load8(p)), own));
+}
+
 ZRV_AVX2 uint32_t dither_run_avx2(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
-    const __m256i channels = _mm256_set1_epi32(0x00FFFFFF), ones = _mm256_set1_epi8(1);
+    const __m256i channels = _mm256_set1_epi32(0x00FFFFFF);
+    const Px *above = rows[0], *line = rows[1], *below = rows[2];
     for (; x + 8 < w; x += 8) {
-        const __m256i centre = load8(rows[1] + x), own = top5_8(centre);
-        __m256i step = _mm256_setzero_si256();
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                if (dx == 0 && dy == 0) continue;
-                const __m256i v = top5_8(load8(rows[dy + 1] + x + dx));
-                step = _mm256_add_epi8(step, _mm256_sign_epi8(ones, _mm256_sub_epi8(v, own)));
-            }
+        const __m256i centre = load8(line + x), own = top5_8(centre);
+        const __m256i up = _mm256_add_epi8(_mm256_add_epi8(dither_step8(above + x - 1, own), dither_step8(above + x, own)),
+                                           dither_step8(above + x + 1, own));
+        const __m256i down = _mm256_add_epi8(_mm256_add_epi8(dither_step8(below + x - 1, own), dither_step8(below + x, own)),
+                                             dither_step8(below + x + 1, own));
+        const __m256i beside = _mm256_add_epi8(dither_step8(line + x - 1, own), dither_step8(line + x + 1, own));
+        const __m256i step = _mm256_add_epi8(_mm256_add_epi8(up, down), beside);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_add_epi8(centre, _mm256_and_si256(step, channels)));
     }
+    _mm256_zeroupper();
     return dither_run(rows, out, x, w);
 }
 
-// Four pixels widened to sixteen 16-bit lanes, and each pixel's coverage lane spread over its four.
-ZRV_AVX2 inline __m256i widened4(const Px* p) { return _mm256_cvtepu8_epi16(load4(p)); }
+// anti_aliased4 eight pixels a register.
 ZRV_AVX2 inline __m256i spread_coverage8(__m256i v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
 
-// anti_aliased4 with the four pixels in one register.
-template <const Around& kAround>
-ZRV_AVX2 __m128i anti_aliased4_avx2(const Px* const rows[3], uint32_t x, __m128i kept) {
-    const __m256i c = widened4(rows[1] + x);
-    const __m256i full = _mm256_set1_epi16(kFullyCovered - 1);
-    __m256i hi = _mm256_set1_epi16(INT16_MIN), second_hi = hi, lo = _mm256_set1_epi16(INT16_MAX), second_lo = lo;
-    for (const Offset& o : kAround) {
-        const __m256i q = widened4(rows[o.dy + 1] + x + o.dx);
-        const __m256i v = _mm256_blendv_epi8(c, q, _mm256_cmpgt_epi16(spread_coverage8(q), full));
-        second_hi = _mm256_max_epi16(second_hi, _mm256_min_epi16(hi, v));
-        hi = _mm256_max_epi16(hi, v);
-        second_lo = _mm256_min_epi16(second_lo, _mm256_max_epi16(lo, v));
-        lo = _mm256_min_epi16(lo, v);
-    }
+ZRV_AVX2 inline __m256i blend_pairs_avx2(__m256i c, __m256i second_hi, __m256i second_lo) {
     const __m256i background = _mm256_min_epi16(
         _mm256_max_epi16(_mm256_sub_epi16(_mm256_add_epi16(second_hi, second_lo), c), second_lo), second_hi);
     const __m256i keep = _mm256_add_epi16(spread_coverage8(c), _mm256_set1_epi16(1));
     const __m256i blend = _mm256_add_epi16(_mm256_mullo_epi16(c, keep),
                                            _mm256_mullo_epi16(background, _mm256_sub_epi16(_mm256_set1_epi16(kEighths), keep)));
-    const __m256i out = _mm256_srai_epi16(_mm256_add_epi16(blend, _mm256_set1_epi16(kHalfEighth)), kEighthsShift);
-    const __m128i aa = _mm_packus_epi16(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
-    const __m128i own = load4(rows[1] + x);
-    const __m128i take =
-        _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(kFullyCovered), _mm_srli_epi32(own, 24)), channel_bytes());
-    return _mm_or_si128(_mm_and_si128(take, aa), _mm_andnot_si128(take, kept));
+    return _mm256_srai_epi16(_mm256_add_epi16(blend, _mm256_set1_epi16(kHalfEighth)), kEighthsShift);
 }
 
-// anti_alias_run with anti_aliased4_avx2.
+// The anti-aliased channels of the eight pixels `own` from x on (their coverage bytes not meant).
+template <const Around& kAround>
+ZRV_AVX2 __m256i anti_aliased8_avx2(const Px* const rows[3], uint32_t x, __m256i own) {
+    const __m256i full_below = _mm256_set1_epi32(kBelowFullyCovered);
+    __m256i hi = _mm256_setzero_si256(), second_hi = hi, lo = _mm256_set1_epi8(-1), second_lo = lo;
+    for (const Offset& o : kAround) {
+        const __m256i q = load8(rows[o.dy + 1] + x + o.dx);
+        const __m256i v = _mm256_blendv_epi8(own, q, _mm256_cmpgt_epi32(q, full_below));
+        second_hi = _mm256_max_epu8(second_hi, _mm256_min_epu8(hi, v));
+        hi = _mm256_max_epu8(hi, v);
+        second_lo = _mm256_min_epu8(second_lo, _mm256_max_epu8(lo, v));
+        lo = _mm256_min_epu8(lo, v);
+    }
+    // Unpacked and packed again within each 128-bit half, so the pixels keep their order.
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(
+        blend_pairs_avx2(_mm256_unpacklo_epi8(own, zero), _mm256_unpacklo_epi8(second_hi, zero),
+                         _mm256_unpacklo_epi8(second_lo, zero)),
+        blend_pairs_avx2(_mm256_unpackhi_epi8(own, zero), _mm256_unpackhi_epi8(second_hi, zero),
+                         _mm256_unpackhi_epi8(second_lo, zero)));
+}
+
+// anti_alias_run with anti_aliased8_avx2, and four at a time for the rest.
 template <const Around& kAround>
 ZRV_AVX2 uint32_t anti_alias_run_avx2(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
-    for (; x + 6 <= w; x += 4)
-        if (partly_covered4(load4(rows[1] + x))) store4(out + x, anti_aliased4_avx2<kAround>(rows, x, load4(out + x)));
-    return x;
+    const __m256i fully_covered = _mm256_set1_epi32(kFullyCovered << 24), channels = _mm256_set1_epi32(0x00FFFFFF);
+    for (; x + 10 <= w; x += 8) {
+        const __m256i own = load8(rows[1] + x);
+        const __m256i partly = _mm256_cmpgt_epi32(fully_covered, own);
+        if (_mm256_testz_si256(partly, partly)) continue;
+        const __m256i take = _mm256_and_si256(partly, channels);
+        const __m256i aa = anti_aliased8_avx2<kAround>(rows, x, own), kept = load8(out + x);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_or_si256(_mm256_and_si256(take, aa), _mm256_andnot_si256(take, kept)));
+    }
+    _mm256_zeroupper();
+    return anti_alias_run<kAround>(rows, out, x, w);
 }
 
 #undef ZRV_AVX2

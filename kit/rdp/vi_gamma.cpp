@@ -130,6 +130,7 @@ ZRV_AVX2 void tone_in_place_avx2(RGBA* out, uint32_t w, uint32_t j, uint32_t dit
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                             _mm256_or_si256(_mm256_and_si256(channels, toned), _mm256_andnot_si256(channels, v)));
     }
+    _mm256_zeroupper();
     tone_from<kGamma, kDithered>(out, i, w, j, dither_mask);
 }
 

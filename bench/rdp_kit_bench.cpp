@@ -460,9 +460,21 @@ int main(int argc, char** argv) {
         if (!only_4x) scan_out_figures(repeats, single, single4);
         const double frame = only_4x ? time_list(pooled4, race, repeats) * 1000 / repeats : 0;
         const double scan1 = scan_4x(single4, race, kViModes[0], repeats), scanp = scan_4x(pooled4, race, kViModes[0], repeats);
-        if (only_4x)
-            std::printf("[bench]   4x race-like frame on %u %.2f ms, plus its scan-out %.2f ms (aim 6.0)\n", cores, frame,
-                        frame + scanp);
+        if (only_4x) {
+            // As a game runs them: each frame drawn, then scanned out, by the same pool.
+            std::vector<rdp::RGBA> picture;
+            unsigned w = 0, h = 0;
+            double in_turn = 1e9;
+            for (int i = 0; i <= repeats; ++i) {
+                const auto t0 = Clock::now();
+                pooled4.send(race);
+                pooled4.cp.scanout_sync(picture, w, h, rdp::ScanoutOptions{});
+                if (i > 0) in_turn = std::min(in_turn, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            }
+            std::printf("[bench]   4x race-like frame on %u %.2f ms, plus its scan-out %.2f ms (aim 6.0); the two in turn "
+                        "%.2f ms\n",
+                        cores, frame, frame + scanp, in_turn);
+        }
         std::printf("[bench]   4x scan-out of the race-like picture (1280 x 960): %.2f ms on 1 thread, %.2f ms on %u\n",
                     scan1, scanp, cores);
         return 0;

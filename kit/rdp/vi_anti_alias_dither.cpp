@@ -37,45 +37,8 @@ constexpr Around kBackgroundNeighbours = {{-1, -1}, {1, -1}, {-2, 0}, {2, 0}, {-
 // below's x - 1 and x + 1.
 constexpr Around kBackgroundNeighboursAgain = {{-1, -1}, {1, -1}, {-2, 0}, {2, 0}, {-2, 0}, {2, 0}};
 
-inline __m128i widened(Px p) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bits_of(p))), _mm_setzero_si128()); }
-
-// The blend of widened pixels `c` (their coverage plus one in `keep`, per lane) with their
-// backgrounds: of the values `neighbour(o)` gives for the six neighbours kAround (c's own where a
-// neighbour is not fully covered), per channel the second-largest and second-smallest, their sum
-// less c clamped between them; then (c x keep + background x (8 - keep) + 4) >> 3.
-template <const Around& kAround, class Neighbour>
-inline __m128i blend_with_background(__m128i c, __m128i keep, Neighbour&& neighbour) {
-    __m128i hi = _mm_set1_epi16(INT16_MIN), second_hi = hi, lo = _mm_set1_epi16(INT16_MAX), second_lo = lo;
-    for (const Offset& o : kAround) {
-        const __m128i v = neighbour(o);
-        // Kept sorted: the largest two and the smallest two so far.
-        second_hi = _mm_max_epi16(second_hi, _mm_min_epi16(hi, v));
-        hi = _mm_max_epi16(hi, v);
-        second_lo = _mm_min_epi16(second_lo, _mm_max_epi16(lo, v));
-        lo = _mm_min_epi16(lo, v);
-    }
-    const __m128i background =
-        _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(_mm_add_epi16(second_hi, second_lo), c), second_lo), second_hi);
-    const __m128i blend =
-        _mm_add_epi16(_mm_mullo_epi16(c, keep), _mm_mullo_epi16(background, _mm_sub_epi16(_mm_set1_epi16(kEighths), keep)));
-    return _mm_srai_epi16(_mm_add_epi16(blend, _mm_set1_epi16(kHalfEighth)), kEighthsShift);
-}
-
-template <const Around& kAround>
-Px anti_aliased(const Px* const rows[3], uint32_t x, uint32_t w) {
-    const Px own = rows[1][x];
-    const __m128i c = widened(own);
-    const __m128i out = blend_with_background<kAround>(c, _mm_set1_epi16(static_cast<int16_t>(own.cvg + 1)), [&](const Offset& o) {
-        const Px q = rows[o.dy + 1][std::clamp<int64_t>(int64_t{x} + o.dx, 0, int64_t{w} - 1)];
-        return q.cvg >= kFullyCovered ? widened(q) : c;
-    });
-    Px p = px_of(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out))));
-    p.cvg = own.cvg;
-    return p;
-}
-
-// The same for four pixels from x on, none within two pixels of an edge of the line: the partly
-// covered ones take it, the others keep `kept`. The six neighbours are ranked a byte a lane (channels
+// Anti-aliasing over four pixels from x on, none within two pixels of an edge of the line: the
+// partly covered ones take it, the others keep `kept`. The six neighbours are ranked a byte a lane (channels
 // are 0 to 255, so unsigned bytes order them as the widened lanes do), and only the background and
 // the blend, which overflow a byte, are widened to 16 bits. A neighbour is fully covered when its
 // coverage byte, the top one of its 32-bit lane, is 7: the lane is then above 0x06FFFFFF.
@@ -119,23 +82,8 @@ inline __m128i anti_aliased4(const Px* const rows[3], uint32_t x, __m128i kept) 
 // down by one for every one whose are smaller. Neighbours count as fetched, whatever their coverage
 // (before anti-aliasing). The steps stay within 0 to 255: a channel can only step towards values of
 // other top five bits, and its own low three bits leave room for eight steps either way.
-Px dither_filtered(const Px* const rows[3], uint32_t x, uint32_t w) {
-    const Px centre = rows[1][x];
-    int step[3] = {0, 0, 0};
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            if (dx == 0 && dy == 0) continue;
-            const Px v = rows[dy + 1][std::clamp<int64_t>(int64_t{x} + dx, 0, int64_t{w} - 1)];
-            for (int c = 0; c < 3; ++c) {
-                const int own = centre.c[c] >> kFiveBitShift, other = v.c[c] >> kFiveBitShift;
-                step[c] += (other > own) - (other < own);
-            }
-        }
-    return make_px(centre.c[0] + step[0], centre.c[1] + step[1], centre.c[2] + step[2], centre.cvg);
-}
-
-// The same for the four pixels from x on, none of them at an edge of the line: a byte a lane, the
-// top five bits compared as signed bytes (0 to 31), the steps added to the channel bytes alone.
+// The dither filter of the four pixels from x on, none of them at an edge of the line: a byte a lane,
+// the top five bits compared as signed bytes (0 to 31), the steps added to the channel bytes alone.
 inline __m128i dither_filtered4(const Px* const rows[3], uint32_t x) {
     const __m128i five_bits = _mm_set1_epi8(0x1F);
     auto top5 = [&](__m128i v) { return _mm_and_si128(_mm_srli_epi16(v, kFiveBitShift), five_bits); };
@@ -257,23 +205,45 @@ ZRV_AVX2 uint32_t anti_alias_run_avx2(const Px* const rows[3], Px* out, uint32_t
 // One line's filters, rows[0] to rows[2] the lines above, its own and below, anti-aliasing against
 // the background neighbours kAround; with both on, the dither filter takes the fully covered pixels
 // and anti-aliasing the others.
+// The filters of the `count` pixels (at most four) from x on, wherever they lie: from copies of the
+// three lines around them with the line's edge pixels repeated outwards, as the filters see them.
+template <const Around& kAround>
+void filter_few(const Px* const rows[3], Px* out, uint32_t x, uint32_t count, uint32_t w, bool anti_alias, bool dither) {
+    // The pixels sit at kAt of the copies, which reach the three pixels the filters read on either side.
+    constexpr uint32_t kAt = 4, kCopied = 12;
+    Px copies[3][kCopied];
+    for (int r = 0; r < 3; ++r)
+        for (uint32_t i = 0; i < kCopied; ++i)
+            copies[r][i] = rows[r][std::clamp<int64_t>(int64_t{x} + i - kAt, 0, int64_t{w} - 1)];
+    const Px* const around[3] = {copies[0], copies[1], copies[2]};
+    __m128i filtered = dither ? dither_filtered4(around, kAt) : load4(around[1] + kAt);
+    if (anti_alias && partly_covered4(load4(around[1] + kAt))) filtered = anti_aliased4<kAround>(around, kAt, filtered);
+    Px four[4];
+    store4(four, filtered);
+    std::copy_n(four, count, out + x);
+}
+
+// One line's filters, rows[0] to rows[2] the lines above, its own and below, anti-aliasing against
+// the background neighbours kAround; with both on, the dither filter takes the fully covered pixels
+// and anti-aliasing the others. The runs take the line but its ends, which filter_few takes.
 template <const Around& kAround>
 void filter_line_as(const Px* const rows[3], Px* out, uint32_t w, bool anti_alias, bool dither, bool wide) {
+    if (w == 0) return;
+    uint32_t end = w;
     if (dither) {
-        uint32_t x = 0;
-        if (w > 0) out[x] = dither_filtered(rows, x, w), ++x;
-        for (x = (wide ? dither_run_avx2 : dither_run)(rows, out, x, w); x < w; ++x) out[x] = dither_filtered(rows, x, w);
+        const FilterRun run = wide ? dither_run_avx2 : dither_run;
+        end = std::min(end, run(rows, out, 1, w));
     } else {
         std::copy_n(rows[1], w, out);
     }
-    if (!anti_alias) return;
-    auto one = [&](uint32_t x) {
-        if (rows[1][x].cvg < kFullyCovered) out[x] = anti_aliased<kAround>(rows, x, w);
-    };
-    uint32_t x = 0;
-    for (; x < w && x < 2; ++x) one(x);
-    const FilterRun run = wide ? anti_alias_run_avx2<kAround> : anti_alias_run<kAround>;
-    for (x = run(rows, out, x, w); x < w; ++x) one(x);
+    if (anti_alias) {
+        const FilterRun run = wide ? anti_alias_run_avx2<kAround> : anti_alias_run<kAround>;
+        end = std::min(end, run(rows, out, 2, w));
+    }
+    // A run that never started leaves the line to filter_few from its first pixel.
+    const uint32_t first = std::min(end, std::min(w, 2u));
+    filter_few<kAround>(rows, out, 0, first, w, anti_alias, dither);
+    for (uint32_t x = std::max(end, first); x < w; x += 4) filter_few<kAround>(rows, out, x, std::min(4u, w - x), w, anti_alias, dither);
 }
 
 }  // namespace

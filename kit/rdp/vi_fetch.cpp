@@ -7,6 +7,8 @@
 // code wrote into the frame buffer is never lost.
 //
 // Every read goes through the view, which yields zero outside game memory.
+#include <immintrin.h>
+
 #include <atomic>
 
 #include "kit/rdp/vi_stages.h"
@@ -48,6 +50,39 @@ inline void read8_px16(const RdramView& mem, uint32_t a, Px* out) {
     store4(out + 4, _mm_unpackhi_epi16(rg, bc));
 }
 
+#define ZRV_AVX2 __attribute__((target("avx2")))
+
+// read8_px16 sixteen pixels a step, from `a` on while `count` lasts; returns the pixels read. Each
+// half of the register takes eight pixels and the two hidden bytes beside them, as read8_px16's
+// register does.
+ZRV_AVX2 uint32_t read_px16_avx2(const RdramView& mem, uint32_t a, uint32_t count, Px* out) {
+    const __m256i top5 = _mm256_set1_epi16(0xF8), low_bit = _mm256_set1_epi16(1);
+    const __m256i to_top = _mm256_setr_epi16(1 << 14, 1 << 12, 1 << 10, 1 << 8, 1 << 6, 1 << 4, 1 << 2, 1, 1 << 14, 1 << 12,
+                                             1 << 10, 1 << 8, 1 << 6, 1 << 4, 1 << 2, 1);
+    uint32_t k = 0;
+    for (; k + 16 <= count; k += 16, a += 32) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mem.base + a));
+        v = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+        auto cell = [&](uint32_t i) {
+            return uint32_t{std::atomic_ref<uint8_t>(mem.hidden[(a >> 3) + i]).load(std::memory_order_relaxed)};
+        };
+        const __m256i cells = _mm256_setr_m128i(_mm_set1_epi16(static_cast<short>(cell(0) | cell(1) << 8)),
+                                                _mm_set1_epi16(static_cast<short>(cell(2) | cell(3) << 8)));
+        const __m256i hidden = _mm256_srli_epi16(_mm256_mullo_epi16(cells, to_top), 14);
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi16(v, 8), top5), g = _mm256_and_si256(_mm256_srli_epi16(v, 3), top5);
+        const __m256i b = _mm256_and_si256(_mm256_slli_epi16(v, 2), top5);
+        const __m256i cvg = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(v, low_bit), 2), hidden);
+        const __m256i rg = _mm256_or_si256(r, _mm256_slli_epi16(g, 8)), bc = _mm256_or_si256(b, _mm256_slli_epi16(cvg, 8));
+        const __m256i lo = _mm256_unpacklo_epi16(rg, bc), hi = _mm256_unpackhi_epi16(rg, bc);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    _mm256_zeroupper();
+    return k;
+}
+
+#undef ZRV_AVX2
+
 // Four 32-bit pixels from `a` as px32 gives them: the word's bytes reversed, its alpha byte's top
 // three bits as the coverage.
 inline void read4_px32(const RdramView& mem, uint32_t a, Px* out) {
@@ -77,6 +112,11 @@ void read_pixels(const RdramView& mem, uint32_t a, uint32_t step, uint32_t count
         for (; k + 4 <= count; k += 4, a += 16) read4_px32(mem, a, out + k);
     if (!wide && step == 2) {
         for (; k < count && (a & 7) != 0; ++k, a += 2) out[k] = stored_px(mem, a, false);
+        if (wide_vectors()) {
+            const uint32_t read = read_px16_avx2(mem, a, count - k, out + k);
+            k += read;
+            a += 2 * read;
+        }
         for (; k + 8 <= count; k += 8, a += 16) read8_px16(mem, a, out + k);
     }
     if (wide) {

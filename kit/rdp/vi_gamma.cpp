@@ -35,13 +35,14 @@ inline uint8_t gamma_of(uint32_t x) { return static_cast<uint8_t>(2 * static_cas
 // Four lanes of x (32-bit) through gamma_of, as 32-bit lanes.
 inline __m128i gamma4(__m128i x) { return _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(x))); }
 
-// Gamma and its dither on pixels [x, w) of picture line j, in place: each channel at its noise
-// byte's dither bits with `kDithered`, then through gamma's root with `kGamma`, else only the noise
-// added (at most 255). Four pixels a step: their noise (as `noise` gives it) and their twelve
-// channels are worked out in registers, the line's end pixel by pixel.
+// Gamma and its dither on pixels [x, w) of picture line j, from `in` (the line itself, or the
+// filtered pixels it shows as they are) into `out`, opaque: each channel at its noise byte's dither
+// bits with `kDithered`, then through gamma's root with `kGamma`, else only the noise added (at most
+// 255). Four pixels a step: their noise (as `noise` gives it) and their twelve channels are worked
+// out in registers, the line's end pixel by pixel.
 static_assert(kGammaDitherLevels == 1 << 6, "gamma's root is taken of the channel shifted up by 6 bits, plus the dither");
 template <bool kGamma, bool kDithered>
-void tone_from(RGBA* out, uint32_t x, uint32_t w, uint32_t j, uint32_t dither_mask) {
+void tone_from(const void* in, RGBA* out, uint32_t x, uint32_t w, uint32_t j, uint32_t dither_mask) {
     auto tone = [&](uint8_t v, uint32_t d) {
         if constexpr (kGamma) return gamma_of(v * kGammaDitherLevels + d);
         return static_cast<uint8_t>(std::min(v + d, 255u));
@@ -65,7 +66,7 @@ void tone_from(RGBA* out, uint32_t x, uint32_t w, uint32_t j, uint32_t dither_ma
             d = _mm_and_si128(_mm_xor_si128(h, _mm_srli_epi32(h, 12)), mask);
             across = _mm_add_epi32(across, step);
         }
-        const __m128i v = load4(reinterpret_cast<const Px*>(out + i));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const uint8_t*>(in) + 4 * i));
         __m128i toned;
         if constexpr (kGamma) {
             // Each channel's x in a 16-bit lane, then a 32-bit lane for the root; the alpha lanes
@@ -79,26 +80,31 @@ void tone_from(RGBA* out, uint32_t x, uint32_t w, uint32_t j, uint32_t dither_ma
         } else {
             toned = _mm_adds_epu8(v, d);
         }
-        const __m128i channels = channel_bytes();
-        store4(out + i, _mm_or_si128(_mm_and_si128(channels, toned), _mm_andnot_si128(channels, v)));
+        store4(out + i, _mm_or_si128(_mm_and_si128(channel_bytes(), toned), _mm_set1_epi32(static_cast<int>(kOpaque))));
     }
-    for (; i < w; ++i) tone_pixel(out[i], kDithered ? noise(i, j) : 0);
+    for (; i < w; ++i) {
+        RGBA p;
+        std::memcpy(&p, static_cast<const uint8_t*>(in) + 4 * i, 4);
+        p.a = 255;
+        tone_pixel(p, kDithered ? noise(i, j) : 0);
+        out[i] = p;
+    }
 }
 
 template <bool kGamma, bool kDithered>
-void tone_in_place(RGBA* out, uint32_t w, uint32_t j, uint32_t dither_mask) {
-    tone_from<kGamma, kDithered>(out, 0, w, j, dither_mask);
+void tone_whole(const void* in, RGBA* out, uint32_t w, uint32_t j, uint32_t dither_mask) {
+    tone_from<kGamma, kDithered>(in, out, 0, w, j, dither_mask);
 }
 
 #define ZRV_AVX2 __attribute__((target("avx2")))
 
 ZRV_AVX2 inline __m256i gamma8(__m256i x) { return _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(x))); }
 
-// tone_in_place eight pixels a register: the square roots, which bound the stage, take half the
+// tone_whole eight pixels a register: the square roots, which bound the stage, take half the
 // steps. The lanes unpack and pack back within each half of the register, so each pixel keeps its
 // place.
 template <bool kGamma, bool kDithered>
-ZRV_AVX2 void tone_in_place_avx2(RGBA* out, uint32_t w, uint32_t j, uint32_t dither_mask) {
+ZRV_AVX2 void tone_whole_avx2(const void* in, RGBA* out, uint32_t w, uint32_t j, uint32_t dither_mask) {
     uint32_t i = 0;
     const __m256i zero = _mm256_setzero_si256(), channels = _mm256_set1_epi32(0x00FFFFFF);
     const __m256i mask = _mm256_and_si256(_mm256_set1_epi8(static_cast<char>(dither_mask)), channels);
@@ -113,7 +119,7 @@ ZRV_AVX2 void tone_in_place_avx2(RGBA* out, uint32_t w, uint32_t j, uint32_t dit
             d = _mm256_and_si256(_mm256_xor_si256(h, _mm256_srli_epi32(h, 12)), mask);
             across = _mm256_add_epi32(across, step);
         }
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(static_cast<const uint8_t*>(in) + 4 * i));
         __m256i toned;
         if constexpr (kGamma) {
             const __m256i lo = _mm256_add_epi16(_mm256_slli_epi16(_mm256_unpacklo_epi8(v, zero), 6), _mm256_unpacklo_epi8(d, zero));
@@ -128,10 +134,10 @@ ZRV_AVX2 void tone_in_place_avx2(RGBA* out, uint32_t w, uint32_t j, uint32_t dit
             toned = _mm256_adds_epu8(v, d);
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_or_si256(_mm256_and_si256(channels, toned), _mm256_andnot_si256(channels, v)));
+                            _mm256_or_si256(_mm256_and_si256(channels, toned), _mm256_set1_epi32(static_cast<int>(kOpaque))));
     }
     _mm256_zeroupper();
-    tone_from<kGamma, kDithered>(out, i, w, j, dither_mask);
+    tone_from<kGamma, kDithered>(in, out, i, w, j, dither_mask);
 }
 
 #undef ZRV_AVX2
@@ -140,11 +146,11 @@ ZRV_AVX2 void tone_in_place_avx2(RGBA* out, uint32_t w, uint32_t j, uint32_t dit
 
 ToneLine tone_line(bool gamma, bool dithered) {
     if (wide_vectors()) {
-        if (gamma) return dithered ? tone_in_place_avx2<true, true> : tone_in_place_avx2<true, false>;
-        return dithered ? tone_in_place_avx2<false, true> : tone_in_place_avx2<false, false>;
+        if (gamma) return dithered ? tone_whole_avx2<true, true> : tone_whole_avx2<true, false>;
+        return dithered ? tone_whole_avx2<false, true> : tone_whole_avx2<false, false>;
     }
-    if (gamma) return dithered ? tone_in_place<true, true> : tone_in_place<true, false>;
-    return dithered ? tone_in_place<false, true> : tone_in_place<false, false>;
+    if (gamma) return dithered ? tone_whole<true, true> : tone_whole<true, false>;
+    return dithered ? tone_whole<false, true> : tone_whole<false, false>;
 }
 
 }  // namespace rdp::vi

@@ -13,8 +13,6 @@ inline __m128i lerp5(__m128i a, __m128i b, __m128i frac) {
     return _mm_add_epi16(a, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, a), frac), _mm_set1_epi16(16)), 5));
 }
 
-constexpr uint32_t kOpaque = 0xFF000000u;
-
 // A picture line, resampled from the filtered lines r0 and r1 below it: bilinear between pixels x and
 // x + 1 of both with `kBlended` (a fraction is not 0), else fetched pixel x as it is. Four pixels a step where
 // none of them reaches past the fetched line's last pixel, which repeats outwards.

@@ -162,6 +162,10 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     const bool blended = at.xf != 0 || at.yf != 0, toned = gamma_on || dither_mask != 0;
     const vi::ResampleLine resample = vi::resample_line(blended);
     const vi::ToneLine tone_lines = vi::tone_line(gamma_on, dither_mask != 0);
+    // Unblended, a picture line is the filtered line's pixels from at.x0 on, which gamma's stage can
+    // take as they are where they all lie inside the fetched line (they do for every picture the
+    // registers give: the columns beside it lie past its right end).
+    const bool tone_reads_filtered = !blended && uint64_t{at.x0} + w <= fetch.w;
     // A progressive picture's copy takes each line as it is made; a field's, the woven picture.
     RGBA* const copy_lines = copy && !serrate ? (*copy)(static_cast<size_t>(w) * h) : nullptr;
     // Every stage runs a line at a time, each band of picture lines from the fetch on: a band fetches
@@ -195,8 +199,12 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
             const vi::Px* r0 = filtered_line(y, false);
             const vi::Px* r1 = filtered_line(y + 1, lower_again && j > 0);
             RGBA* line = &field[static_cast<size_t>(j) * w];
-            resample(r0, r1, fetch.w, at, w, line);
-            if (toned) tone_lines(line, w, j, dither_mask);
+            if (toned && tone_reads_filtered) {
+                tone_lines(r0 + at.x0, line, w, j, dither_mask);
+            } else {
+                resample(r0, r1, fetch.w, at, w, line);
+                if (toned) tone_lines(line, line, w, j, dither_mask);
+            }
             if (copy_lines) std::memcpy(copy_lines + static_cast<size_t>(j) * w, line, size_t{w} * sizeof(RGBA));
         }
     });

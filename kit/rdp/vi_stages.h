@@ -29,6 +29,8 @@ constexpr uint32_t kLinesBelow = 1;
 // the pixels before the line's first (the previous line's last ones), to the right those after its
 // last (the rest of the framebuffer line, or the next line's first).
 constexpr uint32_t kColumnsBeside = 4;
+// A picture pixel's alpha byte: the picture is opaque.
+constexpr uint32_t kOpaque = 0xFF000000u;
 // Gamma's dither is a noise of this many levels (0 to 63) under the square root.
 constexpr uint32_t kGammaDitherLevels = 64;
 
@@ -180,9 +182,10 @@ using ResampleLine = void (*)(const Px* r0, const Px* r1, uint32_t fw, const Sam
 // Bilinear (`blended`: a fraction is not 0), else each fetched pixel as it is.
 ResampleLine resample_line(bool blended);
 
-// vi_gamma.cpp: picture line j through gamma (or none) and its dither, in place, at each pixel's
-// noise bits `dither_mask`.
-using ToneLine = void (*)(RGBA* out, uint32_t w, uint32_t j, uint32_t dither_mask);
+// vi_gamma.cpp: picture line j through gamma (or none) and its dither, at each pixel's noise bits
+// `dither_mask`: from `in`, w pixels of four bytes, channels first (the line itself, or the filtered
+// line a picture line shows as it is), into `out`, opaque.
+using ToneLine = void (*)(const void* in, RGBA* out, uint32_t w, uint32_t j, uint32_t dither_mask);
 ToneLine tone_line(bool gamma, bool dithered);
 
 }  // namespace rdp::vi

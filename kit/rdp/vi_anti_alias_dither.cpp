@@ -60,6 +60,8 @@ template <const Around& kAround>
 inline __m128i anti_aliased4(const Px* const rows[3], uint32_t x, __m128i kept) {
     const __m128i own = load4(rows[1] + x), full_below = _mm_set1_epi32(kBelowFullyCovered);
     __m128i hi = _mm_setzero_si128(), second_hi = hi, lo = _mm_set1_epi8(-1), second_lo = lo;
+    // Unrolled, so that each neighbour's line and offset are constants.
+#pragma GCC unroll 6
     for (const Offset& o : kAround) {
         const __m128i q = load4(rows[o.dy + 1] + x + o.dx), covered = _mm_cmpgt_epi32(q, full_below);
         const __m128i v = _mm_or_si128(_mm_and_si128(covered, q), _mm_andnot_si128(covered, own));
@@ -166,6 +168,8 @@ template <const Around& kAround>
 ZRV_AVX2 __m256i anti_aliased8_avx2(const Px* const rows[3], uint32_t x, __m256i own) {
     const __m256i full_below = _mm256_set1_epi32(kBelowFullyCovered);
     __m256i hi = _mm256_setzero_si256(), second_hi = hi, lo = _mm256_set1_epi8(-1), second_lo = lo;
+    // Unrolled, so that each neighbour's line and offset are constants.
+#pragma GCC unroll 6
     for (const Offset& o : kAround) {
         const __m256i q = load8(rows[o.dy + 1] + x + o.dx);
         const __m256i v = _mm256_blendv_epi8(own, q, _mm256_cmpgt_epi32(q, full_below));

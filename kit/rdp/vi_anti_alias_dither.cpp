@@ -10,8 +10,8 @@
 // (the other four neighbours as usual); the dither filter its own x - 1, x and x + 1 in place of the
 // line below's.
 //
-// Four pixels a register (SSE2), eight where the processor has AVX2, the ends of a line pixel by
-// pixel: every path gives the same bytes.
+// Four pixels a register (SSE2), eight where the processor has AVX2, the ends of a line four at a
+// time from copies with the edge pixels repeated: every path gives the same bytes.
 #include <immintrin.h>
 
 #include "kit/rdp/vi_stages.h"
@@ -27,7 +27,8 @@ constexpr int kEighthsShift = 3, kHalfEighth = 4, kEighths = 8;
 // covered counts as the pixel's own colour. Per channel, the second largest (hi) and the second
 // smallest (lo) of the six bound the background, which is hi + lo - own clamped to [lo, hi]. The
 // pixel keeps (cvg + 1) eighths of its own colour and takes the other 7 - cvg from the background,
-// rounded to nearest. Lanes hold the channels, widened to 16 bits; the coverage is set back afterwards.
+// rounded to nearest. The six are ranked a byte a lane; the sum and the blend are taken in 16-bit
+// lanes; the coverage byte is set back afterwards.
 struct Offset {
     int dx, dy;
 };

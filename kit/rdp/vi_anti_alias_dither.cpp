@@ -207,9 +207,6 @@ ZRV_AVX2 uint32_t anti_alias_run_avx2(const Px* const rows[3], Px* out, uint32_t
 
 #undef ZRV_AVX2
 
-// One line's filters, rows[0] to rows[2] the lines above, its own and below, anti-aliasing against
-// the background neighbours kAround; with both on, the dither filter takes the fully covered pixels
-// and anti-aliasing the others.
 // The filters of the `count` pixels (at most four) from x on, wherever they lie: from copies of the
 // three lines around them with the line's edge pixels repeated outwards, as the filters see them.
 template <const Around& kAround>

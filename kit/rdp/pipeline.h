@@ -260,6 +260,9 @@ struct TileSampler {
     // Colour-indexed texels: the state's palette, each entry already decoded (see decode_palette).
     const Color* palette = nullptr;
     Axis s, t;
+    // The tile's first row in TMEM and a row's length, in bytes: a filtered sample finds its two
+    // rows from them without reading the tile.
+    uint32_t row_start = 0, row_bytes = 0;
     Function function = nullptr;
     // Where both axes only wrap (neither clamps), the filter wraps its four texel coordinates side
     // by side: s, s + 1, t, t + 1, each lane with its axis's mirror bit and kept bits.

@@ -135,7 +135,8 @@ inline Color fetch_sized(const RenderState& st, const TileSampler& plan, const T
 template <TexelKind K, int IndexSize>
 inline TexelQuad fetch_quad(const RenderState& st, const TileSampler& plan, const TileDesc& tile, const Axis& as,
                             const Axis& at) {
-    const texel::TexelRow row0 = texel::texel_row(tile, at.i0), row1 = texel::texel_row(tile, at.i1);
+    const texel::TexelRow row0 = texel::texel_row(plan.row_start, plan.row_bytes, at.i0);
+    const texel::TexelRow row1 = texel::texel_row(plan.row_start, plan.row_bytes, at.i1);
     if constexpr (K == TexelKind::kRgba16) {
         auto half = [&](const texel::TexelRow& row, uint32_t s) {
             return texel::read16(st.tmem, texel::texel_byte(row, s, kSize16));

@@ -214,11 +214,12 @@ inline int32_t pixel32(int64_t x) { return static_cast<int32_t>(std::clamp<int64
 constexpr int64_t kFarEdge = int64_t{1} << 46;
 
 // Each sample position's pixels: its sub-scanline's edges less its offset, to whole pixels. A
-// sub-scanline left out holds no edges, so that none of its samples lies inside.
-[[gnu::always_inline]] inline void sample_bounds(const bool (&valid)[4], LineCoverage& cov) {
+// sub-scanline left out holds no edges, so that none of its samples lies inside. `valid` holds bit
+// k for each sub-scanline k that holds edges.
+[[gnu::always_inline]] inline void sample_bounds(unsigned valid, LineCoverage& cov) {
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
-        if (!valid[k]) cov.left[k] = cov.right[k] = 0;
+        if (!(valid >> k & 1)) cov.left[k] = cov.right[k] = 0;
         const int64_t left = std::min(cov.left[k], kFarEdge), right = std::max(cov.right[k], -kFarEdge);
         for (int i = 0; i < 2; ++i) {
             cov.first[k * 2 + i] = static_cast<int32_t>(first_pixel_at_or_after(left - sample_offset(k, i)));
@@ -270,11 +271,11 @@ constexpr int64_t kFarEdge = int64_t{1} << 46;
 
 // The pixels whose eight samples all lie inside: the count needs no test there. (The triangle's walk
 // works them out with its edges, see LineEdges.)
-void whole_pixels(const bool (&valid)[4], LineCoverage& cov) {
+void whole_pixels(unsigned valid, LineCoverage& cov) {
     int64_t full0 = INT64_MIN, full1 = INT64_MAX;
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
-        if (!valid[k]) {
+        if (!(valid >> k & 1)) {
             full1 = full0;
             break;
         }
@@ -396,10 +397,9 @@ struct LineEdges {
 
 }  // namespace
 
-bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov, int64_t& x0, int64_t& x1) {
+bool line_span(const RenderState& st, unsigned valid, LineCoverage& cov, int64_t& x0, int64_t& x1) {
     sample_bounds(valid, cov);
-    const unsigned inside = unsigned{valid[0]} | unsigned{valid[1]} << 1 | unsigned{valid[2]} << 2 | unsigned{valid[3]} << 3;
-    if (!span_of_samples(st.modes.cycle_type, st.modes.antialias_en, inside, cov, x0, x1)) return false;
+    if (!span_of_samples(st.modes.cycle_type, st.modes.antialias_en, valid, cov, x0, x1)) return false;
     whole_pixels(valid, cov);
     return true;
 }

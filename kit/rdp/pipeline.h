@@ -260,6 +260,9 @@ struct TileSampler {
     // Colour-indexed texels: the state's palette, each entry already decoded (see decode_palette).
     const Color* palette = nullptr;
     Axis s, t;
+    // The tile's first row in TMEM and a row's length, in bytes: a filtered sample finds its two
+    // rows from them without reading the tile.
+    uint32_t row_start = 0, row_bytes = 0;
     Function function = nullptr;
     // Where both axes only wrap (neither clamps), the filter wraps its four texel coordinates side
     // by side: s, s + 1, t, t + 1, each lane with its axis's mirror bit and kept bits.
@@ -395,10 +398,10 @@ struct LineCoverage {
 };
 
 // The pixels [x0, x1) a line draws from its sub-scanlines' edges (`cov`, already clipped by the
-// scissor; `valid` marks the sub-scanlines inside the primitive and the scissor), by the state's
+// scissor; `valid` holds bit k for each sub-scanline k inside the primitive and the scissor), by the state's
 // mode: fill mode whole pixels, anti-aliasing any sample inside, otherwise the one sample point.
 // Also sets the coverage's whole pixels. False when the line draws nothing.
-bool line_span(const RenderState& st, const bool (&valid)[4], LineCoverage& cov, int64_t& x0, int64_t& x1);
+bool line_span(const RenderState& st, unsigned valid, LineCoverage& cov, int64_t& x0, int64_t& x1);
 
 // rectangles.cpp
 void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle& rect, Band band);

@@ -381,6 +381,8 @@ struct SpanStages {
     // The span's start lies dx16 (s15.16 pixels) left of its first pixel x0.
     const int32_t x0;
     const int64_t dx16;
+    // A lean two-cycle span's first blender cycle.
+    ForcedFirstCycle forced_first;
 
     SpanStages(const RdramView& mem_, const RenderState& st_, int32_t y_, int32_t x0_, const SpanAttributes& attrs_,
                int64_t dx16_, SpanSetup& setup_)
@@ -391,6 +393,7 @@ struct SpanStages {
                                          : 1),
           code_new(static_cast<int32_t>(depth_slope_code(dz_new))), ahead(attrs_.right_to_left ? -1 : 1), x0(x0_),
           dx16(dx16_) {
+        if constexpr (Lean && TwoCycle) forced_first = ForcedFirstCycle(st);
         in.combined = in.texel0 = in.texel1 = in.shade = Color{};
         in.lod_frac = 0;
         // A primitive without texture coordinates whose combiner reads texels samples its tile at
@@ -404,8 +407,10 @@ struct SpanStages {
     // The first pixel's attributes (shade r, g, b, a and depth) and texture coordinates (s, t, w).
     // Those the pixels do not read are left at zero.
     void first_attributes(int64_t* v, int64_t* tex) const {
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) v[c] = Shade ? attrs.start[c] + ((attrs.step[c] * dx16) >> 16) : 0;
         v[4] = Depth ? attrs.start[4] + ((attrs.step[4] * dx16) >> 16) : 0;
+#pragma GCC unroll 3
         for (int c = 0; c < 3; ++c) tex[c] = Textured ? attrs.tex[c] + ((attrs.tex_dx[c] * dx16) >> 16) : 0;
     }
     // Pixel x's.
@@ -596,6 +601,7 @@ struct SpanStages {
         b.coverage_shift_a = static_cast<uint8_t>(shift_a);
         b.coverage_shift_b = static_cast<uint8_t>(shift_b);
         if (!TwoCycle) return run_blender_cycle(st, 0, blend, b, Color{});
+        if constexpr (Lean) return run_blender_cycle(st, 1, blend, b, forced_first.run(b));
         const Color first = run_blender_cycle(st, 0, Blend::kForced, b, Color{});
         return run_blender_cycle(st, 1, blend, b, first);
     }

@@ -123,6 +123,53 @@ inline Color run_blender_cycle(const RenderState& st, int cycle, Blend blend, co
                  ((p.b * a + mem.b * b) >> 5) & 0xFF, in.pixel.a};
 }
 
+// Two-cycle mode's forced first cycle where the blender reads neither memory's colour nor its
+// coverage (a lean span, see lean_span): its selectors resolved once for the span, so that a pixel
+// weighs its two colours with no choice left but the pixel's own inputs. Blends as
+// run_blender_cycle does that cycle.
+class ForcedFirstCycle {
+public:
+    ForcedFirstCycle() = default;
+    explicit ForcedFirstCycle(const RenderState& st) {
+        const OtherModes& m = st.modes;
+        p_ = fixed_color(st, m.blend_m1a[0]);
+        m_ = fixed_color(st, m.blend_m2a[0]);
+        alpha_sel_ = m.blend_m1b[0];
+        fixed_alpha_ = alpha_sel_ == 1 ? st.fog.a : 0;
+        // B is 1 - A as 32 - A, one as 32 and zero as 1 (memory's coverage is not read here).
+        b_from_a_ = m.blend_m2b[0] == 0;
+        fixed_b_ = m.blend_m2b[0] == 2 ? 32 : 1;
+    }
+    Color run(const BlenderInputs& in) const {
+        const Color& p = p_ ? *p_ : in.pixel;
+        const Color& mem = m_ ? *m_ : in.pixel;
+        int32_t alpha = alpha_sel_ == 0 ? in.pixel.a : alpha_sel_ == 2 ? in.shade_alpha : fixed_alpha_;
+        const int32_t a = std::clamp(alpha, 0, 255) >> 3;
+        const int32_t b = b_from_a_ ? 32 - a : fixed_b_;
+        return Color{((p.r * a + mem.r * b) >> 5) & 0xFF, ((p.g * a + mem.g * b) >> 5) & 0xFF,
+                     ((p.b * a + mem.b * b) >> 5) & 0xFF, in.pixel.a};
+    }
+
+private:
+    // The colour a selector reads when it is not the pixel's: the blend or fog colour (memory's
+    // is not read, and reads as none).
+    static const Color* fixed_color(const RenderState& st, uint8_t sel) {
+        static constexpr Color kNoColor{};
+        switch (sel) {
+        case 0: return nullptr;
+        case 1: return &kNoColor;
+        case 2: return &st.blend;
+        default: return &st.fog;
+        }
+    }
+    const Color* p_ = nullptr;
+    const Color* m_ = nullptr;
+    uint8_t alpha_sel_ = 0;
+    int32_t fixed_alpha_ = 0;
+    bool b_from_a_ = false;
+    int32_t fixed_b_ = 1;
+};
+
 // colour image: a 16-bit pixel keeps coverage in its low bit and its two hidden bits; a 32-bit
 // pixel keeps it in the top three bits of its alpha byte.
 inline uint32_t pixel_address(const ImageState& img, int32_t x, int32_t y) {

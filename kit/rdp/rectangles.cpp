@@ -63,12 +63,10 @@ void walk_rect(const RenderState& st, const Rectangle& r, Band band, Draw&& draw
     int64_t x0 = 0, x1 = 0;
     for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
         if (outside_field(sc, line, n)) continue;
-        bool valid[4];
         unsigned valid_bits = 0;
         for (int k = 0; k < 4; ++k) {
             const int32_t s = line * 4 + k;
-            valid[k] = s >= s_first && s < s_end;
-            valid_bits |= static_cast<unsigned>(valid[k]) << k;
+            valid_bits |= static_cast<unsigned>(s >= s_first && s < s_end) << k;
         }
         if (valid_bits != last_valid) {
             last_valid = valid_bits;
@@ -76,7 +74,7 @@ void walk_rect(const RenderState& st, const Rectangle& r, Band band, Draw&& draw
                 cov.left[k] = std::max(left, clip_left);
                 cov.right[k] = std::min(right, clip_right);
             }
-            spanned = line_span(st, valid, cov, x0, x1);
+            spanned = line_span(st, valid_bits, cov, x0, x1);
             // An 8-bit image's write buffer takes the pixels of a line none of whose samples lies
             // inside too (see ByteLine): such a line is drawn with no pixels.
             if (!spanned && st.color.size == kSize8) {

@@ -53,9 +53,11 @@ inline uint32_t texel_byte(const TileDesc& tile, uint32_t s, uint32_t t, unsigne
 struct TexelRow {
     uint32_t start = 0, swap = 0;
 };
-inline TexelRow texel_row(const TileDesc& tile, uint32_t t) {
-    return TexelRow{tile.tmem * 8u + t * tile.line * 8u, (t & 1) ? 4u : 0u};
+// Row t of a tile whose first row starts `row_start` bytes into TMEM, rows `row_bytes` long.
+inline TexelRow texel_row(uint32_t row_start, uint32_t row_bytes, uint32_t t) {
+    return TexelRow{row_start + t * row_bytes, (t & 1) ? 4u : 0u};
 }
+inline TexelRow texel_row(const TileDesc& tile, uint32_t t) { return texel_row(tile.tmem * 8u, tile.line * 8u, t); }
 inline uint32_t texel_byte(const TexelRow& row, uint32_t s, unsigned size) {
     return ((row.start + (size == kSize4 ? s >> 1 : s << (size - 1))) ^ row.swap) & (kTmemSize - 1);
 }

@@ -131,6 +131,8 @@ TileSampler plan_tile_sampler(const RenderState& st, unsigned index, const Palet
     p.tile = static_cast<uint8_t>(index & 7);
     p.s = plan_axis(tile.clamp_s, tile.mirror_s, tile.mask_s, tile.shift_s, tile.sl, tile.sh);
     p.t = plan_axis(tile.clamp_t, tile.mirror_t, tile.mask_t, tile.shift_t, tile.tl, tile.th);
+    p.row_start = tile.tmem * 8u;
+    p.row_bytes = tile.line * 8u;
     p.wraps_both = !p.s.clamp && !p.t.clamp;
     for (int lane = 0; lane < 4; ++lane) {
         const TileSampler::Axis& axis = lane < 2 ? p.s : p.t;

@@ -294,12 +294,15 @@ void Upscaler::draw_jobs(size_t first, size_t end, bool pooled) {
         return;
     }
     // More bands than threads, so that a thread the system holds up leaves its share to the others.
-    // A frame's whole upscaled pass is one run: eight bands a thread keep the last band taken short
-    // enough that the threads finish together. Each band walks only the items that reach its lines.
-    const unsigned count = pool_->size() * 8;
+    // A frame's whole upscaled pass is one run, and the threads finish together only if the last
+    // band each takes is short: sixteen bands a thread make each band one chunk of eight lines at 4x
+    // (960 lines), and the busiest go first. A primitive reaches as many bands as with fewer, larger
+    // ones, so its set-ups stay as many. Each band walks only the items that reach its lines.
+    const unsigned count = pool_->size() * 16;
     bins_.deal(count);
     pool_->run(
-        [&](unsigned index) {
+        [&](unsigned job) {
+            const unsigned index = bins_.busy[job];
             const Band band{index, count};
             for (uint32_t k = bins_.start[index]; k < bins_.start[index + 1]; ++k) {
                 const BinItem item = bin_items_[bins_.items[k]];
@@ -310,7 +313,7 @@ void Upscaler::draw_jobs(size_t first, size_t end, bool pooled) {
                     draw(job, job.batch[item.primitive], band);
             }
         },
-        count);
+        static_cast<unsigned>(bins_.busy.size()));
 }
 
 }  // namespace rdp

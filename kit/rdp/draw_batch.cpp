@@ -95,6 +95,8 @@ void Renderer::flush() {
         bins_.clear();
         for (const Primitive& p : batch_) bins_.add_lines(p, states_[p.state], 1);
         bins_.deal(count);
+        // The upscaled pass follows a frame's last batch at once: the helpers had better be awake.
+        if (upscaler_) pool_->expect_follow_up();
         pool_->run(
             [&](unsigned job) {
                 const unsigned index = bins_.busy[job];

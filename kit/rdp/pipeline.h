@@ -663,6 +663,9 @@ public:
     // Between the two the pool runs nothing else, and `job` must live on.
     void start(const std::function<void(unsigned)>& job, unsigned count);
     void finish();
+    // The next run is followed closely by another: its helpers watch for that one rather than
+    // sleep, however far apart the runs before it came.
+    void expect_follow_up();
 
 private:
     struct Shared;
@@ -739,6 +742,7 @@ private:
     void take_up_changes(Surface& s, uint32_t row0, uint32_t row1, Job& job);
     void refresh_shadow(Surface& s, uint32_t row0, uint32_t row1);
     void prepare_job(Job& job);
+    void scale_primitives(Job& job, size_t first, size_t end);
     void bin_job(size_t k);
     std::unique_ptr<TmemCopy> spare_tmem();
     void draw_jobs(size_t first, size_t end, bool pooled);

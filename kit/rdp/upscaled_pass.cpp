@@ -2,8 +2,11 @@
 // upscaler's scale into the kit's own images, with the same edges, the TMEM of its time and its
 // own copy of each state. The batches wait until the worker has published the native pass's
 // timeline point, so that a frame is complete for the game before its upscaled picture is.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <type_traits>
 
@@ -219,6 +222,8 @@ void Upscaler::run_pending() {
             for (size_t k = first; k < end; ++k) {
                 if (pooled) bin_job(k);
                 prepare_job(*pending_[k]);
+                // A pooled run scales its primitives in its first jobs.
+                if (!pooled) scale_primitives(*pending_[k], 0, pending_[k]->batch.size());
             }
             draw_jobs(first, end, pooled);
             first = end;
@@ -270,8 +275,13 @@ void Upscaler::prepare_job(Job& job) {
         st.scissor.xl *= sn;
         st.scissor.yl *= sn;
     }
-    for (Primitive& p : job.batch)
-        if (p.kind == Primitive::kTriangle) p.tri = scaled_triangle(p.tri, n);
+}
+
+void Upscaler::scale_primitives(Job& job, size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i) {
+        Primitive& p = job.batch[i];
+        if (p.kind == Primitive::kTriangle) p.tri = scaled_triangle(p.tri, scale_);
+    }
 }
 
 void Upscaler::draw_jobs(size_t first, size_t end, bool pooled) {
@@ -300,9 +310,27 @@ void Upscaler::draw_jobs(size_t first, size_t end, bool pooled) {
     // ones, so its set-ups stay as many. Each band walks only the items that reach its lines.
     const unsigned count = pool_->size() * 16;
     bins_.deal(count);
+    // Scaling a frame's 1,500 triangles took a fifth of a millisecond before the pass could start:
+    // the run's first jobs scale a slice of the run's items each, and the bands, taken after them,
+    // start once every slice is done. Jobs are taken in order, so a band waits only for slices
+    // that threads are already scaling.
+    const unsigned slices = pool_->size();
+    std::atomic<unsigned> scaled{0};
     pool_->run(
-        [&](unsigned job) {
-            const unsigned index = bins_.busy[job];
+        [&](unsigned task) {
+            if (task < slices) {
+                const size_t items = bin_items_.size(), from = items * task / slices, to = items * (task + 1) / slices;
+                for (size_t k = from; k < to; ++k) {
+                    const BinItem item = bin_items_[k];
+                    if (item.primitive == kChangesItem) continue;
+                    Primitive& p = pending_[item.job]->batch[item.primitive];
+                    if (p.kind == Primitive::kTriangle) p.tri = scaled_triangle(p.tri, n);
+                }
+                scaled.fetch_add(1, std::memory_order_release);
+                return;
+            }
+            while (scaled.load(std::memory_order_acquire) < slices) _mm_pause();
+            const unsigned index = bins_.busy[task - slices];
             const Band band{index, count};
             for (uint32_t k = bins_.start[index]; k < bins_.start[index + 1]; ++k) {
                 const BinItem item = bin_items_[bins_.items[k]];
@@ -313,7 +341,7 @@ void Upscaler::draw_jobs(size_t first, size_t end, bool pooled) {
                     draw(job, job.batch[item.primitive], band);
             }
         },
-        static_cast<unsigned>(bins_.busy.size()));
+        slices + static_cast<unsigned>(bins_.busy.size()));
 }
 
 }  // namespace rdp

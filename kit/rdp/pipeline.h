@@ -721,6 +721,12 @@ public:
     // found or made and the pixels game code changed are noted; after it, the batch waits for the
     // upscaled pass, which run_pending draws, in order.
     void before_native(const std::vector<RenderState>& states, const std::vector<Primitive>& batch);
+    // A batch the pool draws as it comes is taken a few primitives at a time, before the native pass
+    // draws them: primitives [from, batch.size()) of the batch before_native (or the last call) saw.
+    void take_primitives(const std::vector<RenderState>& states, const std::vector<Primitive>& batch, size_t from);
+    // Whether the primitive must start a batch of its own, since its depth image's changes could not
+    // be told from what the batch's native pass already drew: the first of the batch to use depth.
+    bool needs_new_batch(const RenderState& st, const Primitive& p) const;
     // The job takes the batch's TMEM copies, the first `copies_used` of `tmem_copies`, leaving spare ones.
     void after_native(std::vector<RenderState>& states, std::vector<Primitive>& batch, bool band_safe,
                       std::vector<std::unique_ptr<TmemCopy>>& tmem_copies, size_t copies_used);
@@ -762,6 +768,7 @@ private:
     std::vector<std::vector<RenderState>> spare_states_;
     std::vector<std::unique_ptr<TmemCopy>> spare_tmems_;  // TMEM copies of jobs drawn, for the renderer
     std::unique_ptr<Job> current_;
+    bool batch_skipped_ = false;  // the batch being drawn natively has no upscaled job
     size_t pending_primitives_ = 0;
     // A pooled run's items by band: each a pending job's primitive, or its changes taken up.
     struct BinItem {

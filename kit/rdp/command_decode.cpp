@@ -357,7 +357,7 @@ void Renderer::decode_triangle(const uint32_t* w, unsigned n) {
 
 void Renderer::queue(Primitive prim) {
     // A primitive that may not be split into bands ends a batch the pool draws as it comes.
-    if (stream_.active() && !band_safe(state_, prim)) flush();
+    if (stream_.active() && (!band_safe(state_, prim) || (upscaler_ && upscaler_->needs_new_batch(state_, prim)))) flush();
     if (state_changed_ || states_.empty()) {
         states_.push_back(state_);
         states_.back().serial = next_state_serial();

@@ -78,7 +78,13 @@ void draw_primitive(const RdramView& mem, const RenderState& st, const Primitive
 
 void Renderer::flush() {
     if (batch_.empty()) return;
-    if (upscaler_) upscaler_->before_native(states_, batch_);
+    if (upscaler_) {
+        // A batch drawn as it comes has handed the upscaler its published primitives already.
+        if (stream_.active())
+            upscaler_->take_primitives(states_, batch_, stream_.published());
+        else
+            upscaler_->before_native(states_, batch_);
+    }
     if (stream_.active()) {
         // The rest of the batch may read the renderer's TMEM: no load comes until it is drawn.
         stream_.finish(static_cast<uint32_t>(batch_.size()));
@@ -95,6 +101,8 @@ void Renderer::flush() {
         bins_.clear();
         for (const Primitive& p : batch_) bins_.add_lines(p, states_[p.state], 1);
         bins_.deal(count);
+        // The upscaled pass follows a frame's last batch at once: the helpers had better be awake.
+        if (upscaler_) pool_->expect_follow_up();
         pool_->run(
             [&](unsigned job) {
                 const unsigned index = bins_.busy[job];
@@ -200,20 +208,24 @@ bool Renderer::copy_tmem() {
 // handed over as they are decoded, once what they read stays as it is until the batch is drawn. A
 // state reading the renderer's TMEM is first given a copy of it, as the next load would give it:
 // a load then never changes what a thread drawing may be reading. Without a copy left, the next
-// load draws the batch first anyway. The upscaled pass takes each batch whole, so a batch it draws
-// too is not streamed. Primitives are handed over kStreamGroup at a time: each hand-over takes the
-// count's cache line from every thread watching it.
+// load draws the batch first anyway. The upscaler takes the primitives as they are handed over,
+// noting first what game code changed in the rows they are the first to draw. Primitives are
+// handed over kStreamGroup at a time: each hand-over takes the count's cache line from every
+// thread watching it.
 void Renderer::stream_batch() {
     if (!stream_.active()) {
-        if (!pool_ || pool_->size() == 1 || upscaler_ || !batch_band_safe_ || batch_pixels_ < kPooledBatchPixels) return;
+        if (!pool_ || pool_->size() == 1 || !batch_band_safe_ || batch_pixels_ < kPooledBatchPixels) return;
         // Neither moves while the pool reads them: a batch holds at most as many states as primitives.
         batch_.reserve(kMaxBatchPrimitives);
         states_.reserve(kMaxBatchPrimitives);
+        // The upscaled pass follows a frame's last batch at once: the helpers had better be awake.
+        if (upscaler_) pool_->expect_follow_up();
         stream_.start(*pool_, mem_, batch_.data(), states_.data());
     } else if (batch_.size() - stream_.published() < kStreamGroup) {
         return;
     }
     if (states_.back().tmem == tmem_) copy_tmem();
+    if (upscaler_) upscaler_->take_primitives(states_, batch_, stream_.published());
     stream_.publish(static_cast<uint32_t>(batch_.size()));
 }
 

@@ -666,6 +666,9 @@ public:
     // Between the two the pool runs nothing else, and `job` must live on.
     void start(const std::function<void(unsigned)>& job, unsigned count);
     void finish();
+    // The next run is followed closely by another: its helpers watch for that one rather than
+    // sleep, however far apart the runs before it came.
+    void expect_follow_up();
 
 private:
     struct Shared;
@@ -721,6 +724,12 @@ public:
     // found or made and the pixels game code changed are noted; after it, the batch waits for the
     // upscaled pass, which run_pending draws, in order.
     void before_native(const std::vector<RenderState>& states, const std::vector<Primitive>& batch);
+    // A batch the pool draws as it comes is taken a few primitives at a time, before the native pass
+    // draws them: primitives [from, batch.size()) of the batch before_native (or the last call) saw.
+    void take_primitives(const std::vector<RenderState>& states, const std::vector<Primitive>& batch, size_t from);
+    // Whether the primitive must start a batch of its own, since its depth image's changes could not
+    // be told from what the batch's native pass already drew: the first of the batch to use depth.
+    bool needs_new_batch(const RenderState& st, const Primitive& p) const;
     // The job takes the batch's TMEM copies, the first `copies_used` of `tmem_copies`, leaving spare ones.
     void after_native(std::vector<RenderState>& states, std::vector<Primitive>& batch, bool band_safe,
                       std::vector<std::unique_ptr<TmemCopy>>& tmem_copies, size_t copies_used);
@@ -742,6 +751,7 @@ private:
     void take_up_changes(Surface& s, uint32_t row0, uint32_t row1, Job& job);
     void refresh_shadow(Surface& s, uint32_t row0, uint32_t row1);
     void prepare_job(Job& job);
+    void scale_primitives(Job& job, size_t first, size_t end);
     void bin_job(size_t k);
     std::unique_ptr<TmemCopy> spare_tmem();
     void draw_jobs(size_t first, size_t end, bool pooled);
@@ -761,6 +771,7 @@ private:
     std::vector<std::vector<RenderState>> spare_states_;
     std::vector<std::unique_ptr<TmemCopy>> spare_tmems_;  // TMEM copies of jobs drawn, for the renderer
     std::unique_ptr<Job> current_;
+    bool batch_skipped_ = false;  // the batch being drawn natively has no upscaled job
     size_t pending_primitives_ = 0;
     // A pooled run's items by band: each a pending job's primitive, or its changes taken up.
     struct BinItem {

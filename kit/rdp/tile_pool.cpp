@@ -66,6 +66,7 @@ struct TilePool::Shared {
     std::atomic<bool> stopping{false};    // written under the mutex
     // Whether the last run began within a watch of the one before it ended.
     std::atomic<bool> runs_close{false};
+    std::atomic<bool> follow_up{false};  // asked for the next run by expect_follow_up()
     std::chrono::steady_clock::time_point last_end{};  // of the last run, the callers' (under run_mutex)
     std::vector<std::thread> helpers;
 
@@ -108,7 +109,8 @@ struct TilePool::Shared {
     // Posts a run and wakes the helpers it needs; `caller_takes` whether the caller takes a job
     // itself now (a run of few jobs then wakes fewer helpers). The caller holds run_mutex.
     uint32_t post(const std::function<void(unsigned)>& fn, unsigned count, bool caller_takes) {
-        runs_close.store(std::chrono::steady_clock::now() - last_end < kPoolSpin, std::memory_order_relaxed);
+        const bool close = std::chrono::steady_clock::now() - last_end < kPoolSpin;
+        runs_close.store(close || follow_up.exchange(false, std::memory_order_relaxed), std::memory_order_relaxed);
         uint32_t gen;
         unsigned wake;
         {
@@ -189,6 +191,8 @@ void TilePool::start(const std::function<void(unsigned)>& job, unsigned count) {
     started_count_ = count;
     started_ = nullptr;
 }
+
+void TilePool::expect_follow_up() { shared_->follow_up.store(true, std::memory_order_relaxed); }
 
 void TilePool::finish() {
     if (started_) {  // one thread: the jobs run now, in order

@@ -2,8 +2,11 @@
 // upscaler's scale into the kit's own images, with the same edges, the TMEM of its time and its
 // own copy of each state. The batches wait until the worker has published the native pass's
 // timeline point, so that a frame is complete for the game before its upscaled picture is.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <type_traits>
 
@@ -118,14 +121,29 @@ void Upscaler::take_up_changes(Surface& s, uint32_t row0, uint32_t row1, Job& jo
 
 void Upscaler::before_native(const std::vector<RenderState>& states, const std::vector<Primitive>& batch) {
     current_.reset();
-    if (!active_ || states.empty()) return;
+    batch_skipped_ = false;
+    take_primitives(states, batch, 0);
+}
+
+bool Upscaler::needs_new_batch(const RenderState& st, const Primitive& p) const {
+    int32_t first, last;
+    return current_ && !current_->depth && uses_depth(st) && primitive_lines(p, st, first, last);
+}
+
+void Upscaler::take_primitives(const std::vector<RenderState>& states, const std::vector<Primitive>& batch, size_t from) {
+    if (batch_skipped_ || from >= batch.size()) return;
     // A batch draws into one colour image and one depth image: setting either draws the batch first.
     const RenderState& first_state = states.front();
     const ImageState& img = first_state.color;
-    if (img.size != kSize16 && img.size != kSize32) return;
-    int32_t row0 = INT32_MAX, row1 = -1;
-    bool depth = false;
-    for (const Primitive& p : batch) {
+    if (!active_ || (img.size != kSize16 && img.size != kSize32)) {
+        batch_skipped_ = true;
+        return;
+    }
+    Job* const open = current_.get();
+    int32_t row0 = open ? static_cast<int32_t>(open->row0) : INT32_MAX, row1 = open ? static_cast<int32_t>(open->row1) : -1;
+    bool depth = open && open->depth;
+    for (size_t i = from; i < batch.size(); ++i) {
+        const Primitive& p = batch[i];
         const RenderState& st = states[p.state];
         int32_t first, last;
         if (!primitive_lines(p, st, first, last)) continue;
@@ -133,21 +151,42 @@ void Upscaler::before_native(const std::vector<RenderState>& states, const std::
         row1 = std::max(row1, last + 1);
         depth |= uses_depth(st);
     }
+    // Primitives that draw no line yet leave the job to the first that does.
     if (row1 <= row0) return;
-    auto job = std::make_unique<Job>();
-    job->color = surface_for(img.addr, img.size, img.width, static_cast<uint32_t>(row1));
-    if (!job->color) return;
+    if (open && static_cast<uint32_t>(row0) == open->row0 && static_cast<uint32_t>(row1) == open->row1 &&
+        depth == (open->depth != nullptr))
+        return;
+    auto give_up_batch = [&] {
+        current_.reset();
+        batch_skipped_ = true;
+    };
+    std::unique_ptr<Job> made = open ? nullptr : std::make_unique<Job>();
+    Job& job = open ? *open : *made;
+    // The rows the job held already: their changes were taken up before the native pass drew them.
+    const uint32_t held0 = open ? open->row0 : 0, held1 = open ? open->row1 : 0;
+    const bool held_depth = open && open->depth;
+    job.color = surface_for(img.addr, img.size, img.width, static_cast<uint32_t>(row1));
+    if (!job.color) return give_up_batch();
     if (depth) {
-        job->depth = surface_for(first_state.z_addr & ~1u, kSize16, img.width, static_cast<uint32_t>(row1));
-        if (!job->depth || !active_) return;
-        job->depth->depth_this_frame = true;
+        job.depth = surface_for(first_state.z_addr & ~1u, kSize16, img.width, static_cast<uint32_t>(row1));
+        if (!job.depth || !active_) return give_up_batch();
+        job.depth->depth_this_frame = true;
     }
-    job->color->color_this_frame = true;
-    job->row0 = static_cast<uint32_t>(row0);
-    job->row1 = static_cast<uint32_t>(row1);
-    take_up_changes(*job->color, job->row0, job->row1, *job);
-    if (job->depth && job->depth != job->color) take_up_changes(*job->depth, job->row0, job->row1, *job);
-    current_ = std::move(job);
+    job.color->color_this_frame = true;
+    job.row0 = static_cast<uint32_t>(row0);
+    job.row1 = static_cast<uint32_t>(row1);
+    // Only the rows new to the job: the native pass has drawn none of them yet.
+    auto take_up_new_rows = [&](Surface& s, bool held) {
+        if (!held || held1 <= held0) {
+            take_up_changes(s, job.row0, job.row1, job);
+            return;
+        }
+        take_up_changes(s, job.row0, held0, job);
+        take_up_changes(s, held1, job.row1, job);
+    };
+    take_up_new_rows(*job.color, open != nullptr);
+    if (job.depth && job.depth != job.color) take_up_new_rows(*job.depth, held_depth);
+    if (made) current_ = std::move(made);
 }
 
 std::unique_ptr<TmemCopy> Upscaler::spare_tmem() {
@@ -159,6 +198,7 @@ std::unique_ptr<TmemCopy> Upscaler::spare_tmem() {
 
 void Upscaler::after_native(std::vector<RenderState>& states, std::vector<Primitive>& batch, bool band_safe,
                             std::vector<std::unique_ptr<TmemCopy>>& tmem_copies, size_t copies_used) {
+    batch_skipped_ = false;
     if (!current_) return;
     Job& job = *current_;
     // The states keep reading the TMEM copies the batch's loads left, which the job takes, handing
@@ -219,6 +259,8 @@ void Upscaler::run_pending() {
             for (size_t k = first; k < end; ++k) {
                 if (pooled) bin_job(k);
                 prepare_job(*pending_[k]);
+                // A pooled run scales its primitives in its first jobs.
+                if (!pooled) scale_primitives(*pending_[k], 0, pending_[k]->batch.size());
             }
             draw_jobs(first, end, pooled);
             first = end;
@@ -270,8 +312,13 @@ void Upscaler::prepare_job(Job& job) {
         st.scissor.xl *= sn;
         st.scissor.yl *= sn;
     }
-    for (Primitive& p : job.batch)
-        if (p.kind == Primitive::kTriangle) p.tri = scaled_triangle(p.tri, n);
+}
+
+void Upscaler::scale_primitives(Job& job, size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i) {
+        Primitive& p = job.batch[i];
+        if (p.kind == Primitive::kTriangle) p.tri = scaled_triangle(p.tri, scale_);
+    }
 }
 
 void Upscaler::draw_jobs(size_t first, size_t end, bool pooled) {
@@ -294,12 +341,33 @@ void Upscaler::draw_jobs(size_t first, size_t end, bool pooled) {
         return;
     }
     // More bands than threads, so that a thread the system holds up leaves its share to the others.
-    // A frame's whole upscaled pass is one run: eight bands a thread keep the last band taken short
-    // enough that the threads finish together. Each band walks only the items that reach its lines.
-    const unsigned count = pool_->size() * 8;
+    // A frame's whole upscaled pass is one run, and the threads finish together only if the last
+    // band each takes is short: sixteen bands a thread make each band one chunk of eight lines at 4x
+    // (960 lines), and the busiest go first. A primitive reaches as many bands as with fewer, larger
+    // ones, so its set-ups stay as many. Each band walks only the items that reach its lines.
+    const unsigned count = pool_->size() * 16;
     bins_.deal(count);
+    // Scaling a frame's 1,500 triangles took a fifth of a millisecond before the pass could start:
+    // the run's first jobs scale a slice of the run's items each, and the bands, taken after them,
+    // start once every slice is done. Jobs are taken in order, so a band waits only for slices
+    // that threads are already scaling.
+    const unsigned slices = pool_->size();
+    std::atomic<unsigned> scaled{0};
     pool_->run(
-        [&](unsigned index) {
+        [&](unsigned task) {
+            if (task < slices) {
+                const size_t items = bin_items_.size(), from = items * task / slices, to = items * (task + 1) / slices;
+                for (size_t k = from; k < to; ++k) {
+                    const BinItem item = bin_items_[k];
+                    if (item.primitive == kChangesItem) continue;
+                    Primitive& p = pending_[item.job]->batch[item.primitive];
+                    if (p.kind == Primitive::kTriangle) p.tri = scaled_triangle(p.tri, n);
+                }
+                scaled.fetch_add(1, std::memory_order_release);
+                return;
+            }
+            while (scaled.load(std::memory_order_acquire) < slices) _mm_pause();
+            const unsigned index = bins_.busy[task - slices];
             const Band band{index, count};
             for (uint32_t k = bins_.start[index]; k < bins_.start[index + 1]; ++k) {
                 const BinItem item = bin_items_[bins_.items[k]];
@@ -310,7 +378,7 @@ void Upscaler::draw_jobs(size_t first, size_t end, bool pooled) {
                     draw(job, job.batch[item.primitive], band);
             }
         },
-        count);
+        slices + static_cast<unsigned>(bins_.busy.size()));
 }
 
 }  // namespace rdp

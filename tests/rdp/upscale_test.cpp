@@ -335,6 +335,37 @@ TEST(RdpUpscale, ScanOutShowsTheWholeUpscaledFrameAndWhatGameCodeWroteSince) {
     EXPECT_EQ(kept.g, 0);
 }
 
+// A batch long enough for the pool is drawn as it comes, the upscaler taking its primitives a few at
+// a time: pixels game code wrote before it, in rows only its later primitives reach, are taken up
+// all the same, before the native pass draws over them, as on one thread.
+TEST(RdpUpscale, PixelsGameCodeWroteAreTakenUpWhereABatchDrawnAsItComesReachesThem) {
+    Modes blend;
+    blend.force_blend = blend.image_read = true;
+    blend.m1a[0] = 1, blend.m1b[0] = 0, blend.m2a[0] = 1, blend.m2b[0] = 0;  // memory x a + memory x (1 - a)
+    CommandList bands = {set_other_modes(blend), set_combine({15, 15, 31, 3, 7, 7, 7, 3}, {15, 15, 31, 3, 7, 7, 7, 3}),
+                         set_prim_color(0xFFFFFF80u)};
+    for (int32_t y = 0; y < 240; y += 10) bands.push_back(fill_rect(0, y << 2, 319 << 2, (y + 9) << 2));
+    bands.push_back(sync_full());
+    const uint32_t rows[] = {5, 100, 230};
+    rdp::UpscaledImage images[2];
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        Rig rig(threads, k4x);
+        rig.run(race_like_list(11, 300, kOrigin));
+        for (uint32_t y : rows) rig.put16(kOrigin + (y * 320 + 50) * 2, 0xF801);
+        rig.run(bands);
+        rig.cp.wait_for_upscaled(rig.cp.signal_timeline());
+        rdp::UpscaledImage& img = images[threads > 1];
+        ASSERT_TRUE(rig.cp.upscaled_image(kOrigin, img));
+        for (uint32_t y : rows) {
+            const rdp::RGBA kept = upscaled_rgba16(img, 201, y * 4 + 1);
+            EXPECT_EQ(kept.r, vi_channel(31)) << y;
+            EXPECT_EQ(kept.g, 0) << y;
+        }
+    }
+    EXPECT_TRUE(images[0].bytes == images[1].bytes && images[0].hidden == images[1].hidden);
+}
+
 // Loads between the primitives of one batch, at 1x and 4x, on one thread and the pool: each
 // rectangle shows the texture loaded just before it, and a load from the colour image reads what the
 // fill before it drew there, in game memory and in the upscaled picture alike.

@@ -751,7 +751,6 @@ private:
     void take_up_changes(Surface& s, uint32_t row0, uint32_t row1, Job& job);
     void refresh_shadow(Surface& s, uint32_t row0, uint32_t row1);
     void prepare_job(Job& job);
-    void scale_primitives(Job& job, size_t first, size_t end);
     void bin_job(size_t k);
     std::unique_ptr<TmemCopy> spare_tmem();
     void draw_jobs(size_t first, size_t end, bool pooled);

@@ -78,6 +78,13 @@ inline const Color& blender_color_input(const RenderState& st, int cycle, uint8_
     }
 }
 
+// A forced blend of P and M, A and B in 32nds (B as the blender adds it: 1 - A as 32 - A, one as
+// 32, zero as 1), keeping 8 bits of each sum; `alpha` is the result's alpha.
+inline Color forced_blend(const Color& p, const Color& mem, int32_t a, int32_t b, int32_t alpha) {
+    return Color{((p.r * a + mem.r * b) >> 5) & 0xFF, ((p.g * a + mem.g * b) >> 5) & 0xFF,
+                 ((p.b * a + mem.b * b) >> 5) & 0xFF, alpha};
+}
+
 // One blender cycle; `previous` is the first cycle's result in two-cycle mode.
 inline Color run_blender_cycle(const RenderState& st, int cycle, Blend blend, const BlenderInputs& in,
                                const Color& previous) {
@@ -118,9 +125,7 @@ inline Color run_blender_cycle(const RenderState& st, int cycle, Blend blend, co
     if (cycle == (m.cycle_type == kTwoCycle ? 1 : 0) && m.blend_m1b[cycle] == 0 && m.blend_m2b[cycle] == 0 &&
         alpha == 255)
         return p;
-    ++b;
-    return Color{((p.r * a + mem.r * b) >> 5) & 0xFF, ((p.g * a + mem.g * b) >> 5) & 0xFF,
-                 ((p.b * a + mem.b * b) >> 5) & 0xFF, in.pixel.a};
+    return forced_blend(p, mem, a, b + 1, in.pixel.a);
 }
 
 // Two-cycle mode's forced first cycle where the blender reads neither memory's colour nor its
@@ -145,9 +150,7 @@ public:
         const Color& mem = m_ ? *m_ : in.pixel;
         int32_t alpha = alpha_sel_ == 0 ? in.pixel.a : alpha_sel_ == 2 ? in.shade_alpha : fixed_alpha_;
         const int32_t a = std::clamp(alpha, 0, 255) >> 3;
-        const int32_t b = b_from_a_ ? 32 - a : fixed_b_;
-        return Color{((p.r * a + mem.r * b) >> 5) & 0xFF, ((p.g * a + mem.g * b) >> 5) & 0xFF,
-                     ((p.b * a + mem.b * b) >> 5) & 0xFF, in.pixel.a};
+        return forced_blend(p, mem, a, b_from_a_ ? 32 - a : fixed_b_, in.pixel.a);
     }
 
 private:

@@ -89,6 +89,15 @@ Triangle scaled_triangle(const Triangle& t, unsigned scale) {
     }
 }
 
+namespace {
+
+// A queued primitive at the scale: triangles' edges and attributes; rectangles are scaled as they are drawn.
+void scale_in_place(Primitive& p, unsigned scale) {
+    if (p.kind == Primitive::kTriangle) p.tri = scaled_triangle(p.tri, scale);
+}
+
+}  // namespace
+
 Upscaler::Upscaler(RdramView native, TilePool* pool, unsigned scale, bool ss_readback)
     : native_(native), pool_(pool), scale_(scale), ss_readback_(ss_readback) {}
 
@@ -260,7 +269,8 @@ void Upscaler::run_pending() {
                 if (pooled) bin_job(k);
                 prepare_job(*pending_[k]);
                 // A pooled run scales its primitives in its first jobs.
-                if (!pooled) scale_primitives(*pending_[k], 0, pending_[k]->batch.size());
+                if (!pooled)
+                    for (Primitive& p : pending_[k]->batch) scale_in_place(p, scale_);
             }
             draw_jobs(first, end, pooled);
             first = end;
@@ -314,13 +324,6 @@ void Upscaler::prepare_job(Job& job) {
     }
 }
 
-void Upscaler::scale_primitives(Job& job, size_t first, size_t end) {
-    for (size_t i = first; i < end; ++i) {
-        Primitive& p = job.batch[i];
-        if (p.kind == Primitive::kTriangle) p.tri = scaled_triangle(p.tri, scale_);
-    }
-}
-
 void Upscaler::draw_jobs(size_t first, size_t end, bool pooled) {
     const unsigned n = scale_;
     auto draw_changes = [&](const Job& job, Band band) {
@@ -359,9 +362,7 @@ void Upscaler::draw_jobs(size_t first, size_t end, bool pooled) {
                 const size_t items = bin_items_.size(), from = items * task / slices, to = items * (task + 1) / slices;
                 for (size_t k = from; k < to; ++k) {
                     const BinItem item = bin_items_[k];
-                    if (item.primitive == kChangesItem) continue;
-                    Primitive& p = pending_[item.job]->batch[item.primitive];
-                    if (p.kind == Primitive::kTriangle) p.tri = scaled_triangle(p.tri, n);
+                    if (item.primitive != kChangesItem) scale_in_place(pending_[item.job]->batch[item.primitive], n);
                 }
                 scaled.fetch_add(1, std::memory_order_release);
                 return;

@@ -92,6 +92,7 @@ void Renderer::flush() {
         // Every row in order: the 8-bit write buffer goes with them.
         RdramView mem = mem_;
         mem.write_buffer = &write_buffer_;
+        mem.sole_writer = true;
         for (const Primitive& p : batch_) draw_primitive(mem, states_[p.state], p, Band{});
     } else {
         auto draw = [this](const Primitive& p, Band band) { draw_primitive(mem_, states_[p.state], p, band); };

@@ -43,6 +43,10 @@ struct RdramView {
     // The renderer's write buffer, in the view the native pass draws through on one thread only;
     // without it an 8-bit line's even bytes written alone keep their ninth bits.
     WriteBuffer* write_buffer = nullptr;
+    // Whether one thread alone draws through the view, as the native pass does on one thread: no
+    // other thread then writes the hidden bits, and a halfword's are updated without a locked
+    // instruction (which holds back the loads after it).
+    bool sole_writer = false;
 
     static uint32_t mask(uint32_t addr) { return addr & 0xFFFFFFu; }
     bool fits(uint32_t addr, uint32_t bytes) const { return addr < size && size - addr >= bytes; }
@@ -110,7 +114,12 @@ struct RdramView {
         if (i >= hidden_size) return;
         std::atomic_ref<uint8_t> cell(hidden[i]);
         // Most writes find the bits set already (over a clear of whole pixels): no locked update then.
-        if ((cell.load(std::memory_order_relaxed) & mask) != mask) cell.fetch_or(mask, std::memory_order_relaxed);
+        const uint8_t old = cell.load(std::memory_order_relaxed);
+        if ((old & mask) == mask) return;
+        if (sole_writer)
+            cell.store(static_cast<uint8_t>(old | mask), std::memory_order_relaxed);
+        else
+            cell.fetch_or(mask, std::memory_order_relaxed);
     }
 
 private:
@@ -122,6 +131,10 @@ private:
         uint8_t mask = static_cast<uint8_t>(mask2 << shift), want = static_cast<uint8_t>((bits & mask2) << shift);
         std::atomic_ref<uint8_t> cell(hidden[i]);
         uint8_t old = cell.load(std::memory_order_relaxed);
+        if (sole_writer) {
+            cell.store(static_cast<uint8_t>((old & ~mask) | want), std::memory_order_relaxed);
+            return;
+        }
         // Most writes leave the bits as they were (fills, depth slopes): skip the locked update then.
         while ((old & mask) != want &&
                !cell.compare_exchange_weak(old, static_cast<uint8_t>((old & ~mask) | want), std::memory_order_relaxed)) {

@@ -64,16 +64,18 @@ constexpr unsigned kStartDropBits = 10;        // the start to 1/64
 // them, so stepping the line's value by DvDe, rather than multiplying it out, gives the same bits.
 constexpr int kWalkedAttributes = 8;
 constexpr int kShadeSlot = 0, kDepthSlot = 4, kTexSlot = 5;
-struct TriangleWalk {
-    bool latch_last = false;  // the major edge is latched on each line's last sub-scanline
-    int64_t lines = 0;        // the line, counted from YH's, that on_line holds
+struct alignas(16) TriangleWalk {
+    bool latch_last;  // the major edge is latched on each line's last sub-scanline
+    int64_t lines;    // the line, counted from YH's, that on_line holds
     // Worked four slots at a time (see line_attribute_starts); a slot not planned stays 0, as
     // its start then does.
-    alignas(16) uint32_t on_line[kWalkedAttributes] = {};
-    alignas(16) uint32_t dvde[kWalkedAttributes] = {};
-    alignas(16) uint32_t down[kWalkedAttributes] = {};
-    alignas(16) uint32_t across[kWalkedAttributes] = {};
-    int64_t line_step[kWalkedAttributes] = {};  // DvDe less DvDy, each to 1/128
+    alignas(16) uint32_t on_line[kWalkedAttributes];
+    alignas(16) uint32_t dvde[kWalkedAttributes];
+    alignas(16) uint32_t down[kWalkedAttributes];
+    alignas(16) uint32_t across[kWalkedAttributes];
+    int64_t line_step[kWalkedAttributes];  // DvDe less DvDy, each to 1/128
+
+    TriangleWalk() { clear_plainly(*this); }
 
     void plan(int slot, int32_t value, int32_t dvdx, int32_t dvde_, int32_t dvdy) {
         line_step[slot] = (int64_t{dvde_ >> kLineValueDropBits} - int64_t{dvdy >> kLineValueDropBits})

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "kit/rdp/rdp.h"
@@ -209,30 +210,45 @@ struct BandBins {
     size_t size() const { return first_line.size(); }
 };
 
-// Per-pixel values that interpolate across a span: shade r, g, b, a and z, in s15.16.
-struct SpanAttributes {
-    int64_t start[5] = {};
-    int64_t step[5] = {};
-    int64_t step_y[5] = {};  // per line down, at a fixed x: to move to a sample's sub-scanline
-    bool shade = false;
-    bool depth = false;
-    bool right_to_left = false;  // spans drawn from their right end (a triangle whose major edge is right)
+// Zeroes a structure of plain values, all of whose members are zero when cleared, with 16-byte
+// stores: the compiler clears one of a hundred bytes or more with a string instruction (rep stos)
+// slow to start, and a small triangle's set-up cleared three (an eighth of the edge walker's
+// cycles in the race-like frame).
+template <class T>
+inline void clear_plainly(T& v) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 16 == 0 && alignof(T) >= 16);
+    auto* p = reinterpret_cast<__m128i*>(&v);
+#pragma GCC unroll 32
+    for (size_t i = 0; i < sizeof(T) / 16; ++i) _mm_store_si128(p + i, _mm_setzero_si128());
+}
+
+// Per-pixel values that interpolate across a span: shade r, g, b, a and z, in s15.16. All start at
+// zero (false) but as set.
+struct alignas(16) SpanAttributes {
+    int64_t start[5];
+    int64_t step[5];
+    int64_t step_y[5];  // per line down, at a fixed x: to move to a sample's sub-scanline
+    bool shade;
+    bool depth;
+    bool right_to_left;  // spans drawn from their right end (a triangle whose major edge is right)
     // The sum of DzDx's and DzDy's whole parts, a negative one taken as its ones' complement (one
     // less than its magnitude when its fraction is zero).
-    uint32_t depth_slope = 0;
+    uint32_t depth_slope;
     // s, t and w as the triangle gives them (s15.16), a step per pixel and per line.
-    bool texture = false;
-    bool perspective = false;
-    uint8_t tile = 0, levels = 0;
-    int64_t tex[3] = {}, tex_dx[3] = {}, tex_dy[3] = {};
+    bool texture;
+    bool perspective;
+    uint8_t tile, levels;
+    int64_t tex[3], tex_dx[3], tex_dy[3];
     // One-cycle LOD near the end of a long line takes other neighbours (see texture_lod.cpp): the
     // pixel the console's span for the line ends on, and s, t and w where the next line starts; set
     // by the edge walker where they apply.
     struct LodLineEnd {
-        bool applies = false;
-        int32_t last = 0;
-        int64_t next_start[3] = {};
+        bool applies;
+        int32_t last;
+        int64_t next_start[3];
     } lod_end;
+
+    SpanAttributes() { clear_plainly(*this); }
 };
 
 // texture_coords.h: texture_coord, shift_and_offset and wrap_texel, inline for the per-pixel path.
@@ -367,10 +383,12 @@ inline int64_t sample_offset(int sub_scanline, int i) { return (sub_scanline & 1
 // sample position (two a sub-scanline, in scan order), the pixels [first, end) whose sample at
 // that position lies inside: a pixel's coverage is then eight compares without a branch, made
 // four at a time (held to 32 bits: see line_span).
-struct LineCoverage {
-    int64_t left[4] = {}, right[4] = {};
-    int32_t full_x0 = 0, full_x1 = 0;
-    alignas(16) int32_t first[8] = {}, end[8] = {};
+struct alignas(16) LineCoverage {
+    int64_t left[4], right[4];
+    int32_t full_x0, full_x1;
+    alignas(16) int32_t first[8], end[8];
+
+    LineCoverage() { clear_plainly(*this); }
 
     bool whole(int32_t x) const { return x >= full_x0 && x < full_x1; }
     // The samples inside, and the first of them in scan order, as quarter pixels right and quarter
@@ -420,14 +438,17 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
 // state's set-up, the loop its pixels take): a small triangle's spans are a few pixels each. The
 // attributes' starts may change between spans, their flags may not.
 struct SpanSetup;
+// A one-cycle span drawn plainly has its run of whole pixels split off and drawn the plain way from
+// this many (the value measured: see draw_planned_span).
+constexpr int32_t kLeastPlainRun = 16;
 class PrimitiveSpans {
 public:
     PrimitiveSpans(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs);
     void draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const;
     // The same, inline for a small triangle's spans: they are many, and most go straight to the
-    // pixels' loop.
+    // pixels' loop, a span too short to hold a run worth splitting off among them.
     void draw_inline(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const {
-        if (straight_)
+        if (int64_t{x1} - x0 < straight_below_)
             draw_(mem_, st_, y, x0, x1, attrs_, dx16, coverage, *setup_);
         else
             draw(y, x0, x1, dx16, coverage);
@@ -442,7 +463,9 @@ private:
     SpanSetup* setup_ = nullptr;
     DrawPixels draw_ = nullptr;
     bool split_runs_ = false;  // long runs of whole pixels are drawn apart, plainly
-    bool straight_ = false;    // every span goes to draw_ whole: one or two cycles, not split
+    // A span narrower than this goes to draw_ whole: none in fill or copy mode, every one where
+    // runs are not split.
+    int32_t straight_below_ = 0;
 };
 
 // combiner.cpp (the equation itself in pixel_stages.h)

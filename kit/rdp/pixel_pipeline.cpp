@@ -927,7 +927,6 @@ struct PlannedSpans {
     // split from 4, 8, 16 or 32 whole pixels, or never, it took 490, 492, 498, 511 and 522 million
     // instructions at 4x (callgrind) and at best 39.8, 38.5, 39.3, 41.2 and 42.2 ms; below 16 the
     // gain is within the noise, above it the plain loop misses runs it would take.
-    constexpr int32_t kLeastPlainRun = 16;
     if (plan.split_runs && coverage && (dx16 & 0xFFFF) == 0) {
         const int32_t whole0 = std::clamp(coverage->full_x0, x0, x1), whole1 = std::clamp(coverage->full_x1, whole0, x1);
         if (whole1 - whole0 >= kLeastPlainRun && (whole0 > x0 || whole1 < x1)) {
@@ -951,7 +950,7 @@ PrimitiveSpans::PrimitiveSpans(const RdramView& mem, const RenderState& st, cons
     setup_ = plan.setup;
     draw_ = plan.draw;
     split_runs_ = plan.split_runs;
-    straight_ = draw_ && !split_runs_;
+    straight_below_ = !draw_ ? 0 : split_runs_ ? kLeastPlainRun : INT32_MAX;
 }
 
 void PrimitiveSpans::draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const {

@@ -376,20 +376,14 @@ struct LineEdges {
         // The whole pixels (see whole_pixels): from the rightmost of the sub-scanlines' first
         // pixels to the leftmost of their ends, where all four hold edges; none otherwise.
         if (inside == 0xF) {
-            auto max4 = [&](__m128i v) {
-                v = select(_mm_cmpgt_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2))), v,
-                           _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
-                const __m128i w = _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1));
-                return _mm_cvtsi128_si32(select(_mm_cmpgt_epi32(v, w), v, w));
-            };
-            auto min4 = [&](__m128i v) {
-                v = select(_mm_cmpgt_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2))),
-                           _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)), v);
-                const __m128i w = _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1));
-                return _mm_cvtsi128_si32(select(_mm_cmpgt_epi32(v, w), w, v));
-            };
-            cov.full_x0 = max4(first0);
-            cov.full_x1 = std::max(cov.full_x0, min4(end1));
+            // The pixels lie within 2^14 of 0 (the edges wrap at 2048 pixels, times the scale, at
+            // most 8; the scissor lies inside): the first pixels and the ends, negated, fit 16-bit
+            // lanes, whose largest of four SSE2 finds with two compares (it has none for 32 bits).
+            __m128i v = _mm_packs_epi32(first0, _mm_sub_epi32(_mm_setzero_si128(), end1));
+            v = _mm_max_epi16(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+            v = _mm_max_epi16(v, _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
+            cov.full_x0 = static_cast<int16_t>(_mm_extract_epi16(v, 0));
+            cov.full_x1 = std::max(cov.full_x0, -static_cast<int32_t>(static_cast<int16_t>(_mm_extract_epi16(v, 4))));
         } else {
             cov.full_x0 = cov.full_x1 = INT32_MIN;
         }

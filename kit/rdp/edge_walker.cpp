@@ -73,20 +73,27 @@ struct alignas(16) TriangleWalk {
     alignas(16) uint32_t dvde[kWalkedAttributes];
     alignas(16) uint32_t down[kWalkedAttributes];
     alignas(16) uint32_t across[kWalkedAttributes];
-    int64_t line_step[kWalkedAttributes];  // DvDe less DvDy, each to 1/128
+    alignas(16) int32_t line_step[kWalkedAttributes];  // DvDe less DvDy, each to 1/128, in 1/128ths
 
     TriangleWalk() { clear_plainly(*this); }
 
-    void plan(int slot, int32_t value, int32_t dvdx, int32_t dvde_, int32_t dvdy) {
-        line_step[slot] = (int64_t{dvde_ >> kLineValueDropBits} - int64_t{dvdy >> kLineValueDropBits})
-                          << kLineValueDropBits;
-        on_line[slot] = static_cast<uint32_t>(value);
-        dvde[slot] = static_cast<uint32_t>(dvde_);
-        down[slot] = static_cast<uint32_t>(latch_last ? move_down(slot, kLastSubScanline) : 0);
-        across[slot] = static_cast<uint32_t>((dvdx >> kEdgeFractionDropBits) & ~1);
+    // Four slots from `first` on, those of `keep` planned.
+    void plan(int first, __m128i keep, __m128i value, __m128i dvdx, __m128i dvde_, __m128i dvdy) {
+        auto store = [&](void* to, __m128i v) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(to), _mm_and_si128(keep, v));
+        };
+        const __m128i step = _mm_sub_epi32(_mm_srai_epi32(dvde_, kLineValueDropBits), _mm_srai_epi32(dvdy, kLineValueDropBits));
+        store(line_step + first, step);
+        store(on_line + first, value);
+        store(dvde + first, dvde_);
+        // Three quarters of the step, 384 times it in 1/128ths (exact).
+        if (latch_last) store(down + first, _mm_add_epi32(_mm_slli_epi32(step, 8), _mm_slli_epi32(step, 7)));
+        store(across + first, _mm_and_si128(_mm_srai_epi32(dvdx, kEdgeFractionDropBits), _mm_set1_epi32(~1)));
     }
-    // The move of a slot's start down to sub-scanline k of its line.
-    int64_t move_down(int slot, int64_t k) const { return line_step[slot] * k / kSubScanlines; }
+    // The move of a slot's start down to sub-scanline k of its line: k quarters of its step.
+    int64_t move_down(int slot, int64_t k) const {
+        return int64_t{line_step[slot]} * k * ((int64_t{1} << kLineValueDropBits) / kSubScanlines);
+    }
 };
 // The major edge is latched on a line's outermost sub-scanline: where its x lies furthest out (right
 // for a right major edge, left for a left one). An edge that does not wrap round on the line moves
@@ -95,11 +102,16 @@ struct alignas(16) TriangleWalk {
 TriangleWalk plan_walk(const Triangle& t) {
     TriangleWalk w;
     w.latch_last = (t.dxhdy < 0) == t.left_major;
-    for (int c = 0; c < 4 && t.shade; ++c)
-        w.plan(kShadeSlot + c, t.rgba[c], t.drgba_dx[c], t.drgba_de[c], t.drgba_dy[c]);
-    if (t.depth) w.plan(kDepthSlot, t.z, t.dzdx, t.dzde, t.dzdy);
-    for (int c = 0; c < 3 && t.texture; ++c)
-        w.plan(kTexSlot + c, t.stw[c], t.dstw_dx[c], t.dstw_de[c], t.dstw_dy[c]);
+    static_assert(kShadeSlot == 0 && kDepthSlot == 4 && kTexSlot == 5);
+    auto four = [](const int32_t* v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)); };
+    auto depth_and_tex = [](int32_t z, const int32_t* stw) { return _mm_setr_epi32(z, stw[0], stw[1], stw[2]); };
+    if (t.shade)
+        w.plan(kShadeSlot, _mm_set1_epi32(-1), four(t.rgba), four(t.drgba_dx), four(t.drgba_de), four(t.drgba_dy));
+    if (t.depth || t.texture) {
+        const int32_t tex = t.texture ? -1 : 0;
+        w.plan(kDepthSlot, _mm_setr_epi32(t.depth ? -1 : 0, tex, tex, tex), depth_and_tex(t.z, t.stw),
+               depth_and_tex(t.dzdx, t.dstw_dx), depth_and_tex(t.dzde, t.dstw_de), depth_and_tex(t.dzdy, t.dstw_dy));
+    }
     return w;
 }
 

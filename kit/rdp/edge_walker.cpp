@@ -34,9 +34,6 @@ namespace {
 // Keeps a span's distance from its attributes' pixel, in pixels, inside 64-bit arithmetic.
 int64_t clamp_offset(int64_t v) { return std::clamp<int64_t>(v, -(int64_t{1} << 15), int64_t{1} << 15); }
 
-// A value of s15.16 kept in 32 bits, as the console's adders keep it.
-int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
-
 // An edge's x on a sub-scanline keeps 12 integer bits, signed, above its 16 fraction bits: an edge
 // more than 2048 pixels either way from 0 wraps round to the other side. The upscaled pass's pixels
 // are `scale` times smaller, so its edges wrap as far out in the console's pixels.
@@ -130,6 +127,118 @@ int outermost_sub_scanline(bool left_major, const int64_t (&edge)[kSubScanlines]
     return k;
 }
 
+// A triangle's edges on the four sub-scanlines of a line, one lane each (SSE2, 32 bits a lane).
+// An edge's x wraps round at 2048 console pixels either way (see edge_x): 28 bits at 1x, one more
+// each time the scale doubles (1, 2, 4 or 8: at most 31), so that the wrapped x is the low bits of
+// the edge worked modulo 2^32, sign-extended, and everything after it (the scissor's edges, sample
+// positions up to three quarters of a pixel left, the rounding up to whole pixels) fits in 32 bits.
+struct LineEdges {
+    uint32_t xh, xm, xl, qh, qm, ql;
+    int32_t y0, ym;
+    bool left_major;
+    bool keep_edges;  // the coverage keeps the edges (see walk)
+    __m128i major_steps, upper_steps, lower_steps;  // 0, 1, 2 and 3 quarter steps
+    __m128i wrap_shift;
+    __m128i clip_left, clip_right;
+
+    LineEdges(const Triangle& t, int64_t qh_, int64_t qm_, int64_t ql_, unsigned scale, int64_t clip_left_,
+              int64_t clip_right_, bool keep_edges_)
+        : xh(static_cast<uint32_t>(t.xh)), xm(static_cast<uint32_t>(t.xm)), xl(static_cast<uint32_t>(t.xl)),
+          qh(static_cast<uint32_t>(qh_)), qm(static_cast<uint32_t>(qm_)), ql(static_cast<uint32_t>(ql_)),
+          y0(t.yh & ~3), ym(t.ym), left_major(t.left_major), keep_edges(keep_edges_) {
+        auto steps = [](uint32_t q) {
+            return _mm_setr_epi32(0, static_cast<int32_t>(q), static_cast<int32_t>(2 * q), static_cast<int32_t>(3 * q));
+        };
+        major_steps = steps(qh);
+        upper_steps = steps(qm);
+        lower_steps = steps(ql);
+        const int doublings = std::min(__builtin_ctz(scale | 8), 3);
+        wrap_shift = _mm_cvtsi32_si128(4 - doublings);
+        clip_left = _mm_set1_epi32(static_cast<int32_t>(clip_left_));
+        clip_right = _mm_set1_epi32(static_cast<int32_t>(clip_right_));
+    }
+
+    // An edge from x, stepped by q a sub-scanline, on the four sub-scanlines d sub-scanlines on
+    // (modulo 2^32), and wrapped round (see edge_x).
+    static __m128i at(uint32_t x, uint32_t q, int32_t d, __m128i steps) {
+        return _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(x + q * static_cast<uint32_t>(d))), steps);
+    }
+    __m128i wrap(__m128i v) const { return _mm_sra_epi32(_mm_sll_epi32(v, wrap_shift), wrap_shift); }
+    // The major edge on the four sub-scanlines of the line whose first is s0: as stepped, and wrapped.
+    [[gnu::always_inline]] __m128i major_edge(int32_t s0, __m128i& stepped) const {
+        stepped = at(xh, qh, s0 - y0, major_steps);
+        return wrap(stepped);
+    }
+
+    // The line whose first sub-scanline is s0, its sub-scanlines k_first <= k < k_end inside the
+    // triangle and the scissor's y range: sets the coverage's sample positions' pixels and whole
+    // pixels, and its edges where they are kept (as line_span's sample_bounds would), returns which
+    // sub-scanlines hold edges (bit k).
+    [[gnu::always_inline]] unsigned walk(int32_t s0, int32_t k_first, int32_t k_end, LineCoverage& cov) const {
+        const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+        auto select = [](__m128i mask, __m128i a, __m128i b) {
+            return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+        };
+        __m128i stepped;
+        const __m128i major = major_edge(s0, stepped);
+        const __m128i above_ym = _mm_cmpgt_epi32(_mm_set1_epi32(ym - s0), lane);
+        const __m128i minor = wrap(select(above_ym, at(xm, qm, s0 - y0, upper_steps), at(xl, ql, s0 - ym, lower_steps)));
+        __m128i left = left_major ? major : minor, right = left_major ? minor : major;
+        // The scissor's test (see both_edges_outside): both edges left of its left edge, or both at
+        // or right of its right edge.
+        const __m128i left_out = _mm_and_si128(_mm_cmpgt_epi32(clip_left, left), _mm_cmpgt_epi32(clip_left, right));
+        const __m128i not_right_out = _mm_or_si128(_mm_cmpgt_epi32(clip_right, left), _mm_cmpgt_epi32(clip_right, right));
+        const __m128i in_range =
+            _mm_andnot_si128(_mm_cmpgt_epi32(_mm_set1_epi32(k_first), lane), _mm_cmpgt_epi32(_mm_set1_epi32(k_end), lane));
+        const __m128i valid = _mm_andnot_si128(left_out, _mm_and_si128(not_right_out, in_range));
+        left = select(_mm_cmpgt_epi32(clip_left, left), clip_left, left);
+        right = select(_mm_cmpgt_epi32(right, clip_right), clip_right, right);
+        // The sample tests see the edges to 15 fraction bits; a sub-scanline left out holds none.
+        const __m128i keep = _mm_and_si128(valid, _mm_set1_epi32(~1));
+        left = _mm_and_si128(left, keep);
+        right = _mm_and_si128(right, keep);
+        auto store64 = [](int64_t* out, __m128i v) {
+            const __m128i sign = _mm_srai_epi32(v, 31);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(v, sign));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(v, sign));
+        };
+        if (keep_edges) {
+            store64(cov.left, left);
+            store64(cov.right, right);
+        }
+        // Sample position i of sub-scanline k lies (k & 1) quarters and i halves of a pixel right.
+        const __m128i offset0 = _mm_setr_epi32(0, 0x4000, 0, 0x4000), half = _mm_set1_epi32(0x8000);
+        const __m128i round_up = _mm_set1_epi32(0xFFFF);
+        auto pixels = [&](__m128i edge, __m128i offset) {
+            return _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(edge, offset), round_up), 16);
+        };
+        auto store_samples = [](int32_t* out, __m128i at0, __m128i at1) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(at0, at1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi32(at0, at1));
+        };
+        const __m128i offset1 = _mm_add_epi32(offset0, half);
+        const __m128i first0 = pixels(left, offset0), end1 = pixels(right, offset1);
+        store_samples(cov.first, first0, pixels(left, offset1));
+        store_samples(cov.end, pixels(right, offset0), end1);
+        const unsigned inside = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(valid)));
+        // The whole pixels (see whole_pixels): from the rightmost of the sub-scanlines' first
+        // pixels to the leftmost of their ends, where all four hold edges; none otherwise.
+        if (inside == 0xF) {
+            // The pixels lie within 2^14 of 0 (the edges wrap at 2048 pixels, times the scale, at
+            // most 8; the scissor lies inside): the first pixels and the ends, negated, fit 16-bit
+            // lanes, whose largest of four SSE2 finds with two compares (it has none for 32 bits).
+            __m128i v = _mm_packs_epi32(first0, _mm_sub_epi32(_mm_setzero_si128(), end1));
+            v = _mm_max_epi16(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+            v = _mm_max_epi16(v, _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
+            cov.full_x0 = static_cast<int16_t>(_mm_extract_epi16(v, 0));
+            cov.full_x1 = std::max(cov.full_x0, -static_cast<int32_t>(static_cast<int16_t>(_mm_extract_epi16(v, 4))));
+        } else {
+            cov.full_x0 = cov.full_x1 = INT32_MIN;
+        }
+        return inside;
+    }
+};
+
 // Four 32-bit lanes times one 32-bit value, to their low 32 bits (SSE2 multiplies two lanes at once).
 inline __m128i times(__m128i v, uint32_t k) {
     const __m128i kk = _mm_set1_epi32(static_cast<int32_t>(k));
@@ -146,25 +255,30 @@ inline void store_widened(int64_t* out, __m128i v) {
 
 // The attributes' starts of one line, all at one whole pixel: the one holding the major edge on
 // the line's latched sub-scanline. Returns that pixel. Lines come in order, so the walk steps down.
-[[gnu::always_inline]] inline int64_t line_attribute_starts(const Triangle& t, TriangleWalk& w, int32_t line,
-                                                            int32_t y0, unsigned scale, SpanAttributes& attrs) {
-    // The edge here steps a quarter of DxHDy a sub-scanline, both without their lowest bit.
-    const int64_t step = (t.dxhdy >> 2) & ~1;
-    const int64_t first = int64_t{t.xh & ~1} + (int64_t{line} * kSubScanlines - y0) * step;
-    const int64_t last = first + kLastSubScanline * step;
-    const int64_t first_x = edge_x(first, scale), last_x = edge_x(last, scale);
-    int64_t latched = w.latch_last ? last_x : first_x;
+[[gnu::always_inline]] inline int64_t line_attribute_starts(const Triangle& t, const LineEdges& edges, TriangleWalk& w,
+                                                            int32_t line, int32_t y0, SpanAttributes& attrs) {
+    // The edge here is the walk's major edge without its lowest bit: its steps, a quarter of DxHDy
+    // without its lowest three bits, are even.
+    __m128i stepped;
+    const __m128i major = edges.major_edge(line * kSubScanlines, stepped);
+    alignas(16) int32_t on_sub_scanline[kSubScanlines];
+    _mm_store_si128(reinterpret_cast<__m128i*>(on_sub_scanline), major);
+    int32_t latched = on_sub_scanline[w.latch_last ? kLastSubScanline : 0];
     const uint32_t* down = w.down;
     alignas(16) uint32_t wrapped_down[kWalkedAttributes];
-    if (first_x - first != last_x - last) [[unlikely]] {
+    // The edge wraps round on the line where the wrap moves its first and last sub-scanlines'
+    // positions apart (exact in 32 bits: three steps move the edge less than 2^31).
+    const __m128i wrapped_by = _mm_sub_epi32(major, stepped);
+    if (_mm_cvtsi128_si32(wrapped_by) != _mm_cvtsi128_si32(_mm_shuffle_epi32(wrapped_by, _MM_SHUFFLE(3, 3, 3, 3))))
+        [[unlikely]] {
         int64_t edge[kSubScanlines];
-        for (int k = 0; k < kSubScanlines; ++k) edge[k] = edge_x(first + k * step, scale);
+        for (int k = 0; k < kSubScanlines; ++k) edge[k] = on_sub_scanline[k] & ~1;
         const int k = outermost_sub_scanline(t.left_major, edge);
-        latched = edge[k];
+        latched = on_sub_scanline[k];
         for (int c = 0; c < kWalkedAttributes; ++c) wrapped_down[c] = static_cast<uint32_t>(w.move_down(c, k));
         down = wrapped_down;
     }
-    const int32_t edge = wrap32(latched);
+    const int32_t edge = latched & ~1;
     const uint32_t xfrac = (static_cast<uint32_t>(edge) >> kEdgeFractionDropBits) & 0xFF;
     const int64_t lines = line - (y0 >> 2);
     const uint32_t moved = static_cast<uint32_t>(lines - w.lines);
@@ -201,7 +315,7 @@ inline void store_widened(int64_t* out, __m128i v) {
 // kLodLongSpan pixels from the line's start pixel `start_x` and the next line has a span, one-cycle
 // LOD near it measures from the next line's start (see texture_lod.cpp), to which a copy of the
 // walk is stepped on.
-void plan_lod_line_end(const Triangle& t, TriangleWalk walk, int32_t line, int32_t y0, int64_t start_x,
+void plan_lod_line_end(const Triangle& t, const LineEdges& edges, TriangleWalk walk, int32_t line, int32_t y0, int64_t start_x,
                        unsigned valid, const LineCoverage& cov, bool next_line_spanned, SpanAttributes& attrs) {
     SpanAttributes::LodLineEnd& end = attrs.lod_end;
     int64_t left = INT64_MAX, right = INT64_MIN;
@@ -215,7 +329,7 @@ void plan_lod_line_end(const Triangle& t, TriangleWalk walk, int32_t line, int32
     if (!end.applies) return;
     end.last = static_cast<int32_t>(last);
     SpanAttributes next;
-    line_attribute_starts(t, walk, line + 1, y0, 1, next);
+    line_attribute_starts(t, edges, walk, line + 1, y0, next);
     std::copy(next.tex, next.tex + 3, end.next_start);
 }
 
@@ -299,109 +413,6 @@ void whole_pixels(unsigned valid, LineCoverage& cov) {
     cov.full_x0 = pixel32(full0);
     cov.full_x1 = pixel32(std::max(full0, full1));
 }
-
-// A triangle's edges on the four sub-scanlines of a line, one lane each (SSE2, 32 bits a lane).
-// An edge's x wraps round at 2048 console pixels either way (see edge_x): 28 bits at 1x, one more
-// each time the scale doubles (1, 2, 4 or 8: at most 31), so that the wrapped x is the low bits of
-// the edge worked modulo 2^32, sign-extended, and everything after it (the scissor's edges, sample
-// positions up to three quarters of a pixel left, the rounding up to whole pixels) fits in 32 bits.
-struct LineEdges {
-    uint32_t xh, xm, xl, qh, qm, ql;
-    int32_t y0, ym;
-    bool left_major;
-    bool keep_edges;  // the coverage keeps the edges (see walk)
-    __m128i major_steps, upper_steps, lower_steps;  // 0, 1, 2 and 3 quarter steps
-    __m128i wrap_shift;
-    __m128i clip_left, clip_right;
-
-    LineEdges(const Triangle& t, int64_t qh_, int64_t qm_, int64_t ql_, unsigned scale, int64_t clip_left_,
-              int64_t clip_right_, bool keep_edges_)
-        : xh(static_cast<uint32_t>(t.xh)), xm(static_cast<uint32_t>(t.xm)), xl(static_cast<uint32_t>(t.xl)),
-          qh(static_cast<uint32_t>(qh_)), qm(static_cast<uint32_t>(qm_)), ql(static_cast<uint32_t>(ql_)),
-          y0(t.yh & ~3), ym(t.ym), left_major(t.left_major), keep_edges(keep_edges_) {
-        auto steps = [](uint32_t q) {
-            return _mm_setr_epi32(0, static_cast<int32_t>(q), static_cast<int32_t>(2 * q), static_cast<int32_t>(3 * q));
-        };
-        major_steps = steps(qh);
-        upper_steps = steps(qm);
-        lower_steps = steps(ql);
-        const int doublings = std::min(__builtin_ctz(scale | 8), 3);
-        wrap_shift = _mm_cvtsi32_si128(4 - doublings);
-        clip_left = _mm_set1_epi32(static_cast<int32_t>(clip_left_));
-        clip_right = _mm_set1_epi32(static_cast<int32_t>(clip_right_));
-    }
-
-    // The line whose first sub-scanline is s0, its sub-scanlines k_first <= k < k_end inside the
-    // triangle and the scissor's y range: sets the coverage's sample positions' pixels and whole
-    // pixels, and its edges where they are kept (as line_span's sample_bounds would), returns which
-    // sub-scanlines hold edges (bit k).
-    [[gnu::always_inline]] unsigned walk(int32_t s0, int32_t k_first, int32_t k_end, LineCoverage& cov) const {
-        const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
-        auto select = [](__m128i mask, __m128i a, __m128i b) {
-            return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-        };
-        auto at = [](uint32_t x, uint32_t q, int32_t d, __m128i steps) {
-            return _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(x + q * static_cast<uint32_t>(d))), steps);
-        };
-        auto wrap = [&](__m128i v) { return _mm_sra_epi32(_mm_sll_epi32(v, wrap_shift), wrap_shift); };
-        const __m128i major = wrap(at(xh, qh, s0 - y0, major_steps));
-        const __m128i above_ym = _mm_cmpgt_epi32(_mm_set1_epi32(ym - s0), lane);
-        const __m128i minor = wrap(select(above_ym, at(xm, qm, s0 - y0, upper_steps), at(xl, ql, s0 - ym, lower_steps)));
-        __m128i left = left_major ? major : minor, right = left_major ? minor : major;
-        // The scissor's test (see both_edges_outside): both edges left of its left edge, or both at
-        // or right of its right edge.
-        const __m128i left_out = _mm_and_si128(_mm_cmpgt_epi32(clip_left, left), _mm_cmpgt_epi32(clip_left, right));
-        const __m128i not_right_out = _mm_or_si128(_mm_cmpgt_epi32(clip_right, left), _mm_cmpgt_epi32(clip_right, right));
-        const __m128i in_range =
-            _mm_andnot_si128(_mm_cmpgt_epi32(_mm_set1_epi32(k_first), lane), _mm_cmpgt_epi32(_mm_set1_epi32(k_end), lane));
-        const __m128i valid = _mm_andnot_si128(left_out, _mm_and_si128(not_right_out, in_range));
-        left = select(_mm_cmpgt_epi32(clip_left, left), clip_left, left);
-        right = select(_mm_cmpgt_epi32(right, clip_right), clip_right, right);
-        // The sample tests see the edges to 15 fraction bits; a sub-scanline left out holds none.
-        const __m128i keep = _mm_and_si128(valid, _mm_set1_epi32(~1));
-        left = _mm_and_si128(left, keep);
-        right = _mm_and_si128(right, keep);
-        auto store64 = [](int64_t* out, __m128i v) {
-            const __m128i sign = _mm_srai_epi32(v, 31);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(v, sign));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(v, sign));
-        };
-        if (keep_edges) {
-            store64(cov.left, left);
-            store64(cov.right, right);
-        }
-        // Sample position i of sub-scanline k lies (k & 1) quarters and i halves of a pixel right.
-        const __m128i offset0 = _mm_setr_epi32(0, 0x4000, 0, 0x4000), half = _mm_set1_epi32(0x8000);
-        const __m128i round_up = _mm_set1_epi32(0xFFFF);
-        auto pixels = [&](__m128i edge, __m128i offset) {
-            return _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(edge, offset), round_up), 16);
-        };
-        auto store_samples = [](int32_t* out, __m128i at0, __m128i at1) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(at0, at1));
-            _mm_store_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi32(at0, at1));
-        };
-        const __m128i offset1 = _mm_add_epi32(offset0, half);
-        const __m128i first0 = pixels(left, offset0), end1 = pixels(right, offset1);
-        store_samples(cov.first, first0, pixels(left, offset1));
-        store_samples(cov.end, pixels(right, offset0), end1);
-        const unsigned inside = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(valid)));
-        // The whole pixels (see whole_pixels): from the rightmost of the sub-scanlines' first
-        // pixels to the leftmost of their ends, where all four hold edges; none otherwise.
-        if (inside == 0xF) {
-            // The pixels lie within 2^14 of 0 (the edges wrap at 2048 pixels, times the scale, at
-            // most 8; the scissor lies inside): the first pixels and the ends, negated, fit 16-bit
-            // lanes, whose largest of four SSE2 finds with two compares (it has none for 32 bits).
-            __m128i v = _mm_packs_epi32(first0, _mm_sub_epi32(_mm_setzero_si128(), end1));
-            v = _mm_max_epi16(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
-            v = _mm_max_epi16(v, _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
-            cov.full_x0 = static_cast<int16_t>(_mm_extract_epi16(v, 0));
-            cov.full_x1 = std::max(cov.full_x0, -static_cast<int32_t>(static_cast<int16_t>(_mm_extract_epi16(v, 4))));
-        } else {
-            cov.full_x0 = cov.full_x1 = INT32_MIN;
-        }
-        return inside;
-    }
-};
 
 }  // namespace
 
@@ -517,8 +528,8 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
         }
 
         int64_t start_x = 0;
-        if (cycles) start_x = line_attribute_starts(t, walk, line, y0, scale, attrs);
-        if (lod_line_ends) plan_lod_line_end(t, walk, line, y0, start_x, valid, cov, line_spanned(line + 1), attrs);
+        if (cycles) start_x = line_attribute_starts(t, edges, walk, line, y0, attrs);
+        if (lod_line_ends) plan_lod_line_end(t, edges, walk, line, y0, start_x, valid, cov, line_spanned(line + 1), attrs);
         const int64_t dx = cycles ? clamp_offset(x0 - start_x) * 65536 : 0;
         spans.draw_inline(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), dx, &cov);
     }

@@ -131,13 +131,15 @@ private:
         uint8_t mask = static_cast<uint8_t>(mask2 << shift), want = static_cast<uint8_t>((bits & mask2) << shift);
         std::atomic_ref<uint8_t> cell(hidden[i]);
         uint8_t old = cell.load(std::memory_order_relaxed);
+        // Most writes leave the bits as they were (fills, depth slopes): no update then.
+        if ((old & mask) == want) return;
         if (sole_writer) {
             cell.store(static_cast<uint8_t>((old & ~mask) | want), std::memory_order_relaxed);
             return;
         }
-        // Most writes leave the bits as they were (fills, depth slopes): skip the locked update then.
-        while ((old & mask) != want &&
-               !cell.compare_exchange_weak(old, static_cast<uint8_t>((old & ~mask) | want), std::memory_order_relaxed)) {
+        // Another thread may change the byte's other bits meanwhile: then again, unless it set these.
+        while (!cell.compare_exchange_weak(old, static_cast<uint8_t>((old & ~mask) | want), std::memory_order_relaxed) &&
+               (old & mask) != want) {
         }
     }
 };

@@ -127,6 +127,20 @@ int outermost_sub_scanline(bool left_major, const int64_t (&edge)[kSubScanlines]
     return k;
 }
 
+// Four 32-bit lanes times one 32-bit value, to their low 32 bits (SSE2 multiplies two lanes at once).
+inline __m128i times(__m128i v, uint32_t k) {
+    const __m128i kk = _mm_set1_epi32(static_cast<int32_t>(k));
+    const __m128i even = _mm_mul_epu32(v, kk), odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), kk);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+// Four 32-bit lanes sign-extended into two pairs of 64-bit ones.
+inline void store_widened(int64_t* out, __m128i v) {
+    const __m128i sign = _mm_srai_epi32(v, 31);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(v, sign));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(v, sign));
+}
+
 // A triangle's edges on the four sub-scanlines of a line, one lane each (SSE2, 32 bits a lane).
 // An edge's x wraps round at 2048 console pixels either way (see edge_x): 28 bits at 1x, one more
 // each time the scale doubles (1, 2, 4 or 8: at most 31), so that the wrapped x is the low bits of
@@ -158,11 +172,12 @@ struct LineEdges {
         clip_right = _mm_set1_epi32(static_cast<int32_t>(clip_right_));
     }
 
-    // An edge from x, stepped by q a sub-scanline, on the four sub-scanlines d sub-scanlines on
-    // (modulo 2^32), and wrapped round (see edge_x).
+    // An edge from x, stepped by q a sub-scanline, on the four sub-scanlines from d sub-scanlines
+    // on, modulo 2^32: before it wraps round.
     static __m128i at(uint32_t x, uint32_t q, int32_t d, __m128i steps) {
         return _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(x + q * static_cast<uint32_t>(d))), steps);
     }
+    // Edges wrapped round (see edge_x).
     __m128i wrap(__m128i v) const { return _mm_sra_epi32(_mm_sll_epi32(v, wrap_shift), wrap_shift); }
     // The major edge on the four sub-scanlines of the line whose first is s0: as stepped, and wrapped.
     [[gnu::always_inline]] __m128i major_edge(int32_t s0, __m128i& stepped) const {
@@ -197,14 +212,9 @@ struct LineEdges {
         const __m128i keep = _mm_and_si128(valid, _mm_set1_epi32(~1));
         left = _mm_and_si128(left, keep);
         right = _mm_and_si128(right, keep);
-        auto store64 = [](int64_t* out, __m128i v) {
-            const __m128i sign = _mm_srai_epi32(v, 31);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(v, sign));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(v, sign));
-        };
         if (keep_edges) {
-            store64(cov.left, left);
-            store64(cov.right, right);
+            store_widened(cov.left, left);
+            store_widened(cov.right, right);
         }
         // Sample position i of sub-scanline k lies (k & 1) quarters and i halves of a pixel right.
         const __m128i offset0 = _mm_setr_epi32(0, 0x4000, 0, 0x4000), half = _mm_set1_epi32(0x8000);
@@ -238,20 +248,6 @@ struct LineEdges {
         return inside;
     }
 };
-
-// Four 32-bit lanes times one 32-bit value, to their low 32 bits (SSE2 multiplies two lanes at once).
-inline __m128i times(__m128i v, uint32_t k) {
-    const __m128i kk = _mm_set1_epi32(static_cast<int32_t>(k));
-    const __m128i even = _mm_mul_epu32(v, kk), odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), kk);
-    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-}
-// Four 32-bit lanes sign-extended into two pairs of 64-bit ones.
-inline void store_widened(int64_t* out, __m128i v) {
-    const __m128i sign = _mm_srai_epi32(v, 31);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(v, sign));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(v, sign));
-}
 
 // The attributes' starts of one line, all at one whole pixel: the one holding the major edge on
 // the line's latched sub-scanline. Returns that pixel. Lines come in order, so the walk steps down.

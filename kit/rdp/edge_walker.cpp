@@ -298,10 +298,12 @@ struct LineEdges {
     // A slot the triangle does not have holds 0, as the start it leaves.
     static_assert(kShadeSlot == 0 && kDepthSlot == 4 && kTexSlot == 5);
     store_widened(attrs.start, start[0]);
-    alignas(16) int32_t rest[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(rest), start[1]);
-    attrs.start[4] = rest[0];
-    for (int c = 0; c < 3; ++c) attrs.tex[c] = rest[1 + c];
+    // Depth and s, then t and w, widened to 64 bits.
+    const __m128i sign = _mm_srai_epi32(start[1], 31);
+    const __m128i depth_s = _mm_unpacklo_epi32(start[1], sign);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&attrs.start[4]), depth_s);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&attrs.tex[0]), _mm_unpackhi_epi64(depth_s, depth_s));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&attrs.tex[1]), _mm_unpackhi_epi32(start[1], sign));
     return edge >> 16;
 }
 

@@ -128,28 +128,39 @@ uint32_t anti_alias_run(const Px* const rows[3], Px* out, uint32_t x, uint32_t w
 ZRV_AVX2 inline __m256i top5_8(__m256i v) { return _mm256_and_si256(_mm256_srli_epi16(v, kFiveBitShift), _mm256_set1_epi8(0x1F)); }
 ZRV_AVX2 inline __m256i load8(const Px* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
-// dither_run eight pixels a register. A neighbour's step is the sign of its top five bits less the
-// pixel's own (0 to 31 both, so the difference fits a byte), which one instruction gives. The eight
-// neighbours are written out, with no loop of offsets between the steps.
+// dither_run eight pixels a register, from the lines' top five bits worked out beforehand (`top5`, as
+// top_five_bits gives them): each fetched line's are read by the three filtered lines around it. A
+// neighbour's step is the sign of its top five bits less the pixel's own (0 to 31 both, so the
+// difference fits a byte), which one instruction gives. The eight neighbours are written out, with no
+// loop of offsets between the steps.
 ZRV_AVX2 inline __m256i dither_step8(const Px* p, __m256i own) {
-    return _mm256_sign_epi8(_mm256_set1_epi8(1), _mm256_sub_epi8(top5_8(load8(p)), own));
+    return _mm256_sign_epi8(_mm256_set1_epi8(1), _mm256_sub_epi8(load8(p), own));
 }
 
-ZRV_AVX2 uint32_t dither_run_avx2(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
+ZRV_AVX2 uint32_t dither_run_avx2(const Px* const rows[3], const Px* const top5[3], Px* out, uint32_t x, uint32_t w) {
     const __m256i channels = _mm256_set1_epi32(0x00FFFFFF);
-    const Px *above = rows[0], *line = rows[1], *below = rows[2];
+    const Px *above = top5[0], *line = top5[1], *below = top5[2];
     for (; x + 8 < w; x += 8) {
-        const __m256i centre = load8(line + x), own = top5_8(centre);
+        const __m256i own = load8(line + x);
         const __m256i up = _mm256_add_epi8(_mm256_add_epi8(dither_step8(above + x - 1, own), dither_step8(above + x, own)),
                                            dither_step8(above + x + 1, own));
         const __m256i down = _mm256_add_epi8(_mm256_add_epi8(dither_step8(below + x - 1, own), dither_step8(below + x, own)),
                                              dither_step8(below + x + 1, own));
         const __m256i beside = _mm256_add_epi8(dither_step8(line + x - 1, own), dither_step8(line + x + 1, own));
         const __m256i step = _mm256_add_epi8(_mm256_add_epi8(up, down), beside);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_add_epi8(centre, _mm256_and_si256(step, channels)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_add_epi8(load8(rows[1] + x), _mm256_and_si256(step, channels)));
     }
     _mm256_zeroupper();
     return dither_run(rows, out, x, w);
+}
+
+ZRV_AVX2 void top_five_bits_avx2(const Px* in, uint32_t w, Px* out) {
+    uint32_t x = 0;
+    for (; x + 8 <= w; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), top5_8(load8(in + x)));
+    _mm256_zeroupper();
+    for (; x < w; ++x)
+        for (int c = 0; c < 4; ++c) reinterpret_cast<uint8_t*>(out + x)[c] = reinterpret_cast<const uint8_t*>(in + x)[c] >> kFiveBitShift;
 }
 
 // anti_aliased4 eight pixels a register.
@@ -229,12 +240,12 @@ void filter_few(const Px* const rows[3], Px* out, uint32_t x, uint32_t count, ui
 // the background neighbours kAround; with both on, the dither filter takes the fully covered pixels
 // and anti-aliasing the others. The runs take the line but its ends, which filter_few takes.
 template <const Around& kAround>
-void filter_line_as(const Px* const rows[3], Px* out, uint32_t w, bool anti_alias, bool dither, bool wide) {
+void filter_line_as(const Px* const rows[3], const Px* const top5[3], Px* out, uint32_t w, bool anti_alias, bool dither,
+                    bool wide) {
     if (w == 0) return;
     uint32_t end = w;
     if (dither) {
-        const FilterRun run = wide ? dither_run_avx2 : dither_run;
-        end = std::min(end, run(rows, out, 1, w));
+        end = std::min(end, wide && top5 ? dither_run_avx2(rows, top5, out, 1, w) : dither_run(rows, out, 1, w));
     } else {
         std::copy_n(rows[1], w, out);
     }
@@ -260,16 +271,24 @@ bool wide_vectors() {
     return avx2 && wide_vectors_allowed.load(std::memory_order_relaxed);
 }
 
-void filter_line(const Px* const rows[3], uint32_t w, bool anti_alias, bool dither, bool again, Px* out) {
+void top_five_bits(const Px* in, uint32_t w, Px* out) { top_five_bits_avx2(in, w, out); }
+
+void filter_line(const Px* const rows[3], const Px* const top5[3], uint32_t w, bool anti_alias, bool dither, bool again,
+                 Px* out) {
     const bool wide = wide_vectors();
     if (!again) {
-        filter_line_as<kBackgroundNeighbours>(rows, out, w, anti_alias, dither, wide);
+        filter_line_as<kBackgroundNeighbours>(rows, top5, out, w, anti_alias, dither, wide);
         return;
     }
     // The dither filter's lower neighbours from the line itself; anti-aliasing's from its neighbour
     // table.
     const Px* const own_below[3] = {rows[0], rows[1], rows[1]};
-    filter_line_as<kBackgroundNeighboursAgain>(own_below, out, w, anti_alias, dither, wide);
+    if (!top5) {
+        filter_line_as<kBackgroundNeighboursAgain>(own_below, nullptr, out, w, anti_alias, dither, wide);
+        return;
+    }
+    const Px* const own_below_top5[3] = {top5[0], top5[1], top5[1]};
+    filter_line_as<kBackgroundNeighboursAgain>(own_below, own_below_top5, out, w, anti_alias, dither, wide);
 }
 
 }  // namespace rdp::vi

@@ -76,6 +76,7 @@ constexpr uint64_t kMaxUpscaledPicture = uint64_t{1280} * 960 * 4;
 struct BandLines {
     vi::ConsoleLine console;
     vi::LineCache<4> fetched;
+    vi::LineCache<4> fetched_top5;
     vi::LineCache<3> filtered;
     vi::LineCache<2> filtered_again;
 };
@@ -136,6 +137,8 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     const bool dither_filter = options.vi.dither_filter && (status & kDitherFilterEn);
     const bool filtered = edge_filters || dither_filter;
     const bool divot = edge_filters && options.vi.divot_filter && (status & kDivotEn);
+    // Eight pixels a register, the dither filter reads each fetched line's top five bits made once.
+    const bool top5_lines = dither_filter && vi::wide_vectors();
     // The console blends each output line from a pair of framebuffer lines, a y step (Y_SCALE, below
     // one line for a picture stretched down the screen) below the line before's; so a pair can be
     // blended on two output lines in a row, and on the second its lower line is filtered another way
@@ -175,6 +178,7 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
         BandLines& lines = zrv::per_thread<BandLines>();
         lines.console.index = -1;
         lines.fetched.reset(fetch.w);
+        lines.fetched_top5.reset(fetch.w);
         lines.filtered.reset(fetch.w);
         lines.filtered_again.reset(fetch.w);
         const int64_t last = int64_t{fetch.h} - 1;
@@ -182,13 +186,21 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
             return lines.fetched.get(std::clamp<int64_t>(y, 0, last),
                                      [&](int64_t k, vi::Px* out) { fetch.line(static_cast<uint32_t>(k), out, lines.console); });
         };
+        // Fetched line y's top five bits, for the dither filter.
+        auto fetched_top5 = [&](int64_t y) {
+            const int64_t k = std::clamp<int64_t>(y, 0, last);
+            return lines.fetched_top5.get(k, [&](int64_t, vi::Px* out) { vi::top_five_bits(fetched(k), fetch.w, out); });
+        };
         // Filtered line y; `again`, as the lower line of a pair blended a second time, which divot
         // then takes as it was filtered for it.
         auto filtered_line = [&](int64_t y, bool again) -> const vi::Px* {
             if (!filtered) return fetched(y);
             auto filter = [&](int64_t k, vi::Px* out) {
+                const vi::Px* top5[3] = {};
+                if (top5_lines)
+                    for (int r = 0; r < 3; ++r) top5[r] = fetched_top5(k - 1 + r);
                 const vi::Px* const rows[3] = {fetched(k - 1), fetched(k), fetched(k + 1)};
-                vi::filter_line(rows, fetch.w, edge_filters, dither_filter, again, out);
+                vi::filter_line(rows, top5_lines ? top5 : nullptr, fetch.w, edge_filters, dither_filter, again, out);
                 if (divot) vi::divot_line(out, fetch.w);
             };
             const int64_t k = std::clamp<int64_t>(y, 0, last);

@@ -84,6 +84,19 @@ struct BandLines {
 // more in page faults than the stages do.
 std::vector<RGBA>& field_scratch() { return zrv::per_thread<std::vector<RGBA>>(); }
 
+// A picture of this many pixels or more (4 MiB: 1280 x 960 is 1.2 million) leaves the caches long
+// before it is read again.
+constexpr uint64_t kStreamedKeptPixels = uint64_t{1} << 20;
+
+// A line copied with streamed stores, which skip the caches, from the first 16-byte boundary on.
+void stream_copy(const RGBA* in, uint32_t w, RGBA* out) {
+    uint32_t i = 0;
+    for (; i < w && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0; ++i) out[i] = in[i];
+    for (; i + 4 <= w; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    for (; i < w; ++i) out[i] = in[i];
+}
+
 }  // namespace
 
 bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& options, std::vector<RGBA>& pixels,
@@ -171,6 +184,9 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     const bool tone_reads_filtered = !blended && uint64_t{at.x0} + w <= fetch.w;
     // A progressive picture's copy takes each line as it is made; a field's, the woven picture.
     RGBA* const copy_lines = copy && !serrate ? (*copy)(static_cast<size_t>(w) * h) : nullptr;
+    // A large picture copied out is made in the caller's room, where it is read next, and the kept
+    // one written past the caches (so its lines are not first read from memory to be written over).
+    const bool stream_kept = copy_lines && uint64_t{w} * h >= kStreamedKeptPixels;
     // Every stage runs a line at a time, each band of picture lines from the fetch on: a band fetches
     // and filters the line above its first and the lines below its last itself, as the band beside it
     // does, so that no stage waits for another band's lines.
@@ -210,15 +226,21 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
             const int64_t y = int64_t{j} + at.y0;
             const vi::Px* r0 = filtered_line(y, false);
             const vi::Px* r1 = filtered_line(y + 1, lower_again && j > 0);
-            RGBA* line = &field[static_cast<size_t>(j) * w];
+            RGBA* const kept = &field[static_cast<size_t>(j) * w];
+            RGBA* const line = stream_kept ? copy_lines + static_cast<size_t>(j) * w : kept;
             if (toned && tone_reads_filtered) {
                 tone_lines(r0 + at.x0, line, w, j, dither_mask);
             } else {
                 resample(r0, r1, fetch.w, at, w, line);
                 if (toned) tone_lines(line, line, w, j, dither_mask);
             }
-            if (copy_lines) std::memcpy(copy_lines + static_cast<size_t>(j) * w, line, size_t{w} * sizeof(RGBA));
+            if (stream_kept)
+                stream_copy(line, w, kept);
+            else if (copy_lines)
+                std::memcpy(copy_lines + static_cast<size_t>(j) * w, line, size_t{w} * sizeof(RGBA));
         }
+        // Streamed stores are ordered by nothing else: they are all done before the band is.
+        if (stream_kept) _mm_sfence();
     });
 
     if (!serrate) {

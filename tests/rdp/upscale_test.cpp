@@ -338,7 +338,8 @@ TEST(RdpUpscale, ScanOutShowsTheWholeUpscaledFrameAndWhatGameCodeWroteSince) {
 // A pixel game code wrote shows wherever it lies in the fetched line: the scan-out compares a line's
 // pixels with what the kit drew many at a time, in whole words, so pixels at either side of such a
 // block and in words the block shares with its neighbours (the line starting mid-word at an odd x
-// offset) each show as they are, and their neighbours as upscaled.
+// offset) each show as they are, and their neighbours as upscaled. A picture this large is kept for
+// an invalid VI by streamed stores beside the caller's copy.
 TEST(RdpUpscale, EachPixelGameCodeWroteShowsWhereverItLiesInTheLine) {
     Rig rig(1, k4x);
     rig.send(race_like_list(11, 300, kOrigin));
@@ -366,6 +367,16 @@ TEST(RdpUpscale, EachPixelGameCodeWroteShowsWhereverItLiesInTheLine) {
             rig.put16(addr, drawn);
         }
     }
+    // The picture kept for a VI that shows nothing valid is the one last shown, byte for byte.
+    rdp::ScanoutOptions keep = ScanoutOff().options;
+    keep.persist_frame_on_invalid_input = true;
+    ScaledPicture shown, kept;
+    rig.cp.scanout_sync(shown.px, shown.w, shown.h, keep);
+    rig.cp.set_vi_register(rdp::kViHStart, 0);
+    rig.cp.scanout_sync(kept.px, kept.w, kept.h, keep);
+    ASSERT_EQ(kept.w, shown.w);
+    ASSERT_EQ(kept.h, shown.h);
+    EXPECT_EQ(0, std::memcmp(kept.px.data(), shown.px.data(), shown.px.size() * sizeof(rdp::RGBA)));
 }
 
 // A batch long enough for the pool is drawn as it comes, the upscaler taking its primitives a few at

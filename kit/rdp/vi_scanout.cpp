@@ -92,8 +92,16 @@ constexpr uint64_t kStreamedKeptPixels = uint64_t{1} << 20;
 void stream_copy(const RGBA* in, uint32_t w, RGBA* out) {
     uint32_t i = 0;
     for (; i < w && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0; ++i) out[i] = in[i];
-    for (; i + 4 <= w; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    auto four = [&](uint32_t k) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)));
+    };
+    for (; i + 16 <= w; i += 16) {
+        four(i);
+        four(i + 4);
+        four(i + 8);
+        four(i + 12);
+    }
+    for (; i + 4 <= w; i += 4) four(i);
     for (; i < w; ++i) out[i] = in[i];
 }
 

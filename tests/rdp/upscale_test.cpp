@@ -360,10 +360,12 @@ TEST(RdpUpscale, EachPixelGameCodeWroteShowsWhereverItLiesInTheLine) {
                 EXPECT_EQ(p.at(c + k, 4 * y).r, vi_channel(31)) << x_offset << " " << x;
                 EXPECT_EQ(p.at(c + k, 4 * y + 3).g, 0) << x_offset << " " << x;
             }
-            for (const unsigned beside : {c - 1, c + 4})
-                if (beside < p.w)
+            for (const unsigned beside : {c - 1, c + 4}) {
+                if (beside < p.w) {
                     EXPECT_TRUE(same(p.at(beside, 4 * y), upscaled_rgba16(img, beside + 4 * x_offset, 4 * y)))
                         << x_offset << " " << x << " " << beside;
+                }
+            }
             rig.put16(addr, drawn);
         }
     }

@@ -160,10 +160,24 @@ struct UnchangedBlocks {
     const uint8_t* mem = nullptr;     // game memory's bytes
     const uint8_t* shadow = nullptr;  // the shadow's bytes, from its first word's address on
     uint32_t shadow_base = 0;
-    // Whether game memory holds the shadow's bytes in the words over addresses [a0, a1).
+    // Whether game memory holds the shadow's bytes in the words over addresses [a0, a1): sixteen
+    // bytes a step, then a word at a time (the C library's compare is a byte loop on some systems).
     bool same(uint32_t a0, uint32_t a1) const {
         const uint32_t w0 = a0 & ~3u, w1 = (a1 + 3) & ~3u;
-        return std::memcmp(mem + w0, shadow + (w0 - shadow_base), w1 - w0) == 0;
+        const uint8_t *p = mem + w0, *q = shadow + (w0 - shadow_base);
+        uint32_t k = 0, n = w1 - w0;
+        for (; k + 16 <= n; k += 16) {
+            const __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k)));
+            if (_mm_movemask_epi8(eq) != 0xFFFF) return false;
+        }
+        for (; k < n; k += 4) {
+            uint32_t u, v;
+            std::memcpy(&u, p + k, 4);
+            std::memcpy(&v, q + k, 4);
+            if (u != v) return false;
+        }
+        return true;
     }
 };
 

@@ -54,12 +54,9 @@ ZRV_AVX2 void divot_avx2(Px* row, uint32_t w) {
                                                 _mm256_permutevar8x32_epi32(before, up_a_lane), 0x01);
         before = here;
         const __m256i least = _mm256_min_epu8(left, here);
-        const __m256i least_cvg = _mm256_srli_epi32(_mm256_min_epu8(least, right), 24);
-        const __m256i partly = _mm256_cmpgt_epi32(full, least_cvg);
-        // Eight pixels fully covered with both their neighbours (most of an upscaled picture) stay.
-        if (_mm256_testz_si256(partly, partly)) continue;
         const __m256i median = _mm256_max_epu8(least, _mm256_min_epu8(_mm256_max_epu8(left, here), right));
-        const __m256i take = _mm256_and_si256(partly, channels);
+        const __m256i least_cvg = _mm256_srli_epi32(_mm256_min_epu8(least, right), 24);
+        const __m256i take = _mm256_and_si256(_mm256_cmpgt_epi32(full, least_cvg), channels);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x),
                             _mm256_or_si256(_mm256_and_si256(take, median), _mm256_andnot_si256(take, here)));
     }

@@ -199,18 +199,30 @@ ZRV_AVX2 __m256i anti_aliased8_avx2(const Px* const rows[3], uint32_t x, __m256i
                          _mm256_unpackhi_epi8(second_lo, zero)));
 }
 
-// anti_alias_run with anti_aliased8_avx2, and four at a time for the rest.
+// anti_alias_run with anti_aliased8_avx2, and four at a time for the rest. Which groups of eight
+// hold a partly covered pixel is noted first, a bit a group for up to 64 groups, and only those are
+// visited: across an upscaled picture's edges such groups come and go too irregularly for a branch
+// per group to be foreseen.
 template <const Around& kAround>
 ZRV_AVX2 uint32_t anti_alias_run_avx2(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
     const __m256i fully_covered = _mm256_set1_epi32(kFullyCovered << 24), channels = _mm256_set1_epi32(0x00FFFFFF);
-    for (; x + 10 <= w; x += 8) {
-        const __m256i own = load8(rows[1] + x);
-        const __m256i partly = _mm256_cmpgt_epi32(fully_covered, own);
-        if (_mm256_testz_si256(partly, partly)) continue;
-        const __m256i take = _mm256_and_si256(partly, channels);
-        const __m256i aa = anti_aliased8_avx2<kAround>(rows, x, own), kept = load8(out + x);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
-                            _mm256_or_si256(_mm256_and_si256(take, aa), _mm256_andnot_si256(take, kept)));
+    constexpr uint32_t kGroups = 64;
+    while (x + 10 <= w) {
+        const uint32_t groups = std::min<uint32_t>(kGroups, (w - 10 - x) / 8 + 1);
+        uint64_t partly_groups = 0;
+        for (uint32_t g = 0; g < groups; ++g) {
+            const __m256i partly = _mm256_cmpgt_epi32(fully_covered, load8(rows[1] + x + 8 * g));
+            partly_groups |= uint64_t{_mm256_movemask_epi8(partly) != 0} << g;
+        }
+        for (; partly_groups != 0; partly_groups &= partly_groups - 1) {
+            const uint32_t at = x + 8 * static_cast<uint32_t>(__builtin_ctzll(partly_groups));
+            const __m256i own = load8(rows[1] + at);
+            const __m256i take = _mm256_and_si256(_mm256_cmpgt_epi32(fully_covered, own), channels);
+            const __m256i aa = anti_aliased8_avx2<kAround>(rows, at, own), kept = load8(out + at);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at),
+                                _mm256_or_si256(_mm256_and_si256(take, aa), _mm256_andnot_si256(take, kept)));
+        }
+        x += 8 * groups;
     }
     _mm256_zeroupper();
     return anti_alias_run<kAround>(rows, out, x, w);

@@ -128,28 +128,39 @@ uint32_t anti_alias_run(const Px* const rows[3], Px* out, uint32_t x, uint32_t w
 ZRV_AVX2 inline __m256i top5_8(__m256i v) { return _mm256_and_si256(_mm256_srli_epi16(v, kFiveBitShift), _mm256_set1_epi8(0x1F)); }
 ZRV_AVX2 inline __m256i load8(const Px* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
-// dither_run eight pixels a register. A neighbour's step is the sign of its top five bits less the
-// pixel's own (0 to 31 both, so the difference fits a byte), which one instruction gives. The eight
-// neighbours are written out, with no loop of offsets between the steps.
+// dither_run eight pixels a register, from the lines' top five bits worked out beforehand (`top5`, as
+// top_five_bits gives them): each fetched line's are read by the three filtered lines around it. A
+// neighbour's step is the sign of its top five bits less the pixel's own (0 to 31 both, so the
+// difference fits a byte), which one instruction gives. The eight neighbours are written out, with no
+// loop of offsets between the steps.
 ZRV_AVX2 inline __m256i dither_step8(const Px* p, __m256i own) {
-    return _mm256_sign_epi8(_mm256_set1_epi8(1), _mm256_sub_epi8(top5_8(load8(p)), own));
+    return _mm256_sign_epi8(_mm256_set1_epi8(1), _mm256_sub_epi8(load8(p), own));
 }
 
-ZRV_AVX2 uint32_t dither_run_avx2(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
+ZRV_AVX2 uint32_t dither_run_avx2(const Px* const rows[3], const Px* const top5[3], Px* out, uint32_t x, uint32_t w) {
     const __m256i channels = _mm256_set1_epi32(0x00FFFFFF);
-    const Px *above = rows[0], *line = rows[1], *below = rows[2];
+    const Px *above = top5[0], *line = top5[1], *below = top5[2];
     for (; x + 8 < w; x += 8) {
-        const __m256i centre = load8(line + x), own = top5_8(centre);
+        const __m256i own = load8(line + x);
         const __m256i up = _mm256_add_epi8(_mm256_add_epi8(dither_step8(above + x - 1, own), dither_step8(above + x, own)),
                                            dither_step8(above + x + 1, own));
         const __m256i down = _mm256_add_epi8(_mm256_add_epi8(dither_step8(below + x - 1, own), dither_step8(below + x, own)),
                                              dither_step8(below + x + 1, own));
         const __m256i beside = _mm256_add_epi8(dither_step8(line + x - 1, own), dither_step8(line + x + 1, own));
         const __m256i step = _mm256_add_epi8(_mm256_add_epi8(up, down), beside);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_add_epi8(centre, _mm256_and_si256(step, channels)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_add_epi8(load8(rows[1] + x), _mm256_and_si256(step, channels)));
     }
     _mm256_zeroupper();
     return dither_run(rows, out, x, w);
+}
+
+ZRV_AVX2 void top_five_bits_avx2(const Px* in, uint32_t w, Px* out) {
+    uint32_t x = 0;
+    for (; x + 8 <= w; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), top5_8(load8(in + x)));
+    _mm256_zeroupper();
+    for (; x < w; ++x)
+        for (int c = 0; c < 4; ++c) reinterpret_cast<uint8_t*>(out + x)[c] = reinterpret_cast<const uint8_t*>(in + x)[c] >> kFiveBitShift;
 }
 
 // anti_aliased4 eight pixels a register.
@@ -188,18 +199,30 @@ ZRV_AVX2 __m256i anti_aliased8_avx2(const Px* const rows[3], uint32_t x, __m256i
                          _mm256_unpackhi_epi8(second_lo, zero)));
 }
 
-// anti_alias_run with anti_aliased8_avx2, and four at a time for the rest.
+// anti_alias_run with anti_aliased8_avx2, and four at a time for the rest. Which groups of eight
+// hold a partly covered pixel is noted first, a bit a group for up to 64 groups, and only those are
+// visited: across an upscaled picture's edges such groups come and go too irregularly for a branch
+// per group to be foreseen.
 template <const Around& kAround>
 ZRV_AVX2 uint32_t anti_alias_run_avx2(const Px* const rows[3], Px* out, uint32_t x, uint32_t w) {
     const __m256i fully_covered = _mm256_set1_epi32(kFullyCovered << 24), channels = _mm256_set1_epi32(0x00FFFFFF);
-    for (; x + 10 <= w; x += 8) {
-        const __m256i own = load8(rows[1] + x);
-        const __m256i partly = _mm256_cmpgt_epi32(fully_covered, own);
-        if (_mm256_testz_si256(partly, partly)) continue;
-        const __m256i take = _mm256_and_si256(partly, channels);
-        const __m256i aa = anti_aliased8_avx2<kAround>(rows, x, own), kept = load8(out + x);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
-                            _mm256_or_si256(_mm256_and_si256(take, aa), _mm256_andnot_si256(take, kept)));
+    constexpr uint32_t kGroups = 64;
+    while (x + 10 <= w) {
+        const uint32_t groups = std::min<uint32_t>(kGroups, (w - 10 - x) / 8 + 1);
+        uint64_t partly_groups = 0;
+        for (uint32_t g = 0; g < groups; ++g) {
+            const __m256i partly = _mm256_cmpgt_epi32(fully_covered, load8(rows[1] + x + 8 * g));
+            partly_groups |= uint64_t{_mm256_movemask_epi8(partly) != 0} << g;
+        }
+        for (; partly_groups != 0; partly_groups &= partly_groups - 1) {
+            const uint32_t at = x + 8 * static_cast<uint32_t>(__builtin_ctzll(partly_groups));
+            const __m256i own = load8(rows[1] + at);
+            const __m256i take = _mm256_and_si256(_mm256_cmpgt_epi32(fully_covered, own), channels);
+            const __m256i aa = anti_aliased8_avx2<kAround>(rows, at, own), kept = load8(out + at);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at),
+                                _mm256_or_si256(_mm256_and_si256(take, aa), _mm256_andnot_si256(take, kept)));
+        }
+        x += 8 * groups;
     }
     _mm256_zeroupper();
     return anti_alias_run<kAround>(rows, out, x, w);
@@ -229,12 +252,12 @@ void filter_few(const Px* const rows[3], Px* out, uint32_t x, uint32_t count, ui
 // the background neighbours kAround; with both on, the dither filter takes the fully covered pixels
 // and anti-aliasing the others. The runs take the line but its ends, which filter_few takes.
 template <const Around& kAround>
-void filter_line_as(const Px* const rows[3], Px* out, uint32_t w, bool anti_alias, bool dither, bool wide) {
+void filter_line_as(const Px* const rows[3], const Px* const top5[3], Px* out, uint32_t w, bool anti_alias, bool dither,
+                    bool wide) {
     if (w == 0) return;
     uint32_t end = w;
     if (dither) {
-        const FilterRun run = wide ? dither_run_avx2 : dither_run;
-        end = std::min(end, run(rows, out, 1, w));
+        end = std::min(end, wide && top5 ? dither_run_avx2(rows, top5, out, 1, w) : dither_run(rows, out, 1, w));
     } else {
         std::copy_n(rows[1], w, out);
     }
@@ -260,16 +283,24 @@ bool wide_vectors() {
     return avx2 && wide_vectors_allowed.load(std::memory_order_relaxed);
 }
 
-void filter_line(const Px* const rows[3], uint32_t w, bool anti_alias, bool dither, bool again, Px* out) {
+void top_five_bits(const Px* in, uint32_t w, Px* out) { top_five_bits_avx2(in, w, out); }
+
+void filter_line(const Px* const rows[3], const Px* const top5[3], uint32_t w, bool anti_alias, bool dither, bool again,
+                 Px* out) {
     const bool wide = wide_vectors();
     if (!again) {
-        filter_line_as<kBackgroundNeighbours>(rows, out, w, anti_alias, dither, wide);
+        filter_line_as<kBackgroundNeighbours>(rows, top5, out, w, anti_alias, dither, wide);
         return;
     }
     // The dither filter's lower neighbours from the line itself; anti-aliasing's from its neighbour
     // table.
     const Px* const own_below[3] = {rows[0], rows[1], rows[1]};
-    filter_line_as<kBackgroundNeighboursAgain>(own_below, out, w, anti_alias, dither, wide);
+    if (!top5) {
+        filter_line_as<kBackgroundNeighboursAgain>(own_below, nullptr, out, w, anti_alias, dither, wide);
+        return;
+    }
+    const Px* const own_below_top5[3] = {top5[0], top5[1], top5[1]};
+    filter_line_as<kBackgroundNeighboursAgain>(own_below, own_below_top5, out, w, anti_alias, dither, wide);
 }
 
 }  // namespace rdp::vi

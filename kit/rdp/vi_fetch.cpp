@@ -149,6 +149,54 @@ void spread(const Px* in, uint32_t count, uint32_t n, Px* out) {
     }
 }
 
+// Console pixels compared at once for being as the kit drew them: the line's pixels [32 k, 32 k + 32).
+constexpr uint32_t kComparedPixels = 32;
+
+// The console pixels [first, end) of a line, from address `line` on, that lie in a surface's image
+// with the words that hold them inside game memory and the shadow, so that their words can be
+// compared whole.
+struct UnchangedBlocks {
+    uint32_t first = 0, end = 0;
+    const uint8_t* mem = nullptr;     // game memory's bytes
+    const uint8_t* shadow = nullptr;  // the shadow's bytes, from its first word's address on
+    uint32_t shadow_base = 0;
+    // Whether game memory holds the shadow's bytes in the words over addresses [a0, a1): sixteen
+    // bytes a step, then a word at a time (the C library's compare is a byte loop on some systems).
+    bool same(uint32_t a0, uint32_t a1) const {
+        const uint32_t w0 = a0 & ~3u, w1 = (a1 + 3) & ~3u;
+        const uint8_t *p = mem + w0, *q = shadow + (w0 - shadow_base);
+        uint32_t k = 0, n = w1 - w0;
+        for (; k + 16 <= n; k += 16) {
+            const __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k)));
+            if (_mm_movemask_epi8(eq) != 0xFFFF) return false;
+        }
+        for (; k < n; k += 4) {
+            uint32_t u, v;
+            std::memcpy(&u, p + k, 4);
+            std::memcpy(&v, q + k, 4);
+            if (u != v) return false;
+        }
+        return true;
+    }
+};
+
+UnchangedBlocks unchanged_blocks(const Surface& s, const RdramView& mem, uint32_t line, uint32_t bpp, uint32_t count) {
+    UnchangedBlocks b;
+    const uint64_t start = line, image = s.addr, image_end = image + s.native_bytes();
+    const uint64_t first = start >= image ? 0 : (image - start + bpp - 1) / bpp;
+    const uint64_t end = start + uint64_t{count} * bpp <= image_end ? count : image_end > start ? (image_end - start) / bpp : 0;
+    if (first >= end) return b;
+    const uint64_t w0 = (start + first * bpp) & ~uint64_t{3}, w1 = (start + end * bpp + 3) & ~uint64_t{3};
+    if (w0 < s.shadow_base || w1 > mem.size || w1 - s.shadow_base > s.shadow.size()) return b;
+    b.first = static_cast<uint32_t>(first);
+    b.end = static_cast<uint32_t>(end);
+    b.mem = mem.base;
+    b.shadow = s.shadow.data();
+    b.shadow_base = s.shadow_base;
+    return b;
+}
+
 }  // namespace
 
 LineFetch::LineFetch(const RdramView& mem, const uint32_t* regs, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h,
@@ -193,6 +241,24 @@ void LineFetch::read_console_line(uint32_t j, Px* out, std::vector<ConsoleLine::
     auto from_surface = [&](uint32_t addr) {
         return s && addr >= s->addr && addr - s->addr < s->native_bytes() && s->unchanged(mem_, addr);
     };
+    // Where the line's pixels in the surface's image lie in game memory and in the shadow both, they
+    // are compared a block of whole words at a time: a block that holds what the kit wrote holds it in
+    // every pixel (its words take in at most a pixel beside it at each end, which must then match too),
+    // and only a block that does not is looked at pixel by pixel.
+    const UnchangedBlocks blocks = s ? unchanged_blocks(*s, mem_, line, bpp_, console_w_) : UnchangedBlocks{};
+    // The first pixel of [i, end), all drawn by the kit, that game code changed since (end if none).
+    auto first_changed = [&](uint32_t i, uint32_t end) {
+        while (i < end) {
+            const uint32_t block_end = std::min(end, (i / kComparedPixels + 1) * kComparedPixels);
+            if (i >= blocks.first && block_end <= blocks.end && blocks.same(line + i * bpp_, line + block_end * bpp_)) {
+                i = block_end;
+                continue;
+            }
+            for (; i < block_end; ++i)
+                if (!s->unchanged(mem_, line + i * bpp_)) return i;
+        }
+        return end;
+    };
     for (uint32_t i = 0; i < console_w_;) {
         const uint32_t addr = line + i * bpp_;
         uint32_t run = 1;
@@ -205,7 +271,7 @@ void LineFetch::read_console_line(uint32_t j, Px* out, std::vector<ConsoleLine::
             // pixels lie step apart, row by row.
             const uint32_t k = (addr - s->addr) / bpp_;
             const uint32_t row_left = s->width - k % s->width;
-            while (run < row_left && i + run < console_w_ && from_surface(addr + run * bpp_)) ++run;
+            run = first_changed(i + 1, std::min(console_w_, i + row_left)) - i;
             runs->push_back({i, run, true, k % s->width * n_ * up_.step, k / s->width * n_ * up_.step});
         }
         i += run;

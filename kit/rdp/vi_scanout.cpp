@@ -76,12 +76,34 @@ constexpr uint64_t kMaxUpscaledPicture = uint64_t{1280} * 960 * 4;
 struct BandLines {
     vi::ConsoleLine console;
     vi::LineCache<4> fetched;
+    vi::LineCache<4> fetched_top5;
     vi::LineCache<3> filtered;
     vi::LineCache<2> filtered_again;
 };
 // The field of an interlaced picture before its weave, kept from scan to scan: a fresh one costs
 // more in page faults than the stages do.
 std::vector<RGBA>& field_scratch() { return zrv::per_thread<std::vector<RGBA>>(); }
+
+// A picture of this many pixels or more (4 MiB: 1280 x 960 is 1.2 million) leaves the caches long
+// before it is read again.
+constexpr uint64_t kStreamedKeptPixels = uint64_t{1} << 20;
+
+// A line copied with streamed stores, which skip the caches, from the first 16-byte boundary on.
+void stream_copy(const RGBA* in, uint32_t w, RGBA* out) {
+    uint32_t i = 0;
+    for (; i < w && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0; ++i) out[i] = in[i];
+    auto four = [&](uint32_t k) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)));
+    };
+    for (; i + 16 <= w; i += 16) {
+        four(i);
+        four(i + 4);
+        four(i + 8);
+        four(i + 12);
+    }
+    for (; i + 4 <= w; i += 4) four(i);
+    for (; i < w; ++i) out[i] = in[i];
+}
 
 }  // namespace
 
@@ -136,6 +158,8 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     const bool dither_filter = options.vi.dither_filter && (status & kDitherFilterEn);
     const bool filtered = edge_filters || dither_filter;
     const bool divot = edge_filters && options.vi.divot_filter && (status & kDivotEn);
+    // Eight pixels a register, the dither filter reads each fetched line's top five bits made once.
+    const bool top5_lines = dither_filter && vi::wide_vectors();
     // The console blends each output line from a pair of framebuffer lines, a y step (Y_SCALE, below
     // one line for a picture stretched down the screen) below the line before's; so a pair can be
     // blended on two output lines in a row, and on the second its lower line is filtered another way
@@ -168,6 +192,9 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     const bool tone_reads_filtered = !blended && uint64_t{at.x0} + w <= fetch.w;
     // A progressive picture's copy takes each line as it is made; a field's, the woven picture.
     RGBA* const copy_lines = copy && !serrate ? (*copy)(static_cast<size_t>(w) * h) : nullptr;
+    // A large picture copied out is made in the caller's room, where it is read next, and the kept
+    // one written past the caches (so its lines are not first read from memory to be written over).
+    const bool stream_kept = copy_lines && uint64_t{w} * h >= kStreamedKeptPixels;
     // Every stage runs a line at a time, each band of picture lines from the fetch on: a band fetches
     // and filters the line above its first and the lines below its last itself, as the band beside it
     // does, so that no stage waits for another band's lines.
@@ -175,6 +202,7 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
         BandLines& lines = zrv::per_thread<BandLines>();
         lines.console.index = -1;
         lines.fetched.reset(fetch.w);
+        lines.fetched_top5.reset(fetch.w);
         lines.filtered.reset(fetch.w);
         lines.filtered_again.reset(fetch.w);
         const int64_t last = int64_t{fetch.h} - 1;
@@ -182,13 +210,21 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
             return lines.fetched.get(std::clamp<int64_t>(y, 0, last),
                                      [&](int64_t k, vi::Px* out) { fetch.line(static_cast<uint32_t>(k), out, lines.console); });
         };
+        // Fetched line y's top five bits, for the dither filter.
+        auto fetched_top5 = [&](int64_t y) {
+            const int64_t k = std::clamp<int64_t>(y, 0, last);
+            return lines.fetched_top5.get(k, [&](int64_t, vi::Px* out) { vi::top_five_bits(fetched(k), fetch.w, out); });
+        };
         // Filtered line y; `again`, as the lower line of a pair blended a second time, which divot
         // then takes as it was filtered for it.
         auto filtered_line = [&](int64_t y, bool again) -> const vi::Px* {
             if (!filtered) return fetched(y);
             auto filter = [&](int64_t k, vi::Px* out) {
+                const vi::Px* top5[3] = {};
+                if (top5_lines)
+                    for (int r = 0; r < 3; ++r) top5[r] = fetched_top5(k - 1 + r);
                 const vi::Px* const rows[3] = {fetched(k - 1), fetched(k), fetched(k + 1)};
-                vi::filter_line(rows, fetch.w, edge_filters, dither_filter, again, out);
+                vi::filter_line(rows, top5_lines ? top5 : nullptr, fetch.w, edge_filters, dither_filter, again, out);
                 if (divot) vi::divot_line(out, fetch.w);
             };
             const int64_t k = std::clamp<int64_t>(y, 0, last);
@@ -198,15 +234,21 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
             const int64_t y = int64_t{j} + at.y0;
             const vi::Px* r0 = filtered_line(y, false);
             const vi::Px* r1 = filtered_line(y + 1, lower_again && j > 0);
-            RGBA* line = &field[static_cast<size_t>(j) * w];
+            RGBA* const kept = &field[static_cast<size_t>(j) * w];
+            RGBA* const line = stream_kept ? copy_lines + static_cast<size_t>(j) * w : kept;
             if (toned && tone_reads_filtered) {
                 tone_lines(r0 + at.x0, line, w, j, dither_mask);
             } else {
                 resample(r0, r1, fetch.w, at, w, line);
                 if (toned) tone_lines(line, line, w, j, dither_mask);
             }
-            if (copy_lines) std::memcpy(copy_lines + static_cast<size_t>(j) * w, line, size_t{w} * sizeof(RGBA));
+            if (stream_kept)
+                stream_copy(line, w, kept);
+            else if (copy_lines)
+                std::memcpy(copy_lines + static_cast<size_t>(j) * w, line, size_t{w} * sizeof(RGBA));
         }
+        // Streamed stores are ordered by nothing else: they are all done before the band is.
+        if (stream_kept) _mm_sfence();
     });
 
     if (!serrate) {

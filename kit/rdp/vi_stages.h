@@ -165,8 +165,13 @@ private:
 
 // vi_anti_alias_dither.cpp: anti-aliasing and the dither filter of a fetched line, from rows[0] to
 // rows[2], the fetched lines above, its own and below (edge lines repeated outwards); `again`: as the
-// lower line of a pair blended a second time in a row.
-void filter_line(const Px* const rows[3], uint32_t w, bool anti_alias, bool dither, bool again, Px* out);
+// lower line of a pair blended a second time in a row. `top5`: those lines' top_five_bits, made once
+// a fetched line for the dither filter where wide_vectors() holds, else none.
+void filter_line(const Px* const rows[3], const Px* const top5[3], uint32_t w, bool anti_alias, bool dither, bool again,
+                 Px* out);
+// Each byte of a fetched line's w pixels shifted down to its top five bits, eight pixels a register
+// (wide_vectors() only).
+void top_five_bits(const Px* in, uint32_t w, Px* out);
 
 // vi_divot.cpp: the divot filter of a filtered line, in place.
 void divot_line(Px* row, uint32_t w);

@@ -335,6 +335,52 @@ TEST(RdpUpscale, ScanOutShowsTheWholeUpscaledFrameAndWhatGameCodeWroteSince) {
     EXPECT_EQ(kept.g, 0);
 }
 
+// A pixel game code wrote shows wherever it lies in the fetched line: the scan-out compares a line's
+// pixels with what the kit drew many at a time, in whole words, so pixels at either side of such a
+// block and in words the block shares with its neighbours (the line starting mid-word at an odd x
+// offset) each show as they are, and their neighbours as upscaled. A picture this large is kept for
+// an invalid VI by streamed stores beside the caller's copy.
+TEST(RdpUpscale, EachPixelGameCodeWroteShowsWhereverItLiesInTheLine) {
+    Rig rig(1, k4x);
+    rig.send(race_like_list(11, 300, kOrigin));
+    rig.cp.wait_for_timeline(rig.cp.signal_timeline());
+    rdp::UpscaledImage img;
+    ASSERT_TRUE(rig.cp.upscaled_image(kOrigin, img));
+    constexpr uint32_t y = 100;
+    for (const uint32_t x_offset : {0u, 1u}) {
+        show_320x240(rig, kSize16);
+        rig.cp.set_vi_register(rdp::kViXScale, (x_offset << 26) | 0x200);
+        for (const uint32_t x : {27u, 28u, 29u, 60u, 319u}) {
+            const uint32_t addr = kOrigin + (y * 320 + x) * 2;
+            const uint16_t drawn = rig.u16(addr);
+            rig.put16(addr, 0xF801);
+            const ScaledPicture p = scan(rig);
+            const unsigned c = 4 * (x - x_offset);
+            for (unsigned k = 0; k < 4; ++k) {
+                EXPECT_EQ(p.at(c + k, 4 * y).r, vi_channel(31)) << x_offset << " " << x;
+                EXPECT_EQ(p.at(c + k, 4 * y + 3).g, 0) << x_offset << " " << x;
+            }
+            for (const unsigned beside : {c - 1, c + 4}) {
+                if (beside < p.w) {
+                    EXPECT_TRUE(same(p.at(beside, 4 * y), upscaled_rgba16(img, beside + 4 * x_offset, 4 * y)))
+                        << x_offset << " " << x << " " << beside;
+                }
+            }
+            rig.put16(addr, drawn);
+        }
+    }
+    // The picture kept for a VI that shows nothing valid is the one last shown, byte for byte.
+    rdp::ScanoutOptions keep = ScanoutOff().options;
+    keep.persist_frame_on_invalid_input = true;
+    ScaledPicture shown, kept;
+    rig.cp.scanout_sync(shown.px, shown.w, shown.h, keep);
+    rig.cp.set_vi_register(rdp::kViHStart, 0);
+    rig.cp.scanout_sync(kept.px, kept.w, kept.h, keep);
+    ASSERT_EQ(kept.w, shown.w);
+    ASSERT_EQ(kept.h, shown.h);
+    EXPECT_EQ(0, std::memcmp(kept.px.data(), shown.px.data(), shown.px.size() * sizeof(rdp::RGBA)));
+}
+
 // A batch long enough for the pool is drawn as it comes, the upscaler taking its primitives a few at
 // a time: pixels game code wrote before it, in rows only its later primitives reach, are taken up
 // all the same, before the native pass draws over them, as on one thread.

@@ -24,18 +24,24 @@ endif()
 # -fpch-preprocess lets the compiler cache see the test programs' precompiled header. A test program
 # compiles as one unit that includes its sources, so GCC's warning about fixtures of an unnamed
 # namespace in an included file says nothing there.
+# The RDP kit's drawing and scan-out (ZRV_HOT_OPTIONS, kit/rdp) run per pixel, all the time, on
+# every core: fully optimised builds compile them at -O3, which inlines and unrolls more of their
+# specialised loops. The sanitizer build keeps its -O1.
 if(ZRV_WIN64)
   set(ZRV_LIBRARY_OPTIONS)
+  set(ZRV_HOT_OPTIONS -O3)
   set(ZRV_TEST_OPTIONS -O0 -g0 -fpch-preprocess -Wno-subobject-linkage)
   set(ZRV_TEST_LINK_OPTIONS -Wl,--strip-debug)
 elseif(ZRV_SANITIZE)
   set(ZRV_LIBRARY_OPTIONS -O1 -g1)
+  set(ZRV_HOT_OPTIONS)
   # UBSan checks the program's code that the tests drive; in the test code itself (assertion macros
   # and fixtures) its checks only made compiling a third slower. ASan stays on everywhere.
   set(ZRV_TEST_OPTIONS -O0 -g1 -fno-sanitize=undefined -fpch-preprocess -Wno-subobject-linkage)
   set(ZRV_TEST_LINK_OPTIONS)
 else()
   set(ZRV_LIBRARY_OPTIONS)
+  set(ZRV_HOT_OPTIONS -O3)
   set(ZRV_TEST_OPTIONS -O0 -g1 -fpch-preprocess -Wno-subobject-linkage)
   set(ZRV_TEST_LINK_OPTIONS)
 endif()

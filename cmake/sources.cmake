@@ -4,9 +4,13 @@
 # is most of what a cold build saves. Names at file scope must therefore differ between the files of a
 # folder; zrv_sources(SEPARATE ...) keeps its files out of the batches (the microcode's files share
 # register names on purpose). -DZRV_UNITY_BATCH=0 compiles every file on its own.
+# zrv_sources(TARGET part ...) puts the files in a part of the library (zrv_library_part) instead.
 set(ZRV_UNITY_BATCH 8 CACHE STRING "Library sources of one folder compiled as one unit (0: none)")
 function(zrv_sources)
-  cmake_parse_arguments(S "SEPARATE" "" "" ${ARGN})
+  cmake_parse_arguments(S "SEPARATE" "TARGET" "" ${ARGN})
+  if(NOT S_TARGET)
+    set(S_TARGET zrv_core)
+  endif()
   foreach(src ${S_UNPARSED_ARGUMENTS})
     if(src MATCHES "_win32\\.cpp$" AND NOT ZRV_WIN64)
       continue()
@@ -14,9 +18,9 @@ function(zrv_sources)
       continue()
     endif()
     set(path ${CMAKE_CURRENT_SOURCE_DIR}/${src})
-    target_sources(zrv_core PRIVATE ${path})
+    target_sources(${S_TARGET} PRIVATE ${path})
     if(S_SEPARATE)
-      set_property(SOURCE ${path} TARGET_DIRECTORY zrv_core PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+      set_property(SOURCE ${path} TARGET_DIRECTORY ${S_TARGET} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
     elseif(ZRV_UNITY_BATCH GREATER 0)
       # Batches are numbered per folder, so a file joins only files of its own folder.
       get_filename_component(dir ${path} DIRECTORY)
@@ -30,7 +34,7 @@ function(zrv_sources)
       math(EXPR count "${count} + 1")
       set_property(GLOBAL PROPERTY ZRV_UNITY_COUNT_${group} ${count})
       # The source property must be set from the folder that creates the target.
-      set_property(SOURCE ${path} TARGET_DIRECTORY zrv_core PROPERTY UNITY_GROUP ${group}_${batch})
+      set_property(SOURCE ${path} TARGET_DIRECTORY ${S_TARGET} PROPERTY UNITY_GROUP ${group}_${batch})
     endif()
   endforeach()
 endfunction()

@@ -392,17 +392,13 @@ inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t add
     }
 }
 
-// A pixel's colour with its stored coverage (0 .. 7), dithered at column x and dither row `dither_y`. An 8-bit pixel keeps one channel, dithered as
-// a 32-bit image's: red at an even address, green at an odd one, through its line's `bytes` (which
-// write a 4-bit image's pixel as zero).
-inline void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t dither_y,
-                        const Color& c, uint32_t cvg, ByteLine* bytes) {
-    const int32_t dither = dither_value(st.modes.rgb_dither_sel, x, dither_y);
-    if (st.color.size <= kSize8) {
-        bytes->write(mem, addr, static_cast<uint8_t>(dither::channel8(addr & 1 ? c.g : c.r, dither < 0 ? 7 : dither)));
-        return;
-    }
-    if (st.color.size == kSize32) {
+// A pixel's colour with its stored coverage (0 .. 7), dithered at column x and dither row `dither_y`
+// (write_wide_color: a 16- or 32-bit pixel's, by the dither value). An 8-bit pixel keeps one
+// channel, dithered as a 32-bit image's: red at an even address, green at an odd one, through its
+// line's `bytes` (which write a 4-bit image's pixel as zero).
+inline void write_wide_color(const RdramView& mem, const ImageState& img, uint32_t addr, int32_t dither, const Color& c,
+                             uint32_t cvg) {
+    if (img.size == kSize32) {
         const int32_t threshold = dither < 0 ? 7 : dither;
         uint32_t w = (dither::channel8(c.r, threshold) << 24) | (dither::channel8(c.g, threshold) << 16) |
                      (dither::channel8(c.b, threshold) << 8) | (cvg << 5);
@@ -411,6 +407,15 @@ inline void write_color(const RdramView& mem, const RenderState& st, uint32_t ad
     }
     mem.store16(addr, static_cast<uint16_t>(pack_rgb555(c, dither) | (cvg >> 2)));
     mem.store_hidden(addr, static_cast<uint8_t>(cvg & 3));
+}
+inline void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t dither_y,
+                        const Color& c, uint32_t cvg, ByteLine* bytes) {
+    const int32_t dither = dither_value(st.modes.rgb_dither_sel, x, dither_y);
+    if (st.color.size <= kSize8) {
+        bytes->write(mem, addr, static_cast<uint8_t>(dither::channel8(addr & 1 ? c.g : c.r, dither < 0 ? 7 : dither)));
+        return;
+    }
+    write_wide_color(mem, st.color, addr, dither, c, cvg);
 }
 
 }  // namespace rdp

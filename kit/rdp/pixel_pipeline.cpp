@@ -741,7 +741,12 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
     // The blender's last cycle passes its pixel (two-cycle mode's first cycle's blend) or, by its
     // selector, the blend or the fog colour (memory's is not lean).
     const uint8_t last_sel = m.blend_m1a[kTwoCycle ? 1 : 0];
-    const Color fixed = last_sel == 2 ? st.blend : st.fog;
+    const Color& fixed = last_sel == 2 ? st.blend : st.fog;
+    // The colour dither by column: the line's row of its matrix, or -1 for none; noise is drawn
+    // per pixel.
+    const bool noise_dither = m.rgb_dither_sel == 2;
+    int32_t dither_row[4];
+    for (int32_t k = 0; k < 4; ++k) dither_row[k] = noise_dither ? 0 : dither_value(m.rgb_dither_sel, k, s.dither_y);
     const bool steps = line_addresses_step(s.img, s.y, x0, x1);
     const uint32_t first_addr = pixel_address(s.img, x0, s.y), bytes = pixel_bytes(s.img);
     for (int32_t x = x0; x < x1; ++x) {
@@ -778,8 +783,10 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
                 sample_pixel(st, setup.samplers, s.attrs, tex, x, false, setup.yuv, s.in);
                 texel = s.in.texel0;
             }
-            // Two-cycle mode's second cycle clamps the first's sum, as one-cycle mode's cycle does.
+            // Two-cycle mode's second cycle clamps the first's sum, as one-cycle mode's cycle does. A
+            // filtered texel lies in 0 .. 255, as the shade does: their product, rounded, needs no clamp.
             auto times = [](int32_t t, int32_t sh) {
+                if constexpr (Stages::kTextured && Stages::kTexels != SpanTexels::kAny) return (t * sh + 0x80) >> 8;
                 return kTwoCycle ? combiner_clamp(first_cycle_channel(t, 0, sh, 0)) : combine_channel(t, 0, sh, 0);
             };
             c = Color{times(texel.r, shade.r), times(texel.g, shade.g), times(texel.b, shade.b), times(texel.a, shade.a)};
@@ -797,7 +804,9 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
             out = setup.forced_first.run(b);
         }
         const uint32_t addr = steps ? first_addr + static_cast<uint32_t>(x - x0) * bytes : pixel_address(s.img, x, s.y);
-        write_wide_color(s.mem, s.img, addr, dither_value(m.rgb_dither_sel, x, s.dither_y), out, zap ? 7 : samples - 1);
+        const int32_t dither = noise_dither ? dither_value(2, x, s.dither_y) : dither_row[x & 3];
+        // Every colour here lies in 0 .. 255: the combiner's clamped, the blender's 8 bits, the state's.
+        write_wide_color<true>(s.mem, s.img, addr, dither, out, zap ? 7 : samples - 1);
     }
 }
 template <class Stages>

@@ -161,6 +161,8 @@ struct SpanSetup {
     bool plain_writes = false;    // see plain_writes()
     bool lean = false;            // see lean_span()
     LeanEquation lean_equation = LeanEquation::kPlanned;
+    // The colour dither by dither row and column, -1 for none; noise is drawn per pixel instead.
+    int8_t dither_rows[4][4] = {};
     // A lean two-cycle span's first blender cycle, planned from `basis`.
     ForcedFirstCycle forced_first;
     uint32_t prim_dz = 1;
@@ -334,6 +336,9 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
                                                             : SpanTexels::kAny;
     }
     setup.lean_equation = lean_equation(st, setup);
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t k = 0; k < 4; ++k)
+            setup.dither_rows[row][k] = static_cast<int8_t>(m.rgb_dither_sel == 2 ? 0 : dither_value(m.rgb_dither_sel, k, row));
     setup.prim_dz = primitive_depth_slope(st.prim_dz);
     // Noise feeds the combiner's noise input and the dithered alpha compare only.
     setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;
@@ -420,8 +425,11 @@ struct SpanStages {
                                            : 1),
           code_new(static_cast<int32_t>(depth_slope_code(dz_new))), ahead(attrs_.right_to_left ? -1 : 1), x0(x0_),
           dx16(dx16_) {
-        in.combined = in.texel0 = in.texel1 = in.shade = Color{};
-        in.lod_frac = 0;
+        // (Texel 0 times shade in a lean span reads none of them but the texel sampled below.)
+        if (!Lean || setup.lean_equation == LeanEquation::kPlanned) {
+            in.combined = in.texel0 = in.texel1 = in.shade = Color{};
+            in.lod_frac = 0;
+        }
         // A primitive without texture coordinates whose combiner reads texels samples its tile at
         // s = t = 0, for every pixel.
         if (!attrs.texture && setup.reads_texture) {
@@ -742,11 +750,8 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
     // selector, the blend or the fog colour (memory's is not lean).
     const uint8_t last_sel = m.blend_m1a[kTwoCycle ? 1 : 0];
     const Color& fixed = last_sel == 2 ? st.blend : st.fog;
-    // The colour dither by column: the line's row of its matrix, or -1 for none; noise is drawn
-    // per pixel.
     const bool noise_dither = m.rgb_dither_sel == 2;
-    int32_t dither_row[4];
-    for (int32_t k = 0; k < 4; ++k) dither_row[k] = noise_dither ? 0 : dither_value(m.rgb_dither_sel, k, s.dither_y);
+    const int8_t* dither_row = setup.dither_rows[s.dither_y & 3];
     const bool steps = line_addresses_step(s.img, s.y, x0, x1);
     const uint32_t first_addr = pixel_address(s.img, x0, s.y), bytes = pixel_bytes(s.img);
     for (int32_t x = x0; x < x1; ++x) {

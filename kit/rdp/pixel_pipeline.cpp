@@ -47,13 +47,12 @@ int32_t sign_extend_bits(int32_t v, int bits) {
 // A partly covered pixel takes it at its first covered sample, `qx` quarter pixels right and `qy`
 // sub-scanlines down, from the value to 2 fraction bits and the steps to 2 (13 bits each), summed
 // to 4 fraction bits. The 9 bits kept saturate: 0x100 .. 0x17F is 255, 0x180 .. 0x1FF went below 0.
+// A whole pixel's is the value's 9 bits above its 16 fraction bits.
+int32_t whole_shade_channel(int64_t v) { return combiner_clamp(low32(v) >> 16); }
 int32_t shade_channel(int64_t v, int32_t step, int32_t step_y, int qx, int qy) {
-    int32_t c = low32(v) >> 14;
-    if (qx | qy)
-        c = ((c << 2) + qx * sign_extend_bits(step >> 14, 13) + qy * sign_extend_bits(step_y >> 14, 13)) >> 4;
-    else
-        c >>= 2;
-    return combiner_clamp(c);
+    if (!(qx | qy)) return whole_shade_channel(v);
+    const int32_t c = low32(v) >> 14;
+    return combiner_clamp(((c << 2) + qx * sign_extend_bits(step >> 14, 13) + qy * sign_extend_bits(step_y >> 14, 13)) >> 4);
 }
 
 // The 18-bit depth the compare sees, from 22 bits of the attribute (3 fraction bits of a unit
@@ -129,6 +128,11 @@ void sample_pixel(const RenderState& st, const TileSampler* samplers, const Span
 // the kinds textured triangles read most, inlined into the loop; kAny calls the tile's sampler.
 enum class SpanTexels : uint8_t { kAny, kPalette4, kPalette8, kRgba16 };
 
+// The combiner's equation as a lean span's loop works it out (see draw_lean_pixels): through the
+// plans, or texel 0 times shade in every channel (one-cycle mode's cycle; in two-cycle mode the
+// first cycle, the second passing its result on), from the pixel's own values.
+enum class LeanEquation : uint8_t { kPlanned, kTexelTimesShade };
+
 // The per-state part of drawing a span; the combiner's plans point into `in`, which every span
 // drawn by the thread reuses.
 struct SpanSetup {
@@ -156,6 +160,11 @@ struct SpanSetup {
     bool counts_samples = false;  // whether any stage sees a pixel's coverage short of full
     bool plain_writes = false;    // see plain_writes()
     bool lean = false;            // see lean_span()
+    LeanEquation lean_equation = LeanEquation::kPlanned;
+    // The colour dither by dither row and column, -1 for none; noise is drawn per pixel instead.
+    int8_t dither_rows[4][4] = {};
+    // A lean two-cycle span's first blender cycle, planned from `basis`.
+    ForcedFirstCycle forced_first;
     uint32_t prim_dz = 1;
     // The loops of plain spans (see plain_span.h) by tile (kNoTile: the pixels sample no texel) and
     // shade; none until a span needs it.
@@ -212,6 +221,24 @@ bool lean_span(const RenderState& st, const SpanSetup& setup) {
     return !m.antialias_en && !m.cvg_times_alpha && !m.alpha_cvg_select && !m.key_en && !m.image_read_en &&
            !setup.reads_memory && !setup.reads_coverage && !m.color_on_cvg && !m.force_blend && !m.z_compare_en &&
            !m.z_update_en && !(m.cycle_type == kTwoCycle && m.alpha_compare_en) && st.color.size >= kSize16;
+}
+
+// The equation a lean span's loop works out (see LeanEquation). Texel 0 times shade: A texel 0,
+// B zero, C shade and D zero for colour and alpha alike; the second of two cycles passing the first's
+// result: A and B one input, D the combined colour and alpha. Its texel 0 is the pixel's own (the
+// texture unit fetches no texel 1 and reads no next pixel's).
+LeanEquation lean_equation(const RenderState& st, const SpanSetup& setup) {
+    constexpr uint8_t kTexel0 = 1, kShade = 4, kCombined = 0, kRgbZeroB = 8, kRgbZeroD = 7, kAlphaZero = 7;
+    auto texel_times_shade = [&](const CombinerCycle& c) {
+        return c.rgb_a == kTexel0 && c.rgb_b >= kRgbZeroB && c.rgb_c == kShade && c.rgb_d >= kRgbZeroD &&
+               c.alpha_a == kTexel0 && c.alpha_b == kAlphaZero && c.alpha_c == kShade && c.alpha_d == kAlphaZero;
+    };
+    if (!setup.lean || setup.reads_texel1 || setup.reads_next_texel) return LeanEquation::kPlanned;
+    const bool fits = st.modes.cycle_type == kTwoCycle
+                          ? texel_times_shade(st.combine[0]) && setup.d_only[1] && st.combine[1].rgb_d == kCombined &&
+                                st.combine[1].alpha_d == kCombined
+                          : texel_times_shade(st.combine[1]);
+    return fits ? LeanEquation::kTexelTimesShade : LeanEquation::kPlanned;
 }
 
 // See use_general_pixel_loop (rdp.h): read once per state and thread, when its set-up is made.
@@ -288,6 +315,7 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
                            m.cvg_times_alpha || m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
     setup.plain_writes = !general_only && plain_writes(st);
     setup.lean = !general_only && lean_span(st, setup);
+    setup.forced_first = ForcedFirstCycle(st);
     setup.yuv = false;
     setup.reads_palette = false;
     if (setup.reads_texture) {
@@ -307,6 +335,10 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
                                : kind == TexelKind::kRgba16 ? SpanTexels::kRgba16
                                                             : SpanTexels::kAny;
     }
+    setup.lean_equation = lean_equation(st, setup);
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t k = 0; k < 4; ++k)
+            setup.dither_rows[row][k] = static_cast<int8_t>(m.rgb_dither_sel == 2 ? 0 : dither_value(m.rgb_dither_sel, k, row));
     setup.prim_dz = primitive_depth_slope(st.prim_dz);
     // Noise feeds the combiner's noise input and the dithered alpha compare only.
     setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;
@@ -331,7 +363,8 @@ uint32_t pixel_bytes(const ImageState& img) { return img.size == kSize32 ? 4 : i
 // SpanTexels). The span's loops (draw_pixels) are flattened: the stages are inlined into them.
 template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean, SpanTexels Texels = SpanTexels::kAny>
 struct SpanStages {
-    static constexpr bool kDepth = Depth;
+    static constexpr bool kDepth = Depth, kTwoCycle = TwoCycle, kTextured = Textured, kShade = Shade;
+    static constexpr SpanTexels kTexels = Texels;
     // The colour the combiner works out for a pixel, and the alpha the alpha compare sees of it
     // (the key's own with chroma key in one-cycle mode).
     struct Combined {
@@ -381,21 +414,22 @@ struct SpanStages {
     // The span's start lies dx16 (s15.16 pixels) left of its first pixel x0.
     const int32_t x0;
     const int64_t dx16;
-    // A lean two-cycle span's first blender cycle.
-    ForcedFirstCycle forced_first;
-
     SpanStages(const RdramView& mem_, const RenderState& st_, int32_t y_, int32_t x0_, const SpanAttributes& attrs_,
                int64_t dx16_, SpanSetup& setup_)
         : mem(mem_), st(st_), m(st_.modes), img(st_.color), zmem(st_.depth_mem ? *st_.depth_mem : mem_), attrs(attrs_),
           setup(setup_), in(setup_.in), y(y_), dither_y(st_.scissor.field ? y_ >> 1 : y_),
-          dz_new(st_.modes.z_source_prim ? setup_.prim_dz
-                 : attrs_.depth          ? round_depth_slope(attrs_.depth_slope)
-                                         : 1),
+          // (A lean span's blender weighs by no coverage: its slope is not needed.)
+          dz_new(Lean                       ? 1
+                 : st_.modes.z_source_prim ? setup_.prim_dz
+                 : attrs_.depth            ? round_depth_slope(attrs_.depth_slope)
+                                           : 1),
           code_new(static_cast<int32_t>(depth_slope_code(dz_new))), ahead(attrs_.right_to_left ? -1 : 1), x0(x0_),
           dx16(dx16_) {
-        if constexpr (Lean && TwoCycle) forced_first = ForcedFirstCycle(st);
-        in.combined = in.texel0 = in.texel1 = in.shade = Color{};
-        in.lod_frac = 0;
+        // (Texel 0 times shade in a lean span reads none of them but the texel sampled below.)
+        if (!Lean || setup.lean_equation == LeanEquation::kPlanned) {
+            in.combined = in.texel0 = in.texel1 = in.shade = Color{};
+            in.lod_frac = 0;
+        }
         // A primitive without texture coordinates whose combiner reads texels samples its tile at
         // s = t = 0, for every pixel.
         if (!attrs.texture && setup.reads_texture) {
@@ -601,7 +635,7 @@ struct SpanStages {
         b.coverage_shift_a = static_cast<uint8_t>(shift_a);
         b.coverage_shift_b = static_cast<uint8_t>(shift_b);
         if (!TwoCycle) return run_blender_cycle(st, 0, blend, b, Color{});
-        if constexpr (Lean) return run_blender_cycle(st, 1, blend, b, forced_first.run(b));
+        if constexpr (Lean) return run_blender_cycle(st, 1, blend, b, setup.forced_first.run(b));
         const Color first = run_blender_cycle(st, 0, Blend::kForced, b, Color{});
         return run_blender_cycle(st, 1, blend, b, first);
     }
@@ -696,6 +730,98 @@ void draw_each_pixel(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cove
     }
 }
 
+// A lean span's pixels (see lean_span): no stage reads memory, tests depth or compares the next
+// pixel's alpha, so a pixel runs its samples, the combiner (by `Equation`), the alpha dither and
+// compare, the blender's last cycle and the write. Memory's coverage, not read, counts as full: the
+// pixel never blends with it and stores its own samples less one (or full with zap), as
+// draw_each_pixel would.
+template <LeanEquation Equation, class Stages>
+void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
+    constexpr bool kTwoCycle = Stages::kTwoCycle;
+    const SpanSetup& setup = s.setup;
+    const RenderState& st = s.st;
+    const OtherModes& m = s.m;
+    int64_t v[5], tex[3];
+    s.first_attributes(v, tex);
+    const bool counts = coverage && setup.counts_samples;
+    const bool zap = m.cvg_dest == kCvgZap;
+    const bool dithers_alpha = m.alpha_dither_sel != 3;
+    // The blender's last cycle passes its pixel (two-cycle mode's first cycle's blend) or, by its
+    // selector, the blend or the fog colour (memory's is not lean).
+    const uint8_t last_sel = m.blend_m1a[kTwoCycle ? 1 : 0];
+    const Color& fixed = last_sel == 2 ? st.blend : st.fog;
+    const bool noise_dither = m.rgb_dither_sel == 2;
+    const int8_t* dither_row = setup.dither_rows[s.dither_y & 3];
+    const bool steps = line_addresses_step(s.img, s.y, x0, x1);
+    const uint32_t first_addr = pixel_address(s.img, x0, s.y), bytes = pixel_bytes(s.img);
+    for (int32_t x = x0; x < x1; ++x) {
+        if (x != x0) s.step(v, tex);
+        uint32_t samples = kFullCoverage;
+        int qx = 0, qy = 0;
+        if (counts && !coverage->whole(x)) {
+            samples = coverage->count(x, qx, qy);
+            if (samples == 0) continue;
+        }
+        const int32_t alpha_dither = dithers_alpha ? s.alpha_dither(x) : 0;
+        Color c;
+        int32_t shade_alpha = 0;
+        if constexpr (Equation == LeanEquation::kPlanned) {
+            c = s.combine(x, v, tex, qx, qy).c;
+            shade_alpha = s.in.shade.a;
+        } else {
+            Color shade{};
+            if constexpr (Stages::kShade) {
+                const SpanAttributes& a = s.attrs;
+                if (qx | qy)
+                    shade = Color{shade_channel(v[0], low32(a.step[0]), low32(a.step_y[0]), qx, qy),
+                                  shade_channel(v[1], low32(a.step[1]), low32(a.step_y[1]), qx, qy),
+                                  shade_channel(v[2], low32(a.step[2]), low32(a.step_y[2]), qx, qy),
+                                  shade_channel(v[3], low32(a.step[3]), low32(a.step_y[3]), qx, qy)};
+                else
+                    shade = Color{whole_shade_channel(v[0]), whole_shade_channel(v[1]), whole_shade_channel(v[2]),
+                                  whole_shade_channel(v[3])};
+            }
+            Color texel = s.in.texel0;  // without coordinates: sampled once for the span
+            if constexpr (Stages::kTextured && Stages::kTexels != SpanTexels::kAny) {
+                s.filtered_texel(tex, texel);
+            } else if constexpr (Stages::kTextured) {
+                sample_pixel(st, setup.samplers, s.attrs, tex, x, false, setup.yuv, s.in);
+                texel = s.in.texel0;
+            }
+            // Two-cycle mode's second cycle clamps the first's sum, as one-cycle mode's cycle does. A
+            // filtered texel lies in 0 .. 255, as the shade does: their product, rounded, needs no clamp.
+            auto times = [](int32_t t, int32_t sh) {
+                if constexpr (Stages::kTextured && Stages::kTexels != SpanTexels::kAny) return (t * sh + 0x80) >> 8;
+                return kTwoCycle ? combiner_clamp(first_cycle_channel(t, 0, sh, 0)) : combine_channel(t, 0, sh, 0);
+            };
+            c = Color{times(texel.r, shade.r), times(texel.g, shade.g), times(texel.b, shade.b), times(texel.a, shade.a)};
+            shade_alpha = shade.a;
+        }
+        c.a = std::min(c.a + alpha_dither, 255);
+        if (!s.passes_alpha_compare(c.a, x)) continue;
+        Color out = c;
+        if (last_sel != 0) {
+            out = fixed;
+        } else if constexpr (kTwoCycle) {
+            BlenderInputs b;
+            b.pixel = c;
+            b.shade_alpha = std::min(shade_alpha + alpha_dither, 255);
+            out = setup.forced_first.run(b);
+        }
+        const uint32_t addr = steps ? first_addr + static_cast<uint32_t>(x - x0) * bytes : pixel_address(s.img, x, s.y);
+        const int32_t dither = noise_dither ? dither_value(2, x, s.dither_y) : dither_row[x & 3];
+        // Every colour here lies in 0 .. 255: the combiner's clamped, the blender's 8 bits, the state's.
+        write_wide_color<true>(s.mem, s.img, addr, dither, out, zap ? 7 : samples - 1);
+    }
+}
+template <class Stages>
+void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
+    if (s.setup.lean_equation == LeanEquation::kTexelTimesShade)
+        draw_lean_pixels<LeanEquation::kTexelTimesShade>(s, x0, x1, coverage);
+    else
+        draw_lean_pixels<LeanEquation::kPlanned>(s, x0, x1, coverage);
+}
+
 // An 8-bit line's pixels through the write buffer (see ByteLine): every pixel the pipeline works
 // out, from the one holding the line's leftmost edge to the one holding its rightmost (the span's
 // alone without a coverage). Out of line, with stages of its own: the span's loop keeps its own in
@@ -751,14 +877,16 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean, SpanT
         return;
     }
     const ImageState& img = st.color;
-    if (img.size > kSize8) {
+    if constexpr (Lean) {
+        draw_lean_pixels(s, x0, x1, coverage);  // a lean image is of 16 or 32 bits
+    } else if (img.size > kSize8) {
         draw_each_pixel(s, x0, x1, coverage, nullptr);
-        return;
+    } else {
+        ByteLine bytes(img.size == kSize4 ? ByteLine::Kind::kFourBit : ByteLine::Kind::kEightBit);
+        draw_each_pixel(s, x0, x1, coverage, &bytes);
+        if (img.size == kSize8 && mem.write_buffer)
+            finish_byte_line<Stages>(mem, st, y, x0, x1, attrs, dx16, coverage, setup, bytes);
     }
-    ByteLine bytes(img.size == kSize4 ? ByteLine::Kind::kFourBit : ByteLine::Kind::kEightBit);
-    draw_each_pixel(s, x0, x1, coverage, &bytes);
-    if (img.size == kSize8 && mem.write_buffer)
-        finish_byte_line<Stages>(mem, st, y, x0, x1, attrs, dx16, coverage, setup, bytes);
 }
 
 // A 16-bit fill of the pixels at [addr, end): the fill word covers two pixels, so that each whole

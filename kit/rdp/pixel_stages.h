@@ -222,6 +222,8 @@ struct Channel5Table {
 };
 inline constexpr Channel5Table kChannel5{};
 inline uint32_t channel5(int32_t v, int32_t threshold) { return kChannel5.value[threshold & 7][std::clamp(v, 0, 255)]; }
+// The same for a channel known to lie in 0 .. 255.
+inline uint32_t channel5_of_byte(int32_t v, int32_t threshold) { return kChannel5.value[threshold & 7][v & 0xFF]; }
 // A 32-bit image's channel is dithered the same way: where a 16-bit one would be rounded up, its
 // low three bits are carried into the top five (at most 255); elsewhere it is kept whole.
 inline uint32_t channel8(int32_t v, int32_t threshold) {
@@ -247,11 +249,13 @@ inline int32_t dither_value(uint8_t sel, int32_t x, int32_t y) {
     }
 }
 
-// r5 g5 b5 of a 16-bit pixel (alpha bit clear); dither -1 truncates.
+// r5 g5 b5 of a 16-bit pixel (alpha bit clear); dither -1 truncates. `Bytes`: its channels are
+// known to lie in 0 .. 255.
+template <bool Bytes = false>
 inline uint16_t pack_rgb555(const Color& c, int32_t dither) {
     const int32_t threshold = dither < 0 ? 7 : dither;
-    return static_cast<uint16_t>((dither::channel5(c.r, threshold) << 11) | (dither::channel5(c.g, threshold) << 6) |
-                                 (dither::channel5(c.b, threshold) << 1));
+    auto five = [&](int32_t v) { return Bytes ? dither::channel5_of_byte(v, threshold) : dither::channel5(v, threshold); };
+    return static_cast<uint16_t>((five(c.r) << 11) | (five(c.g) << 6) | (five(c.b) << 1));
 }
 
 // A 32-bit pixel's two halfwords each take their own bit 0 as both hidden bits.
@@ -392,9 +396,24 @@ inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t add
     }
 }
 
-// A pixel's colour with its stored coverage (0 .. 7), dithered at column x and dither row `dither_y`. An 8-bit pixel keeps one channel, dithered as
-// a 32-bit image's: red at an even address, green at an odd one, through its line's `bytes` (which
-// write a 4-bit image's pixel as zero).
+// A pixel's colour with its stored coverage (0 .. 7), dithered at column x and dither row `dither_y`
+// (write_wide_color: a 16- or 32-bit pixel's, by the dither value; `Bytes` as pack_rgb555's). An
+// 8-bit pixel keeps one
+// channel, dithered as a 32-bit image's: red at an even address, green at an odd one, through its
+// line's `bytes` (which write a 4-bit image's pixel as zero).
+template <bool Bytes = false>
+inline void write_wide_color(const RdramView& mem, const ImageState& img, uint32_t addr, int32_t dither, const Color& c,
+                             uint32_t cvg) {
+    if (img.size == kSize32) {
+        const int32_t threshold = dither < 0 ? 7 : dither;
+        uint32_t w = (dither::channel8(c.r, threshold) << 24) | (dither::channel8(c.g, threshold) << 16) |
+                     (dither::channel8(c.b, threshold) << 8) | (cvg << 5);
+        store32_with_hidden(mem, addr, w);
+        return;
+    }
+    mem.store16(addr, static_cast<uint16_t>(pack_rgb555<Bytes>(c, dither) | (cvg >> 2)));
+    mem.store_hidden(addr, static_cast<uint8_t>(cvg & 3));
+}
 inline void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t dither_y,
                         const Color& c, uint32_t cvg, ByteLine* bytes) {
     const int32_t dither = dither_value(st.modes.rgb_dither_sel, x, dither_y);
@@ -402,15 +421,7 @@ inline void write_color(const RdramView& mem, const RenderState& st, uint32_t ad
         bytes->write(mem, addr, static_cast<uint8_t>(dither::channel8(addr & 1 ? c.g : c.r, dither < 0 ? 7 : dither)));
         return;
     }
-    if (st.color.size == kSize32) {
-        const int32_t threshold = dither < 0 ? 7 : dither;
-        uint32_t w = (dither::channel8(c.r, threshold) << 24) | (dither::channel8(c.g, threshold) << 16) |
-                     (dither::channel8(c.b, threshold) << 8) | (cvg << 5);
-        store32_with_hidden(mem, addr, w);
-        return;
-    }
-    mem.store16(addr, static_cast<uint16_t>(pack_rgb555(c, dither) | (cvg >> 2)));
-    mem.store_hidden(addr, static_cast<uint8_t>(cvg & 3));
+    write_wide_color(mem, st.color, addr, dither, c, cvg);
 }
 
 }  // namespace rdp

@@ -52,7 +52,8 @@ struct ReciprocalTable {
 };
 inline constexpr ReciprocalTable kReciprocals{};
 // A point is 2^28 / w for a normalised w; the quotient s x 2^15 / w is then s x point, shifted
-// right by 13 less the normalising shift (left, once w was normalised by 14, from 1).
+// right by 13 less the normalising shift (left, once w was normalised by 14, from 1): s times the
+// point shifted left by the normalising shift, then right by 13 (rounded down either way).
 constexpr int kQuotientShift = 13;
 // The quotient is kept to the range of an s10.5 coordinate.
 constexpr int64_t kQuotientMin = -0x8000, kQuotientMax = 0x7FFF;
@@ -78,11 +79,10 @@ inline TexCoord texture_coord(bool perspective, int64_t s, int64_t t, int64_t w)
     if (w_whole <= 0) return TexCoord{static_cast<int32_t>(kQuotientMax), static_cast<int32_t>(kQuotientMax)};
     const int shift = __builtin_clz(static_cast<uint32_t>(w_whole)) - __builtin_clz(uint32_t{kNormalisedTop});
     const int32_t normalised = static_cast<int32_t>(w_whole) << shift;
-    const int64_t reciprocal = kReciprocals.value[normalised - kNormalisedTop];
+    // (Under 2^28, shifted: s's 16 bits times it fit in 64.)
+    const int64_t scaled = int64_t{kReciprocals.value[normalised - kNormalisedTop]} << shift;
     auto divide = [&](int64_t v) {
-        const int64_t product = whole_part(v) * reciprocal;
-        const int64_t quotient = shift >= kQuotientShift ? product << (shift - kQuotientShift)
-                                                         : product >> (kQuotientShift - shift);
+        const int64_t quotient = (whole_part(v) * scaled) >> kQuotientShift;
         return static_cast<int32_t>(std::clamp(quotient, kQuotientMin, kQuotientMax));
     };
     return TexCoord{divide(s), divide(t)};

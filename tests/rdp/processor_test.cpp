@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kit/rdp/pipeline.h"
@@ -57,6 +58,25 @@ CommandList rows_sharing_after_a_long_batch_list() {
     const CommandList more = race_like_list(12, 300, 0x100000);
     list.insert(list.end(), more.begin(), more.end());
     return list;
+}
+
+// Lean spans (no depth, memory or next-pixel stages) are drawn by a loop of their own, which works
+// texel 0 times shade out from the pixel's own values: the race-like frame (one cycle, and two with
+// fog; CI4, CI8 and RGBA16 texels; partly covered edge pixels) and the untextured one leave the
+// bytes, hidden bits included, that every span through the general loop leaves.
+TEST(RdpPixelLoops, LeanSpansLeaveTheBytesOfTheGeneralLoop) {
+    const CommandList lists[] = {textured_race_list(21, 300, 0x100000, 0x300000), race_like_list(22, 300, 0x100000)};
+    for (const CommandList& list : lists) {
+        auto draw = [&](bool general) {
+            Rig rig;
+            store_race_textures(rig, 0x300000, 5);
+            rdp::use_general_pixel_loop(general);
+            rig.run(list);
+            rdp::use_general_pixel_loop(false);
+            return std::make_pair(rig.words, rig.cp.hidden_rdram());
+        };
+        EXPECT_TRUE(draw(false) == draw(true));
+    }
 }
 
 TEST(RdpTilePool, WritesTheSameBytesAsOneThread) {

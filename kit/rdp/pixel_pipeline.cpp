@@ -47,10 +47,8 @@ int32_t sign_extend_bits(int32_t v, int bits) {
 // A partly covered pixel takes it at its first covered sample, `qx` quarter pixels right and `qy`
 // sub-scanlines down, from the value to 2 fraction bits and the steps to 2 (13 bits each), summed
 // to 4 fraction bits. The 9 bits kept saturate: 0x100 .. 0x17F is 255, 0x180 .. 0x1FF went below 0.
-// A whole pixel's is the value's 9 bits above its 16 fraction bits.
-int32_t whole_shade_channel(int64_t v) { return combiner_clamp(low32(v) >> 16); }
-int32_t shade_channel(int64_t v, int32_t step, int32_t step_y, int qx, int qy) {
-    if (!(qx | qy)) return whole_shade_channel(v);
+// A whole pixel's is whole_shade_channel's.
+int32_t sampled_shade_channel(int64_t v, int32_t step, int32_t step_y, int qx, int qy) {
     const int32_t c = low32(v) >> 14;
     return combiner_clamp(((c << 2) + qx * sign_extend_bits(step >> 14, 13) + qy * sign_extend_bits(step_y >> 14, 13)) >> 4);
 }
@@ -463,14 +461,21 @@ struct SpanStages {
             for (int c = 0; c < 3; ++c) tex[c] += attrs.tex_dx[c];
     }
 
+    // The shade of a pixel with attributes `pv`, taken at its first covered sample `qx`, `qy`.
+    Color shade_at(const int64_t* pv, int qx, int qy) const {
+        if (!(qx | qy))
+            return Color{whole_shade_channel(pv[0]), whole_shade_channel(pv[1]), whole_shade_channel(pv[2]),
+                         whole_shade_channel(pv[3])};
+        auto channel = [&](int c) {
+            return sampled_shade_channel(pv[c], low32(attrs.step[c]), low32(attrs.step_y[c]), qx, qy);
+        };
+        return Color{channel(0), channel(1), channel(2), channel(3)};
+    }
+
     // The colour the combiner works out for pixel `px` with attributes `pv` and texture coordinates
     // `pt`, taken at its first covered sample `qx`, `qy`; sets the pixel's shade.
     Combined combine(int32_t px, const int64_t* pv, const int64_t* pt, int qx, int qy) {
-        if constexpr (Shade)
-            in.shade = Color{shade_channel(pv[0], low32(attrs.step[0]), low32(attrs.step_y[0]), qx, qy),
-                             shade_channel(pv[1], low32(attrs.step[1]), low32(attrs.step_y[1]), qx, qy),
-                             shade_channel(pv[2], low32(attrs.step[2]), low32(attrs.step_y[2]), qx, qy),
-                             shade_channel(pv[3], low32(attrs.step[3]), low32(attrs.step_y[3]), qx, qy)};
+        if constexpr (Shade) in.shade = shade_at(pv, qx, qy);
         if constexpr (Textured && Texels != SpanTexels::kAny) {
             filtered_texel(pt, in.texel0);
         } else if constexpr (Textured) {
@@ -770,17 +775,7 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
             shade_alpha = s.in.shade.a;
         } else {
             Color shade{};
-            if constexpr (Stages::kShade) {
-                const SpanAttributes& a = s.attrs;
-                if (qx | qy)
-                    shade = Color{shade_channel(v[0], low32(a.step[0]), low32(a.step_y[0]), qx, qy),
-                                  shade_channel(v[1], low32(a.step[1]), low32(a.step_y[1]), qx, qy),
-                                  shade_channel(v[2], low32(a.step[2]), low32(a.step_y[2]), qx, qy),
-                                  shade_channel(v[3], low32(a.step[3]), low32(a.step_y[3]), qx, qy)};
-                else
-                    shade = Color{whole_shade_channel(v[0]), whole_shade_channel(v[1]), whole_shade_channel(v[2]),
-                                  whole_shade_channel(v[3])};
-            }
+            if constexpr (Stages::kShade) shade = s.shade_at(v, qx, qy);
             Color texel = s.in.texel0;  // without coordinates: sampled once for the span
             if constexpr (Stages::kTextured && Stages::kTexels != SpanTexels::kAny) {
                 s.filtered_texel(tex, texel);

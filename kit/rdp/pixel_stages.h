@@ -22,6 +22,9 @@ struct CombinerClampTable {
 };
 inline constexpr CombinerClampTable kCombinerClamp{};
 inline int32_t combiner_clamp(int32_t value) { return kCombinerClamp.value[value & 0x1FF]; }
+// A whole pixel's shade channel as the combiner reads it: the 9 bits of its attribute (s15.16, kept
+// to 32 bits) above the 16 fraction bits, clamped.
+inline int32_t whole_shade_channel(int64_t v) { return combiner_clamp(static_cast<int32_t>(static_cast<uint32_t>(v)) >> 16); }
 
 // The combiner's inputs hold 9 bits, read as -128 .. 383 (0x180 .. 0x1FF below zero, as its sum's
 // clamp reads them): a value made outside 0 .. 255 (a converted YUV texel) wraps into that range.
@@ -398,9 +401,8 @@ inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t add
 
 // A pixel's colour with its stored coverage (0 .. 7), dithered at column x and dither row `dither_y`
 // (write_wide_color: a 16- or 32-bit pixel's, by the dither value; `Bytes` as pack_rgb555's). An
-// 8-bit pixel keeps one
-// channel, dithered as a 32-bit image's: red at an even address, green at an odd one, through its
-// line's `bytes` (which write a 4-bit image's pixel as zero).
+// 8-bit pixel keeps one channel, dithered as a 32-bit image's: red at an even address, green at an
+// odd one, through its line's `bytes` (which write a 4-bit image's pixel as zero).
 template <bool Bytes = false>
 inline void write_wide_color(const RdramView& mem, const ImageState& img, uint32_t addr, int32_t dither, const Color& c,
                              uint32_t cvg) {

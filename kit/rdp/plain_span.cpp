@@ -294,10 +294,6 @@ private:
 
 std::atomic<PlainSpanHook> plain_span_hook{nullptr};
 
-// A whole pixel's shade channel: its attribute's whole part (s15.16, kept to 32 bits) as the
-// combiner reads it (see shade_channel in pixel_pipeline.cpp, at the pixel's own sample).
-inline int32_t whole_pixel_shade(int64_t v) { return combiner_clamp(static_cast<int32_t>(static_cast<uint32_t>(v)) >> 16); }
-
 // TexelOnly: the combined colour is texel 0 itself (the cycle's D alone), which needs no clamp.
 // PerPixel: the dithers, the alpha compare's threshold and the combiner's noise are worked out for
 // each pixel (they may take noise), rather than read from the line's row of the dither matrices.
@@ -473,8 +469,8 @@ template <class Texels, bool Shade, bool TexelOnly, bool PerPixel>
         } else {
             texels.sample(in.texel0);
             if constexpr (Shade)
-                in.shade = Color{whole_pixel_shade(shade[0]), whole_pixel_shade(shade[1]), whole_pixel_shade(shade[2]),
-                                 whole_pixel_shade(shade[3])};
+                in.shade = Color{whole_shade_channel(shade[0]), whole_shade_channel(shade[1]),
+                                 whole_shade_channel(shade[2]), whole_shade_channel(shade[3])};
             if constexpr (PerPixel) in.noise = setup.needs_noise ? static_cast<int32_t>(pixel_noise(x, y) & 0xFF) : 0;
             c = d_only ? Color{combiner_clamp(*d[0]), combiner_clamp(*d[1]), combiner_clamp(*d[2]), combiner_clamp(*d[3])}
                        : run_combiner(plan);

@@ -6,12 +6,16 @@
 // picture) tell whether the machine keeps up: when they fall behind for a few seconds, the scale
 // steps down to the next smaller one, with one log line. A scale the player set is never changed.
 //
-// Only pictures the size of the measured one judge the scale. The start-up screens are 640 pixels
-// wide and interlaced, the menus interlaced: their scan-outs cost four and two times a race's at the
-// same scale, at every retrace, while they show still or 30 Hz screens, so a scale that keeps up in
-// the race may fall behind there. A window in which such a picture was scanned out is not judged,
-// and it breaks a run of windows behind: the scale steps down only when the race's own pictures fall
-// behind for seconds in a row.
+// Images wider than the measured frame (the start-up screens are 640 pixels wide) are drawn at the
+// smaller scale that gives their lines the measured frame's upscaled length: at the full scale their
+// drawing and scan-out cost four times a race's, and the start-up's first seconds fell to a fifth
+// of the game's frames.
+//
+// Only pictures the size of the measured one judge the scale. The menus are interlaced: their
+// scan-outs cost two times a race's at the same scale, at every retrace, while they show still or
+// 30 Hz screens, so a scale that keeps up in the race may fall behind there. A window in which such a
+// picture was scanned out is not judged, and it breaks a run of windows behind: the scale steps down
+// only when the race's own pictures fall behind for seconds in a row.
 #include <cstdint>
 
 namespace zrv::video {
@@ -37,7 +41,8 @@ constexpr double kLateShareBehind = 0.15;
 constexpr int kJudgedWindows = 3;
 // The picture the start measured, in console pixels: a race's 320 x 240. A scan-out of more (at the
 // scale in effect) keeps its window from being judged.
-constexpr uint64_t kMeasuredPicturePixels = 320 * 240;
+constexpr uint32_t kMeasuredPictureWidth = 320;
+constexpr uint64_t kMeasuredPicturePixels = uint64_t{kMeasuredPictureWidth} * 240;
 
 struct AutomaticScale {
     bool automatic = false;  // the start chose the scale: only then is it ever changed

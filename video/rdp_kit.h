@@ -50,6 +50,9 @@ public:
     // The automatic scale stepping down in play: the processor draws at `scale` from the next command
     // on, once what was queued before is drawn.
     virtual void set_internal_scale(unsigned) {}
+    // Images wider than `console_pixels` are drawn and scanned out at a smaller scale (see the
+    // processor's set_full_scale_width); set once after the processor is made.
+    virtual void set_full_scale_width(uint32_t) {}
 };
 
 // The kit over a real Vulkan device and the CPU command processor. Each call makes a fresh one.

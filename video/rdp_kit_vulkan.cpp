@@ -51,6 +51,7 @@ public:
     void begin_frame_context() override { processor_->begin_frame_context(); }
     void set_point_textures(bool on) override { processor_->set_point_textures(on); }
     void set_internal_scale(unsigned scale) override { processor_->set_upscale(scale); }
+    void set_full_scale_width(uint32_t console_pixels) override { processor_->set_full_scale_width(console_pixels); }
 
 private:
     rdp::VulkanDevice device_;

@@ -125,6 +125,10 @@ bool start_back_end(RdpKit& kit, uint8_t* rdram, uint64_t rdram_size, int32_t gp
     // unless ZRV_NO_PRIO is set.
     rdp::set_worker_start_hook(shell::raise_thread_priority);
     kit.create_processor(rdram, rdram_size, rdram_size / 8, flags);
+    // The automatic scale was measured on a race's frame: a wider image (the 640-pixel start-up
+    // screens) comes at the scale that gives it the race's upscaled line length, so that its frames
+    // cost what was measured rather than four times as much. A scale the player set holds everywhere.
+    if (automatic) kit.set_full_scale_width(kMeasuredPictureWidth);
     if (!kit.device_supported()) {
         std::printf("[rdp-vk] dispositivo nao suporta o ParaLLEl-RDP\n");
         kit.destroy_processor();

@@ -85,6 +85,13 @@ void CommandProcessor::set_upscaled_memory_limit(size_t bytes) {
     if (upscaler_) upscaler_->set_memory_limit(bytes);
 }
 
+void CommandProcessor::set_full_scale_width(uint32_t console_pixels) {
+    if (console_pixels == full_scale_width_) return;
+    full_scale_width_ = console_pixels;
+    // A new upscaler at the same scale takes the bound: the images made under the old one are dropped.
+    if (upscaler_) set_upscale(scale_of(flags_));
+}
+
 void CommandProcessor::set_upscale(unsigned scale) {
     const uint32_t flag = upscaling_flag(scale);
     // Once everything queued is drawn, upscaled pass included, the worker touches neither the renderer
@@ -93,7 +100,8 @@ void CommandProcessor::set_upscale(unsigned scale) {
     renderer_->set_upscaler(nullptr);
     upscaler_.reset();
     if (flag != 0) {
-        upscaler_ = std::make_unique<Upscaler>(view(), pool_.get(), scale_of(flag), flags_ & kSuperSampledReadBack);
+        upscaler_ = std::make_unique<Upscaler>(view(), pool_.get(), scale_of(flag), flags_ & kSuperSampledReadBack,
+                                               full_scale_width_);
         if (upscaled_memory_limit_ != 0) upscaler_->set_memory_limit(upscaled_memory_limit_);
     }
     renderer_->set_upscaler(upscaler_.get());
@@ -105,8 +113,8 @@ bool CommandProcessor::upscaled_image(uint32_t address, UpscaledImage& image) {
     if (!upscaler_ || !upscaler_->active()) return false;
     for (Surface* s : upscaler_->surfaces()) {
         if (s->addr != (address & 0xFFFFFFu)) continue;
-        image.width = s->width * upscaler_->scale();
-        image.height = s->rows * upscaler_->scale();
+        image.width = s->width * s->scale;
+        image.height = s->rows * s->scale;
         image.bits = s->size == kSize32 ? 32 : 16;
         image.bytes = s->bytes;
         image.hidden = s->hidden;

@@ -712,6 +712,7 @@ struct Surface {
     uint32_t addr = 0;   // native image: address, pixel size, width in pixels, rows
     uint8_t size = kSize16;
     uint32_t width = 0, rows = 0;
+    unsigned scale = 1;  // upscaled pixels per console pixel, each way: the upscaler's scale for the width
     std::vector<uint8_t> bytes, hidden;  // upscaled pixels, words in host order like game memory
     uint32_t shadow_base = 0;            // the shadow's first game-memory word
     std::vector<uint8_t> shadow;
@@ -737,9 +738,11 @@ constexpr size_t kDefaultUpscaledMemory = size_t{384} << 20;
 
 class Upscaler {
 public:
-    Upscaler(RdramView native, TilePool* pool, unsigned scale, bool ss_readback);
+    Upscaler(RdramView native, TilePool* pool, unsigned scale, bool ss_readback, uint32_t full_scale_width = 0);
     ~Upscaler();
     unsigned scale() const { return active_ ? scale_ : 1; }
+    // The scale of an image `width` console pixels wide (1: drawn natively only), see full_scale_width_.
+    unsigned scale_for(uint32_t width) const;
     bool active() const { return active_; }
     void set_memory_limit(size_t bytes) { limit_ = bytes; }
 
@@ -782,6 +785,12 @@ private:
     TilePool* pool_;
     unsigned scale_;
     bool ss_readback_;
+    // Images wider than this many console pixels (0: none) are drawn at half the scale for each
+    // doubling of their width, so that none has longer upscaled lines than an image this wide at the
+    // full scale. The cost of a frame and of its scan-out grows with its upscaled pixels: an owner that
+    // chose the scale from a frame of this width keeps wider frames (a 640-pixel start-up screen
+    // costs four times a 320-pixel race at the same scale) within what it measured.
+    uint32_t full_scale_width_;
     bool active_ = true;
     std::atomic<size_t> limit_{kDefaultUpscaledMemory};
     size_t used_ = 0;

@@ -141,8 +141,13 @@ public:
     uint32_t flags() const { return flags_; }
 
     // The scale the pictures come at: the flags' upscaling, or 1 without it or once the memory for
-    // it could not be had.
+    // it could not be had. Images wider than the full-scale width come at a smaller one.
     unsigned upscale() const;
+    // Images wider than `console_pixels` (0, the start: no bound) are drawn and scanned out at half
+    // the scale for each doubling of their width (down to the console's own), so that none costs more
+    // upscaled pixels a line than an image that wide at the full scale. Like set_upscale, drawn
+    // images are dropped and scan out natively until they are drawn again.
+    void set_full_scale_width(uint32_t console_pixels);
     // Bounds the upscaled images' memory (the least recently drawn go first). Before drawing.
     void set_upscaled_memory_limit(size_t bytes);
     // Draws from now on at `scale` (1, 2, 4 or 8; other values round down to one of them): everything
@@ -196,6 +201,7 @@ private:
     std::vector<uint8_t> hidden_;
     uint32_t flags_;
     size_t upscaled_memory_limit_ = 0;  // 0: the upscaler's own bound
+    uint32_t full_scale_width_ = 0;     // 0: every image at the full scale
     uint32_t vi_regs_[kViRegisterCount] = {};
     // The last picture scanned out: each scan-out writes it anew (weaving the next field onto it), and
     // it is shown again while the VI's input is invalid.

@@ -15,7 +15,8 @@
 namespace rdp {
 
 struct Upscaler::Job {
-    std::shared_ptr<Surface> color, depth;
+    std::shared_ptr<Surface> color, depth;  // both of the colour image's width, so of one scale
+    unsigned scale = 1;
     uint32_t row0 = 0, row1 = 0;
     std::vector<RenderState> states;
     std::vector<Primitive> batch;
@@ -98,8 +99,8 @@ void scale_in_place(Primitive& p, unsigned scale) {
 
 }  // namespace
 
-Upscaler::Upscaler(RdramView native, TilePool* pool, unsigned scale, bool ss_readback)
-    : native_(native), pool_(pool), scale_(scale), ss_readback_(ss_readback) {}
+Upscaler::Upscaler(RdramView native, TilePool* pool, unsigned scale, bool ss_readback, uint32_t full_scale_width)
+    : native_(native), pool_(pool), scale_(scale), ss_readback_(ss_readback), full_scale_width_(full_scale_width) {}
 
 Upscaler::~Upscaler() = default;
 
@@ -182,6 +183,7 @@ void Upscaler::take_primitives(const std::vector<RenderState>& states, const std
         job.depth->depth_this_frame = true;
     }
     job.color->color_this_frame = true;
+    job.scale = job.color->scale;
     job.row0 = static_cast<uint32_t>(row0);
     job.row1 = static_cast<uint32_t>(row1);
     // Only the rows new to the job: the native pass has drawn none of them yet.
@@ -270,7 +272,7 @@ void Upscaler::run_pending() {
                 prepare_job(*pending_[k]);
                 // A pooled run scales its primitives in its first jobs.
                 if (!pooled)
-                    for (Primitive& p : pending_[k]->batch) scale_in_place(p, scale_);
+                    for (Primitive& p : pending_[k]->batch) scale_in_place(p, pending_[k]->scale);
             }
             draw_jobs(first, end, pooled);
             first = end;
@@ -298,13 +300,13 @@ void Upscaler::bin_job(size_t k) {
     }
     for (size_t i = 0; i < job.batch.size(); ++i) {
         const Primitive& p = job.batch[i];
-        bins_.add_lines(p, job.states[p.state], scale_);
+        bins_.add_lines(p, job.states[p.state], job.scale);
         bin_items_.push_back({job_index, static_cast<uint32_t>(i)});
     }
 }
 
 void Upscaler::prepare_job(Job& job) {
-    const unsigned n = scale_;
+    const unsigned n = job.scale;
     job.color_view = job.color->view();
     const bool own_depth = job.depth && job.depth != job.color;
     if (own_depth) job.depth_view = job.depth->view();
@@ -325,9 +327,9 @@ void Upscaler::prepare_job(Job& job) {
 }
 
 void Upscaler::draw_jobs(size_t first, size_t end, bool pooled) {
-    const unsigned n = scale_;
     auto draw_changes = [&](const Job& job, Band band) {
         // A console pixel's block is n lines, inside one band's eight: n divides 8.
+        const unsigned n = job.scale;
         for (const Job::Change& c : job.changes)
             if (band.owns(static_cast<int32_t>(c.y * n)))
                 replicate_pixel(*c.surface, n, c.x, c.y, c.value, c.hidden0, c.hidden1);
@@ -362,7 +364,10 @@ void Upscaler::draw_jobs(size_t first, size_t end, bool pooled) {
                 const size_t items = bin_items_.size(), from = items * task / slices, to = items * (task + 1) / slices;
                 for (size_t k = from; k < to; ++k) {
                     const BinItem item = bin_items_[k];
-                    if (item.primitive != kChangesItem) scale_in_place(pending_[item.job]->batch[item.primitive], n);
+                    if (item.primitive != kChangesItem) {
+                        Job& job = *pending_[item.job];
+                        scale_in_place(job.batch[item.primitive], job.scale);
+                    }
                 }
                 scaled.fetch_add(1, std::memory_order_release);
                 return;

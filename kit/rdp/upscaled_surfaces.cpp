@@ -133,16 +133,25 @@ bool Upscaler::make_room(size_t bytes, const Surface* keep) {
     return true;
 }
 
+unsigned Upscaler::scale_for(uint32_t width) const {
+    if (!active_) return 1;
+    unsigned n = scale_;
+    while (n > 1 && full_scale_width_ != 0 && uint64_t{width} * n > uint64_t{full_scale_width_} * scale_) n /= 2;
+    return n;
+}
+
 std::shared_ptr<Surface> Upscaler::surface_for(uint32_t addr, uint8_t size, uint32_t width, uint32_t rows) {
     const uint32_t bpp = size == kSize32 ? 4 : 2;
+    // An image too wide to be upscaled at all is drawn natively only.
+    const unsigned n = scale_for(width);
+    if (n == 1) return nullptr;
     // Rows that would leave game memory are not drawn at all.
     const uint64_t row_bytes = uint64_t{width} * bpp;
     if (addr >= native_.size) return nullptr;
     rows = static_cast<uint32_t>(std::min<uint64_t>({rows, kMaxSurfaceRows, (native_.size - addr) / row_bytes}));
     if (rows == 0) return nullptr;
-    const uint64_t n = scale_;
     auto sizes = [&](uint32_t r, uint64_t& pixels, uint64_t& shadow) {
-        pixels = uint64_t{width} * n * r * n * bpp;
+        pixels = uint64_t{width} * n * r * uint64_t{n} * bpp;
         shadow = ((addr + r * row_bytes + 3) & ~uint64_t{3}) - (addr & ~3u);
         return pixels + pixels / 8 + 1 + shadow;
     };
@@ -172,6 +181,7 @@ std::shared_ptr<Surface> Upscaler::surface_for(uint32_t addr, uint8_t size, uint
             s->addr = addr;
             s->size = size;
             s->width = width;
+            s->scale = n;
             s->shadow_base = addr & ~3u;
             s->last_drawn = ++clock_;
         }
@@ -180,7 +190,7 @@ std::shared_ptr<Surface> Upscaler::surface_for(uint32_t addr, uint8_t size, uint
         s->hidden.resize(pixels / 8 + 1);
         s->shadow.resize(shadow);
         s->rows = rows;
-        replicate_rows(native_, *s, scale_, old_rows, rows);
+        replicate_rows(native_, *s, n, old_rows, rows);
         copy_words_to_shadow(native_, *s, rows_words(*s, old_rows, rows));
         if (!old_rows) surfaces_.push_back(s);
     } catch (const std::bad_alloc&) {
@@ -216,10 +226,10 @@ std::vector<Surface*> Upscaler::surfaces() {
 void Upscaler::frame_end() {
     if (active_ && ss_readback_) {
         run_pending();
-        const uint32_t n = scale_, count = n * n;
         for (const auto& sp : surfaces_) {
             Surface& s = *sp;
             if (!s.color_this_frame || s.depth_this_frame) continue;
+            const uint32_t n = s.scale, count = n * n;
             const RdramView up = s.view();
             const uint32_t bpp = s.bytes_per_pixel(), stride = s.width * n;
             for (uint32_t y = 0; y < s.rows; ++y)

@@ -133,14 +133,16 @@ bool scan_out(const RdramView& mem, const uint32_t* regs, const ScanoutOptions& 
     const uint32_t fx0 = x_offset >> 10, fy0 = y_offset >> 10;
     vi::UpscaledSource up;
     if (upscaler) {
-        up.scale = upscaler->scale();
+        // The picture comes at the scale its frame buffer's images are drawn at, which their width sets.
+        up.scale = upscaler->scale_for(regs[kViWidth] & 0xFFF);
         const uint64_t native = uint64_t{std::min(fetch_w, vi::kMaxFetch)} * std::min(fetch_h, vi::kMaxFetch);
         while (up.scale > 1 && native * up.scale * up.scale > kMaxUpscaledPicture) {
             up.scale /= 2;
             up.step *= 2;
         }
         up.surface = upscaler->surface_at(RdramView::mask(regs[kViOrigin]), type == 3 ? kSize32 : kSize16);
-        if (up.surface && up.surface->width != (regs[kViWidth] & 0xFFF)) up.surface = nullptr;
+        if (up.surface && (up.surface->width != (regs[kViWidth] & 0xFFF) || up.surface->scale != up.scale * up.step))
+            up.surface = nullptr;
     }
     const uint32_t n = up.scale;
     // Every pixel is sampled at the same fraction past its fetched pixel: the offsets' fractions, in

@@ -579,6 +579,47 @@ TEST(RdpUpscale, ScaleChangedBetweenFramesDrawsTheNextFrameAsAProcessorMadeAtTha
     }
 }
 
+// With a full-scale width of 320 at 4x, an image twice as wide is drawn and scanned out at 2x and the
+// widest one the RDP takes (1,024 pixels) natively only: byte for byte what a processor made at that scale
+// draws and shows, game memory the console's.
+TEST(RdpUpscale, ImagesWiderThanTheFullScaleWidthComeAtHalfTheScaleForEachDoubling) {
+    struct Case {
+        uint32_t width;
+        unsigned scale;
+        uint32_t flags;
+    };
+    for (const Case c : {Case{320, 4, k4x}, Case{640, 2, k2x}, Case{1024, 1, 0}}) {
+        SCOPED_TRACE(c.width);
+        CommandList frame = textured_race_list(5, 150, kOrigin, kTextures);
+        frame[0] = set_color_image(kSize16, c.width, kOrigin);
+        Rig bounded(2, k4x), fresh(2, c.flags);
+        bounded.cp.set_full_scale_width(320);
+        for (Rig* r : {&bounded, &fresh}) {
+            store_race_textures(*r, kTextures, 3);
+            r->run(frame);
+            show_320x240(*r, kSize16);
+            r->cp.set_vi_register(rdp::kViWidth, c.width);
+            r->cp.set_vi_register(rdp::kViXScale, 0x200 * c.width / 320);
+        }
+        EXPECT_TRUE(bounded.words == fresh.words);
+        EXPECT_TRUE(bounded.cp.hidden_rdram() == fresh.cp.hidden_rdram());
+        rdp::UpscaledImage got, want;
+        ASSERT_EQ(bounded.cp.upscaled_image(kOrigin, got), c.scale > 1);
+        if (c.scale > 1) {
+            ASSERT_TRUE(fresh.cp.upscaled_image(kOrigin, want));
+            EXPECT_EQ(got.width, c.width * c.scale);
+            EXPECT_TRUE(got.bytes == want.bytes);
+            EXPECT_TRUE(got.hidden == want.hidden);
+        }
+        const ScaledPicture shown = scan(bounded), made = scan(fresh);
+        ASSERT_EQ(shown.h, 240u * c.scale);
+        ASSERT_EQ(shown.w, made.w);
+        size_t differ = 0;
+        for (size_t i = 0; i < shown.px.size(); ++i) differ += same(shown.px[i], made.px[i]) ? 0 : 1;
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
 // Random command words drawn at 2x stay inside game memory's view (between guard bytes) and give the
 // same game memory as at 1x; the scan-out of what they left is whole.
 TEST(RdpUpscale, RandomWordsStayInsideTheViewAndMatchTheNativeDrawing) {

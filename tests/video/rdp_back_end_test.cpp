@@ -70,6 +70,7 @@ public:
     void scanout_sync(std::vector<uint8_t>&, unsigned& w, unsigned& h, const rdp::ScanoutOptions&) override { w = h = 0; }
     void begin_frame_context() override { calls.push_back("frame context"); }
     void set_internal_scale(unsigned scale) override { calls.push_back("scale " + std::to_string(scale)); }
+    void set_full_scale_width(uint32_t width) override { calls.push_back("full-scale width " + std::to_string(width)); }
     // Frame plus scan-out at each scale, as the CPU would measure them.
     std::map<unsigned, double> costs{{4, 40.0}, {2, 12.0}};
     double frame_cost_ms(unsigned scale) override {
@@ -208,6 +209,8 @@ TEST_F(BackEnd, TheAutomaticScaleIsTheLargestWhoseFrameFitsTheKitsShareOfTheFram
             << out;
         EXPECT_EQ(zrv::shell::global_settings.internal_scale, c.want_scale);
         EXPECT_NE(std::find(k.calls.begin(), k.calls.end(), c.want_flags), k.calls.end());
+        // Wider images than the measured race frame's come at a smaller scale.
+        EXPECT_NE(std::find(k.calls.begin(), k.calls.end(), "full-scale width 320"), k.calls.end());
         EXPECT_EQ(k.calls.back(), "supported");
         EXPECT_TRUE(automatic_scale().automatic);
         EXPECT_EQ(automatic_scale().scale, c.want_scale);
@@ -222,6 +225,7 @@ TEST_F(BackEnd, TheAutomaticScaleIsTheLargestWhoseFrameFitsTheKitsShareOfTheFram
     EXPECT_TRUE(start_back_end(k, mem.rdram(), 0x800000, -1));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::count_if(k.calls.begin(), k.calls.end(), [](const std::string& c) { return c.rfind("measure", 0) == 0; }), 0);
+    EXPECT_EQ(std::count_if(k.calls.begin(), k.calls.end(), [](const std::string& c) { return c.rfind("full-scale", 0) == 0; }), 0);
     EXPECT_FALSE(automatic_scale().automatic);
     EXPECT_EQ(automatic_scale().scale, 4);
     set_rdp_kit(&kit);

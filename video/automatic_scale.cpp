@@ -22,9 +22,10 @@ void reset_automatic_scale(bool automatic, int scale) {
     a.scale = scale;
 }
 
-void note_scanned_picture(AutomaticScale& a, unsigned width, unsigned height) {
+void note_scanned_picture(AutomaticScale& a, unsigned width, unsigned height, uint32_t image_width) {
     const uint64_t scale = static_cast<uint64_t>(a.scale);
-    if (uint64_t{width} * height > kMeasuredPicturePixels * scale * scale) a.larger_picture = true;
+    if (uint64_t{width} * height > kMeasuredPicturePixels * scale * scale || image_width > kMeasuredPictureWidth)
+        a.larger_picture = true;
 }
 
 int automatic_scale_step(AutomaticScale& a, uint64_t retraces, uint64_t late) {

@@ -11,7 +11,10 @@
 // drawing and scan-out cost four times a race's, and the start-up's first seconds fell to a fifth
 // of the game's frames.
 //
-// Only pictures the size of the measured one judge the scale. The menus are interlaced: their
+// Only pictures the size of the measured one judge the scale. The start-up screens, even at their
+// smaller scale, are not: their frames cost more than a race's at the console's own resolution
+// already (the first one's 480 texture rectangles, each with a texture load of its own, took 12 to
+// 17 ms a frame at 1x, a race-like frame about 2), so their lateness tells nothing of the scale. The menus are interlaced: their
 // scan-outs cost two times a race's at the same scale, at every retrace, while they show still or
 // 30 Hz screens, so a scale that keeps up in the race may fall behind there. A window in which such a
 // picture was scanned out is not judged, and it breaks a run of windows behind: the scale steps down
@@ -61,9 +64,9 @@ AutomaticScale& automatic_scale();
 // The start's choice: the scale in effect and whether the program chose it.
 void reset_automatic_scale(bool automatic, int scale);
 
-// A scan-out of a picture of this size (in pixels at the scale in effect) went out in the current
-// window.
-void note_scanned_picture(AutomaticScale& a, unsigned width, unsigned height);
+// A scan-out of a picture of this size (in pixels at the scale in effect), of a frame buffer
+// `image_width` console pixels wide, went out in the current window.
+void note_scanned_picture(AutomaticScale& a, unsigned width, unsigned height, uint32_t image_width);
 
 // Feeds the running counts of retraces and of retraces that showed the previous picture because
 // their scan-out came late. Returns the scale to step down to (now in effect in `a`), or 0 to keep

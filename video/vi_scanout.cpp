@@ -169,7 +169,7 @@ void real_scanout(const RdpWorkItem& item, bool capture_due, double log_now) {
         pixels.clear();
         w = h = 0;
     }
-    note_scanned_picture(automatic_scale(), w, h);
+    note_scanned_picture(automatic_scale(), w, h, current_vi_regs.width & 0xFFF);
     DisplayOrder& o = display_order();
     if (w != 0 && run_switches.display_order) {
         o.prev_frame = pixels;

@@ -237,12 +237,13 @@ TEST_F(BackEnd, TheAutomaticScaleIsTheLargestWhoseFrameFitsTheKitsShareOfTheFram
 // The step down, from running counts of retraces and of those that showed the previous picture: a
 // window of 60 retraces falls behind with 15 late, three judged windows in a row step the scale down
 // once, and the smaller scale is judged from its own first window. A window that scanned out a picture
-// larger than the measured race's is not judged and breaks the run.
+// larger than the measured race's, or of a wider frame buffer, is not judged and breaks the run.
 TEST(AutomaticScaleInPlay, ThreeWindowsBehindStepDownOneScaleAndOnlyAnAutomaticOne) {
     struct Feed {
         uint64_t retraces, late;
         int want;  // the scale stepped down to, or 0
         unsigned width = 0, height = 0;  // a picture scanned out in the window this feed ends, if any
+        uint32_t image_width = 320;      // its frame buffer's width
     };
     struct Case {
         const char* what;
@@ -284,6 +285,16 @@ TEST(AutomaticScaleInPlay, ThreeWindowsBehindStepDownOneScaleAndOnlyAnAutomaticO
           {420, 350, 0, 640, 474},
           {480, 400, 1, 640, 474}},
          1},
+        // At 4x the start-up screens' 640 x 474 come at 2x, as large as the race's pictures at 4x.
+        {"the start-up screens at their smaller scale are not judged", true, 4,
+         {{0, 0, 0},
+          {60, 50, 0, 1280, 948, 640},
+          {120, 100, 0, 1280, 948, 640},
+          {180, 150, 0, 1280, 948, 640},
+          {240, 200, 0, 1280, 960},
+          {300, 250, 0, 1280, 960},
+          {360, 300, 2, 1280, 960}},
+         2},
         {"a larger picture breaks a run of windows behind", true, 4,
          {{0, 0, 0}, {60, 30, 0}, {120, 60, 0, 1280, 960}, {180, 90, 0, 2560, 1896}, {240, 120, 0}, {300, 150, 0},
           {360, 180, 2}},
@@ -295,7 +306,8 @@ TEST(AutomaticScaleInPlay, ThreeWindowsBehindStepDownOneScaleAndOnlyAnAutomaticO
         a.automatic = c.automatic;
         a.scale = c.scale;
         for (size_t i = 0; i < c.feeds.size(); i++) {
-            if (c.feeds[i].width != 0) note_scanned_picture(a, c.feeds[i].width, c.feeds[i].height);
+            if (c.feeds[i].width != 0)
+                note_scanned_picture(a, c.feeds[i].width, c.feeds[i].height, c.feeds[i].image_width);
             EXPECT_EQ(automatic_scale_step(a, c.feeds[i].retraces, c.feeds[i].late), c.feeds[i].want) << "feed " << i;
         }
         EXPECT_EQ(a.scale, c.final_scale);

@@ -89,7 +89,8 @@ void CommandProcessor::set_full_scale_width(uint32_t console_pixels) {
     if (console_pixels == full_scale_width_) return;
     full_scale_width_ = console_pixels;
     // A new upscaler at the same scale takes the bound: the images made under the old one are dropped.
-    if (upscaler_) set_upscale(scale_of(flags_));
+    // One that gave up for want of memory stays given up; the next scale set takes the bound.
+    if (upscaler_ && upscaler_->active()) set_upscale(scale_of(flags_));
 }
 
 void CommandProcessor::set_upscale(unsigned scale) {

@@ -158,9 +158,12 @@ struct SpanSetup {
     bool counts_samples = false;  // whether any stage sees a pixel's coverage short of full
     bool plain_writes = false;    // see plain_writes()
     bool lean = false;            // see lean_span()
+    bool memory = false;          // see memory_span()
     LeanEquation lean_equation = LeanEquation::kPlanned;
     // The colour dither by dither row and column, -1 for none; noise is drawn per pixel instead.
     int8_t dither_rows[4][4] = {};
+    // The alpha dither by dither row and column, where it is not noise (none: 0).
+    int8_t alpha_dither_rows[4][4] = {};
     // A lean two-cycle span's first blender cycle, planned from `basis`.
     ForcedFirstCycle forced_first;
     uint32_t prim_dz = 1;
@@ -219,6 +222,16 @@ bool lean_span(const RenderState& st, const SpanSetup& setup) {
     return !m.antialias_en && !m.cvg_times_alpha && !m.alpha_cvg_select && !m.key_en && !m.image_read_en &&
            !setup.reads_memory && !setup.reads_coverage && !m.color_on_cvg && !m.force_blend && !m.z_compare_en &&
            !m.z_update_en && !(m.cycle_type == kTwoCycle && m.alpha_compare_en) && st.color.size >= kSize16;
+}
+
+// Whether a span that is not lean runs none of the stages the memory spans' loop leaves out (see
+// draw_memory_pixels): a key, coverage times alpha, colour on coverage, two-cycle mode's compare of
+// the next pixel's alpha; and writes a 16- or 32-bit image. Most depth-tested, blended or
+// anti-aliased triangles' spans.
+bool memory_span(const RenderState& st, const SpanSetup& setup) {
+    const OtherModes& m = st.modes;
+    return !setup.lean && !m.key_en && !m.cvg_times_alpha && !m.color_on_cvg &&
+           !(m.cycle_type == kTwoCycle && m.alpha_compare_en) && st.color.size >= kSize16;
 }
 
 // The equation a lean span's loop works out (see LeanEquation). Texel 0 times shade: A texel 0,
@@ -313,6 +326,7 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
                            m.cvg_times_alpha || m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
     setup.plain_writes = !general_only && plain_writes(st);
     setup.lean = !general_only && lean_span(st, setup);
+    setup.memory = !general_only && memory_span(st, setup);
     setup.forced_first = ForcedFirstCycle(st);
     setup.yuv = false;
     setup.reads_palette = false;
@@ -337,6 +351,10 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
     for (int32_t row = 0; row < 4; ++row)
         for (int32_t k = 0; k < 4; ++k)
             setup.dither_rows[row][k] = static_cast<int8_t>(m.rgb_dither_sel == 2 ? 0 : dither_value(m.rgb_dither_sel, k, row));
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t k = 0; k < 4; ++k)
+            setup.alpha_dither_rows[row][k] = static_cast<int8_t>(
+                m.alpha_dither_sel >= 2 ? 0 : alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, k, row));
     setup.prim_dz = primitive_depth_slope(st.prim_dz);
     // Noise feeds the combiner's noise input and the dithered alpha compare only.
     setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;
@@ -632,9 +650,15 @@ struct SpanStages {
     // The blender's output for a pixel of combined colour `c` at `addr`.
     Color blend(const Color& c, uint32_t addr, int32_t alpha_dither, int32_t shift_a, int32_t shift_b,
                 Blend blend) const {
+        return blend_over(c, reads_memory ? read_memory_color(mem, img, addr, image_read) : Color{}, alpha_dither,
+                          shift_a, shift_b, blend);
+    }
+    // The same over memory's colour `memory` (none where the blender does not read it).
+    Color blend_over(const Color& c, const Color& memory, int32_t alpha_dither, int32_t shift_a, int32_t shift_b,
+                     Blend blend) const {
         BlenderInputs b;
         b.pixel = c;
-        if (reads_memory) b.memory = read_memory_color(mem, img, addr, image_read);
+        b.memory = memory;
         // The blender's shade alpha is dithered as the pixel's is.
         b.shade_alpha = std::min(in.shade.a + alpha_dither, 255);
         b.coverage_shift_a = static_cast<uint8_t>(shift_a);
@@ -817,6 +841,82 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
         draw_lean_pixels<LeanEquation::kPlanned>(s, x0, x1, coverage);
 }
 
+// A memory span's pixels (see memory_span): each runs its samples, the combiner, the alpha dither
+// and compare, the depth test, memory's colour and coverage, the blender and the writes, as
+// draw_each_pixel runs them, with what the state leaves out known: `Antialias` and `ReadsMemory`
+// (the blender reads memory's colour, or memory's coverage is read) at compile time, the dithers by
+// row, the pixel's word read once for its colour and coverage, the addresses stepped along the line.
+template <bool Antialias, bool ReadsMemory, class Stages>
+void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
+    const SpanSetup& setup = s.setup;
+    const RdramView& mem = s.mem;
+    const OtherModes& m = s.m;
+    const ImageState& img = s.img;
+    int64_t v[5], tex[3];
+    s.first_attributes(v, tex);
+    const bool counts = coverage && setup.counts_samples;
+    const bool wide = img.size == kSize32;
+    const bool blends_memory = setup.reads_memory, reads_coverage = setup.reads_coverage;
+    const bool image_read = m.image_read_en, force_blend = m.force_blend;
+    const bool noise_alpha_dither = m.alpha_dither_sel == 2, noise_dither = m.rgb_dither_sel == 2;
+    const int8_t* alpha_dither_row = setup.alpha_dither_rows[s.dither_y & 3];
+    const int8_t* dither_row = setup.dither_rows[s.dither_y & 3];
+    const bool steps = line_addresses_step(img, s.y, x0, x1);
+    const uint32_t first_addr = pixel_address(img, x0, s.y), bytes = pixel_bytes(img);
+    for (int32_t x = x0; x < x1; ++x) {
+        if (x != x0) s.step(v, tex);
+        uint32_t samples = kFullCoverage;
+        int qx = 0, qy = 0;
+        if (counts && !coverage->whole(x)) {
+            samples = coverage->count(x, qx, qy);
+            if (samples == 0) continue;
+        }
+        const int32_t alpha_dither = noise_alpha_dither ? s.alpha_dither(x) : alpha_dither_row[x & 3];
+        typename Stages::Combined k = s.combine(x, v, tex, qx, qy);
+        if (!s.coverage_alpha(k, alpha_dither, samples)) continue;
+        if (!s.passes_alpha_compare(k.compare_a, x)) continue;
+
+        const uint32_t addr = steps ? first_addr + static_cast<uint32_t>(x - x0) * bytes : pixel_address(img, x, s.y);
+        uint32_t stored = 7;
+        Color memory{};
+        if constexpr (ReadsMemory) {
+            // The pixel's word, read once for its colour and its coverage.
+            if (wide) {
+                const uint32_t w = mem.load32(addr);
+                if (reads_coverage) stored = coverage32(w);
+                if (blends_memory) memory = memory_color32(w);
+            } else {
+                const uint16_t p = mem.load16(addr);
+                if (reads_coverage) stored = coverage16(p, mem.load_hidden(addr));
+                if (blends_memory) memory = memory_color16(p);
+            }
+            if (blends_memory) memory.a = memory_alpha(image_read ? stored : 7);
+        }
+        uint32_t memory_cvg = ReadsMemory && image_read ? stored : 7;
+        const bool overflow = memory_cvg + samples > 7;
+        typename Stages::PixelDepth depth;
+        if (!s.depth_test(x, v[4], qx, qy, overflow, samples, depth)) continue;
+        if (Antialias && depth.memory_hidden) memory_cvg = 0;
+        const Blend blend = force_blend                                         ? Blend::kForced
+                            : Antialias && !overflow && !depth.memory_hidden ? Blend::kAntialias
+                                                                               : Blend::kNone;
+        const uint32_t new_cvg = coverage_to_store(m.cvg_dest, samples, memory_cvg, stored, blend != Blend::kNone);
+        const Color out = s.blend_over(k.c, memory, alpha_dither, depth.shift_a, depth.shift_b, blend);
+        const int32_t dither = noise_dither ? dither_value(2, x, s.dither_y) : dither_row[x & 3];
+        // Every colour here lies in 0 .. 255: the combiner's clamped, the blender's 8 bits, memory's.
+        write_wide_color<true>(mem, img, addr, dither, out, new_cvg);
+        if (Stages::kDepth && m.z_update_en) write_depth(s.zmem, depth.addr, depth.z, s.dz_new);
+    }
+}
+template <class Stages>
+void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
+    const bool reads = s.setup.reads_memory || s.setup.reads_coverage;
+    if (s.m.antialias_en)
+        reads ? draw_memory_pixels<true, true>(s, x0, x1, coverage) : draw_memory_pixels<true, false>(s, x0, x1, coverage);
+    else
+        reads ? draw_memory_pixels<false, true>(s, x0, x1, coverage) : draw_memory_pixels<false, false>(s, x0, x1, coverage);
+}
+
 // An 8-bit line's pixels through the write buffer (see ByteLine): every pixel the pipeline works
 // out, from the one holding the line's leftmost edge to the one holding its rightmost (the span's
 // alone without a coverage). Out of line, with stages of its own: the span's loop keeps its own in
@@ -874,6 +974,8 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean, SpanT
     const ImageState& img = st.color;
     if constexpr (Lean) {
         draw_lean_pixels(s, x0, x1, coverage);  // a lean image is of 16 or 32 bits
+    } else if (setup.memory) {
+        draw_memory_pixels(s, x0, x1, coverage);  // so is a memory span's
     } else if (img.size > kSize8) {
         draw_each_pixel(s, x0, x1, coverage, nullptr);
     } else {

@@ -190,12 +190,24 @@ inline uint32_t pixel_address(const ImageState& img, int32_t x, int32_t y) {
     return static_cast<uint32_t>(std::min<uint64_t>(a, 0xFFFFFFFFu));
 }
 
+// The memory colour the blender reads, from a pixel's word: a 16-bit pixel's channels as their five
+// bits at the top, the rest zero; a 32-bit pixel's top three bytes. Its alpha (memory_alpha) is the
+// stored coverage, 0 .. 7, in 32nds.
+inline Color memory_color16(uint16_t p) { return Color{(p >> 11) << 3, ((p >> 6) & 31) << 3, ((p >> 1) & 31) << 3, 0}; }
+inline Color memory_color32(uint32_t w) {
+    return Color{static_cast<int32_t>(w >> 24), static_cast<int32_t>((w >> 16) & 0xFF), static_cast<int32_t>((w >> 8) & 0xFF), 0};
+}
+inline int32_t memory_alpha(uint32_t coverage) { return static_cast<int32_t>(coverage << 5); }
+// The stored coverage of a 16-bit pixel from its word and hidden bits, of a 32-bit one from its word.
+inline uint32_t coverage16(uint16_t p, uint32_t hidden) { return ((p & 1u) << 2) | hidden; }
+inline uint32_t coverage32(uint32_t w) { return (w & 0xFF) >> 5; }
+
 // The stored coverage, 0 .. 7 (7 full): a 16-bit pixel's low bit over its two hidden bits, the top
 // three bits of a 32-bit pixel's alpha byte.
 inline uint32_t read_coverage(const RdramView& mem, const ImageState& img, uint32_t addr) {
-    if (img.size == kSize32) return (mem.load32(addr) & 0xFF) >> 5;
+    if (img.size == kSize32) return coverage32(mem.load32(addr));
     if (img.size <= kSize8) return 7;
-    return ((mem.load16(addr) & 1u) << 2) | mem.load_hidden(addr);
+    return coverage16(mem.load16(addr), mem.load_hidden(addr));
 }
 
 inline uint32_t pixel_noise(int32_t x, int32_t y) {

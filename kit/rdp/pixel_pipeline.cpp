@@ -126,6 +126,13 @@ void sample_pixel(const RenderState& st, const TileSampler* samplers, const Span
 // the kinds textured triangles read most, inlined into the loop; kAny calls the tile's sampler.
 enum class SpanTexels : uint8_t { kAny, kPalette4, kPalette8, kRgba16 };
 
+// The blender's last cycle as a memory span's loop works it out (see draw_memory_pixels): by the
+// state's selectors, or by those of the states most drawn, known at compile time: an anti-aliased
+// surface weighing memory by its coverage (P pixel, A its alpha, M memory, B memory's coverage),
+// a forced blend over memory by the pixel's alpha (B 1 - A), and an opaque pixel passed through
+// (no blend and no memory read).
+enum class MemoryBlend : uint8_t { kAny, kCoverageWeighed, kOverMemory, kOpaque };
+
 // The combiner's equation as a lean span's loop works it out (see draw_lean_pixels): through the
 // plans, or texel 0 times shade in every channel (one-cycle mode's cycle; in two-cycle mode the
 // first cycle, the second passing its result on), from the pixel's own values.
@@ -159,6 +166,8 @@ struct SpanSetup {
     bool plain_writes = false;    // see plain_writes()
     bool lean = false;            // see lean_span()
     bool memory = false;          // see memory_span()
+    MemoryBlend memory_blend = MemoryBlend::kAny;
+    bool first_cycle_alone = false;  // two-cycle mode's first blender cycle reads no memory
     LeanEquation lean_equation = LeanEquation::kPlanned;
     // The colour dither by dither row and column, -1 for none; noise is drawn per pixel instead.
     int8_t dither_rows[4][4] = {};
@@ -232,6 +241,19 @@ bool memory_span(const RenderState& st, const SpanSetup& setup) {
     const OtherModes& m = st.modes;
     return !setup.lean && !m.key_en && !m.cvg_times_alpha && !m.color_on_cvg &&
            !(m.cycle_type == kTwoCycle && m.alpha_compare_en) && st.color.size >= kSize16;
+}
+
+MemoryBlend memory_blend(const RenderState& st, const SpanSetup& setup) {
+    const OtherModes& m = st.modes;
+    const int last = m.cycle_type == kTwoCycle ? 1 : 0;
+    auto selectors = [&](uint8_t m1a, uint8_t m1b, uint8_t m2a, uint8_t m2b) {
+        return m.blend_m1a[last] == m1a && m.blend_m1b[last] == m1b && m.blend_m2a[last] == m2a && m.blend_m2b[last] == m2b;
+    };
+    if (m.antialias_en && !m.force_blend && m.image_read_en && selectors(0, 0, 1, 1)) return MemoryBlend::kCoverageWeighed;
+    if (!m.antialias_en && m.force_blend && selectors(0, 0, 1, 0)) return MemoryBlend::kOverMemory;
+    if (!m.antialias_en && !m.force_blend && !setup.reads_memory && !setup.reads_coverage && m.blend_m1a[last] == 0)
+        return MemoryBlend::kOpaque;
+    return MemoryBlend::kAny;
 }
 
 // The equation a lean span's loop works out (see LeanEquation). Texel 0 times shade: A texel 0,
@@ -327,6 +349,8 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
     setup.plain_writes = !general_only && plain_writes(st);
     setup.lean = !general_only && lean_span(st, setup);
     setup.memory = !general_only && memory_span(st, setup);
+    setup.memory_blend = memory_blend(st, setup);
+    setup.first_cycle_alone = m.blend_m1a[0] != 1 && m.blend_m2a[0] != 1 && m.blend_m2b[0] != 1;
     setup.forced_first = ForcedFirstCycle(st);
     setup.yuv = false;
     setup.reads_palette = false;
@@ -624,6 +648,12 @@ struct SpanStages {
         bool memory_hidden = false;
     };
     bool depth_test(int32_t x, int64_t z, int qx, int qy, bool overflow, uint32_t& samples, PixelDepth& d) const {
+        return depth_test(zmem, x, z, qx, qy, overflow, samples, d);
+    }
+    // The same through `depth_mem`, the depth image's view (see RdramInside).
+    template <class Memory>
+    bool depth_test(const Memory& depth_mem, int32_t x, int64_t z, int qx, int qy, bool overflow, uint32_t& samples,
+                    PixelDepth& d) const {
         d.shift_b = coverage_shift_alone(code_new);
         if constexpr (Depth) {
             d.addr = (st.z_addr & ~1u) + static_cast<uint32_t>((static_cast<uint64_t>(y) * img.width + x) * 2);
@@ -631,7 +661,7 @@ struct SpanStages {
                                   : depth_at(z, low32(attrs.step[4]), low32(attrs.step_y[4]), qx, qy);
             if (m.z_compare_en) {
                 uint32_t dz_mem = 0;
-                uint32_t z_mem = read_depth(zmem, d.addr, dz_mem);
+                uint32_t z_mem = read_depth(depth_mem, d.addr, dz_mem);
                 DepthResult r = depth_compare(m.z_mode, d.z, dz_new, z_mem, dz_mem, samples, overflow);
                 if (!r.pass) return false;
                 const int32_t code_mem = static_cast<int32_t>(depth_slope_code(dz_mem));
@@ -843,26 +873,34 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
 
 // A memory span's pixels (see memory_span): each runs its samples, the combiner, the alpha dither
 // and compare, the depth test, memory's colour and coverage, the blender and the writes, as
-// draw_each_pixel runs them, with what the state leaves out known: `Antialias` and `ReadsMemory`
-// (the blender reads memory's colour, or memory's coverage is read) at compile time, the dithers by
-// row, the pixel's word read once for its colour and coverage, the addresses stepped along the line.
-template <bool Antialias, bool ReadsMemory, class Stages>
-void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
+// draw_each_pixel runs them, with what the state leaves out known: the blender's last cycle by
+// `Blend` (see MemoryBlend), and with it whether anti-aliasing and memory reads may be on, at
+// compile time; the dithers by row; the pixel's word read once for its colour and its coverage;
+// the addresses stepped along the line, inside the memory (checked for the span: `Colour` and
+// `Depth` are RdramInside views).
+template <MemoryBlend Kind, class Stages, class Colour, class Depth>
+void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage, const Colour& mem,
+                        const Depth& zmem, uint32_t first_addr) {
+    constexpr bool kTwoCycle = Stages::kTwoCycle;
     const SpanSetup& setup = s.setup;
-    const RdramView& mem = s.mem;
+    const RenderState& st = s.st;
     const OtherModes& m = s.m;
     const ImageState& img = s.img;
     int64_t v[5], tex[3];
     s.first_attributes(v, tex);
     const bool counts = coverage && setup.counts_samples;
     const bool wide = img.size == kSize32;
-    const bool blends_memory = setup.reads_memory, reads_coverage = setup.reads_coverage;
-    const bool image_read = m.image_read_en, force_blend = m.force_blend;
+    // What the blender's last cycle leaves on or off.
+    const bool antialias = Kind == MemoryBlend::kCoverageWeighed || (Kind == MemoryBlend::kAny && m.antialias_en);
+    const bool force_blend = Kind == MemoryBlend::kOverMemory || (Kind == MemoryBlend::kAny && m.force_blend);
+    const bool blends_memory = Kind != MemoryBlend::kOpaque && setup.reads_memory;
+    const bool reads_coverage = Kind != MemoryBlend::kOpaque && setup.reads_coverage;
+    const bool image_read = Kind != MemoryBlend::kOpaque && m.image_read_en;
+    const bool first_alone = setup.first_cycle_alone;
     const bool noise_alpha_dither = m.alpha_dither_sel == 2, noise_dither = m.rgb_dither_sel == 2;
     const int8_t* alpha_dither_row = setup.alpha_dither_rows[s.dither_y & 3];
     const int8_t* dither_row = setup.dither_rows[s.dither_y & 3];
-    const bool steps = line_addresses_step(img, s.y, x0, x1);
-    const uint32_t first_addr = pixel_address(img, x0, s.y), bytes = pixel_bytes(img);
+    const uint32_t bytes = pixel_bytes(img);
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) s.step(v, tex);
         uint32_t samples = kFullCoverage;
@@ -876,45 +914,80 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
         if (!s.coverage_alpha(k, alpha_dither, samples)) continue;
         if (!s.passes_alpha_compare(k.compare_a, x)) continue;
 
-        const uint32_t addr = steps ? first_addr + static_cast<uint32_t>(x - x0) * bytes : pixel_address(img, x, s.y);
+        const uint32_t addr = first_addr + static_cast<uint32_t>(x - x0) * bytes;
         uint32_t stored = 7;
-        Color memory{};
-        if constexpr (ReadsMemory) {
+        BlenderInputs b;
+        b.pixel = k.c;
+        if (blends_memory || reads_coverage) {
             // The pixel's word, read once for its colour and its coverage.
             if (wide) {
                 const uint32_t w = mem.load32(addr);
                 if (reads_coverage) stored = coverage32(w);
-                if (blends_memory) memory = memory_color32(w);
+                if (blends_memory) b.memory = memory_color32(w);
             } else {
                 const uint16_t p = mem.load16(addr);
                 if (reads_coverage) stored = coverage16(p, mem.load_hidden(addr));
-                if (blends_memory) memory = memory_color16(p);
+                if (blends_memory) b.memory = memory_color16(p);
             }
-            if (blends_memory) memory.a = memory_alpha(image_read ? stored : 7);
+            if (blends_memory) b.memory.a = memory_alpha(image_read ? stored : 7);
         }
-        uint32_t memory_cvg = ReadsMemory && image_read ? stored : 7;
+        uint32_t memory_cvg = image_read ? stored : 7;
         const bool overflow = memory_cvg + samples > 7;
         typename Stages::PixelDepth depth;
-        if (!s.depth_test(x, v[4], qx, qy, overflow, samples, depth)) continue;
-        if (Antialias && depth.memory_hidden) memory_cvg = 0;
-        const Blend blend = force_blend                                         ? Blend::kForced
-                            : Antialias && !overflow && !depth.memory_hidden ? Blend::kAntialias
+        if (!s.depth_test(zmem, x, v[4], qx, qy, overflow, samples, depth)) continue;
+        if (antialias && depth.memory_hidden) memory_cvg = 0;
+        const Blend blend = force_blend                                       ? Blend::kForced
+                            : antialias && !overflow && !depth.memory_hidden ? Blend::kAntialias
                                                                                : Blend::kNone;
         const uint32_t new_cvg = coverage_to_store(m.cvg_dest, samples, memory_cvg, stored, blend != Blend::kNone);
-        const Color out = s.blend_over(k.c, memory, alpha_dither, depth.shift_a, depth.shift_b, blend);
+        // The blender, as SpanStages::blend runs it: the first cycle of two forced, the last by its
+        // selectors, as constants where `Kind` knows them.
+        b.shade_alpha = std::min(s.in.shade.a + alpha_dither, 255);
+        b.coverage_shift_a = static_cast<uint8_t>(depth.shift_a);
+        b.coverage_shift_b = static_cast<uint8_t>(depth.shift_b);
+        Color first{};
+        if constexpr (kTwoCycle)
+            first = first_alone ? setup.forced_first.run(b) : run_blender_cycle(st, 0, Blend::kForced, b, Color{});
+        constexpr int kLast = kTwoCycle ? 1 : 0;
+        Color out;
+        if constexpr (Kind == MemoryBlend::kCoverageWeighed)
+            out = run_blender_cycle_as(st, kLast, blend, b, first, 0, 0, 1, 1);
+        else if constexpr (Kind == MemoryBlend::kOverMemory)
+            out = run_blender_cycle_as(st, kLast, blend, b, first, 0, 0, 1, 0);
+        else if constexpr (Kind == MemoryBlend::kOpaque)
+            out = run_blender_cycle_as(st, kLast, Blend::kNone, b, first, 0, 0, 0, 0);
+        else
+            out = run_blender_cycle(st, kLast, blend, b, first);
         const int32_t dither = noise_dither ? dither_value(2, x, s.dither_y) : dither_row[x & 3];
         // Every colour here lies in 0 .. 255: the combiner's clamped, the blender's 8 bits, memory's.
         write_wide_color<true>(mem, img, addr, dither, out, new_cvg);
-        if (Stages::kDepth && m.z_update_en) write_depth(s.zmem, depth.addr, depth.z, s.dz_new);
+        if (Stages::kDepth && m.z_update_en) write_depth(zmem, depth.addr, depth.z, s.dz_new);
     }
 }
+// Where the span's colour and depth addresses all step along the line inside the memory; otherwise
+// the general loop draws it.
 template <class Stages>
 void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
-    const bool reads = s.setup.reads_memory || s.setup.reads_coverage;
-    if (s.m.antialias_en)
-        reads ? draw_memory_pixels<true, true>(s, x0, x1, coverage) : draw_memory_pixels<true, false>(s, x0, x1, coverage);
-    else
-        reads ? draw_memory_pixels<false, true>(s, x0, x1, coverage) : draw_memory_pixels<false, false>(s, x0, x1, coverage);
+    const ImageState& img = s.img;
+    const uint32_t first = pixel_address(img, x0, s.y), end = first + static_cast<uint32_t>(x1 - x0) * pixel_bytes(img);
+    bool inside = line_addresses_step(img, s.y, x0, x1) && end > first && s.mem.holds(first, end);
+    if (Stages::kDepth && inside) {
+        const uint64_t z_first = (s.st.z_addr & ~1u) + (static_cast<uint64_t>(s.y) * img.width + static_cast<uint64_t>(x0)) * 2;
+        const uint64_t z_end = z_first + static_cast<uint64_t>(x1 - x0) * 2;
+        inside = z_end <= 0xFFFFFFFFu && s.zmem.holds(static_cast<uint32_t>(z_first), static_cast<uint32_t>(z_end));
+    }
+    if (!inside) {
+        draw_each_pixel(s, x0, x1, coverage, nullptr);
+        return;
+    }
+    const RdramInside mem{s.mem}, zmem{s.zmem};
+    switch (s.setup.memory_blend) {
+    case MemoryBlend::kCoverageWeighed:
+        return draw_memory_pixels<MemoryBlend::kCoverageWeighed>(s, x0, x1, coverage, mem, zmem, first);
+    case MemoryBlend::kOverMemory: return draw_memory_pixels<MemoryBlend::kOverMemory>(s, x0, x1, coverage, mem, zmem, first);
+    case MemoryBlend::kOpaque: return draw_memory_pixels<MemoryBlend::kOpaque>(s, x0, x1, coverage, mem, zmem, first);
+    case MemoryBlend::kAny: return draw_memory_pixels<MemoryBlend::kAny>(s, x0, x1, coverage, mem, zmem, first);
+    }
 }
 
 // An 8-bit line's pixels through the write buffer (see ByteLine): every pixel the pipeline works

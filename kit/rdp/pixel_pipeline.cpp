@@ -133,7 +133,8 @@ enum class SpanTexels : uint8_t { kAny, kPalette4, kPalette8, kRgba16 };
 // (no blend and no memory read).
 enum class MemoryBlend : uint8_t { kAny, kCoverageWeighed, kOverMemory, kOpaque };
 
-// The combiner's equation as a lean span's loop works it out (see draw_lean_pixels): through the
+// The combiner's equation as a lean or memory span's loop works it out (see draw_lean_pixels,
+// draw_memory_pixels): through the
 // plans, or texel 0 times shade in every channel (one-cycle mode's cycle; in two-cycle mode the
 // first cycle, the second passing its result on), from the pixel's own values.
 enum class LeanEquation : uint8_t { kPlanned, kTexelTimesShade };
@@ -256,7 +257,7 @@ MemoryBlend memory_blend(const RenderState& st, const SpanSetup& setup) {
     return MemoryBlend::kAny;
 }
 
-// The equation a lean span's loop works out (see LeanEquation). Texel 0 times shade: A texel 0,
+// The equation a lean or memory span's loop works out (see LeanEquation). Texel 0 times shade: A texel 0,
 // B zero, C shade and D zero for colour and alpha alike; the second of two cycles passing the first's
 // result: A and B one input, D the combined colour and alpha. Its texel 0 is the pixel's own (the
 // texture unit fetches no texel 1 and reads no next pixel's).
@@ -266,7 +267,7 @@ LeanEquation lean_equation(const RenderState& st, const SpanSetup& setup) {
         return c.rgb_a == kTexel0 && c.rgb_b >= kRgbZeroB && c.rgb_c == kShade && c.rgb_d >= kRgbZeroD &&
                c.alpha_a == kTexel0 && c.alpha_b == kAlphaZero && c.alpha_c == kShade && c.alpha_d == kAlphaZero;
     };
-    if (!setup.lean || setup.reads_texel1 || setup.reads_next_texel) return LeanEquation::kPlanned;
+    if (!(setup.lean || setup.memory) || setup.reads_texel1 || setup.reads_next_texel) return LeanEquation::kPlanned;
     const bool fits = st.modes.cycle_type == kTwoCycle
                           ? texel_times_shade(st.combine[0]) && setup.d_only[1] && st.combine[1].rgb_d == kCombined &&
                                 st.combine[1].alpha_d == kCombined
@@ -564,6 +565,29 @@ struct SpanStages {
         return k;
     }
 
+    // Texel 0 times shade in every channel (see LeanEquation), from the pixel's own values, for pixel
+    // x with attributes `pv` and texture coordinates `pt` at its first covered sample `qx`, `qy`;
+    // sets `shade_alpha`, the pixel's shade alpha.
+    Color texel_times_shade(int32_t x, const int64_t* pv, const int64_t* pt, int qx, int qy, int32_t& shade_alpha) {
+        Color shade{};
+        if constexpr (Shade) shade = shade_at(pv, qx, qy);
+        Color texel = in.texel0;  // without coordinates: sampled once for the span
+        if constexpr (Textured && Texels != SpanTexels::kAny) {
+            filtered_texel(pt, texel);
+        } else if constexpr (Textured) {
+            sample_pixel(st, setup.samplers, attrs, pt, x, false, setup.yuv, in);
+            texel = in.texel0;
+        }
+        // Two-cycle mode's second cycle clamps the first's sum, as one-cycle mode's cycle does. A
+        // filtered texel lies in 0 .. 255, as the shade does: their product, rounded, needs no clamp.
+        auto times = [](int32_t t, int32_t sh) {
+            if constexpr (Textured && Texels != SpanTexels::kAny) return (t * sh + 0x80) >> 8;
+            return TwoCycle ? combiner_clamp(first_cycle_channel(t, 0, sh, 0)) : combine_channel(t, 0, sh, 0);
+        };
+        shade_alpha = shade.a;
+        return Color{times(texel.r, shade.r), times(texel.g, shade.g), times(texel.b, shade.b), times(texel.a, shade.a)};
+    }
+
     // Texel 0 of a span whose loop is made for its texels (see SpanSetup::filters_alone).
     void filtered_texel(const int64_t* pt, Color& out) const {
         const TexCoord c = texture_coord(attrs.perspective, pt[0], pt[1], pt[2]);
@@ -828,23 +852,7 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
             c = s.combine(x, v, tex, qx, qy).c;
             shade_alpha = s.in.shade.a;
         } else {
-            Color shade{};
-            if constexpr (Stages::kShade) shade = s.shade_at(v, qx, qy);
-            Color texel = s.in.texel0;  // without coordinates: sampled once for the span
-            if constexpr (Stages::kTextured && Stages::kTexels != SpanTexels::kAny) {
-                s.filtered_texel(tex, texel);
-            } else if constexpr (Stages::kTextured) {
-                sample_pixel(st, setup.samplers, s.attrs, tex, x, false, setup.yuv, s.in);
-                texel = s.in.texel0;
-            }
-            // Two-cycle mode's second cycle clamps the first's sum, as one-cycle mode's cycle does. A
-            // filtered texel lies in 0 .. 255, as the shade does: their product, rounded, needs no clamp.
-            auto times = [](int32_t t, int32_t sh) {
-                if constexpr (Stages::kTextured && Stages::kTexels != SpanTexels::kAny) return (t * sh + 0x80) >> 8;
-                return kTwoCycle ? combiner_clamp(first_cycle_channel(t, 0, sh, 0)) : combine_channel(t, 0, sh, 0);
-            };
-            c = Color{times(texel.r, shade.r), times(texel.g, shade.g), times(texel.b, shade.b), times(texel.a, shade.a)};
-            shade_alpha = shade.a;
+            c = s.texel_times_shade(x, v, tex, qx, qy, shade_alpha);
         }
         c.a = std::min(c.a + alpha_dither, 255);
         if (!s.passes_alpha_compare(c.a, x)) continue;
@@ -878,7 +886,7 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
 // compile time; the dithers by row; the pixel's word read once for its colour and its coverage;
 // the addresses stepped along the line, inside the memory (checked for the span: `Colour` and
 // `Depth` are RdramInside views).
-template <MemoryBlend Kind, class Stages, class Colour, class Depth>
+template <MemoryBlend Kind, LeanEquation Equation, class Stages, class Colour, class Depth>
 void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage, const Colour& mem,
                         const Depth& zmem, uint32_t first_addr) {
     constexpr bool kTwoCycle = Stages::kTwoCycle;
@@ -910,7 +918,15 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
             if (samples == 0) continue;
         }
         const int32_t alpha_dither = noise_alpha_dither ? s.alpha_dither(x) : alpha_dither_row[x & 3];
-        typename Stages::Combined k = s.combine(x, v, tex, qx, qy);
+        typename Stages::Combined k;
+        int32_t shade_alpha = 0;
+        if constexpr (Equation == LeanEquation::kPlanned) {
+            k = s.combine(x, v, tex, qx, qy);
+            shade_alpha = s.in.shade.a;
+        } else {
+            k.c = s.texel_times_shade(x, v, tex, qx, qy, shade_alpha);
+            k.compare_a = k.c.a;
+        }
         if (!s.coverage_alpha(k, alpha_dither, samples)) continue;
         if (!s.passes_alpha_compare(k.compare_a, x)) continue;
 
@@ -942,7 +958,7 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
         const uint32_t new_cvg = coverage_to_store(m.cvg_dest, samples, memory_cvg, stored, blend != Blend::kNone);
         // The blender, as SpanStages::blend runs it: the first cycle of two forced, the last by its
         // selectors, as constants where `Kind` knows them.
-        b.shade_alpha = std::min(s.in.shade.a + alpha_dither, 255);
+        b.shade_alpha = std::min(shade_alpha + alpha_dither, 255);
         b.coverage_shift_a = static_cast<uint8_t>(depth.shift_a);
         b.coverage_shift_b = static_cast<uint8_t>(depth.shift_b);
         Color first{};
@@ -981,12 +997,19 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
         return;
     }
     const RdramInside mem{s.mem}, zmem{s.zmem};
+    // The common blends with either equation; any other the planned way.
+    auto by_equation = [&]<MemoryBlend Kind>() {
+        if (s.setup.lean_equation == LeanEquation::kTexelTimesShade)
+            draw_memory_pixels<Kind, LeanEquation::kTexelTimesShade>(s, x0, x1, coverage, mem, zmem, first);
+        else
+            draw_memory_pixels<Kind, LeanEquation::kPlanned>(s, x0, x1, coverage, mem, zmem, first);
+    };
     switch (s.setup.memory_blend) {
-    case MemoryBlend::kCoverageWeighed:
-        return draw_memory_pixels<MemoryBlend::kCoverageWeighed>(s, x0, x1, coverage, mem, zmem, first);
-    case MemoryBlend::kOverMemory: return draw_memory_pixels<MemoryBlend::kOverMemory>(s, x0, x1, coverage, mem, zmem, first);
-    case MemoryBlend::kOpaque: return draw_memory_pixels<MemoryBlend::kOpaque>(s, x0, x1, coverage, mem, zmem, first);
-    case MemoryBlend::kAny: return draw_memory_pixels<MemoryBlend::kAny>(s, x0, x1, coverage, mem, zmem, first);
+    case MemoryBlend::kCoverageWeighed: return by_equation.template operator()<MemoryBlend::kCoverageWeighed>();
+    case MemoryBlend::kOverMemory: return by_equation.template operator()<MemoryBlend::kOverMemory>();
+    case MemoryBlend::kOpaque: return by_equation.template operator()<MemoryBlend::kOpaque>();
+    case MemoryBlend::kAny:
+        return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kPlanned>(s, x0, x1, coverage, mem, zmem, first);
     }
 }
 

@@ -134,9 +134,9 @@ enum class SpanTexels : uint8_t { kAny, kPalette4, kPalette8, kRgba16 };
 enum class MemoryBlend : uint8_t { kAny, kCoverageWeighed, kOverMemory, kOpaque };
 
 // The combiner's equation as a lean or memory span's loop works it out (see draw_lean_pixels,
-// draw_memory_pixels): through the
-// plans, or texel 0 times shade in every channel (one-cycle mode's cycle; in two-cycle mode the
-// first cycle, the second passing its result on), from the pixel's own values.
+// draw_memory_pixels): through the plans, or texel 0 times shade in every channel (one-cycle mode's
+// cycle; in two-cycle mode the first cycle, the second passing its result on), from the pixel's
+// own values.
 enum class LeanEquation : uint8_t { kPlanned, kTexelTimesShade };
 
 // The per-state part of drawing a span; the combiner's plans point into `in`, which every span
@@ -174,7 +174,8 @@ struct SpanSetup {
     int8_t dither_rows[4][4] = {};
     // The alpha dither by dither row and column, where it is not noise (none: 0).
     int8_t alpha_dither_rows[4][4] = {};
-    // A lean two-cycle span's first blender cycle, planned from `basis`.
+    // Two-cycle mode's first blender cycle, planned from `basis`, for a lean span and a memory span
+    // whose first cycle reads no memory.
     ForcedFirstCycle forced_first;
     uint32_t prim_dz = 1;
     // The loops of plain spans (see plain_span.h) by tile (kNoTile: the pixels sample no texel) and
@@ -244,6 +245,7 @@ bool memory_span(const RenderState& st, const SpanSetup& setup) {
            !(m.cycle_type == kTwoCycle && m.alpha_compare_en) && st.color.size >= kSize16;
 }
 
+// The blender's last cycle of a memory span (see MemoryBlend).
 MemoryBlend memory_blend(const RenderState& st, const SpanSetup& setup) {
     const OtherModes& m = st.modes;
     const int last = m.cycle_type == kTwoCycle ? 1 : 0;

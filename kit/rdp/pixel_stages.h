@@ -137,10 +137,10 @@ inline Color run_blender_cycle(const RenderState& st, int cycle, Blend blend, co
                                 m.blend_m2a[cycle], m.blend_m2b[cycle]);
 }
 
-// Two-cycle mode's forced first cycle where the blender reads neither memory's colour nor its
-// coverage (a lean span, see lean_span): its selectors resolved once for the span, so that a pixel
-// weighs its two colours with no choice left but the pixel's own inputs. Blends as
-// run_blender_cycle does that cycle.
+// Two-cycle mode's forced first cycle where it reads neither memory's colour nor its coverage (a
+// lean span's, see lean_span, or a memory span's that reads memory in its last cycle only): its
+// selectors resolved once for the span, so that a pixel weighs its two colours with no choice left
+// but the pixel's own inputs. Blends as run_blender_cycle does that cycle.
 class ForcedFirstCycle {
 public:
     ForcedFirstCycle() = default;

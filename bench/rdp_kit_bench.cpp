@@ -26,7 +26,8 @@
 // Usage: bench_rdp_kit [repeats] [scan [4x] | race | menu | sets | plain]   ("scan": the scan-out figures alone,
 // with each stage's share, "scan 4x" only the race-like picture's at 4x and the 4x frame on the pool with it; "race" or "menu": that frame alone, 1x and 4x on one thread and on the
 // pool, for a profiler; a further 0-3 times only one of them: 1x one thread, 1x pool, 4x one thread,
-// 4x pool; "sets": the conformance sets alone; "plain": the kit against the general loop alone)
+// 4x pool; "sets": the conformance sets alone; "plain": the kit against the general loop alone, a
+// further set and category, e.g. set2_persp, that category alone, for a profiler)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -367,12 +368,15 @@ SceneAgainstGeneral frame_against_general(const char* name, const CommandList& l
 
 // The frames, and the conformance sets' categories of lists a game sends (race, menu, textured
 // triangles and rectangles, perspective, edges, mip levels): each case's fastest of a few runs.
-std::vector<SceneAgainstGeneral> figures_against_general(int repeats) {
+// `only`, if not empty, names one category (e.g. "set2_persp"): it alone is drawn, for a profiler.
+std::vector<SceneAgainstGeneral> figures_against_general(int repeats, const std::string& only = "") {
     std::vector<SceneAgainstGeneral> scenes;
-    scenes.push_back(frame_against_general("race-like frame", rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000),
+    if (only.empty()) {
+        scenes.push_back(frame_against_general("race-like frame", rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000),
                                            repeats, [](rdp_test::Rig& rig) { rdp_test::store_race_textures(rig, 0x300000, 5); }));
-    scenes.push_back(frame_against_general("menu frame", rdp_test::menu_list(0x100000, 0x200000), repeats,
-                                           [](rdp_test::Rig& rig) { rdp_test::store_menu_textures(rig, 0x200000, 9); }));
+        scenes.push_back(frame_against_general("menu frame", rdp_test::menu_list(0x100000, 0x200000), repeats,
+                                               [](rdp_test::Rig& rig) { rdp_test::store_menu_textures(rig, 0x200000, 9); }));
+    }
     struct SetCategories {
         const char* set;
         const char* tag;
@@ -393,6 +397,7 @@ std::vector<SceneAgainstGeneral> figures_against_general(int repeats) {
             continue;
         }
         for (const std::string& category : set.categories) {
+            if (!only.empty() && only != std::string(set.tag) + "_" + category) continue;
             std::vector<double> kit, general, ratios;
             for (const std::string& name : names) {
                 if (name.substr(0, name.find_last_of('_')) != category) continue;
@@ -439,9 +444,10 @@ int main(int argc, char** argv) {
     const bool known_mode =
         mode.empty() || mode == "scan" || mode == "sets" || mode == "plain" || mode == "race" || mode == "menu";
     if (argc > 4 || (argc > 1 && !number(argv[1], 1, 100000, repeats)) || !known_mode ||
-        (argc > 3 && (mode == "scan" ? std::string(argv[3]) != "4x"
-                                     : (mode != "race" && mode != "menu") || !number(argv[3], 0, 3, only)))) {
-        std::fprintf(stderr, "usage: bench_rdp_kit [repeats (1 or more)] [scan [4x] | sets | plain | race [0-3] | menu [0-3]]\n");
+        (argc > 3 && (mode == "scan"    ? std::string(argv[3]) != "4x"
+                      : mode == "plain" ? false
+                                        : (mode != "race" && mode != "menu") || !number(argv[3], 0, 3, only)))) {
+        std::fprintf(stderr, "usage: bench_rdp_kit [repeats (1 or more)] [scan [4x] | sets | plain [setN_category] | race [0-3] | menu [0-3]]\n");
         return 2;
     }
     unsigned cores = std::thread::hardware_concurrency();
@@ -488,7 +494,7 @@ int main(int argc, char** argv) {
 
     // "plain": the kit against the general per-pixel loop alone.
     if (mode == "plain") {
-        print_against_general(figures_against_general(repeats));
+        print_against_general(figures_against_general(repeats, argc > 3 ? argv[3] : ""));
         return 0;
     }
 

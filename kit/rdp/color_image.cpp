@@ -10,20 +10,16 @@ namespace rdp {
 Color read_memory_color(const RdramView& mem, const ImageState& img, uint32_t addr, bool image_read) {
     Color c;
     if (img.size == kSize32) {
-        uint32_t w = mem.load32(addr);
-        c = Color{static_cast<int32_t>(w >> 24), static_cast<int32_t>((w >> 16) & 0xFF),
-                  static_cast<int32_t>((w >> 8) & 0xFF), 0};
+        c = memory_color32(mem.load32(addr));
     } else if (img.size <= kSize8) {
         // An 8-bit pixel reads as its byte in every channel.
         const int32_t v = mem.load8(addr);
         c = Color{v, v, v, 0};
     } else {
-        uint16_t p = mem.load16(addr);
-        // The blender reads a 16-bit pixel's channels as their five bits at the top, the rest zero.
-        c = Color{(p >> 11) << 3, ((p >> 6) & 31) << 3, ((p >> 1) & 31) << 3, 0};
+        c = memory_color16(mem.load16(addr));
     }
     // Memory alpha is the stored coverage; with image reads off it reads as full.
-    c.a = static_cast<int32_t>((image_read ? read_coverage(mem, img, addr) : 7) << 5);
+    c.a = memory_alpha(image_read ? read_coverage(mem, img, addr) : 7);
     return c;
 }
 

@@ -19,8 +19,9 @@ constexpr DepthExponent kExponents[8] = {{6, 0x00000}, {5, 0x20000}, {4, 0x30000
 
 uint16_t compress_depth(uint32_t z) {
     z = std::min<uint32_t>(z, 0x3FFFF);
-    uint32_t e = 0;
-    while (e < 7 && ((z >> (17 - e)) & 1)) ++e;
+    // The exponent counts the leading ones from bit 17, at most 7 (the low 14 bits shifted in as
+    // ones keep the count defined).
+    const uint32_t e = std::min<uint32_t>(static_cast<uint32_t>(__builtin_clz(~(z << 14))), 7);
     uint32_t mantissa = ((z - kExponents[e].base) >> kExponents[e].shift) & 0x7FF;
     return static_cast<uint16_t>((e << 11) | mantissa);
 }
@@ -92,19 +93,6 @@ DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint3
     default: r.pass = max_z || (overflow ? front : nearer); break;
     }
     return r;
-}
-
-uint32_t read_depth(const RdramView& mem, uint32_t addr, uint32_t& dz) {
-    uint16_t word = mem.load16(addr);
-    uint32_t code = ((word & 3u) << 2) | mem.load_hidden(addr);
-    dz = 1u << code;
-    return decompress_depth(static_cast<uint16_t>(word >> 2));
-}
-
-void write_depth(const RdramView& mem, uint32_t addr, uint32_t z18, uint32_t dz) {
-    uint32_t code = depth_slope_code(dz);
-    mem.store16(addr, static_cast<uint16_t>((uint32_t{compress_depth(z18)} << 2) | (code >> 2)));
-    mem.store_hidden(addr, static_cast<uint8_t>(code & 3));
 }
 
 }  // namespace rdp

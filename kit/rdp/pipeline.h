@@ -524,8 +524,21 @@ struct DepthResult {
 // together overflow a whole pixel.
 DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem,
                           uint32_t coverage, bool overflow);
-uint32_t read_depth(const RdramView& mem, uint32_t addr, uint32_t& dz);
-void write_depth(const RdramView& mem, uint32_t addr, uint32_t z18, uint32_t dz);
+// A depth pixel: the compressed depth above the slope code's top two bits, its low two in the
+// hidden bits. Through a checked view or one a span's loop checked once (RdramInside).
+template <class Memory>
+inline uint32_t read_depth(const Memory& mem, uint32_t addr, uint32_t& dz) {
+    const uint16_t word = mem.load16(addr);
+    const uint32_t code = ((word & 3u) << 2) | mem.load_hidden(addr);
+    dz = 1u << code;
+    return decompress_depth(static_cast<uint16_t>(word >> 2));
+}
+template <class Memory>
+inline void write_depth(const Memory& mem, uint32_t addr, uint32_t z18, uint32_t dz) {
+    const uint32_t code = depth_slope_code(dz);
+    mem.store16(addr, static_cast<uint16_t>((uint32_t{compress_depth(z18)} << 2) | (code >> 2)));
+    mem.store_hidden(addr, static_cast<uint8_t>(code & 3));
+}
 
 // color_image.cpp (pixel_address, read_coverage, write_fill, write_color, dither_value, pack_rgb555
 // and pixel_noise in pixel_stages.h)

@@ -126,9 +126,17 @@ void sample_pixel(const RenderState& st, const TileSampler* samplers, const Span
 // the kinds textured triangles read most, inlined into the loop; kAny calls the tile's sampler.
 enum class SpanTexels : uint8_t { kAny, kPalette4, kPalette8, kRgba16 };
 
-// The combiner's equation as a lean span's loop works it out (see draw_lean_pixels): through the
-// plans, or texel 0 times shade in every channel (one-cycle mode's cycle; in two-cycle mode the
-// first cycle, the second passing its result on), from the pixel's own values.
+// The blender's last cycle as a memory span's loop works it out (see draw_memory_pixels): by the
+// state's selectors, or by those of the states most drawn, known at compile time: an anti-aliased
+// surface weighing memory by its coverage (P pixel, A its alpha, M memory, B memory's coverage),
+// a forced blend over memory by the pixel's alpha (B 1 - A), and an opaque pixel passed through
+// (no blend and no memory read).
+enum class MemoryBlend : uint8_t { kAny, kCoverageWeighed, kOverMemory, kOpaque };
+
+// The combiner's equation as a lean or memory span's loop works it out (see draw_lean_pixels,
+// draw_memory_pixels): through the plans, or texel 0 times shade in every channel (one-cycle mode's
+// cycle; in two-cycle mode the first cycle, the second passing its result on), from the pixel's
+// own values.
 enum class LeanEquation : uint8_t { kPlanned, kTexelTimesShade };
 
 // The per-state part of drawing a span; the combiner's plans point into `in`, which every span
@@ -158,10 +166,16 @@ struct SpanSetup {
     bool counts_samples = false;  // whether any stage sees a pixel's coverage short of full
     bool plain_writes = false;    // see plain_writes()
     bool lean = false;            // see lean_span()
+    bool memory = false;          // see memory_span()
+    MemoryBlend memory_blend = MemoryBlend::kAny;
+    bool first_cycle_alone = false;  // two-cycle mode's first blender cycle reads no memory
     LeanEquation lean_equation = LeanEquation::kPlanned;
     // The colour dither by dither row and column, -1 for none; noise is drawn per pixel instead.
     int8_t dither_rows[4][4] = {};
-    // A lean two-cycle span's first blender cycle, planned from `basis`.
+    // The alpha dither by dither row and column, where it is not noise (none: 0).
+    int8_t alpha_dither_rows[4][4] = {};
+    // Two-cycle mode's first blender cycle, planned from `basis`, for a lean span and a memory span
+    // whose first cycle reads no memory.
     ForcedFirstCycle forced_first;
     uint32_t prim_dz = 1;
     // The loops of plain spans (see plain_span.h) by tile (kNoTile: the pixels sample no texel) and
@@ -221,7 +235,31 @@ bool lean_span(const RenderState& st, const SpanSetup& setup) {
            !m.z_update_en && !(m.cycle_type == kTwoCycle && m.alpha_compare_en) && st.color.size >= kSize16;
 }
 
-// The equation a lean span's loop works out (see LeanEquation). Texel 0 times shade: A texel 0,
+// Whether a span that is not lean runs none of the stages the memory spans' loop leaves out (see
+// draw_memory_pixels): a key, coverage times alpha, colour on coverage, two-cycle mode's compare of
+// the next pixel's alpha; and writes a 16- or 32-bit image. Most depth-tested, blended or
+// anti-aliased triangles' spans.
+bool memory_span(const RenderState& st, const SpanSetup& setup) {
+    const OtherModes& m = st.modes;
+    return !setup.lean && !m.key_en && !m.cvg_times_alpha && !m.color_on_cvg &&
+           !(m.cycle_type == kTwoCycle && m.alpha_compare_en) && st.color.size >= kSize16;
+}
+
+// The blender's last cycle of a memory span (see MemoryBlend).
+MemoryBlend memory_blend(const RenderState& st, const SpanSetup& setup) {
+    const OtherModes& m = st.modes;
+    const int last = m.cycle_type == kTwoCycle ? 1 : 0;
+    auto selectors = [&](uint8_t m1a, uint8_t m1b, uint8_t m2a, uint8_t m2b) {
+        return m.blend_m1a[last] == m1a && m.blend_m1b[last] == m1b && m.blend_m2a[last] == m2a && m.blend_m2b[last] == m2b;
+    };
+    if (m.antialias_en && !m.force_blend && m.image_read_en && selectors(0, 0, 1, 1)) return MemoryBlend::kCoverageWeighed;
+    if (!m.antialias_en && m.force_blend && selectors(0, 0, 1, 0)) return MemoryBlend::kOverMemory;
+    if (!m.antialias_en && !m.force_blend && !setup.reads_memory && !setup.reads_coverage && m.blend_m1a[last] == 0)
+        return MemoryBlend::kOpaque;
+    return MemoryBlend::kAny;
+}
+
+// The equation a lean or memory span's loop works out (see LeanEquation). Texel 0 times shade: A texel 0,
 // B zero, C shade and D zero for colour and alpha alike; the second of two cycles passing the first's
 // result: A and B one input, D the combined colour and alpha. Its texel 0 is the pixel's own (the
 // texture unit fetches no texel 1 and reads no next pixel's).
@@ -231,7 +269,7 @@ LeanEquation lean_equation(const RenderState& st, const SpanSetup& setup) {
         return c.rgb_a == kTexel0 && c.rgb_b >= kRgbZeroB && c.rgb_c == kShade && c.rgb_d >= kRgbZeroD &&
                c.alpha_a == kTexel0 && c.alpha_b == kAlphaZero && c.alpha_c == kShade && c.alpha_d == kAlphaZero;
     };
-    if (!setup.lean || setup.reads_texel1 || setup.reads_next_texel) return LeanEquation::kPlanned;
+    if (!(setup.lean || setup.memory) || setup.reads_texel1 || setup.reads_next_texel) return LeanEquation::kPlanned;
     const bool fits = st.modes.cycle_type == kTwoCycle
                           ? texel_times_shade(st.combine[0]) && setup.d_only[1] && st.combine[1].rgb_d == kCombined &&
                                 st.combine[1].alpha_d == kCombined
@@ -313,6 +351,9 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
                            m.cvg_times_alpha || m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
     setup.plain_writes = !general_only && plain_writes(st);
     setup.lean = !general_only && lean_span(st, setup);
+    setup.memory = !general_only && memory_span(st, setup);
+    setup.memory_blend = memory_blend(st, setup);
+    setup.first_cycle_alone = m.blend_m1a[0] != 1 && m.blend_m2a[0] != 1 && m.blend_m2b[0] != 1;
     setup.forced_first = ForcedFirstCycle(st);
     setup.yuv = false;
     setup.reads_palette = false;
@@ -337,6 +378,10 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
     for (int32_t row = 0; row < 4; ++row)
         for (int32_t k = 0; k < 4; ++k)
             setup.dither_rows[row][k] = static_cast<int8_t>(m.rgb_dither_sel == 2 ? 0 : dither_value(m.rgb_dither_sel, k, row));
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t k = 0; k < 4; ++k)
+            setup.alpha_dither_rows[row][k] = static_cast<int8_t>(
+                m.alpha_dither_sel >= 2 ? 0 : alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, k, row));
     setup.prim_dz = primitive_depth_slope(st.prim_dz);
     // Noise feeds the combiner's noise input and the dithered alpha compare only.
     setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;
@@ -522,6 +567,29 @@ struct SpanStages {
         return k;
     }
 
+    // Texel 0 times shade in every channel (see LeanEquation), from the pixel's own values, for pixel
+    // x with attributes `pv` and texture coordinates `pt` at its first covered sample `qx`, `qy`;
+    // sets `shade_alpha`, the pixel's shade alpha.
+    Color texel_times_shade(int32_t x, const int64_t* pv, const int64_t* pt, int qx, int qy, int32_t& shade_alpha) {
+        Color shade{};
+        if constexpr (Shade) shade = shade_at(pv, qx, qy);
+        Color texel = in.texel0;  // without coordinates: sampled once for the span
+        if constexpr (Textured && Texels != SpanTexels::kAny) {
+            filtered_texel(pt, texel);
+        } else if constexpr (Textured) {
+            sample_pixel(st, setup.samplers, attrs, pt, x, false, setup.yuv, in);
+            texel = in.texel0;
+        }
+        // Two-cycle mode's second cycle clamps the first's sum, as one-cycle mode's cycle does. A
+        // filtered texel lies in 0 .. 255, as the shade does: their product, rounded, needs no clamp.
+        auto times = [](int32_t t, int32_t sh) {
+            if constexpr (Textured && Texels != SpanTexels::kAny) return (t * sh + 0x80) >> 8;
+            return TwoCycle ? combiner_clamp(first_cycle_channel(t, 0, sh, 0)) : combine_channel(t, 0, sh, 0);
+        };
+        shade_alpha = shade.a;
+        return Color{times(texel.r, shade.r), times(texel.g, shade.g), times(texel.b, shade.b), times(texel.a, shade.a)};
+    }
+
     // Texel 0 of a span whose loop is made for its texels (see SpanSetup::filters_alone).
     void filtered_texel(const int64_t* pt, Color& out) const {
         const TexCoord c = texture_coord(attrs.perspective, pt[0], pt[1], pt[2]);
@@ -606,6 +674,12 @@ struct SpanStages {
         bool memory_hidden = false;
     };
     bool depth_test(int32_t x, int64_t z, int qx, int qy, bool overflow, uint32_t& samples, PixelDepth& d) const {
+        return depth_test(zmem, x, z, qx, qy, overflow, samples, d);
+    }
+    // The same through `depth_mem`, the depth image's view (see RdramInside).
+    template <class Memory>
+    bool depth_test(const Memory& depth_mem, int32_t x, int64_t z, int qx, int qy, bool overflow, uint32_t& samples,
+                    PixelDepth& d) const {
         d.shift_b = coverage_shift_alone(code_new);
         if constexpr (Depth) {
             d.addr = (st.z_addr & ~1u) + static_cast<uint32_t>((static_cast<uint64_t>(y) * img.width + x) * 2);
@@ -613,7 +687,7 @@ struct SpanStages {
                                   : depth_at(z, low32(attrs.step[4]), low32(attrs.step_y[4]), qx, qy);
             if (m.z_compare_en) {
                 uint32_t dz_mem = 0;
-                uint32_t z_mem = read_depth(zmem, d.addr, dz_mem);
+                uint32_t z_mem = read_depth(depth_mem, d.addr, dz_mem);
                 DepthResult r = depth_compare(m.z_mode, d.z, dz_new, z_mem, dz_mem, samples, overflow);
                 if (!r.pass) return false;
                 const int32_t code_mem = static_cast<int32_t>(depth_slope_code(dz_mem));
@@ -632,9 +706,15 @@ struct SpanStages {
     // The blender's output for a pixel of combined colour `c` at `addr`.
     Color blend(const Color& c, uint32_t addr, int32_t alpha_dither, int32_t shift_a, int32_t shift_b,
                 Blend blend) const {
+        return blend_over(c, reads_memory ? read_memory_color(mem, img, addr, image_read) : Color{}, alpha_dither,
+                          shift_a, shift_b, blend);
+    }
+    // The same over memory's colour `memory` (none where the blender does not read it).
+    Color blend_over(const Color& c, const Color& memory, int32_t alpha_dither, int32_t shift_a, int32_t shift_b,
+                     Blend blend) const {
         BlenderInputs b;
         b.pixel = c;
-        if (reads_memory) b.memory = read_memory_color(mem, img, addr, image_read);
+        b.memory = memory;
         // The blender's shade alpha is dithered as the pixel's is.
         b.shade_alpha = std::min(in.shade.a + alpha_dither, 255);
         b.coverage_shift_a = static_cast<uint8_t>(shift_a);
@@ -774,23 +854,7 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
             c = s.combine(x, v, tex, qx, qy).c;
             shade_alpha = s.in.shade.a;
         } else {
-            Color shade{};
-            if constexpr (Stages::kShade) shade = s.shade_at(v, qx, qy);
-            Color texel = s.in.texel0;  // without coordinates: sampled once for the span
-            if constexpr (Stages::kTextured && Stages::kTexels != SpanTexels::kAny) {
-                s.filtered_texel(tex, texel);
-            } else if constexpr (Stages::kTextured) {
-                sample_pixel(st, setup.samplers, s.attrs, tex, x, false, setup.yuv, s.in);
-                texel = s.in.texel0;
-            }
-            // Two-cycle mode's second cycle clamps the first's sum, as one-cycle mode's cycle does. A
-            // filtered texel lies in 0 .. 255, as the shade does: their product, rounded, needs no clamp.
-            auto times = [](int32_t t, int32_t sh) {
-                if constexpr (Stages::kTextured && Stages::kTexels != SpanTexels::kAny) return (t * sh + 0x80) >> 8;
-                return kTwoCycle ? combiner_clamp(first_cycle_channel(t, 0, sh, 0)) : combine_channel(t, 0, sh, 0);
-            };
-            c = Color{times(texel.r, shade.r), times(texel.g, shade.g), times(texel.b, shade.b), times(texel.a, shade.a)};
-            shade_alpha = shade.a;
+            c = s.texel_times_shade(x, v, tex, qx, qy, shade_alpha);
         }
         c.a = std::min(c.a + alpha_dither, 255);
         if (!s.passes_alpha_compare(c.a, x)) continue;
@@ -815,6 +879,140 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
         draw_lean_pixels<LeanEquation::kTexelTimesShade>(s, x0, x1, coverage);
     else
         draw_lean_pixels<LeanEquation::kPlanned>(s, x0, x1, coverage);
+}
+
+// A memory span's pixels (see memory_span): each runs its samples, the combiner, the alpha dither
+// and compare, the depth test, memory's colour and coverage, the blender and the writes, as
+// draw_each_pixel runs them, with what the state leaves out known: the blender's last cycle by
+// `Blend` (see MemoryBlend), and with it whether anti-aliasing and memory reads may be on, at
+// compile time; the dithers by row; the pixel's word read once for its colour and its coverage;
+// the addresses stepped along the line, inside the memory (checked for the span: `Colour` and
+// `Depth` are RdramInside views).
+template <MemoryBlend Kind, LeanEquation Equation, class Stages, class Colour, class Depth>
+void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage, const Colour& mem,
+                        const Depth& zmem, uint32_t first_addr) {
+    constexpr bool kTwoCycle = Stages::kTwoCycle;
+    const SpanSetup& setup = s.setup;
+    const RenderState& st = s.st;
+    const OtherModes& m = s.m;
+    const ImageState& img = s.img;
+    int64_t v[5], tex[3];
+    s.first_attributes(v, tex);
+    const bool counts = coverage && setup.counts_samples;
+    const bool wide = img.size == kSize32;
+    // What the blender's last cycle leaves on or off.
+    const bool antialias = Kind == MemoryBlend::kCoverageWeighed || (Kind == MemoryBlend::kAny && m.antialias_en);
+    const bool force_blend = Kind == MemoryBlend::kOverMemory || (Kind == MemoryBlend::kAny && m.force_blend);
+    const bool blends_memory = Kind != MemoryBlend::kOpaque && setup.reads_memory;
+    const bool reads_coverage = Kind != MemoryBlend::kOpaque && setup.reads_coverage;
+    const bool image_read = Kind != MemoryBlend::kOpaque && m.image_read_en;
+    const bool first_alone = setup.first_cycle_alone;
+    const bool noise_alpha_dither = m.alpha_dither_sel == 2, noise_dither = m.rgb_dither_sel == 2;
+    const int8_t* alpha_dither_row = setup.alpha_dither_rows[s.dither_y & 3];
+    const int8_t* dither_row = setup.dither_rows[s.dither_y & 3];
+    const uint32_t bytes = pixel_bytes(img);
+    for (int32_t x = x0; x < x1; ++x) {
+        if (x != x0) s.step(v, tex);
+        uint32_t samples = kFullCoverage;
+        int qx = 0, qy = 0;
+        if (counts && !coverage->whole(x)) {
+            samples = coverage->count(x, qx, qy);
+            if (samples == 0) continue;
+        }
+        const int32_t alpha_dither = noise_alpha_dither ? s.alpha_dither(x) : alpha_dither_row[x & 3];
+        typename Stages::Combined k;
+        int32_t shade_alpha = 0;
+        if constexpr (Equation == LeanEquation::kPlanned) {
+            k = s.combine(x, v, tex, qx, qy);
+            shade_alpha = s.in.shade.a;
+        } else {
+            k.c = s.texel_times_shade(x, v, tex, qx, qy, shade_alpha);
+            k.compare_a = k.c.a;
+        }
+        if (!s.coverage_alpha(k, alpha_dither, samples)) continue;
+        if (!s.passes_alpha_compare(k.compare_a, x)) continue;
+
+        const uint32_t addr = first_addr + static_cast<uint32_t>(x - x0) * bytes;
+        uint32_t stored = 7;
+        BlenderInputs b;
+        b.pixel = k.c;
+        if (blends_memory || reads_coverage) {
+            // The pixel's word, read once for its colour and its coverage.
+            if (wide) {
+                const uint32_t w = mem.load32(addr);
+                if (reads_coverage) stored = coverage32(w);
+                if (blends_memory) b.memory = memory_color32(w);
+            } else {
+                const uint16_t p = mem.load16(addr);
+                if (reads_coverage) stored = coverage16(p, mem.load_hidden(addr));
+                if (blends_memory) b.memory = memory_color16(p);
+            }
+            if (blends_memory) b.memory.a = memory_alpha(image_read ? stored : 7);
+        }
+        uint32_t memory_cvg = image_read ? stored : 7;
+        const bool overflow = memory_cvg + samples > 7;
+        typename Stages::PixelDepth depth;
+        if (!s.depth_test(zmem, x, v[4], qx, qy, overflow, samples, depth)) continue;
+        if (antialias && depth.memory_hidden) memory_cvg = 0;
+        const Blend blend = force_blend                                       ? Blend::kForced
+                            : antialias && !overflow && !depth.memory_hidden ? Blend::kAntialias
+                                                                               : Blend::kNone;
+        const uint32_t new_cvg = coverage_to_store(m.cvg_dest, samples, memory_cvg, stored, blend != Blend::kNone);
+        // The blender, as SpanStages::blend runs it: the first cycle of two forced, the last by its
+        // selectors, as constants where `Kind` knows them.
+        b.shade_alpha = std::min(shade_alpha + alpha_dither, 255);
+        b.coverage_shift_a = static_cast<uint8_t>(depth.shift_a);
+        b.coverage_shift_b = static_cast<uint8_t>(depth.shift_b);
+        Color first{};
+        if constexpr (kTwoCycle)
+            first = first_alone ? setup.forced_first.run(b) : run_blender_cycle(st, 0, Blend::kForced, b, Color{});
+        constexpr int kLast = kTwoCycle ? 1 : 0;
+        Color out;
+        if constexpr (Kind == MemoryBlend::kCoverageWeighed)
+            out = run_blender_cycle_as(st, kLast, blend, b, first, 0, 0, 1, 1);
+        else if constexpr (Kind == MemoryBlend::kOverMemory)
+            out = run_blender_cycle_as(st, kLast, blend, b, first, 0, 0, 1, 0);
+        else if constexpr (Kind == MemoryBlend::kOpaque)
+            out = run_blender_cycle_as(st, kLast, Blend::kNone, b, first, 0, 0, 0, 0);
+        else
+            out = run_blender_cycle(st, kLast, blend, b, first);
+        const int32_t dither = noise_dither ? dither_value(2, x, s.dither_y) : dither_row[x & 3];
+        // Every colour here lies in 0 .. 255: the combiner's clamped, the blender's 8 bits, memory's.
+        write_wide_color<true>(mem, img, addr, dither, out, new_cvg);
+        if (Stages::kDepth && m.z_update_en) write_depth(zmem, depth.addr, depth.z, s.dz_new);
+    }
+}
+// Where the span's colour and depth addresses all step along the line inside the memory; otherwise
+// the general loop draws it.
+template <class Stages>
+void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
+    const ImageState& img = s.img;
+    const uint32_t first = pixel_address(img, x0, s.y), end = first + static_cast<uint32_t>(x1 - x0) * pixel_bytes(img);
+    bool inside = line_addresses_step(img, s.y, x0, x1) && end > first && s.mem.holds(first, end);
+    if (Stages::kDepth && inside) {
+        const uint64_t z_first = (s.st.z_addr & ~1u) + (static_cast<uint64_t>(s.y) * img.width + static_cast<uint64_t>(x0)) * 2;
+        const uint64_t z_end = z_first + static_cast<uint64_t>(x1 - x0) * 2;
+        inside = z_end <= 0xFFFFFFFFu && s.zmem.holds(static_cast<uint32_t>(z_first), static_cast<uint32_t>(z_end));
+    }
+    if (!inside) {
+        draw_each_pixel(s, x0, x1, coverage, nullptr);
+        return;
+    }
+    const RdramInside mem{s.mem}, zmem{s.zmem};
+    // The common blends with either equation; any other the planned way.
+    auto by_equation = [&]<MemoryBlend Kind>() {
+        if (s.setup.lean_equation == LeanEquation::kTexelTimesShade)
+            draw_memory_pixels<Kind, LeanEquation::kTexelTimesShade>(s, x0, x1, coverage, mem, zmem, first);
+        else
+            draw_memory_pixels<Kind, LeanEquation::kPlanned>(s, x0, x1, coverage, mem, zmem, first);
+    };
+    switch (s.setup.memory_blend) {
+    case MemoryBlend::kCoverageWeighed: return by_equation.template operator()<MemoryBlend::kCoverageWeighed>();
+    case MemoryBlend::kOverMemory: return by_equation.template operator()<MemoryBlend::kOverMemory>();
+    case MemoryBlend::kOpaque: return by_equation.template operator()<MemoryBlend::kOpaque>();
+    case MemoryBlend::kAny:
+        return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kPlanned>(s, x0, x1, coverage, mem, zmem, first);
+    }
 }
 
 // An 8-bit line's pixels through the write buffer (see ByteLine): every pixel the pipeline works
@@ -874,6 +1072,8 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean, SpanT
     const ImageState& img = st.color;
     if constexpr (Lean) {
         draw_lean_pixels(s, x0, x1, coverage);  // a lean image is of 16 or 32 bits
+    } else if (setup.memory) {
+        draw_memory_pixels(s, x0, x1, coverage);  // so is a memory span's
     } else if (img.size > kSize8) {
         draw_each_pixel(s, x0, x1, coverage, nullptr);
     } else {

@@ -88,14 +88,16 @@ inline Color forced_blend(const Color& p, const Color& mem, int32_t a, int32_t b
                  ((p.b * a + mem.b * b) >> 5) & 0xFF, alpha};
 }
 
-// One blender cycle; `previous` is the first cycle's result in two-cycle mode.
-inline Color run_blender_cycle(const RenderState& st, int cycle, Blend blend, const BlenderInputs& in,
-                               const Color& previous) {
+// One blender cycle by its selectors `m1a`, `m1b`, `m2a` and `m2b` (a loop made for a state's
+// selectors passes them as constants); `previous` is the first cycle's result in two-cycle mode.
+[[gnu::always_inline]] inline Color run_blender_cycle_as(const RenderState& st, int cycle, Blend blend,
+                                                         const BlenderInputs& in, const Color& previous, uint8_t m1a,
+                                                         uint8_t m1b, uint8_t m2a, uint8_t m2b) {
     const OtherModes& m = st.modes;
-    const Color& p = blender_color_input(st, cycle, m.blend_m1a[cycle], in, previous);
+    const Color& p = blender_color_input(st, cycle, m1a, in, previous);
     if (blend == Blend::kNone) return p;
     int32_t alpha = 0;
-    switch (m.blend_m1b[cycle]) {
+    switch (m1b) {
     case 0: alpha = in.pixel.a; break;
     case 1: alpha = st.fog.a; break;
     case 2: alpha = in.shade_alpha; break;
@@ -103,9 +105,9 @@ inline Color run_blender_cycle(const RenderState& st, int cycle, Blend blend, co
     }
     alpha = std::clamp(alpha, 0, 255);
     int32_t a = alpha >> 3;
-    const Color& mem = blender_color_input(st, cycle, m.blend_m2a[cycle], in, previous);
+    const Color& mem = blender_color_input(st, cycle, m2a, in, previous);
     int32_t b = 0;
-    switch (m.blend_m2b[cycle]) {
+    switch (m2b) {
     case 0: b = 31 - a; break;
     case 1:
         // Memory's coverage: A keeps its top three bits, B its top ones past the shift, with its
@@ -117,24 +119,28 @@ inline Color run_blender_cycle(const RenderState& st, int cycle, Blend blend, co
     default: b = 0; break;
     }
     if (blend == Blend::kAntialias) {
-        const int32_t sum = a + b + (m.blend_m2b[cycle] == 1 ? 1 : 0);
-        const int32_t wb = m.blend_m2b[cycle] == 1 ? b + 1 : b;
+        const int32_t sum = a + b + (m2b == 1 ? 1 : 0);
+        const int32_t wb = m2b == 1 ? b + 1 : b;
         if (sum == 0) return p;
         return Color{(p.r * a + mem.r * wb) / sum, (p.g * a + mem.g * wb) / sum, (p.b * a + mem.b * wb) / sum,
                      in.pixel.a};
     }
     // The last cycle weighing P by the pixel's own alpha against 1 - A does not blend an opaque
     // pixel (the first cycle of two, and other alphas, blend it as any other).
-    if (cycle == (m.cycle_type == kTwoCycle ? 1 : 0) && m.blend_m1b[cycle] == 0 && m.blend_m2b[cycle] == 0 &&
-        alpha == 255)
-        return p;
+    if (cycle == (m.cycle_type == kTwoCycle ? 1 : 0) && m1b == 0 && m2b == 0 && alpha == 255) return p;
     return forced_blend(p, mem, a, b + 1, in.pixel.a);
 }
+inline Color run_blender_cycle(const RenderState& st, int cycle, Blend blend, const BlenderInputs& in,
+                               const Color& previous) {
+    const OtherModes& m = st.modes;
+    return run_blender_cycle_as(st, cycle, blend, in, previous, m.blend_m1a[cycle], m.blend_m1b[cycle],
+                                m.blend_m2a[cycle], m.blend_m2b[cycle]);
+}
 
-// Two-cycle mode's forced first cycle where the blender reads neither memory's colour nor its
-// coverage (a lean span, see lean_span): its selectors resolved once for the span, so that a pixel
-// weighs its two colours with no choice left but the pixel's own inputs. Blends as
-// run_blender_cycle does that cycle.
+// Two-cycle mode's forced first cycle where it reads neither memory's colour nor its coverage (a
+// lean span's, see lean_span, or a memory span's that reads memory in its last cycle only): its
+// selectors resolved once for the span, so that a pixel weighs its two colours with no choice left
+// but the pixel's own inputs. Blends as run_blender_cycle does that cycle.
 class ForcedFirstCycle {
 public:
     ForcedFirstCycle() = default;
@@ -190,12 +196,24 @@ inline uint32_t pixel_address(const ImageState& img, int32_t x, int32_t y) {
     return static_cast<uint32_t>(std::min<uint64_t>(a, 0xFFFFFFFFu));
 }
 
+// The memory colour the blender reads, from a pixel's word: a 16-bit pixel's channels as their five
+// bits at the top, the rest zero; a 32-bit pixel's top three bytes. Its alpha (memory_alpha) is the
+// stored coverage, 0 .. 7, in 32nds.
+inline Color memory_color16(uint16_t p) { return Color{(p >> 11) << 3, ((p >> 6) & 31) << 3, ((p >> 1) & 31) << 3, 0}; }
+inline Color memory_color32(uint32_t w) {
+    return Color{static_cast<int32_t>(w >> 24), static_cast<int32_t>((w >> 16) & 0xFF), static_cast<int32_t>((w >> 8) & 0xFF), 0};
+}
+inline int32_t memory_alpha(uint32_t coverage) { return static_cast<int32_t>(coverage << 5); }
+// The stored coverage of a 16-bit pixel from its word and hidden bits, of a 32-bit one from its word.
+inline uint32_t coverage16(uint16_t p, uint32_t hidden) { return ((p & 1u) << 2) | hidden; }
+inline uint32_t coverage32(uint32_t w) { return (w & 0xFF) >> 5; }
+
 // The stored coverage, 0 .. 7 (7 full): a 16-bit pixel's low bit over its two hidden bits, the top
 // three bits of a 32-bit pixel's alpha byte.
 inline uint32_t read_coverage(const RdramView& mem, const ImageState& img, uint32_t addr) {
-    if (img.size == kSize32) return (mem.load32(addr) & 0xFF) >> 5;
+    if (img.size == kSize32) return coverage32(mem.load32(addr));
     if (img.size <= kSize8) return 7;
-    return ((mem.load16(addr) & 1u) << 2) | mem.load_hidden(addr);
+    return coverage16(mem.load16(addr), mem.load_hidden(addr));
 }
 
 inline uint32_t pixel_noise(int32_t x, int32_t y) {
@@ -262,7 +280,8 @@ inline uint16_t pack_rgb555(const Color& c, int32_t dither) {
 }
 
 // A 32-bit pixel's two halfwords each take their own bit 0 as both hidden bits.
-inline void store32_with_hidden(const RdramView& mem, uint32_t addr, uint32_t value) {
+template <class Memory>
+inline void store32_with_hidden(const Memory& mem, uint32_t addr, uint32_t value) {
     mem.store32(addr, value);
     mem.store_hidden(addr, (value >> 16) & 1 ? 3 : 0);
     mem.store_hidden(addr + 2, value & 1 ? 3 : 0);
@@ -403,8 +422,8 @@ inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t add
 // (write_wide_color: a 16- or 32-bit pixel's, by the dither value; `Bytes` as pack_rgb555's). An
 // 8-bit pixel keeps one channel, dithered as a 32-bit image's: red at an even address, green at an
 // odd one, through its line's `bytes` (which write a 4-bit image's pixel as zero).
-template <bool Bytes = false>
-inline void write_wide_color(const RdramView& mem, const ImageState& img, uint32_t addr, int32_t dither, const Color& c,
+template <bool Bytes = false, class Memory>
+inline void write_wide_color(const Memory& mem, const ImageState& img, uint32_t addr, int32_t dither, const Color& c,
                              uint32_t cvg) {
     if (img.size == kSize32) {
         const int32_t threshold = dither < 0 ? 7 : dither;

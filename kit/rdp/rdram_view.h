@@ -73,6 +73,11 @@ struct RdramView {
     }
     // For a caller that has checked with fits() that the halfword lies inside.
     void store16_inside(uint32_t a, uint16_t v) const { std::memcpy(base + (a ^ 2), &v, 2); }
+    // Whether the bytes [first, end) and their hidden bits lie inside: a span's loop then reads and
+    // writes them through RdramInside, without a check for each.
+    bool holds(uint32_t first, uint32_t end) const {
+        return first < end && fits(first, end - first) && ((end - 1) >> 3) < hidden_size;
+    }
 
     // Two hidden bits per halfword: byte a / 8, bits ((a / 2) & 3) * 2. Neighbouring pixels of
     // different rows may share a byte and be drawn by different threads, hence the atomic updates.
@@ -83,6 +88,11 @@ struct RdramView {
                                      (((a >> 1) & 3) * 2)) & 3);
     }
     void store_hidden(uint32_t a, uint8_t bits) const { update_hidden(a, 3, bits); }
+    void store_hidden_inside(uint32_t a, uint8_t bits) const { update_hidden_inside(a, 3, bits); }
+    uint8_t load_hidden_inside(uint32_t a) const {
+        return static_cast<uint8_t>((std::atomic_ref<uint8_t>(hidden[a >> 3]).load(std::memory_order_relaxed) >>
+                                     (((a >> 1) & 3) * 2)) & 3);
+    }
     // The hidden bits are the ninth bits of the halfword's two bytes: the even byte's is the high
     // one, the odd byte's the low one. An 8-bit pixel writes its own alone.
     void store_ninth_bit(uint32_t a, bool bit) const {
@@ -125,8 +135,10 @@ struct RdramView {
 private:
     // Sets the bits `mask` of the halfword's two to `bits`.
     void update_hidden(uint32_t a, uint8_t mask2, uint8_t bits) const {
-        uint32_t i = a >> 3;
-        if (i >= hidden_size) return;
+        if ((a >> 3) < hidden_size) update_hidden_inside(a, mask2, bits);
+    }
+    void update_hidden_inside(uint32_t a, uint8_t mask2, uint8_t bits) const {
+        const uint32_t i = a >> 3;
         unsigned shift = ((a >> 1) & 3) * 2;
         uint8_t mask = static_cast<uint8_t>(mask2 << shift), want = static_cast<uint8_t>((bits & mask2) << shift);
         std::atomic_ref<uint8_t> cell(hidden[i]);
@@ -142,6 +154,26 @@ private:
                (old & mask) != want) {
         }
     }
+};
+
+// A view whose every address the caller has checked (RdramView::holds): loads and stores as the
+// view's, without the check.
+struct RdramInside {
+    const RdramView& view;
+    uint16_t load16(uint32_t a) const {
+        uint16_t v;
+        std::memcpy(&v, view.base + (a ^ 2), 2);
+        return v;
+    }
+    uint32_t load32(uint32_t a) const {
+        uint32_t v;
+        std::memcpy(&v, view.base + a, 4);
+        return v;
+    }
+    void store16(uint32_t a, uint16_t v) const { view.store16_inside(a, v); }
+    void store32(uint32_t a, uint32_t v) const { std::memcpy(view.base + a, &v, 4); }
+    uint8_t load_hidden(uint32_t a) const { return view.load_hidden_inside(a); }
+    void store_hidden(uint32_t a, uint8_t bits) const { view.store_hidden_inside(a, bits); }
 };
 
 }  // namespace rdp

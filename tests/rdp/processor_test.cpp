@@ -2,6 +2,7 @@
 // threads, and hostile command words.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -76,6 +77,83 @@ TEST(RdpPixelLoops, LeanSpansLeaveTheBytesOfTheGeneralLoop) {
             return std::make_pair(rig.words, rig.cp.hidden_rdram());
         };
         EXPECT_TRUE(draw(false) == draw(true));
+    }
+}
+
+// States whose pixels read memory, anti-alias or test depth, each over the last's drawing: anti-
+// aliased opaque surfaces (one cycle, and two with fog first), forced blends with memory, the depth
+// modes with coverage clamped, wrapped, zapped and saved, the alpha compare, the primitive's depth,
+// the dithers. Shaded, depth-tested triangles with random alpha over a 16- or 32-bit image and its
+// depth image.
+CommandList memory_states_list(uint32_t seed, uint32_t size) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> px(-10, 170), py(-10, 130), col(0, 255), zz(0, 30000);
+    CommandList list = {set_z_image(0x300000),
+                        set_color_image(kSize16, 160, 0x300000),
+                        set_scissor(0, 0, 160 << 2, 120 << 2),
+                        set_other_modes(fill_modes()),
+                        set_fill_color(0xFFFCFFFCu),
+                        fill_rect(0, 0, 159 << 2, 119 << 2),
+                        set_color_image(size, 160, 0x100000),
+                        set_fill_color(size == kSize32 ? 0x406080E0u : 0x42134213u),
+                        fill_rect(0, 0, 159 << 2, 119 << 2),
+                        set_fog_color(0x80A0C0FFu),
+                        set_blend_color(0x20406080u),
+                        set_prim_depth(0x2345, 0x40)};
+    auto modes = [](uint32_t cycle, std::array<uint32_t, 4> last, bool aa, bool read, bool force) {
+        Modes m;
+        m.cycle = cycle;
+        m.z_compare = m.z_update = true;
+        m.antialias = aa;
+        m.alpha_cvg_sel = aa;
+        m.image_read = read;
+        m.force_blend = force;
+        const int c = static_cast<int>(cycle);
+        m.m1a[c] = last[0], m.m1b[c] = last[1], m.m2a[c] = last[2], m.m2b[c] = last[3];
+        if (cycle == 1) m.m1a[0] = 0, m.m1b[0] = 3, m.m2a[0] = 0, m.m2b[0] = 2;  // the first cycle passes the pixel
+        return m;
+    };
+    constexpr std::array<uint32_t, 4> kCoverageWeighed{0, 0, 1, 1}, kOverMemory{0, 0, 1, 0}, kPass{0, 3, 0, 2};
+    std::vector<Modes> states = {modes(0, kCoverageWeighed, true, true, false), modes(1, kCoverageWeighed, true, true, false),
+                                 modes(0, kOverMemory, false, true, true), modes(1, kOverMemory, false, true, true),
+                                 modes(0, kPass, false, false, false), modes(0, kCoverageWeighed, true, true, false),
+                                 modes(0, kCoverageWeighed, true, true, false), modes(0, kOverMemory, false, true, true),
+                                 modes(0, kCoverageWeighed, true, true, false), modes(1, kPass, false, false, false)};
+    states[1].m1a[0] = 3, states[1].m1b[0] = 2, states[1].m2b[0] = 0;  // fog by shade alpha first
+    states[2].rgb_dither = states[2].alpha_dither = 0;
+    states[4].rgb_dither = 1, states[4].alpha_dither = 2;
+    states[5].z_mode = 1, states[5].cvg_dest = 1;  // interpenetrating, coverage wrapped
+    states[6].z_mode = 3, states[6].cvg_dest = 2, states[6].z_update = false;  // decal, zapped
+    states[7].z_mode = 2, states[7].cvg_dest = 3, states[7].rgb_dither = 2;   // transparent, saved
+    states[8].alpha_compare = true, states[8].rgb_dither = 0, states[8].alpha_dither = 1;
+    states[9].z_prim = true;
+    for (const Modes& m : states) {
+        list.push_back(set_other_modes(m));
+        list.push_back(set_combine(kShadeCycle, kShadeCycle));
+        auto vertex = [&] { return Vertex{px(rng), py(rng), col(rng), col(rng), col(rng), col(rng), zz(rng)}; };
+        for (int i = 0; i < 25; ++i) list.push_back(triangle(triangle_from_vertices(vertex(), vertex(), vertex(), true, true)));
+    }
+    list.push_back(sync_full());
+    return list;
+}
+
+// Spans that read memory, anti-alias or test depth are drawn by a loop of their own: it leaves the
+// bytes of the colour and depth images, hidden bits included, that every span through the general
+// loop leaves.
+TEST(RdpPixelLoops, MemorySpansLeaveTheBytesOfTheGeneralLoop) {
+    for (uint32_t size : {kSize16, kSize32}) {
+        SCOPED_TRACE(size);
+        const CommandList list = memory_states_list(31 + size, size);
+        auto draw = [&](bool general) {
+            Rig rig;
+            rdp::use_general_pixel_loop(general);
+            rig.run(list);
+            rdp::use_general_pixel_loop(false);
+            return std::make_pair(rig.words, rig.cp.hidden_rdram());
+        };
+        const auto kit = draw(false), plain = draw(true);
+        EXPECT_TRUE(kit.first == plain.first);
+        EXPECT_TRUE(kit.second == plain.second);
     }
 }
 

@@ -432,10 +432,14 @@ struct SpanStages {
           code_new(static_cast<int32_t>(depth_slope_code(dz_new))), ahead(attrs_.right_to_left ? -1 : 1), x0(x0_),
           dx16(dx16_) {
         if constexpr (Texels == SpanTexels::kMipLevels) lod_plan = plan_lod(st, attrs);
-        // (Texel 0 times shade in a lean span reads none of them but the texel sampled below.)
+        // (Texel 0 times shade in a lean span reads none of them but the texel sampled below; an
+        // unshaded one drawn plainly reads the shade through the plans, which must find none there
+        // rather than the last shaded span's.)
         if (!Lean || setup.lean_equation == LeanEquation::kPlanned) {
             in.combined = in.texel0 = in.texel1 = in.shade = Color{};
             in.lod_frac = 0;
+        } else if constexpr (!Shade) {
+            in.shade = Color{};
         }
         // A primitive without texture coordinates whose combiner reads texels samples its tile at
         // s = t = 0, for every pixel.

@@ -126,7 +126,18 @@ void sample_pixel(const RenderState& st, const TileSampler* samplers, const Span
 // The texels a span's pixels read, where its loop is made for them: one tile's bilinear filter, for
 // the kinds textured triangles read most, inlined into the loop; or the tiles the LOD picks, its
 // neighbours' offsets worked out once for the span (kMipLevels); kAny calls the tile's sampler.
-enum class SpanTexels : uint8_t { kAny, kPalette4, kPalette8, kRgba16, kMipLevels };
+enum class SpanTexels : uint8_t { kAny, kPalette4, kPalette8, kRgba16, kI8, kIa16, kRgba32, kMipLevels };
+// The texel kind a span's loop filters inline, and its colour indexes' size (palettes).
+constexpr TexelKind span_texel_kind(SpanTexels t) {
+    return t == SpanTexels::kRgba16 ? TexelKind::kRgba16
+           : t == SpanTexels::kI8   ? TexelKind::kI8
+           : t == SpanTexels::kIa16 ? TexelKind::kIa16
+           : t == SpanTexels::kRgba32 ? TexelKind::kRgba32
+                                      : TexelKind::kPaletteRgba;
+}
+constexpr int span_index_size(SpanTexels t) {
+    return t == SpanTexels::kPalette4 ? kSize4 : t == SpanTexels::kPalette8 ? kSize8 : filter::kTileIndexSize;
+}
 
 // The combiner's equation as a lean span's loop works it out (see draw_lean_pixels): through the
 // plans, or texel 0 times shade in every channel (one-cycle mode's cycle; in two-cycle mode the
@@ -337,6 +348,9 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
         const TexelKind kind = texel_kind(st, tile);
         setup.span_texels[i] = is_palette_kind(kind) ? (tile.size == kSize4 ? SpanTexels::kPalette4 : SpanTexels::kPalette8)
                                : kind == TexelKind::kRgba16 ? SpanTexels::kRgba16
+                               : kind == TexelKind::kI8     ? SpanTexels::kI8
+                               : kind == TexelKind::kIa16   ? SpanTexels::kIa16
+                               : kind == TexelKind::kRgba32 ? SpanTexels::kRgba32
                                                             : SpanTexels::kAny;
     }
     setup.lean_equation = lean_equation(st, setup);
@@ -562,11 +576,7 @@ struct SpanStages {
     void filtered_texel(const int64_t* pt, Color& out) const {
         const TexCoord c = texture_coord(attrs.perspective, pt[0], pt[1], pt[2]);
         const TileSampler& plan = setup.samplers[attrs.tile & 7];
-        if constexpr (Texels == SpanTexels::kRgba16)
-            filter::filter_as<TexelKind::kRgba16, true>(st, plan, c.s, c.t, out);
-        else
-            filter::filter_as<TexelKind::kPaletteRgba, true, Texels == SpanTexels::kPalette4 ? kSize4 : kSize8>(
-                st, plan, c.s, c.t, out);
+        filter::filter_as<span_texel_kind(Texels), true, span_index_size(Texels)>(st, plan, c.s, c.t, out);
     }
 
     // The combiner's colour as it is handed on: its samples scaled by coverage times alpha, and
@@ -1034,6 +1044,9 @@ template <bool TwoCycle>
         case SpanTexels::kPalette4: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kPalette4>(depth, lean);
         case SpanTexels::kPalette8: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kPalette8>(depth, lean);
         case SpanTexels::kRgba16: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kRgba16>(depth, lean);
+        case SpanTexels::kI8: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kI8>(depth, lean);
+        case SpanTexels::kIa16: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kIa16>(depth, lean);
+        case SpanTexels::kRgba32: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kRgba32>(depth, lean);
         case SpanTexels::kMipLevels:
         case SpanTexels::kAny: break;
         }

@@ -432,8 +432,10 @@ struct SpanStages {
     // The span's start lies dx16 (s15.16 pixels) left of its first pixel x0.
     const int32_t x0;
     const int64_t dx16;
-    // A span whose tiles the LOD picks: what its pixels' LOD shares.
-    LodPlan lod_plan;
+    // A span whose tiles the LOD picks: what its pixels' LOD shares (others keep nothing, which
+    // every span would otherwise clear).
+    struct NoLodPlan {};
+    std::conditional_t<Texels == SpanTexels::kMipLevels, LodPlan, NoLodPlan> lod_plan;
     SpanStages(const RdramView& mem_, const RenderState& st_, int32_t y_, int32_t x0_, const SpanAttributes& attrs_,
                int64_t dx16_, SpanSetup& setup_)
         : mem(mem_), st(st_), m(st_.modes), img(st_.color), zmem(st_.depth_mem ? *st_.depth_mem : mem_), attrs(attrs_),

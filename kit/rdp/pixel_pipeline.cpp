@@ -126,10 +126,11 @@ void sample_pixel(const RenderState& st, const TileSampler* samplers, const Span
 // The texels a span's pixels read, where its loop is made for them: one tile's bilinear filter, for
 // the kinds textured triangles read most, inlined into the loop; or the tiles the LOD picks, its
 // neighbours' offsets worked out once for the span (kMipLevels); kAny calls the tile's sampler.
-enum class SpanTexels : uint8_t { kAny, kPalette4, kPalette8, kRgba16, kI8, kIa16, kRgba32, kMipLevels };
+enum class SpanTexels : uint8_t { kAny, kPalette4, kPalette8, kRgba16, kI4, kI8, kIa16, kRgba32, kMipLevels };
 // The texel kind a span's loop filters inline, and its colour indexes' size (palettes).
 constexpr TexelKind span_texel_kind(SpanTexels t) {
     return t == SpanTexels::kRgba16 ? TexelKind::kRgba16
+           : t == SpanTexels::kI4   ? TexelKind::kI4
            : t == SpanTexels::kI8   ? TexelKind::kI8
            : t == SpanTexels::kIa16 ? TexelKind::kIa16
            : t == SpanTexels::kRgba32 ? TexelKind::kRgba32
@@ -348,6 +349,7 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
         const TexelKind kind = texel_kind(st, tile);
         setup.span_texels[i] = is_palette_kind(kind) ? (tile.size == kSize4 ? SpanTexels::kPalette4 : SpanTexels::kPalette8)
                                : kind == TexelKind::kRgba16 ? SpanTexels::kRgba16
+                               : kind == TexelKind::kI4     ? SpanTexels::kI4
                                : kind == TexelKind::kI8     ? SpanTexels::kI8
                                : kind == TexelKind::kIa16   ? SpanTexels::kIa16
                                : kind == TexelKind::kRgba32 ? SpanTexels::kRgba32
@@ -1046,6 +1048,7 @@ template <bool TwoCycle>
         case SpanTexels::kPalette4: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kPalette4>(depth, lean);
         case SpanTexels::kPalette8: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kPalette8>(depth, lean);
         case SpanTexels::kRgba16: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kRgba16>(depth, lean);
+        case SpanTexels::kI4: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kI4>(depth, lean);
         case SpanTexels::kI8: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kI8>(depth, lean);
         case SpanTexels::kIa16: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kIa16>(depth, lean);
         case SpanTexels::kRgba32: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kRgba32>(depth, lean);

@@ -61,11 +61,12 @@ CommandList rows_sharing_after_a_long_batch_list() {
     return list;
 }
 
-// Triangles whose tiles the LOD picks, in blocks of modes: one and two cycles, perspective or not,
-// point sampled or filtered, sharpen, detail, RGBA16, IA16 and CI8 levels, shaded or not, with
-// depth or lean, combiners reading texel 1, the LOD fraction and (two-cycle) the next pixel's texel.
-// The levels are tiles 0 to 5 over the texture bytes store_race_textures leaves, loaded whole.
-CommandList mip_levels_list(uint32_t seed, unsigned count) {
+// Textured triangles in blocks of modes: one and two cycles, perspective or not, point sampled or
+// filtered, RGBA16, IA16, CI8, I8, I4 and RGBA32 texels, shaded or not, with depth or lean. With
+// `lod`, the LOD picks their tiles (with sharpen or detail in some blocks), the combiners reading
+// texel 1, the LOD fraction and (two-cycle) the next pixel's texel. The tiles, 0 to 5, lie over the
+// texture bytes store_race_textures leaves, loaded whole.
+CommandList texture_kinds_list(uint32_t seed, unsigned count, bool lod) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> px(0, 320), py(0, 240), size(4, 60), col(0, 255), uv(-4096, 4096),
         ww(0x800, 0x7FFF), zz(0, 30000);
@@ -88,12 +89,14 @@ CommandList mip_levels_list(uint32_t seed, unsigned count) {
         const unsigned block = i / 12;
         const bool shade = block % 5 != 4, depth = block % 4 == 3;
         if (i % 12 == 0) {
-            const uint32_t kind = block % 3;  // RGBA16, IA16, CI8
+            const uint32_t kind = block % 6;  // RGBA16, IA16, CI8, I8, I4, RGBA32
             for (uint32_t level = 0; level < 6; ++level) {
                 TileSetup t;
                 t.tile = level;
-                t.fmt = kind == 0 ? kTexRgba : kind == 1 ? kTexIa : kTexCi;
-                t.size = kind == 2 ? kBits8 : kBits16;
+                const uint32_t formats[] = {kTexRgba, kTexIa, kTexCi, kTexI, kTexI, kTexRgba};
+                const uint32_t sizes[] = {kBits16, kBits16, kBits8, kBits8, kBits4, kBits32};
+                t.fmt = formats[kind];
+                t.size = sizes[kind];
                 t.line = std::max(1u, 8u >> level);
                 t.tmem = (level * 0x30) & 0xFF;
                 t.mask_s = t.mask_t = 5 - std::min(level, 4u);
@@ -103,20 +106,20 @@ CommandList mip_levels_list(uint32_t seed, unsigned count) {
                 list.push_back(set_tile_size(level, 0, 0, (31u >> level) << 2, (31u >> level) << 2));
             }
             Modes m;
-            m.lod = true;
+            m.lod = lod;
             m.cycle = block & 1;
             m.persp = (block >> 1) & 1;
             m.bilinear = block % 7 != 2;
-            m.sharpen = block % 6 == 1;
-            m.detail = block % 6 == 4;
+            m.sharpen = lod && block % 7 == 1;
+            m.detail = lod && block % 7 == 4;
             m.tlut = kind == 2;
             m.rgb_dither = block % 4;
             m.z_compare = m.z_update = depth;
             list.push_back(set_other_modes(m));
-            const Cycle first = block % 3 == 2 ? texel1_by_fraction : between_levels;
-            const Cycle second = m.cycle && block % 8 == 3 ? toward_next : shade ? times_shade : kTexelCycle;
+            const Cycle first = !lod ? level_times_shade : block % 3 == 2 ? texel1_by_fraction : between_levels;
+            const Cycle second = m.cycle && lod && block % 8 == 3 ? toward_next : shade ? times_shade : kTexelCycle;
             list.push_back(m.cycle ? set_combine(first, second)
-                                   : set_combine(level_times_shade, block % 3 == 2 ? texel1_by_fraction : level_times_shade));
+                                   : set_combine(level_times_shade, lod && block % 3 == 2 ? texel1_by_fraction : level_times_shade));
         }
         const double cx = px(rng), cy = py(rng), s = size(rng);
         Vertex v[3];
@@ -133,12 +136,13 @@ CommandList mip_levels_list(uint32_t seed, unsigned count) {
 
 // Lean spans (no depth, memory or next-pixel stages) are drawn by a loop of their own, which works
 // texel 0 times shade out from the pixel's own values, and spans whose tiles the LOD picks by a loop
-// made for the LOD: the race-like frame (one cycle, and two with fog; CI4, CI8 and RGBA16 texels;
-// partly covered edge pixels), the untextured one and the mip levels' leave the bytes, hidden bits
-// included, that every span through the general loop leaves.
+// made for the LOD, and filtered spans of one tile by loops made for its texels: the race-like frame
+// (one cycle, and two with fog; CI4, CI8 and RGBA16 texels; partly covered edge pixels), the
+// untextured one and textured triangles of many modes and texel kinds, with LOD and without, leave
+// the bytes, hidden bits included, that every span through the general loop leaves.
 TEST(RdpPixelLoops, LeanSpansLeaveTheBytesOfTheGeneralLoop) {
     const CommandList lists[] = {textured_race_list(21, 300, 0x100000, 0x300000), race_like_list(22, 300, 0x100000),
-                                 mip_levels_list(23, 600)};
+                                 texture_kinds_list(23, 600, true), texture_kinds_list(24, 600, false)};
     for (const CommandList& list : lists) {
         auto draw = [&](bool general) {
             Rig rig;

@@ -27,7 +27,9 @@
 // with each stage's share, "scan 4x" only the race-like picture's at 4x and the 4x frame on the pool with it; "race" or "menu": that frame alone, 1x and 4x on one thread and on the
 // pool, for a profiler; a further 0-3 times only one of them: 1x one thread, 1x pool, 4x one thread,
 // 4x pool; "sets": the conformance sets alone; "plain": the kit against the general loop alone, a
-// further set and category, e.g. set2_persp, that category alone, for a profiler)
+// further set and category, e.g. set2_persp, that category alone, for a profiler; "category
+// SET-FOLDER NAME [general]": one category of one set alone, by the kit or the general loop, for a
+// profiler)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -219,6 +221,14 @@ public:
     };
     // On one thread: the kit as it is, and every span through the general per-pixel loop, the two
     // taking turns for a few rounds so that a change in the machine's load falls on both alike.
+    // One thread, one way (the kit, or the general loop alone): the fastest of `runs` runs, in ms.
+    double time_one_way(const rdp_test::zrdp::Case& c, bool general, int runs) {
+        start(c);
+        rdp::use_general_pixel_loop(general);
+        const double best = best_ms(c, 1, runs);
+        rdp::use_general_pixel_loop(false);
+        return best;
+    }
     KitAndGeneral time_general_loop(const rdp_test::zrdp::Case& c, int runs) {
         start(c);
         double best[2] = {1e9, 1e9};
@@ -418,6 +428,21 @@ std::vector<SceneAgainstGeneral> figures_against_general(int repeats, const std:
     return scenes;
 }
 
+// One category of one conformance set drawn on one thread, by the kit or by the general loop alone:
+// for a profiler, which then sees that category's lists alone.
+void one_category(const std::string& set, const std::string& category, bool general, int repeats) {
+    const std::filesystem::path sets = std::filesystem::u8path(ZRV_RDP_CONFORMANCE_SETS);
+    CaseTimer timer;
+    std::vector<double> times;
+    for (const std::string& name : rdp_test::zrdp::case_names(sets / set)) {
+        if (name.substr(0, name.find_last_of('_')) != category) continue;
+        const rdp_test::zrdp::Case c = rdp_test::zrdp::read_case(sets / set / (name + ".zrdp"), name);
+        times.push_back(timer.time_one_way(c, general, repeats));
+    }
+    std::printf("[bench] %s %s, %zu cases by the %s, 1 thread: median %.3f ms\n", set.c_str(), category.c_str(),
+                times.size(), general ? "general loop" : "kit", median(times));
+}
+
 void print_against_general(const std::vector<SceneAgainstGeneral>& scenes) {
     std::printf("[bench] the kit against the general per-pixel loop alone, 1 thread, ms (a category: medians of its "
                 "cases; ratio general / kit, the median of the cases'; aim %.1f):\n",
@@ -441,8 +466,17 @@ int main(int argc, char** argv) {
     };
     const std::string mode = argc > 2 ? argv[2] : "";
     int repeats = 20, only = -1;
-    const bool known_mode =
-        mode.empty() || mode == "scan" || mode == "sets" || mode == "plain" || mode == "race" || mode == "menu";
+    const bool known_mode = mode.empty() || mode == "scan" || mode == "sets" || mode == "plain" || mode == "race" ||
+                            mode == "menu" || mode == "category";
+    // "category SET NAME [general]": one category's cases alone.
+    if (mode == "category") {
+        if (argc < 5 || argc > 6 || !number(argv[1], 1, 100000, repeats) || (argc == 6 && std::string(argv[5]) != "general")) {
+            std::fprintf(stderr, "usage: bench_rdp_kit repeats category SET-FOLDER CATEGORY [general]\n");
+            return 2;
+        }
+        one_category(argv[3], argv[4], argc == 6, repeats);
+        return 0;
+    }
     if (argc > 4 || (argc > 1 && !number(argv[1], 1, 100000, repeats)) || !known_mode ||
         (argc > 3 && (mode == "scan"    ? std::string(argv[3]) != "4x"
                       : mode == "plain" ? false

@@ -343,6 +343,7 @@ struct LodChoice {
     int32_t frac = 0;
 };
 LodChoice pixel_lod(const RenderState& st, const SpanAttributes& a, const int64_t* v, TexCoord c, int32_t x);
+// (texture_lod.h: the same from what a span's pixels share, worked out once for the span.)
 // The least distance from a line's start pixel to the pixel its span ends on for one-cycle LOD to
 // count the span as long (see texture_lod.cpp).
 constexpr int64_t kLodLongSpan = 8;

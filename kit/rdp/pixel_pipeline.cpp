@@ -22,6 +22,7 @@
 #include "kit/rdp/bilinear_filter.h"
 #include "kit/rdp/pipeline.h"
 #include "kit/rdp/plain_span.h"
+#include "kit/rdp/texture_lod.h"
 
 namespace rdp {
 namespace {
@@ -123,8 +124,21 @@ void sample_pixel(const RenderState& st, const TileSampler* samplers, const Span
 }  // namespace
 
 // The texels a span's pixels read, where its loop is made for them: one tile's bilinear filter, for
-// the kinds textured triangles read most, inlined into the loop; kAny calls the tile's sampler.
-enum class SpanTexels : uint8_t { kAny, kPalette4, kPalette8, kRgba16 };
+// the kinds textured triangles read most, inlined into the loop; or the tiles the LOD picks, its
+// neighbours' offsets worked out once for the span (kMipLevels); kAny calls the tile's sampler.
+enum class SpanTexels : uint8_t { kAny, kPalette4, kPalette8, kRgba16, kI4, kI8, kIa16, kRgba32, kMipLevels };
+// The texel kind a span's loop filters inline, and its colour indexes' size (palettes).
+constexpr TexelKind span_texel_kind(SpanTexels t) {
+    return t == SpanTexels::kRgba16 ? TexelKind::kRgba16
+           : t == SpanTexels::kI4   ? TexelKind::kI4
+           : t == SpanTexels::kI8   ? TexelKind::kI8
+           : t == SpanTexels::kIa16 ? TexelKind::kIa16
+           : t == SpanTexels::kRgba32 ? TexelKind::kRgba32
+                                      : TexelKind::kPaletteRgba;
+}
+constexpr int span_index_size(SpanTexels t) {
+    return t == SpanTexels::kPalette4 ? kSize4 : t == SpanTexels::kPalette8 ? kSize8 : filter::kTileIndexSize;
+}
 
 // The blender's last cycle as a memory span's loop works it out (see draw_memory_pixels): by the
 // state's selectors, or by those of the states most drawn, known at compile time: an anti-aliased
@@ -160,6 +174,9 @@ struct SpanSetup {
     // YUV), and the loops made for each tile's texels then.
     bool filters_alone = false;
     SpanTexels span_texels[8] = {};
+    // Whether a textured pixel's tiles are picked by its LOD (no YUV): its span's loop is then made
+    // for the LOD (SpanTexels::kMipLevels).
+    bool mip_levels = false;
     CombinerInputs next;            // the next pixel's texels
     bool d_only[2] = {};            // a cycle whose A and B are one input: its result is D, clamped
     bool reads_coverage = false;  // memory's coverage: with image reads, and to keep it (save)
@@ -365,13 +382,18 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
             setup.yuv |= setup.samplers[i].yuv;
         }
     }
-    setup.filters_alone = setup.reads_texture && m.sample_type && !m.tex_lod_en && !setup.yuv && !setup.reads_texel1 &&
-                          !setup.reads_next_texel;
+    setup.filters_alone = !general_only && setup.reads_texture && m.sample_type && !m.tex_lod_en && !setup.yuv &&
+                          !setup.reads_texel1 && !setup.reads_next_texel;
+    setup.mip_levels = !general_only && setup.reads_texture && m.tex_lod_en && !setup.yuv;
     for (unsigned i = 0; setup.filters_alone && i < 8; ++i) {
         const TileDesc& tile = st.tiles[i];
         const TexelKind kind = texel_kind(st, tile);
         setup.span_texels[i] = is_palette_kind(kind) ? (tile.size == kSize4 ? SpanTexels::kPalette4 : SpanTexels::kPalette8)
                                : kind == TexelKind::kRgba16 ? SpanTexels::kRgba16
+                               : kind == TexelKind::kI4     ? SpanTexels::kI4
+                               : kind == TexelKind::kI8     ? SpanTexels::kI8
+                               : kind == TexelKind::kIa16   ? SpanTexels::kIa16
+                               : kind == TexelKind::kRgba32 ? SpanTexels::kRgba32
                                                             : SpanTexels::kAny;
     }
     setup.lean_equation = lean_equation(st, setup);
@@ -457,6 +479,10 @@ struct SpanStages {
     // The span's start lies dx16 (s15.16 pixels) left of its first pixel x0.
     const int32_t x0;
     const int64_t dx16;
+    // A span whose tiles the LOD picks: what its pixels' LOD shares (others keep nothing, which
+    // every span would otherwise clear).
+    struct NoLodPlan {};
+    std::conditional_t<Texels == SpanTexels::kMipLevels, LodPlan, NoLodPlan> lod_plan;
     SpanStages(const RdramView& mem_, const RenderState& st_, int32_t y_, int32_t x0_, const SpanAttributes& attrs_,
                int64_t dx16_, SpanSetup& setup_)
         : mem(mem_), st(st_), m(st_.modes), img(st_.color), zmem(st_.depth_mem ? *st_.depth_mem : mem_), attrs(attrs_),
@@ -468,10 +494,15 @@ struct SpanStages {
                                            : 1),
           code_new(static_cast<int32_t>(depth_slope_code(dz_new))), ahead(attrs_.right_to_left ? -1 : 1), x0(x0_),
           dx16(dx16_) {
-        // (Texel 0 times shade in a lean span reads none of them but the texel sampled below.)
+        if constexpr (Texels == SpanTexels::kMipLevels) lod_plan = plan_lod(st, attrs);
+        // (Texel 0 times shade in a lean span reads none of them but the texel sampled below; an
+        // unshaded one drawn plainly reads the shade through the plans, which must find none there
+        // rather than the last shaded span's.)
         if (!Lean || setup.lean_equation == LeanEquation::kPlanned) {
             in.combined = in.texel0 = in.texel1 = in.shade = Color{};
             in.lod_frac = 0;
+        } else if constexpr (!Shade) {
+            in.shade = Color{};
         }
         // A primitive without texture coordinates whose combiner reads texels samples its tile at
         // s = t = 0, for every pixel.
@@ -521,7 +552,15 @@ struct SpanStages {
     // `pt`, taken at its first covered sample `qx`, `qy`; sets the pixel's shade.
     Combined combine(int32_t px, const int64_t* pv, const int64_t* pt, int qx, int qy) {
         if constexpr (Shade) in.shade = shade_at(pv, qx, qy);
-        if constexpr (Textured && Texels != SpanTexels::kAny) {
+        if constexpr (Textured && Texels == SpanTexels::kMipLevels) {
+            level_texels(pt, px, setup.reads_texel1, in);
+            if (setup.reads_next_texel) {
+                int64_t next[3];
+                for (int k = 0; k < 3; ++k) next[k] = pt[k] + ahead * attrs.tex_dx[k];
+                level_texels(next, px + ahead, false, setup.next);
+                in.next_texel0 = setup.next.texel0;
+            }
+        } else if constexpr (Textured && Texels != SpanTexels::kAny) {
             filtered_texel(pt, in.texel0);
         } else if constexpr (Textured) {
             sample_pixel(st, setup.samplers, attrs, pt, px, setup.reads_texel1, setup.yuv, in);
@@ -574,7 +613,10 @@ struct SpanStages {
         Color shade{};
         if constexpr (Shade) shade = shade_at(pv, qx, qy);
         Color texel = in.texel0;  // without coordinates: sampled once for the span
-        if constexpr (Textured && Texels != SpanTexels::kAny) {
+        if constexpr (Textured && Texels == SpanTexels::kMipLevels) {
+            level_texels(pt, x, false, in);
+            texel = in.texel0;
+        } else if constexpr (Textured && Texels != SpanTexels::kAny) {
             filtered_texel(pt, texel);
         } else if constexpr (Textured) {
             sample_pixel(st, setup.samplers, attrs, pt, x, false, setup.yuv, in);
@@ -583,22 +625,34 @@ struct SpanStages {
         // Two-cycle mode's second cycle clamps the first's sum, as one-cycle mode's cycle does. A
         // filtered texel lies in 0 .. 255, as the shade does: their product, rounded, needs no clamp.
         auto times = [](int32_t t, int32_t sh) {
-            if constexpr (Textured && Texels != SpanTexels::kAny) return (t * sh + 0x80) >> 8;
+            if constexpr (Textured && Texels != SpanTexels::kAny && Texels != SpanTexels::kMipLevels)
+                return (t * sh + 0x80) >> 8;
             return TwoCycle ? combiner_clamp(first_cycle_channel(t, 0, sh, 0)) : combine_channel(t, 0, sh, 0);
         };
         shade_alpha = shade.a;
         return Color{times(texel.r, shade.r), times(texel.g, shade.g), times(texel.b, shade.b), times(texel.a, shade.a)};
     }
 
+    // Texel 0, texel 1 with `texel1`, and the LOD fraction of a pixel whose tiles the LOD picks, as
+    // sample_pixel gives them. Texel 1 from texel 0's tile at the same coordinates is texel 0.
+    void level_texels(const int64_t* pt, int32_t px, bool texel1, CombinerInputs& out) const {
+        const TexCoord c = texture_coord(attrs.perspective, pt[0], pt[1], pt[2]);
+        const LodChoice lod = pixel_lod(st, attrs, lod_plan, pt, c, px);
+        out.lod_frac = lod.frac;
+        const unsigned tile0 = lod.tile0 & 7, tile1 = lod.tile1 & 7;
+        setup.samplers[tile0](st, c.s, c.t, out.texel0);
+        if (!texel1) return;
+        if (tile1 == tile0)
+            out.texel1 = out.texel0;
+        else
+            setup.samplers[tile1](st, c.s, c.t, out.texel1);
+    }
+
     // Texel 0 of a span whose loop is made for its texels (see SpanSetup::filters_alone).
     void filtered_texel(const int64_t* pt, Color& out) const {
         const TexCoord c = texture_coord(attrs.perspective, pt[0], pt[1], pt[2]);
         const TileSampler& plan = setup.samplers[attrs.tile & 7];
-        if constexpr (Texels == SpanTexels::kRgba16)
-            filter::filter_as<TexelKind::kRgba16, true>(st, plan, c.s, c.t, out);
-        else
-            filter::filter_as<TexelKind::kPaletteRgba, true, Texels == SpanTexels::kPalette4 ? kSize4 : kSize8>(
-                st, plan, c.s, c.t, out);
+        filter::filter_as<span_texel_kind(Texels), true, span_index_size(Texels)>(st, plan, c.s, c.t, out);
     }
 
     // The combiner's colour as it is handed on: its samples scaled by coverage times alpha, and
@@ -1174,21 +1228,30 @@ template <bool TwoCycle, bool Textured>
     return shade ? draw_pixels_for<TwoCycle, Textured, true>(depth, lean)
                  : draw_pixels_for<TwoCycle, Textured, false>(depth, lean);
 }
-// Shaded triangles' spans filtering one tile get loops made for its texels.
-template <bool TwoCycle, SpanTexels Texels>
+// Shaded triangles' spans filtering one tile get loops made for its texels; textured spans whose
+// tiles the LOD picks, shaded or not, loops made for the LOD.
+template <bool TwoCycle, SpanTexels Texels, bool Shade = true>
 DrawPixels filtering_draw_pixels_for(bool depth, bool lean) {
-    return depth  ? &draw_pixels<TwoCycle, true, true, true, false, Texels>
-           : lean ? &draw_pixels<TwoCycle, true, true, false, true, Texels>
-                  : &draw_pixels<TwoCycle, true, true, false, false, Texels>;
+    return depth  ? &draw_pixels<TwoCycle, true, Shade, true, false, Texels>
+           : lean ? &draw_pixels<TwoCycle, true, Shade, false, true, Texels>
+                  : &draw_pixels<TwoCycle, true, Shade, false, false, Texels>;
 }
 template <bool TwoCycle>
 [[gnu::always_inline]] inline DrawPixels draw_pixels_for(bool textured, bool shade, bool depth, bool lean,
                                                            SpanTexels texels) {
+    if (textured && texels == SpanTexels::kMipLevels)
+        return shade ? filtering_draw_pixels_for<TwoCycle, SpanTexels::kMipLevels>(depth, lean)
+                     : filtering_draw_pixels_for<TwoCycle, SpanTexels::kMipLevels, false>(depth, lean);
     if (textured && shade) {
         switch (texels) {
         case SpanTexels::kPalette4: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kPalette4>(depth, lean);
         case SpanTexels::kPalette8: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kPalette8>(depth, lean);
         case SpanTexels::kRgba16: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kRgba16>(depth, lean);
+        case SpanTexels::kI4: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kI4>(depth, lean);
+        case SpanTexels::kI8: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kI8>(depth, lean);
+        case SpanTexels::kIa16: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kIa16>(depth, lean);
+        case SpanTexels::kRgba32: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kRgba32>(depth, lean);
+        case SpanTexels::kMipLevels:
         case SpanTexels::kAny: break;
         }
     }
@@ -1218,7 +1281,10 @@ struct PlannedSpans {
     plan.setup = &setup;
     const bool textured = attrs.texture && setup.reads_texture;
     const bool depth = m.z_compare_en || m.z_update_en;
-    const SpanTexels texels = textured && setup.filters_alone ? setup.span_texels[attrs.tile & 7] : SpanTexels::kAny;
+    const SpanTexels texels = !textured               ? SpanTexels::kAny
+                              : setup.filters_alone ? setup.span_texels[attrs.tile & 7]
+                              : setup.mip_levels    ? SpanTexels::kMipLevels
+                                                    : SpanTexels::kAny;
     plan.draw = m.cycle_type == kTwoCycle ? draw_pixels_for<true>(textured, attrs.shade, depth, setup.lean, texels)
                                           : draw_pixels_for<false>(textured, attrs.shade, depth, setup.lean, texels);
     plan.split_runs = setup.plain_writes && setup.counts_samples;

@@ -29,6 +29,27 @@ inline Color fetch_in_row(const RenderState& st, const TileSampler& plan, const 
         return plan.palette[texel::palette_index(st.tmem, tile, row, s)];
     } else if constexpr (K == TexelKind::kRgba16) {
         return texel::rgba5551(texel::read16(st.tmem, texel::texel_byte(row, s, kSize16)));
+    } else if constexpr (K == TexelKind::kIa16) {
+        const uint16_t p = texel::read16(st.tmem, texel::texel_byte(row, s, kSize16));
+        return texel::intensity(p >> 8, p & 0xFF);
+    } else if constexpr (K == TexelKind::kRgba32) {
+        // Red and green in the low half of TMEM, blue and alpha at the same place in the high half.
+        const uint32_t a = texel::texel_byte(row, s, kSize16) & (kTmemHalf - 1);
+        const uint16_t rg = texel::read16(st.tmem, a), ba = texel::read16(st.tmem, kTmemHalf + a);
+        return Color{rg >> 8, rg & 0xFF, ba >> 8, ba & 0xFF};
+    } else if constexpr (K == TexelKind::kI8 || K == TexelKind::kIa8) {
+        // (Without a palette a texel's byte may lie anywhere in TMEM.)
+        const uint32_t b = st.tmem[texel::texel_byte(row, s, kSize8)];
+        if constexpr (K == TexelKind::kI8) return texel::intensity(static_cast<int32_t>(b), static_cast<int32_t>(b));
+        return texel::intensity(static_cast<int32_t>((b >> 4) * 0x11), static_cast<int32_t>((b & 15) * 0x11));
+    } else if constexpr (K == TexelKind::kI4 || K == TexelKind::kIa4) {
+        const uint32_t b = st.tmem[texel::texel_byte(row, s, kSize4)];
+        const uint32_t v = (b >> ((~s & 1) << 2)) & 15u;  // an even texel is the high nibble
+        if constexpr (K == TexelKind::kI4) {
+            const int32_t x = static_cast<int32_t>(v * 0x11);
+            return texel::intensity(x, x);
+        }
+        return texel::intensity(texel::expand3(v >> 1), (v & 1) ? 255 : 0);
     } else {
         return fetch_as<K>(st, tile, s, t);
     }

@@ -22,24 +22,13 @@
 // - With detail the levels start one tile on: the detail texture is the first tile.
 #include <algorithm>
 
-#include "kit/rdp/pipeline.h"
+#include "kit/rdp/texture_lod.h"
 
 namespace rdp {
 
 namespace {
 
-constexpr int32_t kMaxLod = 0x7FFF;
-constexpr int kOneTexelBits = 5;      // a step of one texel a pixel is 32 in s10.5
-constexpr int32_t kOneTexel = 1 << kOneTexelBits;
-constexpr int kFractionBits = 8;      // the LOD fraction, 0 .. 255
-constexpr int32_t kFullFraction = 0xFF;
-constexpr unsigned kMaxLevel = 10;
-
-// Two-cycle mode's line neighbour: s, t and w and their steps per line each kept to one fraction
-// bit (half a unit) before the sum.
-constexpr int64_t kLineNeighbourBits = ~((int64_t{1} << 15) - 1);
-
-inline int32_t lod_step(int32_t d) { return d < 0 ? ~d : d; }
+using namespace lod;
 
 // The measure from coordinates `from` to `to` (s, t and w in s15.16).
 int32_t lod_measure(bool perspective, const int64_t* from, const int64_t* to) {
@@ -47,23 +36,6 @@ int32_t lod_measure(bool perspective, const int64_t* from, const int64_t* to) {
     const TexCoord a = texture_coord(perspective, from[0], from[1], from[2]);
     const TexCoord b = texture_coord(perspective, to[0], to[1], to[2]);
     return std::max(lod_step(b.s - a.s), lod_step(b.t - a.t));
-}
-
-// Two-cycle mode measures from the pixel (at `v`, its coordinates `c`) to the next one in the span's
-// drawing order, at the full step, and to the one a line down, and takes the larger.
-int32_t two_cycle_lod(const RenderState& st, const SpanAttributes& a, const int64_t* v, TexCoord c) {
-    const int64_t next = a.right_to_left ? -int64_t{st.scale} : int64_t{st.scale};
-    int64_t across[3], below[3];
-    for (int k = 0; k < 3; ++k) {
-        across[k] = v[k] + next * a.tex_dx[k];
-        below[k] = (v[k] & kLineNeighbourBits) + ((a.tex_dy[k] * st.scale) & kLineNeighbourBits);
-    }
-    const bool p = a.perspective;
-    if (divide_overflows(p, v[2]) || divide_overflows(p, across[2]) || divide_overflows(p, below[2])) return kMaxLod;
-    const TexCoord cx = texture_coord(p, across[0], across[1], across[2]);
-    const TexCoord cy = texture_coord(p, below[0], below[1], below[2]);
-    return std::max(std::max(lod_step(cx.s - c.s), lod_step(cx.t - c.t)),
-                    std::max(lod_step(cy.s - c.s), lod_step(cy.t - c.t)));
 }
 
 // One-cycle mode measures a pixel from the next pixel in the span's drawing order to the one after
@@ -79,8 +51,10 @@ int32_t two_cycle_lod(const RenderState& st, const SpanAttributes& a, const int6
 // more they take these (8 shows in no case); which pixel comes first in each pair shows in the
 // ones' complement of a negative difference. A line whose next line has no sub-scanline inside the
 // triangle and the scissor keeps the usual pairs to its end.
-int32_t one_cycle_lod(const RenderState& st, const SpanAttributes& a, const int64_t* v, int32_t x) {
-    const int64_t next = a.right_to_left ? -int64_t{st.scale} : int64_t{st.scale};
+}  // namespace
+
+int32_t one_cycle_lod_measure(const SpanAttributes& a, const LodPlan& plan, const int64_t* v, int32_t x) {
+    const int64_t next = plan.next;
     const SpanAttributes::LodLineEnd& end = a.lod_end;
     const int64_t before_end = !end.applies ? 2 : a.right_to_left ? int64_t{x} - end.last : int64_t{end.last} - x;
     // Both coordinates step from `base` by whole pixels.
@@ -101,40 +75,10 @@ int32_t one_cycle_lod(const RenderState& st, const SpanAttributes& a, const int6
     return lod_measure(a.perspective, from, to);
 }
 
-// The tiles and fraction for a measure `lod`.
-LodChoice choose_lod(const RenderState& st, uint8_t base, uint8_t levels, int32_t lod) {
-    const OtherModes& m = st.modes;
-    LodChoice c;
-    lod = std::clamp(lod, st.prim_min_level, kMaxLod);
-    const unsigned detail = m.detail_tex_en ? 1 : 0;
-    unsigned level = 0;  // floor(log2(lod / 32)), 0 when magnified
-    while (level < kMaxLevel && (lod >> (kOneTexelBits + 1 + level)) != 0) ++level;
-    if (level >= levels) {
-        c.tile0 = c.tile1 = (base + levels + detail) & 7;
-        c.frac = m.sharpen_tex_en || m.detail_tex_en ? ((lod << (kFractionBits - kOneTexelBits)) >> level) & 0xFF
-                                                     : kFullFraction;
-        return c;
-    }
-    if (lod < kOneTexel) {
-        const int32_t step = lod << (kFractionBits - kOneTexelBits);  // the step as a fraction
-        c.frac = m.sharpen_tex_en ? step - (1 << kFractionBits) : m.detail_tex_en ? step : 0;
-        c.tile0 = base;
-        c.tile1 = m.detail_tex_en || m.sharpen_tex_en ? base + 1u : base;
-        return c;
-    }
-    c.tile0 = (base + level + detail) & 7;
-    c.tile1 = (c.tile0 + 1) & 7;
-    c.frac = std::min(((lod << (kFractionBits - kOneTexelBits)) >> level) - (1 << kFractionBits), kFullFraction);
-    return c;
-}
-
-}  // namespace
-
-// Flattened: the divides inline into it, as they did into the pixel's loop before it moved here.
+// Flattened: the divides inline into it.
 [[gnu::flatten]] LodChoice pixel_lod(const RenderState& st, const SpanAttributes& a, const int64_t* v, TexCoord c,
                                      int32_t x) {
-    const int32_t lod = st.modes.cycle_type == kTwoCycle ? two_cycle_lod(st, a, v, c) : one_cycle_lod(st, a, v, x);
-    return choose_lod(st, a.tile, a.levels, lod);
+    return pixel_lod(st, a, plan_lod(st, a), v, c, x);
 }
 
 }  // namespace rdp

@@ -2,6 +2,7 @@
 // threads, and hostile command words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -61,12 +62,88 @@ CommandList rows_sharing_after_a_long_batch_list() {
     return list;
 }
 
+// Textured triangles in blocks of modes: one and two cycles, perspective or not, point sampled or
+// filtered, RGBA16, IA16, CI8, I8, I4 and RGBA32 texels, shaded or not, with depth or lean. With
+// `lod`, the LOD picks their tiles (with sharpen or detail in some blocks), the combiners reading
+// texel 1, the LOD fraction and (two-cycle) the next pixel's texel. The tiles, 0 to 5, lie over the
+// texture bytes store_race_textures leaves, loaded whole.
+CommandList texture_kinds_list(uint32_t seed, unsigned count, bool lod) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> px(0, 320), py(0, 240), size(4, 60), col(0, 255), uv(-4096, 4096),
+        ww(0x800, 0x7FFF), zz(0, 30000);
+    CommandList list = {set_color_image(kSize16, 320, 0x200000), set_scissor(0, 0, 320 << 2, 240 << 2),
+                        set_other_modes(fill_modes()), set_fill_color(0xFFFCFFFCu), fill_rect(0, 0, 319 << 2, 239 << 2),
+                        set_z_image(0x200000), set_color_image(kSize16, 320, 0x100000), set_fill_color(0x00010001u),
+                        fill_rect(0, 0, 319 << 2, 239 << 2), set_texture_image(kTexRgba, kBits16, 1, 0x300000)};
+    TileSetup load;
+    load.tile = 7;
+    load.size = kBits16;
+    list.push_back(set_tile(load));
+    list.push_back(load_block(7, 0, 0, 2047, 0));
+    list.push_back(set_prim_color(0x80808080u, 0x60, 3));
+    // Texel 1 less texel 0 by the LOD fraction, plus texel 0; then times shade, or with texel 1 (the
+    // next pixel's texel 0) by shade alpha.
+    const Cycle between_levels{2, 1, 13, 1, 2, 1, 0, 1}, times_shade{0, 15, 4, 7, 0, 7, 4, 7};
+    const Cycle toward_next{2, 0, 11, 0, 0, 7, 4, 7}, level_times_shade{1, 15, 4, 7, 1, 7, 4, 7};
+    const Cycle texel1_by_fraction{2, 15, 13, 7, 2, 7, 0, 7};
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned block = i / 12;
+        const bool shade = block % 5 != 4, depth = block % 4 == 3;
+        if (i % 12 == 0) {
+            const uint32_t kind = block % 6;  // RGBA16, IA16, CI8, I8, I4, RGBA32
+            for (uint32_t level = 0; level < 6; ++level) {
+                TileSetup t;
+                t.tile = level;
+                const uint32_t formats[] = {kTexRgba, kTexIa, kTexCi, kTexI, kTexI, kTexRgba};
+                const uint32_t sizes[] = {kBits16, kBits16, kBits8, kBits8, kBits4, kBits32};
+                t.fmt = formats[kind];
+                t.size = sizes[kind];
+                t.line = std::max(1u, 8u >> level);
+                t.tmem = (level * 0x30) & 0xFF;
+                t.mask_s = t.mask_t = 5 - std::min(level, 4u);
+                t.mirror_s = (block + level) & 1;
+                t.clamp_t = level == 5;
+                list.push_back(set_tile(t));
+                list.push_back(set_tile_size(level, 0, 0, (31u >> level) << 2, (31u >> level) << 2));
+            }
+            Modes m;
+            m.lod = lod;
+            m.cycle = block & 1;
+            m.persp = (block >> 1) & 1;
+            m.bilinear = block % 7 != 2;
+            m.sharpen = lod && block % 7 == 1;
+            m.detail = lod && block % 7 == 4;
+            m.tlut = kind == 2;
+            m.rgb_dither = block % 4;
+            m.z_compare = m.z_update = depth;
+            list.push_back(set_other_modes(m));
+            const Cycle first = !lod ? level_times_shade : block % 3 == 2 ? texel1_by_fraction : between_levels;
+            const Cycle second = m.cycle && lod && block % 8 == 3 ? toward_next : shade ? times_shade : kTexelCycle;
+            list.push_back(m.cycle ? set_combine(first, second)
+                                   : set_combine(level_times_shade, lod && block % 3 == 2 ? texel1_by_fraction : level_times_shade));
+        }
+        const double cx = px(rng), cy = py(rng), s = size(rng);
+        Vertex v[3];
+        for (Vertex& vv : v)
+            vv = Vertex{cx + (col(rng) / 255 - 0.5) * 2 * s, cy + (col(rng) / 255 - 0.5) * 2 * s, col(rng), col(rng), col(rng),
+                        col(rng), zz(rng), uv(rng), uv(rng), ww(rng)};
+        Tri t = triangle_from_vertices(v[0], v[1], v[2], shade, depth, true);
+        t.levels = rng() % 6;
+        list.push_back(triangle(t));
+    }
+    list.push_back(sync_full());
+    return list;
+}
+
 // Lean spans (no depth, memory or next-pixel stages) are drawn by a loop of their own, which works
-// texel 0 times shade out from the pixel's own values: the race-like frame (one cycle, and two with
-// fog; CI4, CI8 and RGBA16 texels; partly covered edge pixels) and the untextured one leave the
-// bytes, hidden bits included, that every span through the general loop leaves.
+// texel 0 times shade out from the pixel's own values, and spans whose tiles the LOD picks by a loop
+// made for the LOD, and filtered spans of one tile by loops made for its texels: the race-like frame
+// (one cycle, and two with fog; CI4, CI8 and RGBA16 texels; partly covered edge pixels), the
+// untextured one and textured triangles of many modes and texel kinds, with LOD and without, leave
+// the bytes, hidden bits included, that every span through the general loop leaves.
 TEST(RdpPixelLoops, LeanSpansLeaveTheBytesOfTheGeneralLoop) {
-    const CommandList lists[] = {textured_race_list(21, 300, 0x100000, 0x300000), race_like_list(22, 300, 0x100000)};
+    const CommandList lists[] = {textured_race_list(21, 300, 0x100000, 0x300000), race_like_list(22, 300, 0x100000),
+                                 texture_kinds_list(23, 600, true), texture_kinds_list(24, 600, false)};
     for (const CommandList& list : lists) {
         auto draw = [&](bool general) {
             Rig rig;

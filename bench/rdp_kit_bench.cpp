@@ -23,10 +23,12 @@
 // pool, and the automatic scale's probe at 4x within the kit's share of a 60 Hz frame (8.3 ms), so
 // that the automatic scale can choose 4x; on one thread, the kit at least 1.5 times as fast as the
 // general loop alone, on every frame and category.
-// Usage: bench_rdp_kit [repeats] [scan [4x] | race | menu | sets | plain]   ("scan": the scan-out figures alone,
+// Usage: bench_rdp_kit [repeats] [scan [4x] | race | menu | sets | plain | category setN_NAME [general]]   ("scan": the scan-out figures alone,
 // with each stage's share, "scan 4x" only the race-like picture's at 4x and the 4x frame on the pool with it; "race" or "menu": that frame alone, 1x and 4x on one thread and on the
 // pool, for a profiler; a further 0-3 times only one of them: 1x one thread, 1x pool, 4x one thread,
-// 4x pool; "sets": the conformance sets alone; "plain": the kit against the general loop alone)
+// 4x pool; "sets": the conformance sets alone; "plain": the kit against the general loop alone;
+// "category set1_texrect": one conformance category's cases on one thread alone, for a profiler,
+// "general" after it drawn through the general loop alone)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -229,6 +231,11 @@ public:
         rdp::use_general_pixel_loop(false);
         return {best[0], best[1]};
     }
+    // On one thread alone, as it is (or every span through the general loop): for a profiler.
+    double single_ms(const rdp_test::zrdp::Case& c, int runs) {
+        start(c);
+        return best_ms(c, 1, runs);
+    }
 
 private:
     void start(const rdp_test::zrdp::Case& c) {
@@ -422,6 +429,31 @@ void print_against_general(const std::vector<SceneAgainstGeneral>& scenes) {
                     k.general_ms, k.ratio, k.ratio >= kAimOverGeneralLoop ? "" : "  below the aim");
 }
 
+// One category of a conformance set (`which`: set1_texrect, set2_menu, ...), each case drawn on one
+// thread `repeats` times after a warm-up, the kit as it is or through the general loop alone: for a
+// profiler. Returns false for a category with no cases.
+bool category_alone(const std::string& which, int repeats, bool general) {
+    const char* const folders[] = {"conformance", "conformance-2", "conformance-3"};
+    const size_t cut = which.find('_');
+    if (which.rfind("set", 0) != 0 || cut != 4 || which[3] < '1' || which[3] > '3') return false;
+    const std::filesystem::path folder = std::filesystem::u8path(ZRV_RDP_CONFORMANCE_SETS) / folders[which[3] - '1'];
+    const std::string category = which.substr(cut + 1);
+    CaseTimer timer;
+    rdp::use_general_pixel_loop(general);
+    double total = 0;
+    int cases = 0;
+    for (const std::string& name : rdp_test::zrdp::case_names(folder)) {
+        if (name.substr(0, name.find_last_of('_')) != category) continue;
+        total += timer.single_ms(rdp_test::zrdp::read_case(folder / (name + ".zrdp"), name), repeats);
+        ++cases;
+    }
+    rdp::use_general_pixel_loop(false);
+    if (cases == 0) return false;
+    std::printf("[bench]   %s%s: %d cases, fastest runs add up to %.3f ms on 1 thread\n", which.c_str(),
+                general ? " through the general loop" : "", cases, total);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -436,12 +468,18 @@ int main(int argc, char** argv) {
     };
     const std::string mode = argc > 2 ? argv[2] : "";
     int repeats = 20, only = -1;
-    const bool known_mode =
-        mode.empty() || mode == "scan" || mode == "sets" || mode == "plain" || mode == "race" || mode == "menu";
-    if (argc > 4 || (argc > 1 && !number(argv[1], 1, 100000, repeats)) || !known_mode ||
+    const bool known_mode = mode.empty() || mode == "scan" || mode == "sets" || mode == "plain" || mode == "race" ||
+                            mode == "menu" || mode == "category";
+    // "category": one conformance category alone (set1_texrect, ...), "general" after it through the
+    // general loop alone.
+    if (mode == "category" && argc > 1 && number(argv[1], 1, 100000, repeats) && argc >= 4 &&
+        (argc == 4 || (argc == 5 && std::string(argv[4]) == "general")))
+        return category_alone(argv[3], repeats, argc == 5) ? 0 : 2;
+    if (argc > 4 || mode == "category" || (argc > 1 && !number(argv[1], 1, 100000, repeats)) || !known_mode ||
         (argc > 3 && (mode == "scan" ? std::string(argv[3]) != "4x"
                                      : (mode != "race" && mode != "menu") || !number(argv[3], 0, 3, only)))) {
-        std::fprintf(stderr, "usage: bench_rdp_kit [repeats (1 or more)] [scan [4x] | sets | plain | race [0-3] | menu [0-3]]\n");
+        std::fprintf(stderr, "usage: bench_rdp_kit [repeats (1 or more)] [scan [4x] | sets | plain | race [0-3] | menu [0-3] | "
+                             "category setN_NAME [general]]\n");
         return 2;
     }
     unsigned cores = std::thread::hardware_concurrency();

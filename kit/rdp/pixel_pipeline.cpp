@@ -181,8 +181,10 @@ void plain_pixel_texels(const RenderState& st, const TileSampler* samplers, cons
 
 PlainSpanSetup plain_span_setup(SpanSetup& setup, const TileSampler* sampler) {
     // One-cycle mode runs the combiner's second cycle.
-    return PlainSpanSetup{setup.in,      setup.plan[1], setup.d_only[1],   setup.needs_noise,
-                          sampler,       setup.samplers, setup.yuv,        &plain_pixel_texels};
+    const OtherModes& m = setup.basis.modes;
+    return PlainSpanSetup{setup.in,      setup.plan[1],  setup.d_only[1], setup.needs_noise,
+                          sampler,       setup.samplers, setup.yuv,       &plain_pixel_texels,
+                          m.force_blend || m.blend_m1a[0] != 0};
 }
 
 // A plan's inputs from texel 1 read texel 0 instead: the pixel's texel 1 when the texture unit
@@ -199,15 +201,20 @@ void redirect_texel1(CombinerPlan& plan, CombinerInputs& in) {
     for (const int32_t*& input : plan.alpha) redirect(input);
 }
 
-// Whether a whole pixel of a one-cycle span writes the combined colour alone, with full coverage:
-// nothing reads memory's colour or coverage, nothing scales or replaces the pixel's coverage or
-// alpha, there is no depth, the blender passes the pixel through unblended, and the image is of
-// 16 or 32 bits (an 8-bit image's bytes depend on their neighbours).
+// Whether a whole pixel of a one-cycle span writes its own colour with full coverage: nothing reads
+// memory's colour or coverage, nothing scales or replaces the pixel's coverage or alpha, there is no
+// depth, the blender's cycle reads neither memory's colour nor its coverage (it passes the combined
+// colour or a constant one, or blends the two by force), and the image is of 16 or 32 bits (an
+// 8-bit image's bytes depend on their neighbours). A forced blend leaves a whole pixel's coverage
+// full as well: memory's, unread, counts as full.
 bool plain_writes(const RenderState& st) {
     const OtherModes& m = st.modes;
-    return m.cycle_type == kOneCycle && !m.key_en && !m.cvg_times_alpha && !m.alpha_cvg_select && !m.force_blend &&
-           !m.antialias_en && m.blend_m1a[0] == 0 && !m.color_on_cvg && !m.image_read_en && m.cvg_dest != kCvgSave &&
-           !m.z_compare_en && !m.z_update_en && st.color.size >= kSize16;
+    constexpr uint8_t kMemorySel = 1, kMemoryCoverageSel = 1;
+    return m.cycle_type == kOneCycle && !m.key_en && !m.cvg_times_alpha && !m.alpha_cvg_select && !m.antialias_en &&
+           m.blend_m1a[0] != kMemorySel && (!m.force_blend || (m.blend_m2a[0] != kMemorySel &&
+                                                              m.blend_m2b[0] != kMemoryCoverageSel)) &&
+           !m.color_on_cvg && !m.image_read_en && m.cvg_dest != kCvgSave && !m.z_compare_en && !m.z_update_en &&
+           st.color.size >= kSize16;
 }
 
 // Whether a span's pixels run none of the stages that read memory's colour or coverage, scale or

@@ -1,5 +1,6 @@
 // Plain spans (see plain_span.h). A pixel runs its texel, the combiner's one cycle, the alpha
-// compare and the write of its colour with full coverage; the blender passes the colour through.
+// compare and the write of its colour with full coverage; the blender passes the colour through, or
+// (PlainSpanSetup::blends) runs its one cycle on the colour and the constant ones.
 // What holds for the whole span (the dither matrices' row, the compare's threshold, the tile's
 // descriptor and wrap, the combiner's D inputs) is read once before its pixels, into locals that
 // the writes to the image cannot change.
@@ -373,8 +374,20 @@ template <class Texels, bool Shade, bool TexelOnly, bool PerPixel>
         }
         hidden_bits |= RdramView::hidden_in_block(addr, kWholeHidden);
     };
+    // The blender's cycle, forced or not, where it does not pass the pixel: it sees the combined
+    // colour with the alpha dither added to its alpha, and the shade's alpha dithered alike.
+    const bool blends = setup.blends;
+    const Blend blend = m.force_blend ? Blend::kForced : Blend::kNone;
+    auto blended = [&](const Color& c, int32_t x) {
+        const int32_t alpha_dither = alpha_dither_at(x);
+        BlenderInputs b;
+        b.pixel = c;
+        b.pixel.a = std::min(c.a + alpha_dither, 255);
+        b.shade_alpha = std::min((Shade ? whole_shade_channel(shade[3]) : 0) + alpha_dither, 255);
+        return run_blender_cycle(st, 0, blend, b, Color{});
+    };
     if constexpr (TexelOnly && Texels::kRaw16 && !PerPixel) {
-        if (direct) {
+        if (direct && !blends) {
             // RGBA 5551 texels written as they are: a texel's alpha is 0 or 255, so whether it
             // passes the compare depends on its alpha bit and the column's alpha dither alone; each
             // channel goes from 5 bits to 5 bits through the dither at once.
@@ -476,6 +489,8 @@ template <class Texels, bool Shade, bool TexelOnly, bool PerPixel>
                        : run_combiner(plan);
         }
         if (compare && std::min(c.a + alpha_dither_at(x), 255) < threshold_at(x)) continue;
+        // (The blender's colours are bytes too: its constant ones, and its sums kept to 8 bits.)
+        if (blends) c = blended(c, x);
         if (!direct) {
             write_color(mem, st, span.stepped ? addr : pixel_address(img, x, y), x, dither_y, c, kWholeStored, nullptr);
             continue;
@@ -521,8 +536,9 @@ PlainSpanLoop per_pixel_loop(const TileSampler* sampler, bool shade) {
 
 PlainSpanLoop plain_span_loop(const RenderState& st, const TileSampler* sampler, bool shade, const PlainSpanSetup& setup) {
     const OtherModes& m = st.modes;
+    // The alpha dither reaches the pixel through the alpha compare and the blender.
     const bool noise = setup.needs_noise || m.rgb_dither_sel == kNoiseDither ||
-                       (m.alpha_compare_en && m.alpha_dither_sel == kNoiseDither);
+                       ((m.alpha_compare_en || setup.blends) && m.alpha_dither_sel == kNoiseDither);
     if (setup.yuv || noise || (sampler && m.tex_lod_en)) return per_pixel_loop(sampler, shade);
     const CombinerPlan& p = setup.plan;
     const CombinerInputs& in = setup.in;

@@ -1,8 +1,9 @@
 #pragma once
-// Plain spans: one-cycle spans whose pixels are all whole and written plainly (the combined colour
-// alone, with full coverage: see plain_writes in pixel_pipeline.cpp), drawn by a loop made for the
-// tile's texel kind and filter and for what the combiner reads. Most texture rectangles' lines, and
-// the runs of whole pixels inside large triangles, are drawn so.
+// Plain spans: one-cycle spans whose pixels are all whole and written plainly (the combined colour,
+// or the blender's of it and constant colours, with full coverage: see plain_writes in
+// pixel_pipeline.cpp), drawn by a loop made for the tile's texel kind and filter and for what the
+// combiner reads. Most texture rectangles' lines, and the runs of whole pixels inside large
+// triangles, are drawn so.
 #include "kit/rdp/pipeline.h"
 
 namespace rdp {
@@ -38,6 +39,9 @@ struct PlainSpanSetup {
     const TileSampler* samplers = nullptr;
     bool yuv = false;  // a tile holds YUV texels
     PixelTexels texture_unit = nullptr;
+    // The blender's cycle does not pass the combined colour through: it takes a constant colour, or
+    // blends by force with one (never with memory's).
+    bool blends = false;
 };
 
 using PlainSpanLoop = void (*)(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs,

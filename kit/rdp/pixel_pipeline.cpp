@@ -181,10 +181,8 @@ void plain_pixel_texels(const RenderState& st, const TileSampler* samplers, cons
 
 PlainSpanSetup plain_span_setup(SpanSetup& setup, const TileSampler* sampler) {
     // One-cycle mode runs the combiner's second cycle.
-    const OtherModes& m = setup.basis.modes;
-    return PlainSpanSetup{setup.in,      setup.plan[1],  setup.d_only[1], setup.needs_noise,
-                          sampler,       setup.samplers, setup.yuv,       &plain_pixel_texels,
-                          m.force_blend || m.blend_m1a[0] != 0};
+    return PlainSpanSetup{setup.in,      setup.plan[1], setup.d_only[1],   setup.needs_noise,
+                          sampler,       setup.samplers, setup.yuv,        &plain_pixel_texels};
 }
 
 // A plan's inputs from texel 1 read texel 0 instead: the pixel's texel 1 when the texture unit

@@ -39,17 +39,14 @@ struct PlainSpanSetup {
     const TileSampler* samplers = nullptr;
     bool yuv = false;  // a tile holds YUV texels
     PixelTexels texture_unit = nullptr;
-    // The blender's cycle does not pass the combined colour through: it takes a constant colour, or
-    // blends by force with one (never with memory's).
-    bool blends = false;
 };
 
 using PlainSpanLoop = void (*)(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs,
                                const PlainSpan& span, const PlainSpanSetup& setup);
 
 // The loop for a state's plain spans of `sampler`'s tile (null: spans that sample no texel), with
-// shade or without, for the set-up given: one made for the tile's texel kind and filter and for
-// what the combiner reads, or else (LOD picks a tile per pixel, YUV texels convert per cycle, noise
+// shade or without, for the set-up given: one made for the tile's texel kind and filter, for what
+// the combiner reads and for whether the blender passes the pixel, or else (LOD picks a tile per pixel, YUV texels convert per cycle, noise
 // is worked out per pixel) the same loop running the pipeline's texture unit and working out the
 // dithers and the alpha compare's threshold per pixel.
 PlainSpanLoop plain_span_loop(const RenderState& st, const TileSampler* sampler, bool shade,

@@ -889,14 +889,16 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean, SpanT
     }
 }
 
-// A 16-bit fill of the pixels at [addr, end): the fill word covers two pixels, so that each whole
-// 8-byte block in memory takes the word twice and its four pixels' hidden bits in one byte.
-void fill_line16(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t end, uint32_t fill) {
-    for (; addr < end && (addr & 7) != 0; addr += 2) write_fill(mem, img, addr, fill);
+// A 16- or 32-bit fill of the pixels at [addr, end), `step` bytes each: the fill word covers two
+// 16-bit pixels or one 32-bit one, so that each whole 8-byte block in memory takes the word twice
+// and the hidden bits of its four halfwords in one byte (a halfword's from its own low bit).
+void fill_line_blocks(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t end, uint32_t step,
+                      uint32_t fill) {
+    for (; addr < end && (addr & 7) != 0; addr += step) write_fill(mem, img, addr, fill);
     const uint8_t even = (fill >> 16) & 1 ? 3 : 0, odd = fill & 1 ? 3 : 0;
     const uint8_t hidden = static_cast<uint8_t>(even | odd << 2 | even << 4 | odd << 6);
     addr += mem.fill_blocks(addr, (end - addr) / 8, uint64_t{fill} << 32 | fill, hidden) * 8;
-    for (; addr < end; addr += 2) write_fill(mem, img, addr, fill);
+    for (; addr < end; addr += step) write_fill(mem, img, addr, fill);
 }
 
 // Fill mode's pixels [x0, x1) of line y. Where no address on the line is clamped (see
@@ -907,8 +909,8 @@ void fill_line(const RdramView& mem, const ImageState& img, int32_t y, int32_t x
         const uint32_t step = pixel_bytes(img);
         uint32_t addr = pixel_address(img, x0, y);
         // (The end past the last pixel must not wrap round.)
-        if (img.size == kSize16 && addr <= 0xFFFFFFFFu - static_cast<uint32_t>(x1 - x0) * step)
-            return fill_line16(mem, img, addr, addr + static_cast<uint32_t>(x1 - x0) * step, fill);
+        if ((img.size == kSize16 || img.size == kSize32) && addr <= 0xFFFFFFFFu - static_cast<uint32_t>(x1 - x0) * step)
+            return fill_line_blocks(mem, img, addr, addr + static_cast<uint32_t>(x1 - x0) * step, step, fill);
         for (int32_t x = x0; x < x1; ++x, addr += step) write_fill(mem, img, addr, fill);
         return;
     }

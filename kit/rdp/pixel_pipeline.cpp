@@ -216,14 +216,18 @@ bool plain_writes(const RenderState& st) {
 }
 
 // Whether a span's pixels run none of the stages that read memory's colour or coverage, scale or
-// replace a pixel's coverage or alpha, key, blend by force or by coverage, test or write depth, or
-// compare the next pixel's alpha, and write a 16- or 32-bit image: most shaded, textured triangles'.
-// Such a pixel stores its own coverage (or full) and the blender's first cycle sees no memory.
+// replace a pixel's coverage or alpha, key, blend by coverage, test or write depth, or compare the
+// next pixel's alpha, and write a 16- or 32-bit image: most shaded, textured triangles', and
+// rectangles' blended by force with a constant colour. Such a pixel stores its own coverage (or
+// full) and the blender's cycles see no memory.
 bool lean_span(const RenderState& st, const SpanSetup& setup) {
     const OtherModes& m = st.modes;
+    constexpr uint8_t kMemoryCoverageSel = 1;
+    const bool last_weighs_memory = m.blend_m2b[m.cycle_type == kTwoCycle ? 1 : 0] == kMemoryCoverageSel;
     return !m.antialias_en && !m.cvg_times_alpha && !m.alpha_cvg_select && !m.key_en && !m.image_read_en &&
-           !setup.reads_memory && !setup.reads_coverage && !m.color_on_cvg && !m.force_blend && !m.z_compare_en &&
-           !m.z_update_en && !(m.cycle_type == kTwoCycle && m.alpha_compare_en) && st.color.size >= kSize16;
+           !setup.reads_memory && !setup.reads_coverage && !m.color_on_cvg && !(m.force_blend && last_weighs_memory) &&
+           !m.z_compare_en && !m.z_update_en && !(m.cycle_type == kTwoCycle && m.alpha_compare_en) &&
+           st.color.size >= kSize16;
 }
 
 // The equation a lean span's loop works out (see LeanEquation). Texel 0 times shade: A texel 0,
@@ -236,7 +240,8 @@ LeanEquation lean_equation(const RenderState& st, const SpanSetup& setup) {
         return c.rgb_a == kTexel0 && c.rgb_b >= kRgbZeroB && c.rgb_c == kShade && c.rgb_d >= kRgbZeroD &&
                c.alpha_a == kTexel0 && c.alpha_b == kAlphaZero && c.alpha_c == kShade && c.alpha_d == kAlphaZero;
     };
-    if (!setup.lean || setup.reads_texel1 || setup.reads_next_texel) return LeanEquation::kPlanned;
+    // (A lean span blending by force has a loop of its own, which runs the plans.)
+    if (!setup.lean || setup.reads_texel1 || setup.reads_next_texel || st.modes.force_blend) return LeanEquation::kPlanned;
     const bool fits = st.modes.cycle_type == kTwoCycle
                           ? texel_times_shade(st.combine[0]) && setup.d_only[1] && st.combine[1].rgb_d == kCombined &&
                                 st.combine[1].alpha_d == kCombined
@@ -743,9 +748,10 @@ void draw_each_pixel(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cove
 // A lean span's pixels (see lean_span): no stage reads memory, tests depth or compares the next
 // pixel's alpha, so a pixel runs its samples, the combiner (by `Equation`), the alpha dither and
 // compare, the blender's last cycle and the write. Memory's coverage, not read, counts as full: the
-// pixel never blends with it and stores its own samples less one (or full with zap), as
-// draw_each_pixel would.
-template <LeanEquation Equation, class Stages>
+// pixel never blends with it and stores its own samples less one (or full with zap, or blending by
+// force with the coverage clamped), as draw_each_pixel would.
+// `Forced`: the last blender cycle blends by force (its loop made apart, as few spans do).
+template <LeanEquation Equation, bool Forced, class Stages>
 void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
     constexpr bool kTwoCycle = Stages::kTwoCycle;
     const SpanSetup& setup = s.setup;
@@ -754,7 +760,7 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
     int64_t v[5], tex[3];
     s.first_attributes(v, tex);
     const bool counts = coverage && setup.counts_samples;
-    const bool zap = m.cvg_dest == kCvgZap;
+    const bool full_coverage = m.cvg_dest == kCvgZap || (Forced && m.cvg_dest == kCvgClamp);
     const bool dithers_alpha = m.alpha_dither_sel != 3;
     // The blender's last cycle passes its pixel (two-cycle mode's first cycle's blend) or, by its
     // selector, the blend or the fog colour (memory's is not lean).
@@ -800,7 +806,15 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
         c.a = std::min(c.a + alpha_dither, 255);
         if (!s.passes_alpha_compare(c.a, x)) continue;
         Color out = c;
-        if (last_sel != 0) {
+        if constexpr (Forced) {
+            // The last cycle blends by force: with memory's coverage counted full, a partly covered
+            // pixel then stores full coverage when it clamps (memory's and its own overflow).
+            BlenderInputs b;
+            b.pixel = c;
+            b.shade_alpha = std::min(shade_alpha + alpha_dither, 255);
+            out = run_blender_cycle(st, kTwoCycle ? 1 : 0, Blend::kForced, b,
+                                    kTwoCycle ? setup.forced_first.run(b) : Color{});
+        } else if (last_sel != 0) {
             out = fixed;
         } else if constexpr (kTwoCycle) {
             BlenderInputs b;
@@ -811,15 +825,17 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
         const uint32_t addr = steps ? first_addr + static_cast<uint32_t>(x - x0) * bytes : pixel_address(s.img, x, s.y);
         const int32_t dither = noise_dither ? dither_value(2, x, s.dither_y) : dither_row[x & 3];
         // Every colour here lies in 0 .. 255: the combiner's clamped, the blender's 8 bits, the state's.
-        write_wide_color<true>(s.mem, s.img, addr, dither, out, zap ? 7 : samples - 1);
+        write_wide_color<true>(s.mem, s.img, addr, dither, out, full_coverage ? 7 : samples - 1);
     }
 }
 template <class Stages>
 void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
-    if (s.setup.lean_equation == LeanEquation::kTexelTimesShade)
-        draw_lean_pixels<LeanEquation::kTexelTimesShade>(s, x0, x1, coverage);
+    if (s.m.force_blend)
+        draw_lean_pixels<LeanEquation::kPlanned, true>(s, x0, x1, coverage);
+    else if (s.setup.lean_equation == LeanEquation::kTexelTimesShade)
+        draw_lean_pixels<LeanEquation::kTexelTimesShade, false>(s, x0, x1, coverage);
     else
-        draw_lean_pixels<LeanEquation::kPlanned>(s, x0, x1, coverage);
+        draw_lean_pixels<LeanEquation::kPlanned, false>(s, x0, x1, coverage);
 }
 
 // An 8-bit line's pixels through the write buffer (see ByteLine): every pixel the pipeline works

@@ -342,6 +342,9 @@ template <class Texels, bool Shade, bool TexelOnly, bool PerPixel, bool Blends =
     };
 
     CombinerInputs& in = setup.in;
+    // A primitive without shade gives the combiner's shade input none: the inputs outlive the span,
+    // and a lean span's loop leaves there what a shaded span of the state last put.
+    if constexpr (!Shade && !TexelOnly) in.shade = Color{};
     const CombinerPlan& plan = setup.plan;
     const int32_t* const d[4] = {plan.rgb[3][0], plan.rgb[3][1], plan.rgb[3][2], plan.alpha[3]};
     const bool d_only = setup.d_only;

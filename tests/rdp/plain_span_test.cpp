@@ -56,7 +56,8 @@ Cycle cycle_of(Combine c) {
 }
 
 // The case's list: texture rectangles (scaled, stepping s down, flipped, at quarter-pixel edges),
-// a one-cycle fill rectangle (its texel sampled at the origin) and a large shaded, textured triangle.
+// a one-cycle fill rectangle (its texel sampled at the origin), a large shaded, textured triangle,
+// and a rectangle again (without shade of its own after the shaded triangle).
 CommandList plain_list(const PlainCase& c, bool image_read) {
     const uint32_t image = c.image_at_end ? kRdramSize - kWidth * 2 * 10 : kImage;
     CommandList list = {set_color_image(c.image_size, kWidth, image), set_scissor(0, 0, kWidth << 2, 48 << 2),
@@ -123,6 +124,10 @@ CommandList plain_list(const PlainCase& c, bool image_read) {
                                                    Vertex{38.2, 25.1, 30, 200, 60, 90, 0, 900, 40, w * 0.7},
                                                    Vertex{12.7, 47.5, 140, 90, 240, 180, 0, 60, 700, w * 0.9}, true,
                                                    false, true)));
+    // A rectangle after the shaded triangle, in the same state: its pixels have no shade of their own.
+    r.flip = false;
+    r.xh = 20 << 2, r.yh = 30 << 2, r.xl = 44 << 2, r.yl = 40 << 2;
+    list.push_back(texture_rect(r));
     list.push_back(sync_full());
     return list;
 }

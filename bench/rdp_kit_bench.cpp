@@ -23,13 +23,13 @@
 // pool, and the automatic scale's probe at 4x within the kit's share of a 60 Hz frame (8.3 ms), so
 // that the automatic scale can choose 4x; on one thread, the kit at least 1.5 times as fast as the
 // general loop alone, on every frame and category.
-// Usage: bench_rdp_kit [repeats] [scan [4x] | race | menu | sets | plain]   ("scan": the scan-out figures alone,
+// Usage: bench_rdp_kit [repeats] [scan [4x] | race | menu | sets | plain | category setN_NAME [general]]   ("scan": the scan-out figures alone,
 // with each stage's share, "scan 4x" only the race-like picture's at 4x and the 4x frame on the pool with it; "race" or "menu": that frame alone, 1x and 4x on one thread and on the
 // pool, for a profiler; a further 0-3 times only one of them: 1x one thread, 1x pool, 4x one thread,
 // 4x pool; "sets": the conformance sets alone; "plain": the kit against the general loop alone, a
-// further set and category, e.g. set2_persp, that category alone, for a profiler; "category
-// SET-FOLDER NAME [general]": one category of one set alone, by the kit or the general loop, for a
-// profiler)
+// further set and category, e.g. set2_persp, that category alone; "category set1_texrect": one
+// conformance category's cases on one thread alone, for a profiler, "general" after it drawn through
+// the general loop alone)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -221,14 +221,6 @@ public:
     };
     // On one thread: the kit as it is, and every span through the general per-pixel loop, the two
     // taking turns for a few rounds so that a change in the machine's load falls on both alike.
-    // One thread, one way (the kit, or the general loop alone): the fastest of `runs` runs, in ms.
-    double time_one_way(const rdp_test::zrdp::Case& c, bool general, int runs) {
-        start(c);
-        rdp::use_general_pixel_loop(general);
-        const double best = best_ms(c, 1, runs);
-        rdp::use_general_pixel_loop(false);
-        return best;
-    }
     KitAndGeneral time_general_loop(const rdp_test::zrdp::Case& c, int runs) {
         start(c);
         double best[2] = {1e9, 1e9};
@@ -239,6 +231,11 @@ public:
             }
         rdp::use_general_pixel_loop(false);
         return {best[0], best[1]};
+    }
+    // On one thread alone, as it is (or every span through the general loop): for a profiler.
+    double single_ms(const rdp_test::zrdp::Case& c, int runs) {
+        start(c);
+        return best_ms(c, 1, runs);
     }
 
 private:
@@ -428,21 +425,6 @@ std::vector<SceneAgainstGeneral> figures_against_general(int repeats, const std:
     return scenes;
 }
 
-// One category of one conformance set drawn on one thread, by the kit or by the general loop alone:
-// for a profiler, which then sees that category's lists alone.
-void one_category(const std::string& set, const std::string& category, bool general, int repeats) {
-    const std::filesystem::path sets = std::filesystem::u8path(ZRV_RDP_CONFORMANCE_SETS);
-    CaseTimer timer;
-    std::vector<double> times;
-    for (const std::string& name : rdp_test::zrdp::case_names(sets / set)) {
-        if (name.substr(0, name.find_last_of('_')) != category) continue;
-        const rdp_test::zrdp::Case c = rdp_test::zrdp::read_case(sets / set / (name + ".zrdp"), name);
-        times.push_back(timer.time_one_way(c, general, repeats));
-    }
-    std::printf("[bench] %s %s, %zu cases by the %s, 1 thread: median %.3f ms\n", set.c_str(), category.c_str(),
-                times.size(), general ? "general loop" : "kit", median(times));
-}
-
 void print_against_general(const std::vector<SceneAgainstGeneral>& scenes) {
     std::printf("[bench] the kit against the general per-pixel loop alone, 1 thread, ms (a category: medians of its "
                 "cases; ratio general / kit, the median of the cases'; aim %.1f):\n",
@@ -450,6 +432,31 @@ void print_against_general(const std::vector<SceneAgainstGeneral>& scenes) {
     for (const SceneAgainstGeneral& k : scenes)
         std::printf("[bench]   %-16s kit %7.3f  general loop %7.3f  ratio %.2f%s\n", k.name.c_str(), k.kit_ms,
                     k.general_ms, k.ratio, k.ratio >= kAimOverGeneralLoop ? "" : "  below the aim");
+}
+
+// One category of a conformance set (`which`: set1_texrect, set2_menu, ...), each case drawn on one
+// thread `repeats` times after a warm-up, the kit as it is or through the general loop alone: for a
+// profiler. Returns false for a category with no cases.
+bool category_alone(const std::string& which, int repeats, bool general) {
+    const char* const folders[] = {"conformance", "conformance-2", "conformance-3"};
+    const size_t cut = which.find('_');
+    if (which.rfind("set", 0) != 0 || cut != 4 || which[3] < '1' || which[3] > '3') return false;
+    const std::filesystem::path folder = std::filesystem::u8path(ZRV_RDP_CONFORMANCE_SETS) / folders[which[3] - '1'];
+    const std::string category = which.substr(cut + 1);
+    CaseTimer timer;
+    rdp::use_general_pixel_loop(general);
+    double total = 0;
+    int cases = 0;
+    for (const std::string& name : rdp_test::zrdp::case_names(folder)) {
+        if (name.substr(0, name.find_last_of('_')) != category) continue;
+        total += timer.single_ms(rdp_test::zrdp::read_case(folder / (name + ".zrdp"), name), repeats);
+        ++cases;
+    }
+    rdp::use_general_pixel_loop(false);
+    if (cases == 0) return false;
+    std::printf("[bench]   %s%s: %d cases, fastest runs add up to %.3f ms on 1 thread\n", which.c_str(),
+                general ? " through the general loop" : "", cases, total);
+    return true;
 }
 
 }  // namespace
@@ -468,20 +475,18 @@ int main(int argc, char** argv) {
     int repeats = 20, only = -1;
     const bool known_mode = mode.empty() || mode == "scan" || mode == "sets" || mode == "plain" || mode == "race" ||
                             mode == "menu" || mode == "category";
-    // "category SET NAME [general]": one category's cases alone.
-    if (mode == "category") {
-        if (argc < 5 || argc > 6 || !number(argv[1], 1, 100000, repeats) || (argc == 6 && std::string(argv[5]) != "general")) {
-            std::fprintf(stderr, "usage: bench_rdp_kit repeats category SET-FOLDER CATEGORY [general]\n");
-            return 2;
-        }
-        one_category(argv[3], argv[4], argc == 6, repeats);
-        return 0;
-    }
-    if (argc > 4 || (argc > 1 && !number(argv[1], 1, 100000, repeats)) || !known_mode ||
+    // "category": one conformance category alone (set1_texrect, ...), "general" after it through the
+    // general loop alone.
+    if (mode == "category" && argc > 1 && number(argv[1], 1, 100000, repeats) && argc >= 4 &&
+        (argc == 4 || (argc == 5 && std::string(argv[4]) == "general")))
+        return category_alone(argv[3], repeats, argc == 5) ? 0 : 2;
+    if (argc > 4 || mode == "category" || (argc > 1 && !number(argv[1], 1, 100000, repeats)) || !known_mode ||
         (argc > 3 && (mode == "scan"    ? std::string(argv[3]) != "4x"
                       : mode == "plain" ? false
                                         : (mode != "race" && mode != "menu") || !number(argv[3], 0, 3, only)))) {
-        std::fprintf(stderr, "usage: bench_rdp_kit [repeats (1 or more)] [scan [4x] | sets | plain [setN_category] | race [0-3] | menu [0-3]]\n");
+        std::fprintf(stderr, "usage: bench_rdp_kit [repeats (1 or more)] [scan [4x] | sets | plain [setN_category] | "
+                             "race [0-3] | menu [0-3] | category setN_NAME [general]]
+");
         return 2;
     }
     unsigned cores = std::thread::hardware_concurrency();

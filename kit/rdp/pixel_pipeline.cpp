@@ -230,26 +230,35 @@ void redirect_texel1(CombinerPlan& plan, CombinerInputs& in) {
     for (const int32_t*& input : plan.alpha) redirect(input);
 }
 
-// Whether a whole pixel of a one-cycle span writes the combined colour alone, with full coverage:
-// nothing reads memory's colour or coverage, nothing scales or replaces the pixel's coverage or
-// alpha, there is no depth, the blender passes the pixel through unblended, and the image is of
-// 16 or 32 bits (an 8-bit image's bytes depend on their neighbours).
+// Whether a whole pixel of a one-cycle span writes its own colour with full coverage: nothing reads
+// memory's colour or coverage, nothing scales or replaces the pixel's coverage or alpha, there is no
+// depth, the blender's cycle reads neither memory's colour nor its coverage (it passes the combined
+// colour or a constant one, or blends the two by force), and the image is of 16 or 32 bits (an
+// 8-bit image's bytes depend on their neighbours). A forced blend leaves a whole pixel's coverage
+// full as well: memory's, unread, counts as full.
 bool plain_writes(const RenderState& st) {
     const OtherModes& m = st.modes;
-    return m.cycle_type == kOneCycle && !m.key_en && !m.cvg_times_alpha && !m.alpha_cvg_select && !m.force_blend &&
-           !m.antialias_en && m.blend_m1a[0] == 0 && !m.color_on_cvg && !m.image_read_en && m.cvg_dest != kCvgSave &&
-           !m.z_compare_en && !m.z_update_en && st.color.size >= kSize16;
+    constexpr uint8_t kMemorySel = 1, kMemoryCoverageSel = 1;
+    return m.cycle_type == kOneCycle && !m.key_en && !m.cvg_times_alpha && !m.alpha_cvg_select && !m.antialias_en &&
+           m.blend_m1a[0] != kMemorySel && (!m.force_blend || (m.blend_m2a[0] != kMemorySel &&
+                                                              m.blend_m2b[0] != kMemoryCoverageSel)) &&
+           !m.color_on_cvg && !m.image_read_en && m.cvg_dest != kCvgSave && !m.z_compare_en && !m.z_update_en &&
+           st.color.size >= kSize16;
 }
 
 // Whether a span's pixels run none of the stages that read memory's colour or coverage, scale or
-// replace a pixel's coverage or alpha, key, blend by force or by coverage, test or write depth, or
-// compare the next pixel's alpha, and write a 16- or 32-bit image: most shaded, textured triangles'.
-// Such a pixel stores its own coverage (or full) and the blender's first cycle sees no memory.
+// replace a pixel's coverage or alpha, key, blend by coverage, test or write depth, or compare the
+// next pixel's alpha, and write a 16- or 32-bit image: most shaded, textured triangles', and
+// rectangles' blended by force with a constant colour. Such a pixel stores its own coverage (or
+// full) and the blender's cycles see no memory.
 bool lean_span(const RenderState& st, const SpanSetup& setup) {
     const OtherModes& m = st.modes;
+    constexpr uint8_t kMemoryCoverageSel = 1;
+    const bool last_weighs_memory = m.blend_m2b[m.cycle_type == kTwoCycle ? 1 : 0] == kMemoryCoverageSel;
     return !m.antialias_en && !m.cvg_times_alpha && !m.alpha_cvg_select && !m.key_en && !m.image_read_en &&
-           !setup.reads_memory && !setup.reads_coverage && !m.color_on_cvg && !m.force_blend && !m.z_compare_en &&
-           !m.z_update_en && !(m.cycle_type == kTwoCycle && m.alpha_compare_en) && st.color.size >= kSize16;
+           !setup.reads_memory && !setup.reads_coverage && !m.color_on_cvg && !(m.force_blend && last_weighs_memory) &&
+           !m.z_compare_en && !m.z_update_en && !(m.cycle_type == kTwoCycle && m.alpha_compare_en) &&
+           st.color.size >= kSize16;
 }
 
 // Whether a span that is not lean runs none of the stages the memory spans' loop leaves out (see
@@ -286,7 +295,10 @@ LeanEquation lean_equation(const RenderState& st, const SpanSetup& setup) {
         return c.rgb_a == kTexel0 && c.rgb_b >= kRgbZeroB && c.rgb_c == kShade && c.rgb_d >= kRgbZeroD &&
                c.alpha_a == kTexel0 && c.alpha_b == kAlphaZero && c.alpha_c == kShade && c.alpha_d == kAlphaZero;
     };
-    if (!(setup.lean || setup.memory) || setup.reads_texel1 || setup.reads_next_texel) return LeanEquation::kPlanned;
+    // (A lean span blending by force has a loop of its own, which runs the plans.)
+    if (!(setup.lean || setup.memory) || setup.reads_texel1 || setup.reads_next_texel ||
+        (setup.lean && st.modes.force_blend))
+        return LeanEquation::kPlanned;
     const bool fits = st.modes.cycle_type == kTwoCycle
                           ? texel_times_shade(st.combine[0]) && setup.d_only[1] && st.combine[1].rgb_d == kCombined &&
                                 st.combine[1].alpha_d == kCombined
@@ -495,14 +507,10 @@ struct SpanStages {
           code_new(static_cast<int32_t>(depth_slope_code(dz_new))), ahead(attrs_.right_to_left ? -1 : 1), x0(x0_),
           dx16(dx16_) {
         if constexpr (Texels == SpanTexels::kMipLevels) lod_plan = plan_lod(st, attrs);
-        // (Texel 0 times shade in a lean span reads none of them but the texel sampled below; an
-        // unshaded one drawn plainly reads the shade through the plans, which must find none there
-        // rather than the last shaded span's.)
+        // (Texel 0 times shade in a lean span reads none of them but the texel sampled below.)
         if (!Lean || setup.lean_equation == LeanEquation::kPlanned) {
             in.combined = in.texel0 = in.texel1 = in.shade = Color{};
             in.lod_frac = 0;
-        } else if constexpr (!Shade) {
-            in.shade = Color{};
         }
         // A primitive without texture coordinates whose combiner reads texels samples its tile at
         // s = t = 0, for every pixel.
@@ -872,9 +880,10 @@ void draw_each_pixel(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cove
 // A lean span's pixels (see lean_span): no stage reads memory, tests depth or compares the next
 // pixel's alpha, so a pixel runs its samples, the combiner (by `Equation`), the alpha dither and
 // compare, the blender's last cycle and the write. Memory's coverage, not read, counts as full: the
-// pixel never blends with it and stores its own samples less one (or full with zap), as
-// draw_each_pixel would.
-template <LeanEquation Equation, class Stages>
+// pixel never blends with it and stores its own samples less one (or full with zap, or blending by
+// force with the coverage clamped), as draw_each_pixel would.
+// `Forced`: the last blender cycle blends by force (its loop made apart, as few spans do).
+template <LeanEquation Equation, bool Forced, class Stages>
 void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
     constexpr bool kTwoCycle = Stages::kTwoCycle;
     const SpanSetup& setup = s.setup;
@@ -883,7 +892,7 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
     int64_t v[5], tex[3];
     s.first_attributes(v, tex);
     const bool counts = coverage && setup.counts_samples;
-    const bool zap = m.cvg_dest == kCvgZap;
+    const bool full_coverage = m.cvg_dest == kCvgZap || (Forced && m.cvg_dest == kCvgClamp);
     const bool dithers_alpha = m.alpha_dither_sel != 3;
     // The blender's last cycle passes its pixel (two-cycle mode's first cycle's blend) or, by its
     // selector, the blend or the fog colour (memory's is not lean).
@@ -913,7 +922,15 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
         c.a = std::min(c.a + alpha_dither, 255);
         if (!s.passes_alpha_compare(c.a, x)) continue;
         Color out = c;
-        if (last_sel != 0) {
+        if constexpr (Forced) {
+            // The last cycle blends by force: with memory's coverage counted full, a partly covered
+            // pixel then stores full coverage when it clamps (memory's and its own overflow).
+            BlenderInputs b;
+            b.pixel = c;
+            b.shade_alpha = std::min(shade_alpha + alpha_dither, 255);
+            out = run_blender_cycle(st, kTwoCycle ? 1 : 0, Blend::kForced, b,
+                                    kTwoCycle ? setup.forced_first.run(b) : Color{});
+        } else if (last_sel != 0) {
             out = fixed;
         } else if constexpr (kTwoCycle) {
             BlenderInputs b;
@@ -924,15 +941,17 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
         const uint32_t addr = steps ? first_addr + static_cast<uint32_t>(x - x0) * bytes : pixel_address(s.img, x, s.y);
         const int32_t dither = noise_dither ? dither_value(2, x, s.dither_y) : dither_row[x & 3];
         // Every colour here lies in 0 .. 255: the combiner's clamped, the blender's 8 bits, the state's.
-        write_wide_color<true>(s.mem, s.img, addr, dither, out, zap ? 7 : samples - 1);
+        write_wide_color<true>(s.mem, s.img, addr, dither, out, full_coverage ? 7 : samples - 1);
     }
 }
 template <class Stages>
 void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
-    if (s.setup.lean_equation == LeanEquation::kTexelTimesShade)
-        draw_lean_pixels<LeanEquation::kTexelTimesShade>(s, x0, x1, coverage);
+    if (s.m.force_blend)
+        draw_lean_pixels<LeanEquation::kPlanned, true>(s, x0, x1, coverage);
+    else if (s.setup.lean_equation == LeanEquation::kTexelTimesShade)
+        draw_lean_pixels<LeanEquation::kTexelTimesShade, false>(s, x0, x1, coverage);
     else
-        draw_lean_pixels<LeanEquation::kPlanned>(s, x0, x1, coverage);
+        draw_lean_pixels<LeanEquation::kPlanned, false>(s, x0, x1, coverage);
 }
 
 // A memory span's pixels (see memory_span): each runs its samples, the combiner, the alpha dither
@@ -1138,14 +1157,16 @@ template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean, SpanT
     }
 }
 
-// A 16-bit fill of the pixels at [addr, end): the fill word covers two pixels, so that each whole
-// 8-byte block in memory takes the word twice and its four pixels' hidden bits in one byte.
-void fill_line16(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t end, uint32_t fill) {
-    for (; addr < end && (addr & 7) != 0; addr += 2) write_fill(mem, img, addr, fill);
+// A 16- or 32-bit fill of the pixels at [addr, end), `step` bytes each: the fill word covers two
+// 16-bit pixels or one 32-bit one, so that each whole 8-byte block in memory takes the word twice
+// and the hidden bits of its four halfwords in one byte (a halfword's from its own low bit).
+void fill_line_blocks(const RdramView& mem, const ImageState& img, uint32_t addr, uint32_t end, uint32_t step,
+                      uint32_t fill) {
+    for (; addr < end && (addr & 7) != 0; addr += step) write_fill(mem, img, addr, fill);
     const uint8_t even = (fill >> 16) & 1 ? 3 : 0, odd = fill & 1 ? 3 : 0;
     const uint8_t hidden = static_cast<uint8_t>(even | odd << 2 | even << 4 | odd << 6);
     addr += mem.fill_blocks(addr, (end - addr) / 8, uint64_t{fill} << 32 | fill, hidden) * 8;
-    for (; addr < end; addr += 2) write_fill(mem, img, addr, fill);
+    for (; addr < end; addr += step) write_fill(mem, img, addr, fill);
 }
 
 // Fill mode's pixels [x0, x1) of line y. Where no address on the line is clamped (see
@@ -1156,8 +1177,8 @@ void fill_line(const RdramView& mem, const ImageState& img, int32_t y, int32_t x
         const uint32_t step = pixel_bytes(img);
         uint32_t addr = pixel_address(img, x0, y);
         // (The end past the last pixel must not wrap round.)
-        if (img.size == kSize16 && addr <= 0xFFFFFFFFu - static_cast<uint32_t>(x1 - x0) * step)
-            return fill_line16(mem, img, addr, addr + static_cast<uint32_t>(x1 - x0) * step, fill);
+        if ((img.size == kSize16 || img.size == kSize32) && addr <= 0xFFFFFFFFu - static_cast<uint32_t>(x1 - x0) * step)
+            return fill_line_blocks(mem, img, addr, addr + static_cast<uint32_t>(x1 - x0) * step, step, fill);
         for (int32_t x = x0; x < x1; ++x, addr += step) write_fill(mem, img, addr, fill);
         return;
     }

@@ -1,5 +1,6 @@
 // Plain spans (see plain_span.h). A pixel runs its texel, the combiner's one cycle, the alpha
-// compare and the write of its colour with full coverage; the blender passes the colour through.
+// compare and the write of its colour with full coverage; the blender passes the colour through, or
+// (Blends) runs its one cycle on the colour and the constant ones.
 // What holds for the whole span (the dither matrices' row, the compare's threshold, the tile's
 // descriptor and wrap, the combiner's D inputs) is read once before its pixels, into locals that
 // the writes to the image cannot change.
@@ -297,7 +298,9 @@ std::atomic<PlainSpanHook> plain_span_hook{nullptr};
 // TexelOnly: the combined colour is texel 0 itself (the cycle's D alone), which needs no clamp.
 // PerPixel: the dithers, the alpha compare's threshold and the combiner's noise are worked out for
 // each pixel (they may take noise), rather than read from the line's row of the dither matrices.
-template <class Texels, bool Shade, bool TexelOnly, bool PerPixel>
+// Blends: the blender's cycle does not pass the combined colour through: it takes a constant
+// colour, or blends by force with one (never with memory's).
+template <class Texels, bool Shade, bool TexelOnly, bool PerPixel, bool Blends = false>
 [[gnu::flatten]] void plain_span(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs, const PlainSpan& span,
                 const PlainSpanSetup& setup) {
     if (const PlainSpanHook hook = plain_span_hook.load(std::memory_order_relaxed))
@@ -339,6 +342,9 @@ template <class Texels, bool Shade, bool TexelOnly, bool PerPixel>
     };
 
     CombinerInputs& in = setup.in;
+    // A primitive without shade gives the combiner's shade input none: the inputs outlive the span,
+    // and a lean span's loop leaves there what a shaded span of the state last put.
+    if constexpr (!Shade && !TexelOnly) in.shade = Color{};
     const CombinerPlan& plan = setup.plan;
     const int32_t* const d[4] = {plan.rgb[3][0], plan.rgb[3][1], plan.rgb[3][2], plan.alpha[3]};
     const bool d_only = setup.d_only;
@@ -373,8 +379,19 @@ template <class Texels, bool Shade, bool TexelOnly, bool PerPixel>
         }
         hidden_bits |= RdramView::hidden_in_block(addr, kWholeHidden);
     };
+    // The blender's cycle, forced or not, where it does not pass the pixel: it sees the combined
+    // colour with the alpha dither added to its alpha, and the shade's alpha dithered alike.
+    const Blend blend = m.force_blend ? Blend::kForced : Blend::kNone;
+    auto blended = [&](const Color& c, int32_t x) {
+        const int32_t alpha_dither = alpha_dither_at(x);
+        BlenderInputs b;
+        b.pixel = c;
+        b.pixel.a = std::min(c.a + alpha_dither, 255);
+        b.shade_alpha = std::min((Shade ? whole_shade_channel(shade[3]) : 0) + alpha_dither, 255);
+        return run_blender_cycle(st, 0, blend, b, Color{});
+    };
     if constexpr (TexelOnly && Texels::kRaw16 && !PerPixel) {
-        if (direct) {
+        if (direct && !Blends) {
             // RGBA 5551 texels written as they are: a texel's alpha is 0 or 255, so whether it
             // passes the compare depends on its alpha bit and the column's alpha dither alone; each
             // channel goes from 5 bits to 5 bits through the dither at once.
@@ -476,6 +493,8 @@ template <class Texels, bool Shade, bool TexelOnly, bool PerPixel>
                        : run_combiner(plan);
         }
         if (compare && std::min(c.a + alpha_dither_at(x), 255) < threshold_at(x)) continue;
+        // (The blender's colours are bytes too: its constant ones, and its sums kept to 8 bits.)
+        if constexpr (Blends) c = blended(c, x);
         if (!direct) {
             write_color(mem, st, span.stepped ? addr : pixel_address(img, x, y), x, dither_y, c, kWholeStored, nullptr);
             continue;
@@ -491,47 +510,55 @@ template <class Texels, bool Shade, bool TexelOnly, bool PerPixel>
     if (hidden_bits) mem.set_hidden_bits(hidden_at, hidden_bits);
 }
 
-template <bool Shade, bool TexelOnly>
+template <bool Shade, bool TexelOnly, bool Blends>
 PlainSpanLoop loop_for(const RenderState& st, const TileSampler* sampler) {
-    if (!sampler) return &plain_span<NoTexels, Shade, TexelOnly, false>;
-    if (st.modes.sample_type != 0) return &plain_span<PlannedTexels, Shade, TexelOnly, false>;
+    if (!sampler) return &plain_span<NoTexels, Shade, TexelOnly, false, Blends>;
+    if (st.modes.sample_type != 0) return &plain_span<PlannedTexels, Shade, TexelOnly, false, Blends>;
     switch (texel_kind(st, st.tiles[sampler->tile])) {
-    case TexelKind::kPaletteRgba: return &plain_span<PointTexels<TexelKind::kPaletteRgba>, Shade, TexelOnly, false>;
-    case TexelKind::kPaletteIa: return &plain_span<PointTexels<TexelKind::kPaletteIa>, Shade, TexelOnly, false>;
-    case TexelKind::kIa4: return &plain_span<PointTexels<TexelKind::kIa4>, Shade, TexelOnly, false>;
-    case TexelKind::kI4: return &plain_span<PointTexels<TexelKind::kI4>, Shade, TexelOnly, false>;
-    case TexelKind::kIa8: return &plain_span<PointTexels<TexelKind::kIa8>, Shade, TexelOnly, false>;
-    case TexelKind::kI8: return &plain_span<PointTexels<TexelKind::kI8>, Shade, TexelOnly, false>;
-    case TexelKind::kIa16: return &plain_span<PointTexels<TexelKind::kIa16>, Shade, TexelOnly, false>;
-    case TexelKind::kRgba16: return &plain_span<PointTexels<TexelKind::kRgba16>, Shade, TexelOnly, false>;
-    case TexelKind::kRgba32: return &plain_span<PointTexels<TexelKind::kRgba32>, Shade, TexelOnly, false>;
+    case TexelKind::kPaletteRgba: return &plain_span<PointTexels<TexelKind::kPaletteRgba>, Shade, TexelOnly, false, Blends>;
+    case TexelKind::kPaletteIa: return &plain_span<PointTexels<TexelKind::kPaletteIa>, Shade, TexelOnly, false, Blends>;
+    case TexelKind::kIa4: return &plain_span<PointTexels<TexelKind::kIa4>, Shade, TexelOnly, false, Blends>;
+    case TexelKind::kI4: return &plain_span<PointTexels<TexelKind::kI4>, Shade, TexelOnly, false, Blends>;
+    case TexelKind::kIa8: return &plain_span<PointTexels<TexelKind::kIa8>, Shade, TexelOnly, false, Blends>;
+    case TexelKind::kI8: return &plain_span<PointTexels<TexelKind::kI8>, Shade, TexelOnly, false, Blends>;
+    case TexelKind::kIa16: return &plain_span<PointTexels<TexelKind::kIa16>, Shade, TexelOnly, false, Blends>;
+    case TexelKind::kRgba16: return &plain_span<PointTexels<TexelKind::kRgba16>, Shade, TexelOnly, false, Blends>;
+    case TexelKind::kRgba32: return &plain_span<PointTexels<TexelKind::kRgba32>, Shade, TexelOnly, false, Blends>;
     case TexelKind::kYuv16: break;
     }
     return nullptr;
 }
 
 // The loop that works out per pixel what the made ones read once per span.
+template <bool Blends>
 PlainSpanLoop per_pixel_loop(const TileSampler* sampler, bool shade) {
     if (sampler)
-        return shade ? &plain_span<PipelineTexels, true, false, true> : &plain_span<PipelineTexels, false, false, true>;
-    return shade ? &plain_span<NoTexels, true, false, true> : &plain_span<NoTexels, false, false, true>;
+        return shade ? &plain_span<PipelineTexels, true, false, true, Blends>
+                     : &plain_span<PipelineTexels, false, false, true, Blends>;
+    return shade ? &plain_span<NoTexels, true, false, true, Blends> : &plain_span<NoTexels, false, false, true, Blends>;
 }
 
 }  // namespace
 
 PlainSpanLoop plain_span_loop(const RenderState& st, const TileSampler* sampler, bool shade, const PlainSpanSetup& setup) {
     const OtherModes& m = st.modes;
+    const bool blends = m.force_blend || m.blend_m1a[0] != 0;
+    // The alpha dither reaches the pixel through the alpha compare and the blender.
     const bool noise = setup.needs_noise || m.rgb_dither_sel == kNoiseDither ||
-                       (m.alpha_compare_en && m.alpha_dither_sel == kNoiseDither);
-    if (setup.yuv || noise || (sampler && m.tex_lod_en)) return per_pixel_loop(sampler, shade);
+                       ((m.alpha_compare_en || blends) && m.alpha_dither_sel == kNoiseDither);
+    if (setup.yuv || noise || (sampler && m.tex_lod_en))
+        return blends ? per_pixel_loop<true>(sampler, shade) : per_pixel_loop<false>(sampler, shade);
     const CombinerPlan& p = setup.plan;
     const CombinerInputs& in = setup.in;
     const bool texel_only = setup.d_only && p.rgb[3][0] == &in.texel0.r && p.rgb[3][1] == &in.texel0.g &&
                             p.rgb[3][2] == &in.texel0.b && p.alpha[3] == &in.texel0.a;
-    PlainSpanLoop made = texel_only ? loop_for<false, true>(st, sampler)
-                         : shade    ? loop_for<true, false>(st, sampler)
-                                    : loop_for<false, false>(st, sampler);
-    return made ? made : per_pixel_loop(sampler, shade);
+    // A blending loop takes the combined colour as the combiner's cycle makes it, texel 0 alone too.
+    PlainSpanLoop made = blends     ? (shade ? loop_for<true, false, true>(st, sampler) : loop_for<false, false, true>(st, sampler))
+                         : texel_only ? loop_for<false, true, false>(st, sampler)
+                         : shade      ? loop_for<true, false, false>(st, sampler)
+                                      : loop_for<false, false, false>(st, sampler);
+    if (made) return made;
+    return blends ? per_pixel_loop<true>(sampler, shade) : per_pixel_loop<false>(sampler, shade);
 }
 
 void set_plain_span_hook(PlainSpanHook hook) { plain_span_hook.store(hook, std::memory_order_relaxed); }

@@ -1,8 +1,9 @@
 #pragma once
-// Plain spans: one-cycle spans whose pixels are all whole and written plainly (the combined colour
-// alone, with full coverage: see plain_writes in pixel_pipeline.cpp), drawn by a loop made for the
-// tile's texel kind and filter and for what the combiner reads. Most texture rectangles' lines, and
-// the runs of whole pixels inside large triangles, are drawn so.
+// Plain spans: one-cycle spans whose pixels are all whole and written plainly (the combined colour,
+// or the blender's of it and constant colours, with full coverage: see plain_writes in
+// pixel_pipeline.cpp), drawn by a loop made for the tile's texel kind and filter and for what the
+// combiner reads. Most texture rectangles' lines, and the runs of whole pixels inside large
+// triangles, are drawn so.
 #include "kit/rdp/pipeline.h"
 
 namespace rdp {
@@ -44,8 +45,8 @@ using PlainSpanLoop = void (*)(const RdramView& mem, const RenderState& st, cons
                                const PlainSpan& span, const PlainSpanSetup& setup);
 
 // The loop for a state's plain spans of `sampler`'s tile (null: spans that sample no texel), with
-// shade or without, for the set-up given: one made for the tile's texel kind and filter and for
-// what the combiner reads, or else (LOD picks a tile per pixel, YUV texels convert per cycle, noise
+// shade or without, for the set-up given: one made for the tile's texel kind and filter, for what
+// the combiner reads and for whether the blender passes the pixel, or else (LOD picks a tile per pixel, YUV texels convert per cycle, noise
 // is worked out per pixel) the same loop running the pipeline's texture unit and working out the
 // dithers and the alpha compare's threshold per pixel.
 PlainSpanLoop plain_span_loop(const RenderState& st, const TileSampler* sampler, bool shade,

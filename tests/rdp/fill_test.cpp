@@ -36,6 +36,29 @@ TEST(RdpFillRect, ThirtyTwoBitClippedByAFractionalScissor) {
         }
 }
 
+// A 32-bit pixel's two halfwords each take their hidden bits from their own low bit, whether a
+// line starts or ends inside an 8-byte block or covers it whole.
+TEST(RdpFillRect, ThirtyTwoBitHiddenBitsFollowEachHalfword) {
+    for (const uint32_t left : {3u, 4u})
+        for (const uint32_t right : {9u, 10u}) {
+            SCOPED_TRACE(testing::Message() << "pixels " << left << " .. " << right);
+            Rig rig;
+            rig.run({set_color_image(kSize32, 16, kImage), set_scissor(0, 0, 16 << 2, 8 << 2),
+                     set_other_modes(fill_modes()), set_fill_color(0x11223345u),
+                     fill_rect(left << 2, 2 << 2, right << 2, 3 << 2)});
+            const std::vector<uint8_t> hidden = rig.cp.hidden_rdram();
+            auto bits = [&](uint32_t a) { return (hidden[a >> 3] >> (((a >> 1) & 3) * 2)) & 3; };
+            for (uint32_t y = 1; y < 5; ++y)
+                for (uint32_t x = 0; x < 16; ++x) {
+                    const bool inside = x >= left && x <= right && y >= 2 && y <= 3;
+                    const uint32_t a = kImage + (y * 16 + x) * 4;
+                    ASSERT_EQ(rig.u32(a), inside ? 0x11223345u : 0u) << x << "," << y;
+                    ASSERT_EQ(bits(a), 0u) << x << "," << y;
+                    ASSERT_EQ(bits(a + 2), inside ? 3u : 0u) << x << "," << y;
+                }
+        }
+}
+
 TEST(RdpFillRect, FractionalRectangleAndInterlacedScissor) {
     Rig rig;
     // Rectangle 2.5 .. 5.75 by 1.25 .. 3.5 (its left edge truncated to pixel 2); the scissor keeps

@@ -6,7 +6,8 @@
 // drawn by the loop the case is for. Drawn without image reads but with every span sent to the
 // general loop (rdp::use_general_pixel_loop, which bench_rdp_kit measures the made loops against),
 // the list leaves the same bytes again, no plain loop drawing. The noise modes, which no recorded
-// console output covers, are among the cases.
+// console output covers, are among the cases, and so are blenders that take constant colours,
+// forced or not.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,6 +24,10 @@ constexpr uint32_t kWidth = 64;
 
 enum class Combine { kTexel, kTexelTimesShade, kNoise, kPrimitive };
 enum class Wrap { kMask, kMirror, kClampShifted, kWide };
+// The blender's one cycle: passing the pixel; a forced blend of the blend colour with the pixel by
+// the pixel's alpha (an opaque pixel stays as it is); a forced blend of the fog colour with the
+// pixel by the shade's alpha; the blend colour alone, unforced.
+enum class Blender { kPass, kBlendColourByAlpha, kFogByShadeAlpha, kBlendColourAlone };
 
 struct PlainCase {
     const char* name;
@@ -38,6 +43,7 @@ struct PlainCase {
     rdp::PlainLoopKind loop = rdp::PlainLoopKind::kMadeForTexels;
     // The first rectangle steps a texel a pixel, its rows read whole from a tile near TMEM's end.
     bool texel_a_pixel = false;
+    Blender blender = Blender::kPass;
 };
 
 Cycle cycle_of(Combine c) {
@@ -50,11 +56,12 @@ Cycle cycle_of(Combine c) {
 }
 
 // The case's list: texture rectangles (scaled, stepping s down, flipped, at quarter-pixel edges),
-// a one-cycle fill rectangle (its texel sampled at the origin) and a large shaded, textured triangle.
+// a one-cycle fill rectangle (its texel sampled at the origin), a large shaded, textured triangle,
+// and a rectangle again (without shade of its own after the shaded triangle).
 CommandList plain_list(const PlainCase& c, bool image_read) {
     const uint32_t image = c.image_at_end ? kRdramSize - kWidth * 2 * 10 : kImage;
     CommandList list = {set_color_image(c.image_size, kWidth, image), set_scissor(0, 0, kWidth << 2, 48 << 2),
-                        set_blend_color(0x00000080u), set_prim_color(0x40A06090u)};
+                        set_blend_color(0x3090C080u), set_fog_color(0xE0205870u), set_prim_color(0x40A06090u)};
     // TMEM filled whole from random halfwords: the palette's half too.
     list.push_back(set_texture_image(kTexRgba, kBits16, 1, kTexels));
     TileSetup load;
@@ -82,6 +89,22 @@ CommandList plain_list(const PlainCase& c, bool image_read) {
     m.persp = c.perspective;
     m.tlut = c.palette;
     m.image_read = image_read;
+    constexpr uint32_t kPixel = 0, kBlendColour = 2, kFog = 3, kShadeAlpha = 2, kOneLessAlpha = 0;
+    switch (c.blender) {
+    case Blender::kPass: break;
+    case Blender::kBlendColourByAlpha:
+        m.force_blend = true;
+        m.m1a[0] = m.m1a[1] = kBlendColour;
+        break;
+    case Blender::kFogByShadeAlpha:
+        m.force_blend = true;
+        m.m1a[0] = m.m1a[1] = kFog;
+        m.m1b[0] = m.m1b[1] = kShadeAlpha;
+        m.m2a[0] = m.m2a[1] = kPixel;
+        m.m2b[0] = m.m2b[1] = kOneLessAlpha;
+        break;
+    case Blender::kBlendColourAlone: m.m1a[0] = m.m1a[1] = kBlendColour; break;
+    }
     list.push_back(set_other_modes(m));
     list.push_back(set_combine(cycle_of(c.combine), cycle_of(c.combine)));
 
@@ -101,6 +124,10 @@ CommandList plain_list(const PlainCase& c, bool image_read) {
                                                    Vertex{38.2, 25.1, 30, 200, 60, 90, 0, 900, 40, w * 0.7},
                                                    Vertex{12.7, 47.5, 140, 90, 240, 180, 0, 60, 700, w * 0.9}, true,
                                                    false, true)));
+    // A rectangle after the shaded triangle, in the same state: its pixels have no shade of their own.
+    r.flip = false;
+    r.xh = 20 << 2, r.yh = 30 << 2, r.xl = 44 << 2, r.yl = 40 << 2;
+    list.push_back(texture_rect(r));
     list.push_back(sync_full());
     return list;
 }
@@ -163,12 +190,30 @@ TEST(RdpPlainSpans, LeaveTheBytesOfTheGeneralLoop) {
          false, false, false, false, Combine::kTexel, false, rdp::PlainLoopKind::kMadeForTexels, true},
         {"rgba16 a texel a pixel, bayer", kSize16, kTexRgba, kBits16, Wrap::kWide, 1, 0, true, false, false, false, false,
          Combine::kTexel, false, rdp::PlainLoopKind::kMadeForTexels, true},
+        {"rgba16 blended by force with the blend colour", kSize16, kTexRgba, kBits16, Wrap::kMask, 0, 0, true, false,
+         false, false, false, Combine::kTexel, false, rdp::PlainLoopKind::kMadeForTexels, false,
+         Blender::kBlendColourByAlpha},
+        {"ia8 shaded, the blend colour by alpha, noise alpha dither", kSize16, kTexIa, kBits8, Wrap::kMirror, 1, 2, false,
+         false, false, false, false, Combine::kTexelTimesShade, false, rdp::PlainLoopKind::kPerPixel, false,
+         Blender::kBlendColourByAlpha},
+        {"bilinear ia16, fog by shade alpha, 32-bit image", kSize32, kTexIa, kBits16, Wrap::kMask, 0, 0, true, false, true,
+         false, false, Combine::kTexelTimesShade, false, rdp::PlainLoopKind::kMadeForTexels, false,
+         Blender::kFogByShadeAlpha},
+        {"ci8 through the palette, the blend colour alone", kSize16, kTexCi, kBits8, Wrap::kMask, 1, 1, true, false,
+         false, false, true, Combine::kTexel, false, rdp::PlainLoopKind::kMadeForTexels, false,
+         Blender::kBlendColourAlone},
+        {"rgba16 a texel a pixel, blended by force", kSize16, kTexRgba, kBits16, Wrap::kWide, 1, 0, false, false, false,
+         false, false, Combine::kTexel, false, rdp::PlainLoopKind::kMadeForTexels, true, Blender::kBlendColourByAlpha},
     };
     for (const PlainCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Memory plain = draw(plain_list(c, false)), general = draw(plain_list(c, true));
         const Memory forced = draw(plain_list(c, false), true);
+        // A forced blend stores memory's coverage and the pixel's together where it reads them: at
+        // the partly covered edges the list with image reads is another one.
+        const bool forced_blend = c.blender == Blender::kBlendColourByAlpha || c.blender == Blender::kFogByShadeAlpha;
         for (const Memory* other : {&general, &forced}) {
+            if (other == &general && forced_blend) continue;
             ASSERT_EQ(plain.words.size(), other->words.size());
             size_t differing = 0, first = 0;
             for (size_t i = 0; i < plain.words.size(); ++i)

@@ -135,15 +135,77 @@ CommandList texture_kinds_list(uint32_t seed, unsigned count, bool lod) {
     return list;
 }
 
+// Texture rectangles at quarter-pixel edges and shaded, textured triangles blended by force with a
+// constant colour, in one cycle and in two (the first passing the pixel), for each way of storing
+// coverage: the blend colour by the pixel's alpha (the primitive's, dithered), the fog colour by the
+// shade's.
+CommandList forced_constant_blends_list() {
+    CommandList list = {set_color_image(kSize16, 320, 0x100000), set_scissor(0, 0, 320 << 2, 240 << 2),
+                        set_blend_color(0x3090C080u), set_fog_color(0xE0205870u), set_prim_color(0x000000A4u),
+                        set_texture_image(kTexRgba, kBits16, 32, 0x300000 + kRaceRgba16)};
+    TileSetup lt;
+    lt.tile = 7;
+    lt.size = kBits16;
+    lt.line = 8;
+    list.push_back(set_tile(lt));
+    list.push_back(load_tile(7, 0, 0, 31 << 2, 15 << 2));
+    TileSetup t;
+    t.size = kBits16;
+    t.line = 8;
+    t.mask_s = 5;
+    t.mask_t = 4;
+    list.push_back(set_tile(t));
+    list.push_back(set_tile_size(0, 0, 0, 31 << 2, 15 << 2));
+    const Cycle texel_primitive_alpha{15, 15, 31, 1, 7, 7, 7, 3}, modulate{1, 15, 4, 7, 1, 7, 4, 7};
+    const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0};
+    constexpr uint32_t kPixel = 0, kBlendColour = 2, kFog = 3, kShadeAlpha = 2, kZero = 3, kOne = 2;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> col(0, 255), uv(0, 1024);
+    for (uint32_t cycles = 1; cycles <= 2; ++cycles)
+        for (uint32_t cvg_dest = 0; cvg_dest < 3; ++cvg_dest)
+            for (uint32_t shaded = 0; shaded < 2; ++shaded) {
+                Modes m;
+                m.cycle = cycles - 1;
+                m.force_blend = true;
+                m.rgb_dither = 0;
+                m.alpha_dither = 1;
+                m.cvg_dest = cvg_dest;
+                const uint32_t last = cycles - 1;
+                m.m1a[last] = shaded ? kFog : kBlendColour;
+                m.m1b[last] = shaded ? kShadeAlpha : kPixel;
+                if (cycles == 2) m.m1b[0] = kZero, m.m2b[0] = kOne;  // the first cycle passes the pixel
+                list.push_back(set_other_modes(m));
+                const Cycle own = shaded ? modulate : texel_primitive_alpha;
+                list.push_back(set_combine(own, cycles == 2 ? pass : own));
+                const uint32_t x = 4 + 50 * (cvg_dest * 2 + shaded), y = 4 + 110 * (cycles - 1);
+                if (!shaded) {
+                    TexRect r;
+                    r.xh = (x << 2) + 1, r.yh = (y << 2) + 2, r.xl = ((x + 40) << 2) + 3, r.yl = ((y + 30) << 2) + 1;
+                    r.s = 3 << 5, r.dsdx = 3 << 8;
+                    list.push_back(texture_rect(r));
+                    continue;
+                }
+                Vertex v[3] = {{x + 0.3, y + 1.6, 0, 0, 0, 0, 0, 0, 0, 0x7FFF},
+                               {x + 45.2, y + 20.1, 0, 0, 0, 0, 0, 0, 0, 0x7FFF},
+                               {x + 8.7, y + 100.5, 0, 0, 0, 0, 0, 0, 0, 0x7FFF}};
+                for (Vertex& vv : v) vv.r = col(rng), vv.g = col(rng), vv.b = col(rng), vv.a = col(rng), vv.s = uv(rng), vv.t = uv(rng);
+                list.push_back(triangle(triangle_from_vertices(v[0], v[1], v[2], true, false, true)));
+            }
+    list.push_back(sync_full());
+    return list;
+}
+
 // Lean spans (no depth, memory or next-pixel stages) are drawn by a loop of their own, which works
 // texel 0 times shade out from the pixel's own values, and spans whose tiles the LOD picks by a loop
 // made for the LOD, and filtered spans of one tile by loops made for its texels: the race-like frame
 // (one cycle, and two with fog; CI4, CI8 and RGBA16 texels; partly covered edge pixels), the
-// untextured one and textured triangles of many modes and texel kinds, with LOD and without, leave
-// the bytes, hidden bits included, that every span through the general loop leaves.
+// untextured one, textured triangles of many modes and texel kinds, with LOD and without, and the
+// one blending by force with constant colours leave the bytes, hidden bits included, that every span
+// through the general loop leaves.
 TEST(RdpPixelLoops, LeanSpansLeaveTheBytesOfTheGeneralLoop) {
     const CommandList lists[] = {textured_race_list(21, 300, 0x100000, 0x300000), race_like_list(22, 300, 0x100000),
-                                 texture_kinds_list(23, 600, true), texture_kinds_list(24, 600, false)};
+                                 texture_kinds_list(23, 600, true), texture_kinds_list(24, 600, false),
+                                 forced_constant_blends_list()};
     for (const CommandList& list : lists) {
         auto draw = [&](bool general) {
             Rig rig;

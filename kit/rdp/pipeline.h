@@ -591,6 +591,7 @@ private:
     struct Shared;
     void work(unsigned first_band);
     void wait_for_more(uint32_t seen);
+    void wake_one_unless_watched();
 
     TilePool* pool_ = nullptr;
     RdramView mem_;

@@ -5,9 +5,16 @@
 //
 // Each band of rows has a cursor, the next primitive it has not yet looked at, and a claim: a thread
 // claims a band, draws its published primitives from the cursor on, moves the cursor and lets the
-// band go, so that one thread at a time draws a band and always its next primitives. A thread that
-// finds no band with work watches for the next primitive a while, then sleeps until one comes (the
-// decoder may wait a long time for the game's next commands).
+// band go, so that one thread at a time draws a band and always its next primitives.
+//
+// Threads that find no band with work must not all watch for the next primitive: when decoding is
+// the slower side (a long run of small rectangles, each with a load of its own, as a game's logo
+// or menu is drawn) they would spend whole cores watching, cores the game's own threads need. So
+// one of them at a time watches, a while, and then sleeps; the others sleep at once. The decoder
+// wakes a sleeper when it publishes with nobody watching, and a thread that drew while more
+// piled up behind it than it drew wakes one more: as many threads end up awake as the published
+// work keeps busy. (The decoder may wait a long time for the game's next commands: the watcher
+// too sleeps after its while.)
 #include <emmintrin.h>
 
 #include <chrono>
@@ -22,6 +29,10 @@ namespace {
 // than the decoder takes for any one command, far shorter than the game takes between its lists.
 constexpr auto kStreamSpin = std::chrono::microseconds(100);
 
+// A thread that finds, after drawing what was published, at least this many more primitives
+// published meanwhile wakes another: the decoder is outrunning the threads awake.
+constexpr uint32_t kWakeBacklog = 16;
+
 }  // namespace
 
 struct BatchStream::Shared {
@@ -35,7 +46,9 @@ struct BatchStream::Shared {
     // nothing else the decoder or the threads write takes the line from them.
     alignas(64) std::atomic<uint32_t> published{0};
     alignas(64) std::atomic<bool> closed{false};
-    // Threads asleep waiting for a primitive, and what they sleep on.
+    // Whether a thread watches for the next primitive; threads asleep waiting for one, and what
+    // they sleep on.
+    alignas(64) std::atomic<bool> watching{false};
     std::atomic<unsigned> sleepers{0};
     Mutex mutex;
     CondVar more;
@@ -72,10 +85,17 @@ void BatchStream::publish(uint32_t count) {
     // Sequentially consistent with the sleepers' count, so that either a sleeper sees the primitive
     // or this sees the sleeper.
     shared_->published.store(count);
-    if (shared_->sleepers.load() != 0) {
-        std::lock_guard lock(shared_->mutex);
-        shared_->more.notify_all();
-    }
+    wake_one_unless_watched();
+}
+
+// Sequentially consistent after the count's store: a watcher seen here sees the count before it
+// gives up watching (it reads the count after letting go), and a sleeper not yet counted here
+// reads the count after counting itself.
+void BatchStream::wake_one_unless_watched() {
+    Shared& s = *shared_;
+    if (s.watching.load() || s.sleepers.load() == 0) return;
+    std::lock_guard lock(s.mutex);
+    s.more.notify_one();
 }
 
 void BatchStream::finish(uint32_t count) {
@@ -93,18 +113,17 @@ void BatchStream::finish(uint32_t count) {
 void BatchStream::wait_for_more(uint32_t seen) {
     Shared& s = *shared_;
     auto more = [&] { return s.published.load() != seen || s.closed.load(); };
-    // Closed, only bands other threads still draw are left: they end soon.
-    if (s.closed.load(std::memory_order_acquire)) {
-        _mm_pause();
-        return;
-    }
-    const auto end = std::chrono::steady_clock::now() + kStreamSpin;
-    for (;;) {
-        for (int i = 0; i < 64; ++i) {
-            if (more()) return;
-            _mm_pause();
+    bool idle = false;
+    if (!s.watching.load(std::memory_order_relaxed) && s.watching.compare_exchange_strong(idle, true)) {
+        const auto end = std::chrono::steady_clock::now() + kStreamSpin;
+        bool seen_more = false;
+        while (!seen_more) {
+            for (int i = 0; i < 64 && !(seen_more = more()); ++i) _mm_pause();
+            if (!seen_more && std::chrono::steady_clock::now() >= end) break;
         }
-        if (std::chrono::steady_clock::now() >= end) break;
+        // Let go before the last look: a publisher that still saw this watching published before it.
+        s.watching.store(false);
+        if (seen_more || more()) return;
     }
     std::unique_lock lock(s.mutex);
     s.sleepers.fetch_add(1);
@@ -136,8 +155,15 @@ void BatchStream::work(unsigned first_band) {
             c.claimed.store(false, std::memory_order_release);
             drew = true;
         }
-        if (closed && !left) return;
-        if (!drew) wait_for_more(published);
+        // Closed, and every band left is claimed: the threads drawing them go on to their ends (a
+        // claimant always looks at its band again before it leaves), and watching them would only
+        // take the cores from other work.
+        if (closed && (!left || !drew)) return;
+        if (!drew) {
+            wait_for_more(published);
+        } else if (!closed && s.published.load(std::memory_order_relaxed) - published >= kWakeBacklog) {
+            wake_one_unless_watched();
+        }
     }
 }
 

@@ -25,12 +25,14 @@
 namespace rdp {
 namespace {
 
-// How long a thread with nothing to draw watches for the next primitive before it sleeps: far longer
-// than the decoder takes for any one command, far shorter than the game takes between its lists.
+// How long the watching thread watches for the next primitive before it sleeps: far longer than the
+// decoder takes for any one command, far shorter than the game takes between its lists.
 constexpr auto kStreamSpin = std::chrono::microseconds(100);
 
 // A thread that finds, after drawing what was published, at least this many more primitives
-// published meanwhile wakes another: the decoder is outrunning the threads awake.
+// published meanwhile wakes another: the decoder is outrunning the threads awake. Two of the
+// decoder's hand-overs (it hands primitives over 8 at a time): one may come while a thread draws
+// the last of a batch that keeps it busy alone.
 constexpr uint32_t kWakeBacklog = 16;
 
 }  // namespace
@@ -42,8 +44,8 @@ struct BatchStream::Shared {
         std::atomic<bool> claimed{false};
     };
     std::vector<BandCursor> cursors;
-    // Every thread watches the count while the decoder writes it: alone on its line, so that
-    // nothing else the decoder or the threads write takes the line from them.
+    // The watcher and every drawing thread read the count while the decoder writes it: alone on its
+    // line, so that nothing else the decoder or the threads write takes the line from them.
     alignas(64) std::atomic<uint32_t> published{0};
     alignas(64) std::atomic<bool> closed{false};
     // Whether a thread watches for the next primitive; threads asleep waiting for one, and what

@@ -11,10 +11,12 @@
 // the slower side (a long run of small rectangles, each with a load of its own, as a game's logo
 // or menu is drawn) they would spend whole cores watching, cores the game's own threads need. So
 // one of them at a time watches, a while, and then sleeps; the others sleep at once. The decoder
-// wakes a sleeper when it publishes with nobody watching, and a thread that drew while more
-// piled up behind it than it drew wakes one more: as many threads end up awake as the published
-// work keeps busy. (The decoder may wait a long time for the game's next commands: the watcher
-// too sleeps after its while.)
+// wakes a sleeper when it publishes with nobody watching, and a thread that drew while more piled
+// up behind it wakes more, the more the further behind: as many threads end up awake as the
+// published work keeps busy. (The decoder may wait a long time for the game's next commands: the
+// watcher too sleeps after its while.) Once the batch is closed, a thread that finds every band
+// left claimed leaves: watching the claimants draw the last of it took most of the cores' time
+// the watching cost, since the batch's end is where the bands' loads differ most.
 #include <emmintrin.h>
 
 #include <chrono>
@@ -29,11 +31,11 @@ namespace {
 // decoder takes for any one command, far shorter than the game takes between its lists.
 constexpr auto kStreamSpin = std::chrono::microseconds(100);
 
-// A thread that finds, after drawing what was published, at least this many more primitives
-// published meanwhile wakes another: the decoder is outrunning the threads awake. Two of the
-// decoder's hand-overs (it hands primitives over 8 at a time): one may come while a thread draws
-// the last of a batch that keeps it busy alone.
-constexpr uint32_t kWakeBacklog = 16;
+// A thread that finds, after drawing what was published, more primitives published meanwhile wakes
+// another sleeper for every this many of them: the decoder is outrunning the threads awake, by as
+// much as it handed over (it hands primitives over 8 at a time). Waking in proportion brings a batch
+// that keeps every thread busy (the race-like frame's triangles) to them all within a few passes.
+constexpr uint32_t kWakeBacklog = 8;
 
 }  // namespace
 
@@ -163,8 +165,12 @@ void BatchStream::work(unsigned first_band) {
         if (closed && (!left || !drew)) return;
         if (!drew) {
             wait_for_more(published);
-        } else if (!closed && s.published.load(std::memory_order_relaxed) - published >= kWakeBacklog) {
-            wake_one_unless_watched();
+        } else if (!closed) {
+            const uint32_t behind = s.published.load(std::memory_order_relaxed) - published;
+            if (behind >= kWakeBacklog && s.sleepers.load(std::memory_order_relaxed) != 0) {
+                std::lock_guard lock(s.mutex);
+                for (uint32_t k = 0; k < behind / kWakeBacklog; ++k) s.more.notify_one();
+            }
         }
     }
 }

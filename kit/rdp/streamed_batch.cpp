@@ -64,8 +64,10 @@ BatchStream::BatchStream() : shared_(std::make_unique<Shared>()) {
 
 BatchStream::~BatchStream() = default;
 
-void BatchStream::start(TilePool& pool, const RdramView& mem, const Primitive* primitives, const RenderState* states) {
+void BatchStream::start(TilePool& pool, const RdramView& mem, const Primitive* primitives, const RenderState* states,
+                        bool all_watch) {
     pool_ = &pool;
+    all_watch_ = all_watch;
     mem_ = mem;
     primitives_ = primitives;
     states_ = states;
@@ -118,7 +120,7 @@ void BatchStream::wait_for_more(uint32_t seen) {
     Shared& s = *shared_;
     auto more = [&] { return s.published.load() != seen || s.closed.load(); };
     bool idle = false;
-    if (!s.watching.load(std::memory_order_relaxed) && s.watching.compare_exchange_strong(idle, true)) {
+    if (all_watch_ || (!s.watching.load(std::memory_order_relaxed) && s.watching.compare_exchange_strong(idle, true))) {
         const auto end = std::chrono::steady_clock::now() + kStreamSpin;
         bool seen_more = false;
         while (!seen_more) {
@@ -126,7 +128,7 @@ void BatchStream::wait_for_more(uint32_t seen) {
             if (!seen_more && std::chrono::steady_clock::now() >= end) break;
         }
         // Let go before the last look: a publisher that still saw this watching published before it.
-        s.watching.store(false);
+        if (!all_watch_) s.watching.store(false);
         if (seen_more || more()) return;
     }
     std::unique_lock lock(s.mutex);

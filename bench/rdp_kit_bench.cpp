@@ -41,6 +41,12 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#endif
+
 #include "tests/rdp/rdp_scenes.h"
 #include "tests/rdp/zrdp_case.h"
 #include "video/automatic_scale.h"
@@ -50,21 +56,42 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using rdp_test::CommandList;
 
+// The CPU time the whole process has used so far, user and system, in seconds: what the pool's
+// threads take from the rest of the machine (the game's own threads, in the program), whether they
+// draw or watch for work. (std::clock is wall time in the Windows build's C library.)
+double process_cpu_seconds() {
+#ifdef _WIN32
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+    auto seconds = [](const FILETIME& t) {
+        return (static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) * 1e-7;  // 100 ns units
+    };
+    return seconds(kernel) + seconds(user);
+#else
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+#endif
+}
+
 // Seconds for `repeats` runs of the list, each waited for: the fastest run times `repeats`, so that
 // on a machine shared with other work the figure is the drawing's cost rather than the waits.
-// Upscaled, a run is done when its upscaled pass is.
-double time_list(rdp_test::Rig& rig, const CommandList& list, int repeats) {
+// Upscaled, a run is done when its upscaled pass is. With `cpu_ms`, also the process's CPU time a
+// run, on average over the timed runs, in ms.
+double time_list(rdp_test::Rig& rig, const CommandList& list, int repeats, double* cpu_ms = nullptr) {
     auto run = [&] {
         rig.send(list);
         rig.cp.wait_for_upscaled(rig.cp.signal_timeline());
     };
     run();  // warm-up
     double best = 1e9;
+    const double cpu0 = process_cpu_seconds();
     for (int i = 0; i < repeats; ++i) {
         auto t0 = Clock::now();
         run();
         best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
     }
+    if (cpu_ms) *cpu_ms = (process_cpu_seconds() - cpu0) * 1000 / repeats;
     return best * repeats;
 }
 
@@ -544,17 +571,20 @@ int main(int argc, char** argv) {
                                 rdp_test::Rig(cores, rdp::kUpscaling4x)};
         const CommandList list = race ? rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000)
                                       : rdp_test::menu_list(0x100000, 0x200000);
-        double ms[4] = {};
+        double ms[4] = {}, cpu[4] = {};
         for (int i = 0; i < 4; ++i) {
             if (only >= 0 && i != only) continue;
             if (race)
                 rdp_test::store_race_textures(rigs[i], 0x300000, 5);
             else
                 rdp_test::store_menu_textures(rigs[i], 0x200000, 9);
-            ms[i] = time_list(rigs[i], list, repeats) * 1000 / repeats;
+            ms[i] = time_list(rigs[i], list, repeats, &cpu[i]) * 1000 / repeats;
         }
         std::printf("[bench]   %s frame 1x %6.2f / %6.2f ms   4x %6.2f / %6.2f ms   (1 thread / pool of %u)\n",
                     race ? "race-like" : "menu", ms[0], ms[1], ms[2], ms[3], cores);
+        // What the pool costs the machine beside what it saves the caller.
+        std::printf("[bench]   CPU time a frame, all threads: 1x %6.2f / %6.2f ms   4x %6.2f / %6.2f ms\n", cpu[0],
+                    cpu[1], cpu[2], cpu[3]);
         return 0;
     }
 
@@ -598,7 +628,8 @@ int main(int argc, char** argv) {
     rdp_test::store_race_textures(single, 0x300000, 5);
     rdp_test::store_race_textures(pooled, 0x300000, 5);
     CommandList race = rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000);
-    double t1 = time_list(single, race, repeats), tp = time_list(pooled, race, repeats);
+    double tp_cpu = 0, mp_cpu = 0, t4p_cpu = 0;  // the pool figures' CPU time a frame, ms
+    double t1 = time_list(single, race, repeats), tp = time_list(pooled, race, repeats, &tp_cpu);
     std::printf("[bench] textured race-like frame at 1x (1,500 triangles, HUD rectangles): %.2f ms on 1 thread "
                 "(aim under 2.0), %.2f ms on %u (aim under 0.8); ratio %.2f (%.3g primitives/s)\n",
                 t1 * 1000 / repeats, tp * 1000 / repeats, cores, t1 / tp, 1506.0 * repeats / tp);
@@ -618,7 +649,7 @@ int main(int argc, char** argv) {
                     "textured %.3g px/s on 1 thread, %.3g px/s on %u (ratio %.2f)\n",
                     side, pixels / s1, pixels / sp, cores, s1 / sp, pixels / x1, pixels / xp, cores, x1 / xp);
     }
-    double t41 = time_list(single4, race, repeats), t4p = time_list(pooled4, race, repeats);
+    double t41 = time_list(single4, race, repeats), t4p = time_list(pooled4, race, repeats, &t4p_cpu);
     std::printf("[bench] textured race-like frame: 1x %.2f ms on 1 thread, %.2f ms on %u; 4x %.2f ms on 1 thread, "
                 "%.2f ms on %u (aim under 12); 4x / 1x %.2f on 1 thread, %.2f on %u; pool ratio at 4x %.2f\n",
                 t1 * 1000 / repeats, tp * 1000 / repeats, cores, t41 * 1000 / repeats, t4p * 1000 / repeats, cores,
@@ -628,7 +659,7 @@ int main(int argc, char** argv) {
     const uint32_t kMenuImage = 0x100000, kMenuTextures = 0x200000;
     const CommandList menu = rdp_test::menu_list(kMenuImage, kMenuTextures);
     for (rdp_test::Rig* rig : {&single, &pooled, &single4, &pooled4}) rdp_test::store_menu_textures(*rig, kMenuTextures, 9);
-    const double m1 = time_list(single, menu, repeats), mp = time_list(pooled, menu, repeats);
+    const double m1 = time_list(single, menu, repeats), mp = time_list(pooled, menu, repeats, &mp_cpu);
     const double m41 = time_list(single4, menu, repeats), m4p = time_list(pooled4, menu, repeats);
     std::printf("[bench] menu frame (640 x 480, a clear and 480 textured 32 x 20 rectangles, each with its own loads): "
                 "1x %.2f ms on 1 thread (aim under 1.8), %.2f ms on %u (aim under 0.8); 4x %.2f ms on 1 thread, "
@@ -666,6 +697,9 @@ int main(int argc, char** argv) {
     std::printf("[bench]   race-like frame 1x  %6.2f / %6.2f ms   (aim 2.0 / 0.8)\n", ms_of(t1), ms_of(tp));
     std::printf("[bench]   menu frame 1x       %6.2f / %6.2f ms   (aim 1.8 / 0.8)\n", ms_of(m1), ms_of(mp));
     std::printf("[bench]   race-like frame 4x  %6.2f / %6.2f ms\n", ms_of(t41), ms_of(t4p));
+    std::printf("[bench]   CPU time a frame on the pool, all threads: race-like 1x %.2f ms, menu 1x %.2f ms, race-like "
+                "4x %.2f ms\n",
+                tp_cpu, mp_cpu, t4p_cpu);
     std::printf("[bench]   menu frame 4x       %6.2f / %6.2f ms   (aim: pool 12)\n", ms_of(m41), ms_of(m4p));
     std::printf("[bench]   4x scan-out         race-like (1280 x 960) %6.2f / %6.2f ms, menu (2560 x 1920) %6.2f / %6.2f ms\n",
                 race_scan1, race_scanp, menu_scan1, menu_scanp);

@@ -221,7 +221,7 @@ void Renderer::stream_batch() {
         states_.reserve(kMaxBatchPrimitives);
         // The upscaled pass follows a frame's last batch at once: the helpers had better be awake.
         if (upscaler_) pool_->expect_follow_up();
-        stream_.start(*pool_, mem_, batch_.data(), states_.data());
+        stream_.start(*pool_, mem_, batch_.data(), states_.data(), upscaler_ != nullptr);
     } else if (batch_.size() - stream_.published() < kStreamGroup) {
         return;
     }

@@ -593,8 +593,11 @@ public:
     ~BatchStream();
     bool active() const { return pool_ != nullptr; }
     // Starts the pool's helpers on the batch whose primitives and states lie at `primitives` and
-    // `states`, which neither move nor change (those published) until finish().
-    void start(TilePool& pool, const RdramView& mem, const Primitive* primitives, const RenderState* states);
+    // `states`, which neither move nor change (those published) until finish(). With `all_watch`
+    // every thread out of work watches for the next primitive (a pass that must follow at once, as
+    // the upscaled one does, is held up by threads waking from sleep); else one at a time.
+    void start(TilePool& pool, const RdramView& mem, const Primitive* primitives, const RenderState* states,
+               bool all_watch = false);
     // Primitives [published(), count) may be drawn.
     void publish(uint32_t count);
     uint32_t published() const { return lines_.size(); }
@@ -605,12 +608,14 @@ private:
     struct Shared;
     void work(unsigned first_band);
     void wait_for_more(uint32_t seen);
+    void wake_one_unless_watched();
 
     TilePool* pool_ = nullptr;
     RdramView mem_;
     const Primitive* primitives_ = nullptr;
     const RenderState* states_ = nullptr;
     unsigned bands_ = 0;
+    bool all_watch_ = false;
     BandBins lines_;  // each published primitive's lines: the decoder's, read below the published count
     std::unique_ptr<Shared> shared_;
     std::function<void(unsigned)> job_;

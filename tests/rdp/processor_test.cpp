@@ -339,21 +339,26 @@ TEST(RdpTilePool, RunsEveryJobOnceWhateverTheCountAndTheGapBetweenRuns) {
 }
 
 TEST(RdpTilePool, DrawsALongBatchWhoseCommandsComeFarApartAsOneThreadDoes) {
-    // The batch's first half is drawn as it comes and the threads drawing it fall asleep waiting for
-    // the rest, which must wake them (and be drawn as one thread draws it).
+    // The batch is drawn as it comes, and the threads drawing it fall asleep, the one watching for
+    // the next primitive too, at each pause in the commands: each part after a pause must wake one
+    // of them, and the parts too long for it more (and be drawn as one thread draws it).
     const CommandList list = textured_race_list(13, 600, 0x100000, 0x300000);
-    Rig single(1), pooled(4);
-    for (Rig* rig : {&single, &pooled}) {
-        store_race_textures(*rig, 0x300000, 5);
-        const size_t half = list.size() / 2;
+    Rig single(1);
+    store_race_textures(single, 0x300000, 5);
+    single.run(list);
+    for (size_t pauses : {1u, 7u}) {
+        SCOPED_TRACE(pauses);
+        Rig pooled(4);
+        store_race_textures(pooled, 0x300000, 5);
+        const size_t part = list.size() / (pauses + 1);
         for (size_t i = 0; i < list.size(); ++i) {
-            if (i == half) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            rig->send(list[i]);
+            if (i > 0 && i % part == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            pooled.send(list[i]);
         }
-        rig->cp.wait_for_timeline(rig->cp.signal_timeline());
+        pooled.cp.wait_for_timeline(pooled.cp.signal_timeline());
+        EXPECT_TRUE(pooled.words == single.words);
+        EXPECT_TRUE(pooled.cp.hidden_rdram() == single.cp.hidden_rdram());
     }
-    EXPECT_TRUE(pooled.words == single.words);
-    EXPECT_TRUE(pooled.cp.hidden_rdram() == single.cp.hidden_rdram());
 }
 
 TEST(RdpTilePool, StartedRunsEveryJobOnceByItsFinish) {

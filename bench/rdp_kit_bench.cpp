@@ -506,14 +506,17 @@ int main(int argc, char** argv) {
     // general loop alone.
     if (mode == "category" && argc > 1 && number(argv[1], 1, 100000, repeats) && argc >= 4 &&
         (argc == 4 || (argc == 5 && std::string(argv[4]) == "general")))
-        return category_alone(argv[3], repeats, argc == 5) ? 0 : 2;
+    {
+        if (category_alone(argv[3], repeats, argc == 5)) return 0;
+        std::fprintf(stderr, "bench_rdp_kit: no conformance category %s (set1_texrect, set2_menu, ...)\n", argv[3]);
+        return 2;
+    }
     if (argc > 4 || mode == "category" || (argc > 1 && !number(argv[1], 1, 100000, repeats)) || !known_mode ||
         (argc > 3 && (mode == "scan"    ? std::string(argv[3]) != "4x"
                       : mode == "plain" ? false
                                         : (mode != "race" && mode != "menu") || !number(argv[3], 0, 3, only)))) {
         std::fprintf(stderr, "usage: bench_rdp_kit [repeats (1 or more)] [scan [4x] | sets | plain [setN_category] | "
-                             "race [0-3] | menu [0-3] | category setN_NAME [general]]
-");
+                             "race [0-3] | menu [0-3] | category setN_NAME [general]]\n");
         return 2;
     }
     unsigned cores = std::thread::hardware_concurrency();

@@ -437,7 +437,10 @@ uint32_t pixel_bytes(const ImageState& img) { return img.size == kSize32 ? 4 : i
 // The stages a pixel of a span runs in one- or two-cycle mode, a function each, made for what the
 // span's state and primitive use: the cycles, texturing, shade and depth (chosen per span from the
 // state's set-up), whether the span is lean (see lean_span), and the texels it filters (see
-// SpanTexels). The span's loops (draw_pixels) are flattened: the stages are inlined into them.
+// SpanTexels). The span's loops are flattened: the stages are inlined into them. The general loop
+// and each memory span's loop are functions of their own rather than inlined into draw_pixels: a
+// span pays one call, and each instance of draw_pixels stays small (holding eight loops each, the
+// unit took 11 minutes to compile at -O3 and 20 with the sanitizers, against 5 at -O3 so).
 template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean, SpanTexels Texels = SpanTexels::kAny>
 struct SpanStages {
     static constexpr bool kDepth = Depth, kTwoCycle = TwoCycle, kTextured = Textured, kShade = Shade;
@@ -812,7 +815,8 @@ void draw_plain_pixels(Stages& s, int32_t x0, int32_t x1) {
 
 // The general loop: each pixel runs every stage its span's state asks for.
 template <class Stages>
-void draw_each_pixel(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage, ByteLine* bytes) {
+[[gnu::flatten, gnu::noinline]] void draw_each_pixel(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage,
+                                                     ByteLine* bytes) {
     using Combined = typename Stages::Combined;
     const RdramView& mem = s.mem;
     const RenderState& st = s.st;
@@ -962,8 +966,8 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
 // the addresses stepped along the line, inside the memory (checked for the span: `Colour` and
 // `Depth` are RdramInside views).
 template <MemoryBlend Kind, LeanEquation Equation, class Stages, class Colour, class Depth>
-void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage, const Colour& mem,
-                        const Depth& zmem, uint32_t first_addr) {
+[[gnu::flatten, gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage,
+                                                        const Colour& mem, const Depth& zmem, uint32_t first_addr) {
     constexpr bool kTwoCycle = Stages::kTwoCycle;
     const SpanSetup& setup = s.setup;
     const RenderState& st = s.st;

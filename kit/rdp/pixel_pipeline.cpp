@@ -381,8 +381,9 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
     setup.plain_writes = !general_only && plain_writes(st);
     setup.lean = !general_only && lean_span(st, setup);
     setup.memory = !general_only && memory_span(st, setup);
-    setup.memory_blend = memory_blend(st, setup);
-    setup.first_cycle_alone = m.blend_m1a[0] != 1 && m.blend_m2a[0] != 1 && m.blend_m2b[0] != 1;
+    // (Only a memory span's loop reads these two.)
+    setup.memory_blend = setup.memory ? memory_blend(st, setup) : MemoryBlend::kAny;
+    setup.first_cycle_alone = setup.memory && m.blend_m1a[0] != 1 && m.blend_m2a[0] != 1 && m.blend_m2b[0] != 1;
     setup.forced_first = ForcedFirstCycle(st);
     setup.yuv = false;
     setup.reads_palette = false;
@@ -548,6 +549,21 @@ struct SpanStages {
             for (int c = 0; c < 3; ++c) tex[c] += attrs.tex_dx[c];
     }
 
+    // The coverage whose samples a span's pixels count: none when no stage sees a pixel's coverage
+    // short of full, so that each counts as whole.
+    const LineCoverage* counted(const LineCoverage* coverage) const {
+        return setup.counts_samples ? coverage : nullptr;
+    }
+    // Pixel x's samples and its first covered sample `qx`, `qy` by `counted` (see counted); false for
+    // a pixel with none inside, which is not drawn.
+    static bool pixel_samples(const LineCoverage* counted, int32_t x, uint32_t& samples, int& qx, int& qy) {
+        samples = kFullCoverage;
+        qx = qy = 0;
+        if (!counted || counted->whole(x)) return true;
+        samples = counted->count(x, qx, qy);
+        return samples != 0;
+    }
+
     // The shade of a pixel with attributes `pv`, taken at its first covered sample `qx`, `qy`.
     Color shade_at(const int64_t* pv, int qx, int qy) const {
         if (!(qx | qy))
@@ -642,6 +658,20 @@ struct SpanStages {
         };
         shade_alpha = shade.a;
         return Color{times(texel.r, shade.r), times(texel.g, shade.g), times(texel.b, shade.b), times(texel.a, shade.a)};
+    }
+
+    // The combiner's colour by `Equation` (see LeanEquation); sets `shade_alpha`, the pixel's shade alpha.
+    template <LeanEquation Equation>
+    Combined combine_by(int32_t x, const int64_t* pv, const int64_t* pt, int qx, int qy, int32_t& shade_alpha) {
+        if constexpr (Equation == LeanEquation::kPlanned) {
+            const Combined k = combine(x, pv, pt, qx, qy);
+            shade_alpha = in.shade.a;
+            return k;
+        } else {
+            Combined k{texel_times_shade(x, pv, pt, qx, qy, shade_alpha)};
+            k.compare_a = k.c.a;
+            return k;
+        }
     }
 
     // Texel 0, texel 1 with `texel1`, and the LOD fraction of a pixel whose tiles the LOD picks, as
@@ -826,16 +856,14 @@ template <class Stages>
     s.first_attributes(v, tex);
     const bool compare_next = s.compare_next();
     typename Stages::KeptCombined kept;
+    const LineCoverage* counted = s.counted(coverage);
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) s.step(v, tex);
-        uint32_t samples = kFullCoverage;
         // A partly covered pixel takes its shade and depth at its first covered sample; its
         // texture coordinates stay the pixel's.
-        int qx = 0, qy = 0;
-        if (coverage && s.setup.counts_samples && !coverage->whole(x)) {
-            samples = coverage->count(x, qx, qy);
-            if (samples == 0) continue;
-        }
+        uint32_t samples;
+        int qx, qy;
+        if (!s.pixel_samples(counted, x, samples, qx, qy)) continue;
         const int32_t alpha_dither = s.alpha_dither(x);
         int32_t compared = 0;
         if (compare_next) {
@@ -895,7 +923,7 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
     const OtherModes& m = s.m;
     int64_t v[5], tex[3];
     s.first_attributes(v, tex);
-    const bool counts = coverage && setup.counts_samples;
+    const LineCoverage* counted = s.counted(coverage);
     const bool full_coverage = m.cvg_dest == kCvgZap || (Forced && m.cvg_dest == kCvgClamp);
     const bool dithers_alpha = m.alpha_dither_sel != 3;
     // The blender's last cycle passes its pixel (two-cycle mode's first cycle's blend) or, by its
@@ -908,21 +936,12 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
     const uint32_t first_addr = pixel_address(s.img, x0, s.y), bytes = pixel_bytes(s.img);
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) s.step(v, tex);
-        uint32_t samples = kFullCoverage;
-        int qx = 0, qy = 0;
-        if (counts && !coverage->whole(x)) {
-            samples = coverage->count(x, qx, qy);
-            if (samples == 0) continue;
-        }
+        uint32_t samples;
+        int qx, qy;
+        if (!s.pixel_samples(counted, x, samples, qx, qy)) continue;
         const int32_t alpha_dither = dithers_alpha ? s.alpha_dither(x) : 0;
-        Color c;
         int32_t shade_alpha = 0;
-        if constexpr (Equation == LeanEquation::kPlanned) {
-            c = s.combine(x, v, tex, qx, qy).c;
-            shade_alpha = s.in.shade.a;
-        } else {
-            c = s.texel_times_shade(x, v, tex, qx, qy, shade_alpha);
-        }
+        Color c = s.template combine_by<Equation>(x, v, tex, qx, qy, shade_alpha).c;
         c.a = std::min(c.a + alpha_dither, 255);
         if (!s.passes_alpha_compare(c.a, x)) continue;
         Color out = c;
@@ -975,7 +994,7 @@ template <MemoryBlend Kind, LeanEquation Equation, class Stages, class Colour, c
     const ImageState& img = s.img;
     int64_t v[5], tex[3];
     s.first_attributes(v, tex);
-    const bool counts = coverage && setup.counts_samples;
+    const LineCoverage* counted = s.counted(coverage);
     const bool wide = img.size == kSize32;
     // What the blender's last cycle leaves on or off.
     const bool antialias = Kind == MemoryBlend::kCoverageWeighed || (Kind == MemoryBlend::kAny && m.antialias_en);
@@ -990,22 +1009,12 @@ template <MemoryBlend Kind, LeanEquation Equation, class Stages, class Colour, c
     const uint32_t bytes = pixel_bytes(img);
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) s.step(v, tex);
-        uint32_t samples = kFullCoverage;
-        int qx = 0, qy = 0;
-        if (counts && !coverage->whole(x)) {
-            samples = coverage->count(x, qx, qy);
-            if (samples == 0) continue;
-        }
+        uint32_t samples;
+        int qx, qy;
+        if (!s.pixel_samples(counted, x, samples, qx, qy)) continue;
         const int32_t alpha_dither = noise_alpha_dither ? s.alpha_dither(x) : alpha_dither_row[x & 3];
-        typename Stages::Combined k;
         int32_t shade_alpha = 0;
-        if constexpr (Equation == LeanEquation::kPlanned) {
-            k = s.combine(x, v, tex, qx, qy);
-            shade_alpha = s.in.shade.a;
-        } else {
-            k.c = s.texel_times_shade(x, v, tex, qx, qy, shade_alpha);
-            k.compare_a = k.c.a;
-        }
+        typename Stages::Combined k = s.template combine_by<Equation>(x, v, tex, qx, qy, shade_alpha);
         if (!s.coverage_alpha(k, alpha_dither, samples)) continue;
         if (!s.passes_alpha_compare(k.compare_a, x)) continue;
 

@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -327,16 +328,54 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The conformance sets' folders under the tests', set1 .. set3.
+constexpr const char* kSetFolders[] = {"conformance", "conformance-2", "conformance-3"};
+std::filesystem::path set_folder(size_t index) {
+    return std::filesystem::u8path(ZRV_RDP_CONFORMANCE_SETS) / kSetFolders[index];
+}
+
+// A case's category: its name less its number (persp_07: persp).
+std::string category_of(const std::string& name) { return name.substr(0, name.find_last_of('_')); }
+
+// The cases of one conformance category, named as "setN_NAME" (set1_texrect, set2_menu, ...): its
+// set's folder, tag and the category, and the names of its cases, sorted. No names for a word that
+// names no set, or no category in it.
+struct CategoryCases {
+    std::filesystem::path folder;
+    std::string tag, category;
+    std::vector<std::string> names;
+};
+CategoryCases category_cases(const std::string& which) {
+    CategoryCases found;
+    const size_t cut = which.find('_');
+    if (which.rfind("set", 0) != 0 || cut != 4 || which[3] < '1' || which[3] > '3') return found;
+    found.folder = set_folder(which[3] - '1');
+    found.tag = which.substr(0, cut);
+    found.category = which.substr(cut + 1);
+    for (std::string& name : rdp_test::zrdp::case_names(found.folder))
+        if (category_of(name) == found.category) found.names.push_back(std::move(name));
+    return found;
+}
+
+// A category named on the command line: one without cases is told, not drawn as nothing.
+std::optional<CategoryCases> named_category(const char* which) {
+    CategoryCases cases = category_cases(which);
+    if (!cases.names.empty()) return cases;
+    std::fprintf(stderr, "bench_rdp_kit: no conformance category %s (set1_texrect, set2_menu, ...)\n", which);
+    return std::nullopt;
+}
+
 // Every case of the three conformance sets at 1x, on one thread and on the pool: the median of the
-// cases' times per category (a case's name less its number) and over the whole set.
+// cases' times per category and over the whole set.
 void conformance_figures(int repeats, unsigned cores) {
-    const std::filesystem::path sets = std::filesystem::u8path(ZRV_RDP_CONFORMANCE_SETS);
     const int runs = std::clamp(repeats / 4, 1, 5);
     std::printf("[bench] conformance sets at 1x, each case's fastest of %d runs; median per category, ms on 1 thread "
                 "/ on %u (cases):\n",
                 runs, cores);
     CaseTimer timer;
-    for (const char* set : {"conformance", "conformance-2", "conformance-3"}) {
+    for (size_t index = 0; index < std::size(kSetFolders); ++index) {
+        const char* const set = kSetFolders[index];
+        const std::filesystem::path folder = set_folder(index);
         struct Category {
             std::string name;
             std::vector<double> single, pooled;
@@ -344,9 +383,9 @@ void conformance_figures(int repeats, unsigned cores) {
         std::vector<Category> categories;
         Category all{"all", {}, {}};
         try {
-            for (const std::string& name : rdp_test::zrdp::case_names(sets / set)) {
-                const rdp_test::zrdp::Case c = rdp_test::zrdp::read_case(sets / set / (name + ".zrdp"), name);
-                const std::string category = name.substr(0, name.find_last_of('_'));
+            for (const std::string& name : rdp_test::zrdp::case_names(folder)) {
+                const rdp_test::zrdp::Case c = rdp_test::zrdp::read_case(folder / (name + ".zrdp"), name);
+                const std::string category = category_of(name);
                 if (categories.empty() || categories.back().name != category) categories.push_back({category, {}, {}});
                 const CaseTimer::Times t = timer.time(c, cores, runs);
                 for (Category* k : {&categories.back(), &all}) {
@@ -359,7 +398,7 @@ void conformance_figures(int repeats, unsigned cores) {
             continue;
         }
         if (all.single.empty()) {
-            std::printf("[bench]   %s: no cases under %s\n", set, (sets / set).string().c_str());
+            std::printf("[bench]   %s: no cases under %s\n", set, folder.string().c_str());
             continue;
         }
         categories.push_back(all);
@@ -400,54 +439,43 @@ SceneAgainstGeneral frame_against_general(const char* name, const CommandList& l
     return {name, best[0], best[1], best[1] / best[0]};
 }
 
-// The frames, and the conformance sets' categories of lists a game sends (race, menu, textured
-// triangles and rectangles, perspective, edges, mip levels): each case's fastest of a few runs.
-// `only`, if not empty, names one category (e.g. "set2_persp"): it alone is drawn, for a profiler.
-std::vector<SceneAgainstGeneral> figures_against_general(int repeats, const std::string& only = "") {
+// The conformance sets' categories of lists a game sends: race, menu, textured triangles and
+// rectangles, perspective, edges, mip levels.
+constexpr const char* kGameLikeCategories[] = {"set1_race", "set1_textured", "set1_texrect", "set2_menu", "set2_persp",
+                                               "set2_edge", "set2_lod",      "set3_persp",   "set3_edge", "set3_lod"};
+
+// The frames, and the game-like categories: each case's fastest of a few runs. `only`, if given, is
+// one category (e.g. set2_persp): it alone is drawn, for a profiler.
+std::vector<SceneAgainstGeneral> figures_against_general(int repeats, const std::optional<CategoryCases>& only = std::nullopt) {
     std::vector<SceneAgainstGeneral> scenes;
-    if (only.empty()) {
+    if (!only) {
         scenes.push_back(frame_against_general("race-like frame", rdp_test::textured_race_list(2024, 1500, 0x100000, 0x300000),
                                            repeats, [](rdp_test::Rig& rig) { rdp_test::store_race_textures(rig, 0x300000, 5); }));
         scenes.push_back(frame_against_general("menu frame", rdp_test::menu_list(0x100000, 0x200000), repeats,
                                                [](rdp_test::Rig& rig) { rdp_test::store_menu_textures(rig, 0x200000, 9); }));
     }
-    struct SetCategories {
-        const char* set;
-        const char* tag;
-        std::vector<std::string> categories;
-    };
-    const SetCategories kCategories[] = {{"conformance", "set1", {"race", "textured", "texrect"}},
-                                         {"conformance-2", "set2", {"menu", "persp", "edge", "lod"}},
-                                         {"conformance-3", "set3", {"persp", "edge", "lod"}}};
-    const std::filesystem::path sets = std::filesystem::u8path(ZRV_RDP_CONFORMANCE_SETS);
+    std::vector<CategoryCases> categories;
+    if (only)
+        categories.push_back(*only);
+    else
+        for (const char* which : kGameLikeCategories) categories.push_back(category_cases(which));
     const int runs = std::clamp(repeats / 4, 1, 5);
     CaseTimer timer;
-    for (const SetCategories& set : kCategories) {
-        std::vector<std::string> names;
-        try {
-            names = rdp_test::zrdp::case_names(sets / set.set);
-        } catch (const std::exception& e) {
-            std::printf("[bench]   %s: %s\n", set.set, e.what());
-            continue;
-        }
-        for (const std::string& category : set.categories) {
-            if (!only.empty() && only != std::string(set.tag) + "_" + category) continue;
-            std::vector<double> kit, general, ratios;
-            for (const std::string& name : names) {
-                if (name.substr(0, name.find_last_of('_')) != category) continue;
-                try {
-                    const rdp_test::zrdp::Case c = rdp_test::zrdp::read_case(sets / set.set / (name + ".zrdp"), name);
-                    const CaseTimer::KitAndGeneral t = timer.time_general_loop(c, runs);
-                    kit.push_back(t.kit);
-                    general.push_back(t.general);
-                    ratios.push_back(t.general / t.kit);
-                } catch (const std::exception& e) {
-                    std::printf("[bench]   %s: %s\n", name.c_str(), e.what());
-                }
+    for (const CategoryCases& cases : categories) {
+        std::vector<double> kit, general, ratios;
+        for (const std::string& name : cases.names) {
+            try {
+                const rdp_test::zrdp::Case c = rdp_test::zrdp::read_case(cases.folder / (name + ".zrdp"), name);
+                const CaseTimer::KitAndGeneral t = timer.time_general_loop(c, runs);
+                kit.push_back(t.kit);
+                general.push_back(t.general);
+                ratios.push_back(t.general / t.kit);
+            } catch (const std::exception& e) {
+                std::printf("[bench]   %s: %s\n", name.c_str(), e.what());
             }
-            if (ratios.empty()) continue;
-            scenes.push_back({std::string(set.tag) + " " + category, median(kit), median(general), median(ratios)});
         }
+        if (ratios.empty()) continue;
+        scenes.push_back({cases.tag + " " + cases.category, median(kit), median(general), median(ratios)});
     }
     return scenes;
 }
@@ -461,29 +489,17 @@ void print_against_general(const std::vector<SceneAgainstGeneral>& scenes) {
                     k.general_ms, k.ratio, k.ratio >= kAimOverGeneralLoop ? "" : "  below the aim");
 }
 
-// One category of a conformance set (`which`: set1_texrect, set2_menu, ...), each case drawn on one
-// thread `repeats` times after a warm-up, the kit as it is or through the general loop alone: for a
-// profiler. Returns false for a category with no cases.
-bool category_alone(const std::string& which, int repeats, bool general) {
-    const char* const folders[] = {"conformance", "conformance-2", "conformance-3"};
-    const size_t cut = which.find('_');
-    if (which.rfind("set", 0) != 0 || cut != 4 || which[3] < '1' || which[3] > '3') return false;
-    const std::filesystem::path folder = std::filesystem::u8path(ZRV_RDP_CONFORMANCE_SETS) / folders[which[3] - '1'];
-    const std::string category = which.substr(cut + 1);
+// One category of a conformance set, each case drawn on one thread `repeats` times after a warm-up,
+// the kit as it is or through the general loop alone: for a profiler.
+void category_alone(const CategoryCases& cases, int repeats, bool general) {
     CaseTimer timer;
     rdp::use_general_pixel_loop(general);
     double total = 0;
-    int cases = 0;
-    for (const std::string& name : rdp_test::zrdp::case_names(folder)) {
-        if (name.substr(0, name.find_last_of('_')) != category) continue;
-        total += timer.single_ms(rdp_test::zrdp::read_case(folder / (name + ".zrdp"), name), repeats);
-        ++cases;
-    }
+    for (const std::string& name : cases.names)
+        total += timer.single_ms(rdp_test::zrdp::read_case(cases.folder / (name + ".zrdp"), name), repeats);
     rdp::use_general_pixel_loop(false);
-    if (cases == 0) return false;
-    std::printf("[bench]   %s%s: %d cases, fastest runs add up to %.3f ms on 1 thread\n", which.c_str(),
-                general ? " through the general loop" : "", cases, total);
-    return true;
+    std::printf("[bench]   %s_%s%s: %zu cases, fastest runs add up to %.3f ms on 1 thread\n", cases.tag.c_str(),
+                cases.category.c_str(), general ? " through the general loop" : "", cases.names.size(), total);
 }
 
 }  // namespace
@@ -507,9 +523,10 @@ int main(int argc, char** argv) {
     if (mode == "category" && argc > 1 && number(argv[1], 1, 100000, repeats) && argc >= 4 &&
         (argc == 4 || (argc == 5 && std::string(argv[4]) == "general")))
     {
-        if (category_alone(argv[3], repeats, argc == 5)) return 0;
-        std::fprintf(stderr, "bench_rdp_kit: no conformance category %s (set1_texrect, set2_menu, ...)\n", argv[3]);
-        return 2;
+        const std::optional<CategoryCases> cases = named_category(argv[3]);
+        if (!cases) return 2;
+        category_alone(*cases, repeats, argc == 5);
+        return 0;
     }
     if (argc > 4 || mode == "category" || (argc > 1 && !number(argv[1], 1, 100000, repeats)) || !known_mode ||
         (argc > 3 && (mode == "scan"    ? std::string(argv[3]) != "4x"
@@ -519,6 +536,8 @@ int main(int argc, char** argv) {
                              "race [0-3] | menu [0-3] | category setN_NAME [general]]\n");
         return 2;
     }
+    std::optional<CategoryCases> only_category;  // "plain" and a category
+    if (mode == "plain" && argc > 3 && !(only_category = named_category(argv[3]))) return 2;
     unsigned cores = std::thread::hardware_concurrency();
     if (cores == 0) cores = 1;
     std::printf("[bench] cores: %u\n", cores);
@@ -563,7 +582,7 @@ int main(int argc, char** argv) {
 
     // "plain": the kit against the general per-pixel loop alone.
     if (mode == "plain") {
-        print_against_general(figures_against_general(repeats, argc > 3 ? argv[3] : ""));
+        print_against_general(figures_against_general(repeats, only_category));
         return 0;
     }
 

@@ -141,21 +141,12 @@ CommandList texture_kinds_list(uint32_t seed, unsigned count, bool lod) {
 // shade's.
 CommandList forced_constant_blends_list() {
     CommandList list = {set_color_image(kSize16, 320, 0x100000), set_scissor(0, 0, 320 << 2, 240 << 2),
-                        set_blend_color(0x3090C080u), set_fog_color(0xE0205870u), set_prim_color(0x000000A4u),
-                        set_texture_image(kTexRgba, kBits16, 32, 0x300000 + kRaceRgba16)};
-    TileSetup lt;
-    lt.tile = 7;
-    lt.size = kBits16;
-    lt.line = 8;
-    list.push_back(set_tile(lt));
-    list.push_back(load_tile(7, 0, 0, 31 << 2, 15 << 2));
-    TileSetup t;
-    t.size = kBits16;
-    t.line = 8;
-    t.mask_s = 5;
-    t.mask_t = 4;
-    list.push_back(set_tile(t));
-    list.push_back(set_tile_size(0, 0, 0, 31 << 2, 15 << 2));
+                        set_blend_color(0x3090C080u), set_fog_color(0xE0205870u), set_prim_color(0x000000A4u)};
+    TileSetup wrapped;
+    wrapped.mask_s = 5;
+    wrapped.mask_t = 4;
+    const CommandList texture = texture_16bit_tile(0x300000 + kRaceRgba16, 32, 16, wrapped);
+    list.insert(list.end(), texture.begin(), texture.end());
     const Cycle texel_primitive_alpha{15, 15, 31, 1, 7, 7, 7, 3}, modulate{1, 15, 4, 7, 1, 7, 4, 7};
     const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0};
     constexpr uint32_t kPixel = 0, kBlendColour = 2, kFog = 3, kShadeAlpha = 2, kZero = 3, kOne = 2;

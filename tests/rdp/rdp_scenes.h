@@ -92,6 +92,23 @@ inline CommandList race_like_list(uint32_t seed, unsigned count, uint32_t image)
     return list;
 }
 
+// One texture of 16-bit texels, `width` x `height`, as a display list sets it up: loaded whole from
+// `addr` into TMEM from 0 through tile 7 by LOAD_TILE, then `tile` set over it (its texel size and
+// row length those of the load) and sized to the whole texture, its first texel at s `first_s`.
+inline CommandList texture_16bit_tile(uint32_t addr, uint32_t width, uint32_t height, TileSetup tile, uint32_t first_s = 0) {
+    TileSetup load;
+    load.tile = 7;
+    load.size = kBits16;
+    load.line = width * 2 / 8;  // 64-bit TMEM words a row
+    tile.size = load.size;
+    tile.line = load.line;
+    return {set_texture_image(kTexRgba, kBits16, width, addr),
+            set_tile(load),
+            load_tile(7, 0, 0, (width - 1) << 2, (height - 1) << 2),
+            set_tile(tile),
+            set_tile_size(tile.tile, first_s << 2, 0, (first_s + width - 1) << 2, (height - 1) << 2)};
+}
+
 // Textures for textured_race_list, seeded: a palette, a CI4, a CI8 and an RGBA16 texture of
 // 32 x 32, one after the other from `addr`.
 constexpr uint32_t kRacePalette = 0, kRaceCi4 = 0x200, kRaceCi8 = 0x400, kRaceRgba16 = 0x800;
@@ -169,18 +186,8 @@ inline CommandList textured_race_list(uint32_t seed, unsigned count, uint32_t im
         list.push_back(triangle(triangle_from_vertices(v[0], v[1], v[2], true, false, true)));
     }
     // HUD: the RGBA16 texture in 32 x 16 pictures.
-    list.push_back(set_texture_image(kTexRgba, kBits16, 32, textures + kRaceRgba16));
-    TileSetup lt;
-    lt.tile = 7;
-    lt.size = kBits16;
-    lt.line = 8;
-    list.push_back(set_tile(lt));
-    list.push_back(load_tile(7, 0, 0, 31 << 2, 15 << 2));
-    TileSetup t;
-    t.size = kBits16;
-    t.line = 8;
-    list.push_back(set_tile(t));
-    list.push_back(set_tile_size(0, 0, 0, 31 << 2, 15 << 2));
+    const CommandList hud_texture = texture_16bit_tile(textures + kRaceRgba16, 32, 16, TileSetup{});
+    list.insert(list.end(), hud_texture.begin(), hud_texture.end());
     Modes hud;
     hud.alpha_compare = true;
     list.push_back(set_other_modes(hud));

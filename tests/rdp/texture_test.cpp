@@ -10,6 +10,7 @@
 
 #include "kit/rdp/pipeline.h"
 #include "tests/rdp/rdp_reference.h"
+#include "tests/rdp/rdp_scenes.h"
 
 namespace rdp_test {
 namespace {
@@ -861,21 +862,12 @@ TEST(RdpTexture, PerspectiveDivideTakesWholePartsThroughTheReciprocalTable) {
         tri.texture = true;
         tri.stw[0] = fx(c.s), tri.stw[2] = fx(c.w);
         CommandList list = setup();
-        list.push_back(set_texture_image(kTexRgba, kBits16, 8, kTexture));
-        TileSetup lt;
-        lt.tile = 7;
-        lt.size = kBits16;
-        lt.line = 2;
-        list.push_back(set_tile(lt));
-        list.push_back(load_tile(7, 0, 0, 7 << 2, 7 << 2));
         TileSetup t;
         t.fmt = kTexIa;
-        t.size = kBits16;
-        t.line = 2;
         t.clamp_s = c.clamp;
         t.mask_s = 3;
-        list.push_back(set_tile(t));
-        list.push_back(set_tile_size(0, c.origin << 2, 0, (c.origin + 7) << 2, 7 << 2));
+        const CommandList texture = texture_16bit_tile(kTexture, 8, 8, t, c.origin);
+        list.insert(list.end(), texture.begin(), texture.end());
         Modes m;
         m.persp = true;
         m.bilinear = true;

@@ -20,6 +20,7 @@
 
 #include "kit/threads/per_thread.h"
 #include "kit/rdp/bilinear_filter.h"
+#include "kit/rdp/flatten.h"
 #include "kit/rdp/pipeline.h"
 #include "kit/rdp/plain_span.h"
 #include "kit/rdp/texture_lod.h"
@@ -441,7 +442,7 @@ uint32_t pixel_bytes(const ImageState& img) { return img.size == kSize32 ? 4 : i
 // SpanTexels). The span's loops are flattened: the stages are inlined into them. The general loop
 // and each memory span's loop are functions of their own rather than inlined into draw_pixels: a
 // span pays one call, and each instance of draw_pixels stays small (holding eight loops each, the
-// unit took 11 minutes to compile at -O3 and 20 with the sanitizers, against 5 at -O3 so).
+// unit took 11 minutes to compile at -O3, against 5 so).
 template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean, SpanTexels Texels = SpanTexels::kAny>
 struct SpanStages {
     static constexpr bool kDepth = Depth, kTwoCycle = TwoCycle, kTextured = Textured, kShade = Shade;
@@ -845,7 +846,7 @@ void draw_plain_pixels(Stages& s, int32_t x0, int32_t x1) {
 
 // The general loop: each pixel runs every stage its span's state asks for.
 template <class Stages>
-[[gnu::flatten, gnu::noinline]] void draw_each_pixel(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage,
+ZRV_FLATTEN [[gnu::noinline]] void draw_each_pixel(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage,
                                                      ByteLine* bytes) {
     using Combined = typename Stages::Combined;
     const RdramView& mem = s.mem;
@@ -985,7 +986,7 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
 // the addresses stepped along the line, inside the memory (checked for the span: `Colour` and
 // `Depth` are RdramInside views).
 template <MemoryBlend Kind, LeanEquation Equation, class Stages, class Colour, class Depth>
-[[gnu::flatten, gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage,
+ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage,
                                                         const Colour& mem, const Depth& zmem, uint32_t first_addr) {
     constexpr bool kTwoCycle = Stages::kTwoCycle;
     const SpanSetup& setup = s.setup;
@@ -1146,7 +1147,7 @@ template <class Stages>
 // Pixels x0 <= x < x1 of a span in one- or two-cycle mode (see SpanStages): plainly, or each pixel
 // through its every stage; an 8-bit line's then through the write buffer.
 template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean, SpanTexels Texels = SpanTexels::kAny>
-[[gnu::flatten]] void draw_pixels(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
+ZRV_FLATTEN void draw_pixels(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
                                   const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage,
                                   SpanSetup& setup) {
     using Stages = SpanStages<TwoCycle, Textured, Shade, Depth, Lean, Texels>;

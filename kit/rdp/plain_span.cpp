@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/threads/per_thread.h"
+#include "kit/rdp/flatten.h"
 #include "kit/rdp/point_sampling.h"
 
 namespace rdp {
@@ -301,7 +302,7 @@ std::atomic<PlainSpanHook> plain_span_hook{nullptr};
 // Blends: the blender's cycle does not pass the combined colour through: it takes a constant
 // colour, or blends by force with one (never with memory's).
 template <class Texels, bool Shade, bool TexelOnly, bool PerPixel, bool Blends = false>
-[[gnu::flatten]] void plain_span(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs, const PlainSpan& span,
+ZRV_FLATTEN void plain_span(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs, const PlainSpan& span,
                 const PlainSpanSetup& setup) {
     if (const PlainSpanHook hook = plain_span_hook.load(std::memory_order_relaxed))
         hook(PerPixel ? PlainLoopKind::kPerPixel : PlainLoopKind::kMadeForTexels);

@@ -8,6 +8,7 @@
 // What a tile's descriptor and the modes decide (wrap, texel format, filter) is settled once per
 // state into a TileSampler, so that a pixel costs one call to a sampler made for its case, or none
 // where a span's loop is made for its tile's texels (the filter is inline, in bilinear_filter.h).
+#include "kit/rdp/flatten.h"
 #include "kit/rdp/bilinear_filter.h"
 
 namespace rdp {
@@ -53,7 +54,7 @@ inline int32_t lerp3(int32_t t0, int32_t t1, int32_t t2, int32_t t3, int32_t sf,
 }
 
 template <TexelKind K, bool Bilinear, int IndexSize = filter::kTileIndexSize>
-[[gnu::flatten]] void sample_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
+ZRV_FLATTEN void sample_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
     filter::filter_as<K, Bilinear, IndexSize>(st, plan, s, t, out);
 }
 

@@ -22,6 +22,7 @@
 // - With detail the levels start one tile on: the detail texture is the first tile.
 #include <algorithm>
 
+#include "kit/rdp/flatten.h"
 #include "kit/rdp/texture_lod.h"
 
 namespace rdp {
@@ -76,7 +77,7 @@ int32_t one_cycle_lod_measure(const SpanAttributes& a, const LodPlan& plan, cons
 }
 
 // Flattened: the divides inline into it.
-[[gnu::flatten]] LodChoice pixel_lod(const RenderState& st, const SpanAttributes& a, const int64_t* v, TexCoord c,
+ZRV_FLATTEN LodChoice pixel_lod(const RenderState& st, const SpanAttributes& a, const int64_t* v, TexCoord c,
                                      int32_t x) {
     return pixel_lod(st, a, plan_lod(st, a), v, c, x);
 }

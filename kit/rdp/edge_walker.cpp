@@ -146,6 +146,12 @@ inline void store_widened(int64_t* out, __m128i v) {
 // each time the scale doubles (1, 2, 4 or 8: at most 31), so that the wrapped x is the low bits of
 // the edge worked modulo 2^32, sign-extended, and everything after it (the scissor's edges, sample
 // positions up to three quarters of a pixel left, the rounding up to whole pixels) fits in 32 bits.
+// What the walk works out of one line besides its coverage.
+struct WalkedLine {
+    unsigned valid;           // bit k: sub-scanline k holds edges
+    int32_t any_x0, any_x1;   // with any_samples: the pixels with a sample inside (see span_of_samples)
+};
+
 struct LineEdges {
     uint32_t xh, xm, xl, qh, qm, ql;
     int32_t y0, ym;
@@ -187,9 +193,11 @@ struct LineEdges {
 
     // The line whose first sub-scanline is s0, its sub-scanlines k_first <= k < k_end inside the
     // triangle and the scissor's y range: sets the coverage's sample positions' pixels and whole
-    // pixels, and its edges where they are kept (as line_span's sample_bounds would), returns which
-    // sub-scanlines hold edges (bit k).
-    [[gnu::always_inline]] unsigned walk(int32_t s0, int32_t k_first, int32_t k_end, LineCoverage& cov) const {
+    // pixels, and its edges where they are kept (as line_span's sample_bounds would), and `line`
+    // (its pixels with any sample inside with AnySamples: a walk without them holds fewer values).
+    template <bool AnySamples>
+    [[gnu::always_inline]] void walk(int32_t s0, int32_t k_first, int32_t k_end, LineCoverage& cov,
+                                     WalkedLine& line) const {
         const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
         auto select = [](__m128i mask, __m128i a, __m128i b) {
             return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
@@ -228,9 +236,12 @@ struct LineEdges {
         };
         const __m128i offset1 = _mm_add_epi32(offset0, half);
         const __m128i first0 = pixels(left, offset0), end1 = pixels(right, offset1);
-        store_samples(cov.first, first0, pixels(left, offset1));
-        store_samples(cov.end, pixels(right, offset0), end1);
+        const __m128i first1 = pixels(left, offset1), end0 = pixels(right, offset0);
+        store_samples(cov.first, first0, first1);
+        store_samples(cov.end, end0, end1);
+        if constexpr (AnySamples) any_sample_pixels(first0, first1, end0, end1, line);
         const unsigned inside = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(valid)));
+        line.valid = inside;
         // The whole pixels (see whole_pixels): from the rightmost of the sub-scanlines' first
         // pixels to the leftmost of their ends, where all four hold edges; none otherwise.
         if (inside == 0xF) {
@@ -245,7 +256,30 @@ struct LineEdges {
         } else {
             cov.full_x0 = cov.full_x1 = INT32_MIN;
         }
-        return inside;
+    }
+
+    // The pixels with any of their eight samples inside, as span_of_samples finds them: from the
+    // leftmost first pixel to the rightmost end of the sample positions whose first lies before
+    // their end. A sub-scanline left out has both edges at 0, its first pixels at their ends. The
+    // pixels fit 16-bit lanes (see whole pixels in walk); a position with none inside takes the
+    // least one, both for its first pixel negated and for its end, so that with none inside at all
+    // the span is empty.
+    [[gnu::always_inline]] static void any_sample_pixels(__m128i first0, __m128i first1, __m128i end0, __m128i end1,
+                                                         WalkedLine& line) {
+        const __m128i inside = _mm_packs_epi32(_mm_cmpgt_epi32(end0, first0), _mm_cmpgt_epi32(end1, first1));
+        const __m128i least = _mm_set1_epi16(INT16_MIN);
+        auto held = [&](__m128i v) { return _mm_or_si128(_mm_and_si128(inside, v), _mm_andnot_si128(inside, least)); };
+        const __m128i zero = _mm_setzero_si128();
+        __m128i firsts = held(_mm_packs_epi32(_mm_sub_epi32(zero, first0), _mm_sub_epi32(zero, first1)));
+        __m128i ends = held(_mm_packs_epi32(end0, end1));
+        // The largest of each eight: halves folded, then the two fours side by side folded twice.
+        firsts = _mm_max_epi16(firsts, _mm_shuffle_epi32(firsts, _MM_SHUFFLE(1, 0, 3, 2)));
+        ends = _mm_max_epi16(ends, _mm_shuffle_epi32(ends, _MM_SHUFFLE(1, 0, 3, 2)));
+        __m128i v = _mm_unpacklo_epi64(firsts, ends);
+        v = _mm_max_epi16(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+        v = _mm_max_epi16(v, _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
+        line.any_x0 = -static_cast<int32_t>(static_cast<int16_t>(_mm_extract_epi16(v, 0)));
+        line.any_x1 = static_cast<int16_t>(_mm_extract_epi16(v, 4));
     }
 };
 
@@ -505,32 +539,50 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     // by one-cycle LOD near a line's end; the other spans read the sample positions' pixels alone.
     const bool keep_edges = cycle_type == kFill || buffered_bytes || lod_line_ends;
     const LineEdges edges(t, qh, qm, ql, scale, clip_left, clip_right, keep_edges);
-    for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
-        if (outside_field(scissor, line, scale)) continue;
+    // An anti-aliased line's pixels are those with any sample inside, which the walk then finds.
+    auto walk_lines = [&]<bool AnySamples>() {
+        for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
+            if (outside_field(scissor, line, scale)) continue;
 
-        // Per sub-scanline: its edges, clipped by the scissor. A sub-scanline is left out when it
-        // lies above or below the triangle or the scissor, or both its edges lie beyond one side of
-        // the scissor.
-        const int32_t s0 = line * 4;
-        const int32_t k_first = std::max(s_first - s0, 0), k_end = std::min(s_end - s0, 4);
-        // A line whose sample point's sub-scanline lies above the triangle or the scissor has no
-        // pixel to draw (see span_of_samples).
-        if (k_first > 0 && sample_point_only) continue;
-        const unsigned valid = edges.walk(s0, k_first, k_end, cov);
-        int64_t x0, x1;
-        if (!span_of_samples(cycle_type, antialias, valid, cov, x0, x1)) {
-            // An 8-bit image's write buffer takes the pixels the pipeline works out on a line none
-            // of whose samples lies inside (see ByteLine): such a line is drawn with no pixels.
-            if (!buffered_bytes || valid == 0) continue;
-            x0 = x1 = cov.left[__builtin_ctz(valid)] >> 16;
+            // Per sub-scanline: its edges, clipped by the scissor. A sub-scanline is left out when it
+            // lies above or below the triangle or the scissor, or both its edges lie beyond one side of
+            // the scissor.
+            const int32_t s0 = line * 4;
+            const int32_t k_first = std::max(s_first - s0, 0), k_end = std::min(s_end - s0, 4);
+            // A line whose sample point's sub-scanline lies above the triangle or the scissor has no
+            // pixel to draw (see span_of_samples).
+            if (k_first > 0 && sample_point_only) continue;
+            WalkedLine walked;
+            edges.walk<AnySamples>(s0, k_first, k_end, cov, walked);
+            const unsigned valid = walked.valid;
+            int64_t x0, x1;
+            bool spanned;
+            if constexpr (AnySamples) {
+                x0 = walked.any_x0;
+                x1 = walked.any_x1;
+                spanned = x0 < x1;
+            } else {
+                spanned = span_of_samples(cycle_type, antialias, valid, cov, x0, x1);
+            }
+            if (!spanned) {
+                // An 8-bit image's write buffer takes the pixels the pipeline works out on a line none
+                // of whose samples lies inside (see ByteLine): such a line is drawn with no pixels.
+                if (!buffered_bytes || valid == 0) continue;
+                x0 = x1 = cov.left[__builtin_ctz(valid)] >> 16;
+            }
+
+            int64_t start_x = 0;
+            if (cycles) start_x = line_attribute_starts(t, edges, walk, line, y0, attrs);
+            if (lod_line_ends)
+                plan_lod_line_end(t, edges, walk, line, y0, start_x, valid, cov, line_spanned(line + 1), attrs);
+            const int64_t dx = cycles ? clamp_offset(x0 - start_x) * 65536 : 0;
+            spans.draw_inline(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), dx, &cov);
         }
-
-        int64_t start_x = 0;
-        if (cycles) start_x = line_attribute_starts(t, edges, walk, line, y0, attrs);
-        if (lod_line_ends) plan_lod_line_end(t, edges, walk, line, y0, start_x, valid, cov, line_spanned(line + 1), attrs);
-        const int64_t dx = cycles ? clamp_offset(x0 - start_x) * 65536 : 0;
-        spans.draw_inline(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), dx, &cov);
-    }
+    };
+    if (cycle_type != kFill && antialias)
+        walk_lines.template operator()<true>();
+    else
+        walk_lines.template operator()<false>();
 }
 
 }  // namespace rdp

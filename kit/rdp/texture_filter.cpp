@@ -58,14 +58,34 @@ ZRV_FLATTEN void sample_as(const RenderState& st, const TileSampler& plan, int32
     filter::filter_as<K, Bilinear, IndexSize>(st, plan, s, t, out);
 }
 
+// A point sample: the one texel, found from its row as the filter finds its four. A point
+// sampler's plan keeps t's texel alone (in t_wrapped.i0) while t stays the same, as along a texture
+// rectangle's line: across a perspective triangle t changes every pixel, and wrapping the
+// neighbour and the fraction as well cost more than the texel's fetch.
+template <TexelKind K, int IndexSize = filter::kTileIndexSize>
+[[gnu::flatten]] void point_sample_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
+    const TileDesc& tile = st.tiles[plan.tile];
+    if (t != plan.t_key) {
+        plan.t_wrapped.i0 = point_texel(plan.t, t);
+        plan.t_key = t;
+    }
+    const uint32_t ti = plan.t_wrapped.i0;
+    const texel::TexelRow row = texel::texel_row(plan.row_start, plan.row_bytes, ti);
+    out = filter::fetch_sized<K, IndexSize>(st, plan, tile, row, point_texel(plan.s, s), ti);
+}
+
 template <TexelKind K>
 TileSampler::Function sampler_for(bool bilinear) {
-    return bilinear ? &sample_as<K, true> : &sample_as<K, false>;
+    return bilinear ? &sample_as<K, true> : &point_sample_as<K>;
 }
 // Colour indexes: the filter made for their size. (Every palette's entries are decoded alike.)
 TileSampler::Function palette_sampler_for(bool bilinear, uint8_t size, TexelKind kind) {
-    if (!bilinear) return kind == TexelKind::kPaletteIa ? &sample_as<TexelKind::kPaletteIa, false>
-                                                        : &sample_as<TexelKind::kPaletteRgba, false>;
+    if (!bilinear && kind == TexelKind::kPaletteIa)
+        return size == kSize4 ? &point_sample_as<TexelKind::kPaletteIa, kSize4>
+                              : &point_sample_as<TexelKind::kPaletteIa, kSize8>;
+    if (!bilinear)
+        return size == kSize4 ? &point_sample_as<TexelKind::kPaletteRgba, kSize4>
+                              : &point_sample_as<TexelKind::kPaletteRgba, kSize8>;
     return size == kSize4 ? &sample_as<TexelKind::kPaletteRgba, true, kSize4>
                           : &sample_as<TexelKind::kPaletteRgba, true, kSize8>;
 }

@@ -63,7 +63,7 @@ ZRV_FLATTEN void sample_as(const RenderState& st, const TileSampler& plan, int32
 // rectangle's line: across a perspective triangle t changes every pixel, and wrapping the
 // neighbour and the fraction as well cost more than the texel's fetch.
 template <TexelKind K, int IndexSize = filter::kTileIndexSize>
-[[gnu::flatten]] void point_sample_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
+ZRV_FLATTEN void point_sample_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
     const TileDesc& tile = st.tiles[plan.tile];
     if (t != plan.t_key) {
         plan.t_wrapped.i0 = point_texel(plan.t, t);

@@ -1,7 +1,6 @@
 #pragma once
-// The bilinear filter, and the point sampler's wrap of t, inline: the samplers made per tile
-// (texture_filter.cpp) run them, and so do the span loops specialised on a tile's texels
-// (pixel_pipeline.cpp), so that a sample costs no call.
+// The bilinear filter, inline: the samplers made per tile (texture_filter.cpp) run it, and so do
+// the span loops specialised on a tile's texels (pixel_pipeline.cpp), so that a sample costs no call.
 #include <emmintrin.h>
 
 #include "kit/rdp/point_sampling.h"
@@ -150,48 +149,43 @@ inline TexelQuad fetch_quad(const RenderState& st, const TileSampler& plan, cons
     }
 }
 
-template <TexelKind K, bool Bilinear, int IndexSize = kTileIndexSize>
+template <TexelKind K, int IndexSize = kTileIndexSize>
 inline void filter_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
     const TileDesc& tile = st.tiles[plan.tile];
-    if constexpr (!Bilinear) {
-        // The one texel read is wrapped along s; t's stays wrapped while t does not change.
-        out = point_fetch<K>(st, plan, tile, point_texel(plan.s, s), wrap_t_axis(plan, t).i0);
+    Axis as, at;
+    uint64_t key;
+    if (plan.wraps_both) {
+        key = wrapped_quad_key(plan, s, t, as, at);
     } else {
-        Axis as, at;
-        uint64_t key;
-        if (plan.wraps_both) {
-            key = wrapped_quad_key(plan, s, t, as, at);
-        } else {
-            as = wrap_axis(plan.s, s);
-            at = wrap_t_axis(plan, t);
-            // Wrapped texel coordinates are under 2^16.
-            key = uint64_t{as.i0} | uint64_t{as.i1} << 16 | uint64_t{at.i0} << 32 | uint64_t{at.i1} << 48;
-        }
-        __m128i* kept = reinterpret_cast<__m128i*>(plan.quad);
-        TexelQuad q;
-        if (key != plan.quad_key) {
-            if (plan.wraps_both) {
-                as.i0 = key & 0xFFFF, as.i1 = (key >> 16) & 0xFFFF;
-                at.i0 = (key >> 32) & 0xFFFF, at.i1 = key >> 48;
-            }
-            q = fetch_quad<K, IndexSize>(st, plan, tile, as, at);
-            _mm_storeu_si128(kept, q.red_green);
-            _mm_storeu_si128(kept + 1, q.blue_alpha);
-            plan.quad_key = key;
-        } else {
-            q = TexelQuad{_mm_loadu_si128(kept), _mm_loadu_si128(kept + 1)};
-        }
-        // The weights of either half of the square worked out without a branch (a span's samples
-        // fall in either half at random): with `past` = sf + tf - 32, negative in the first half,
-        // the first half's are -past, sf, tf, 0 and the second's 0, 32 - tf, 32 - sf, past.
-        const int32_t sf = as.frac, tf = at.frac;
-        const int32_t past = sf + tf - kTexelFractions;
-        const int32_t first_half = past >> 31;  // all ones in the first half
-        int32_t w0 = -past & first_half, w3 = past & ~first_half;
-        int32_t w1 = kTexelFractions - tf + (past & first_half), w2 = kTexelFractions - sf + (past & first_half);
-        if (st.modes.mid_texel && sf == kMidTexel && tf == kMidTexel) w0 = w1 = w2 = w3 = kMidTexel / 2;
-        blend_quad(q, w0, w1, w2, w3, out);
+        as = wrap_axis(plan.s, s);
+        at = wrap_t_axis(plan, t);
+        // Wrapped texel coordinates are under 2^16.
+        key = uint64_t{as.i0} | uint64_t{as.i1} << 16 | uint64_t{at.i0} << 32 | uint64_t{at.i1} << 48;
     }
+    __m128i* kept = reinterpret_cast<__m128i*>(plan.quad);
+    TexelQuad q;
+    if (key != plan.quad_key) {
+        if (plan.wraps_both) {
+            as.i0 = key & 0xFFFF, as.i1 = (key >> 16) & 0xFFFF;
+            at.i0 = (key >> 32) & 0xFFFF, at.i1 = key >> 48;
+        }
+        q = fetch_quad<K, IndexSize>(st, plan, tile, as, at);
+        _mm_storeu_si128(kept, q.red_green);
+        _mm_storeu_si128(kept + 1, q.blue_alpha);
+        plan.quad_key = key;
+    } else {
+        q = TexelQuad{_mm_loadu_si128(kept), _mm_loadu_si128(kept + 1)};
+    }
+    // The weights of either half of the square worked out without a branch (a span's samples
+    // fall in either half at random): with `past` = sf + tf - 32, negative in the first half,
+    // the first half's are -past, sf, tf, 0 and the second's 0, 32 - tf, 32 - sf, past.
+    const int32_t sf = as.frac, tf = at.frac;
+    const int32_t past = sf + tf - kTexelFractions;
+    const int32_t first_half = past >> 31;  // all ones in the first half
+    int32_t w0 = -past & first_half, w3 = past & ~first_half;
+    int32_t w1 = kTexelFractions - tf + (past & first_half), w2 = kTexelFractions - sf + (past & first_half);
+    if (st.modes.mid_texel && sf == kMidTexel && tf == kMidTexel) w0 = w1 = w2 = w3 = kMidTexel / 2;
+    blend_quad(q, w0, w1, w2, w3, out);
 }
 
 }  // namespace filter

@@ -694,7 +694,7 @@ struct SpanStages {
     void filtered_texel(const int64_t* pt, Color& out) const {
         const TexCoord c = texture_coord(attrs.perspective, pt[0], pt[1], pt[2]);
         const TileSampler& plan = setup.samplers[attrs.tile & 7];
-        filter::filter_as<span_texel_kind(Texels), true, span_index_size(Texels)>(st, plan, c.s, c.t, out);
+        filter::filter_as<span_texel_kind(Texels), span_index_size(Texels)>(st, plan, c.s, c.t, out);
     }
 
     // The combiner's colour as it is handed on: its samples scaled by coverage times alpha, and

@@ -55,13 +55,4 @@ inline Color fetch_in_row(const RenderState& st, const TileSampler& plan, const 
     }
 }
 
-template <TexelKind K>
-inline Color point_fetch(const RenderState& st, const TileSampler& plan, const TileDesc& tile, uint32_t s, uint32_t t) {
-    if constexpr (K == TexelKind::kPaletteRgba || K == TexelKind::kPaletteIa) {
-        return plan.palette[texel::palette_index(st.tmem, tile, s, t)];
-    } else {
-        return fetch_as<K>(st, tile, s, t);
-    }
-}
-
 }  // namespace rdp

@@ -53,9 +53,9 @@ inline int32_t lerp3(int32_t t0, int32_t t1, int32_t t2, int32_t t3, int32_t sf,
     return lerp_from(t3, t2, t1, kTexelFractions - sf, kTexelFractions - tf);
 }
 
-template <TexelKind K, bool Bilinear, int IndexSize = filter::kTileIndexSize>
+template <TexelKind K, int IndexSize = filter::kTileIndexSize>
 ZRV_FLATTEN void sample_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
-    filter::filter_as<K, Bilinear, IndexSize>(st, plan, s, t, out);
+    filter::filter_as<K, IndexSize>(st, plan, s, t, out);
 }
 
 // A point sample: the one texel, found from its row as the filter finds its four. A point
@@ -76,7 +76,7 @@ ZRV_FLATTEN void point_sample_as(const RenderState& st, const TileSampler& plan,
 
 template <TexelKind K>
 TileSampler::Function sampler_for(bool bilinear) {
-    return bilinear ? &sample_as<K, true> : &point_sample_as<K>;
+    return bilinear ? &sample_as<K> : &point_sample_as<K>;
 }
 // Colour indexes: the filter made for their size. (Every palette's entries are decoded alike.)
 TileSampler::Function palette_sampler_for(bool bilinear, uint8_t size, TexelKind kind) {
@@ -86,8 +86,8 @@ TileSampler::Function palette_sampler_for(bool bilinear, uint8_t size, TexelKind
     if (!bilinear)
         return size == kSize4 ? &point_sample_as<TexelKind::kPaletteRgba, kSize4>
                               : &point_sample_as<TexelKind::kPaletteRgba, kSize8>;
-    return size == kSize4 ? &sample_as<TexelKind::kPaletteRgba, true, kSize4>
-                          : &sample_as<TexelKind::kPaletteRgba, true, kSize8>;
+    return size == kSize4 ? &sample_as<TexelKind::kPaletteRgba, kSize4>
+                          : &sample_as<TexelKind::kPaletteRgba, kSize8>;
 }
 
 }  // namespace

@@ -141,17 +141,17 @@ inline void store_widened(int64_t* out, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(v, sign));
 }
 
+// What the walk works out of one line besides its coverage.
+struct WalkedLine {
+    unsigned valid;           // bit k: sub-scanline k holds edges
+    int32_t any_x0, any_x1;   // with AnySamples: the pixels with a sample inside (see span_of_samples)
+};
+
 // A triangle's edges on the four sub-scanlines of a line, one lane each (SSE2, 32 bits a lane).
 // An edge's x wraps round at 2048 console pixels either way (see edge_x): 28 bits at 1x, one more
 // each time the scale doubles (1, 2, 4 or 8: at most 31), so that the wrapped x is the low bits of
 // the edge worked modulo 2^32, sign-extended, and everything after it (the scissor's edges, sample
 // positions up to three quarters of a pixel left, the rounding up to whole pixels) fits in 32 bits.
-// What the walk works out of one line besides its coverage.
-struct WalkedLine {
-    unsigned valid;           // bit k: sub-scanline k holds edges
-    int32_t any_x0, any_x1;   // with any_samples: the pixels with a sample inside (see span_of_samples)
-};
-
 struct LineEdges {
     uint32_t xh, xm, xl, qh, qm, ql;
     int32_t y0, ym;

@@ -1,6 +1,7 @@
 #pragma once
-// The bilinear filter, inline: the samplers made per tile (texture_filter.cpp) run it, and so do
-// the span loops specialised on a tile's texels (pixel_pipeline.cpp), so that a sample costs no call.
+// The bilinear filter and the point sample, inline: the samplers made per tile (texture_filter.cpp)
+// run them, and so do the span loops made for a tile's texels (pixel_pipeline.cpp), so that a sample
+// costs no call.
 #include <emmintrin.h>
 
 #include "kit/rdp/point_sampling.h"
@@ -128,6 +129,21 @@ inline Color fetch_sized(const RenderState& st, const TileSampler& plan, const T
     } else {
         return fetch_in_row<K>(st, plan, tile, row, s, t);
     }
+}
+
+// A point sample: the one texel, found from its row as the filter finds its four. A point
+// sampler's plan keeps t's texel alone (in t_wrapped.i0) while t stays the same, as along a texture
+// rectangle's line: across a perspective triangle t changes every pixel, and wrapping the
+// neighbour and the fraction as well cost more than the texel's fetch.
+template <TexelKind K, int IndexSize = kTileIndexSize>
+inline void point_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
+    if (t != plan.t_key) {
+        plan.t_wrapped.i0 = point_texel(plan.t, t);
+        plan.t_key = t;
+    }
+    const uint32_t ti = plan.t_wrapped.i0;
+    const texel::TexelRow row = texel::texel_row(plan.row_start, plan.row_bytes, ti);
+    out = fetch_sized<K, IndexSize>(st, plan, st.tiles[plan.tile], row, point_texel(plan.s, s), ti);
 }
 
 // The four texels around a filtered sample: T0 and T1 on row t0, T2 and T3 on row t1.

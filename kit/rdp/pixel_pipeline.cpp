@@ -125,20 +125,50 @@ void sample_pixel(const RenderState& st, const TileSampler* samplers, const Span
 }  // namespace
 
 // The texels a span's pixels read, where its loop is made for them: one tile's bilinear filter, for
-// the kinds textured triangles read most, inlined into the loop; or the tiles the LOD picks, its
-// neighbours' offsets worked out once for the span (kMipLevels); kAny calls the tile's sampler.
-enum class SpanTexels : uint8_t { kAny, kPalette4, kPalette8, kRgba16, kI4, kI8, kIa16, kRgba32, kMipLevels };
-// The texel kind a span's loop filters inline, and its colour indexes' size (palettes).
+// the kinds textured triangles read most, inlined into the loop; one tile's point sample (kPoint..),
+// for the kinds the point-sampled triangles read most; or the tiles the LOD picks, its neighbours'
+// offsets worked out once for the span (kMipLevels); kAny calls the tile's sampler.
+enum class SpanTexels : uint8_t {
+    kAny, kPalette4, kPalette8, kRgba16, kI4, kI8, kIa16, kRgba32,
+    kPointPalette8, kPointRgba16, kPointRgba32, kPointIa8,
+    kMipLevels
+};
+constexpr bool point_sampled(SpanTexels t) {
+    return t == SpanTexels::kPointPalette8 || t == SpanTexels::kPointRgba16 || t == SpanTexels::kPointRgba32 ||
+           t == SpanTexels::kPointIa8;
+}
+// The texel kind a span's loop samples inline, and its colour indexes' size (palettes).
 constexpr TexelKind span_texel_kind(SpanTexels t) {
-    return t == SpanTexels::kRgba16 ? TexelKind::kRgba16
-           : t == SpanTexels::kI4   ? TexelKind::kI4
-           : t == SpanTexels::kI8   ? TexelKind::kI8
-           : t == SpanTexels::kIa16 ? TexelKind::kIa16
-           : t == SpanTexels::kRgba32 ? TexelKind::kRgba32
-                                      : TexelKind::kPaletteRgba;
+    return t == SpanTexels::kRgba16 || t == SpanTexels::kPointRgba16   ? TexelKind::kRgba16
+           : t == SpanTexels::kI4                                      ? TexelKind::kI4
+           : t == SpanTexels::kI8                                      ? TexelKind::kI8
+           : t == SpanTexels::kIa16                                    ? TexelKind::kIa16
+           : t == SpanTexels::kRgba32 || t == SpanTexels::kPointRgba32 ? TexelKind::kRgba32
+           : t == SpanTexels::kPointIa8                                ? TexelKind::kIa8
+                                                                       : TexelKind::kPaletteRgba;
 }
 constexpr int span_index_size(SpanTexels t) {
-    return t == SpanTexels::kPalette4 ? kSize4 : t == SpanTexels::kPalette8 ? kSize8 : filter::kTileIndexSize;
+    return t == SpanTexels::kPalette4                                        ? kSize4
+           : t == SpanTexels::kPalette8 || t == SpanTexels::kPointPalette8 ? kSize8
+                                                                             : filter::kTileIndexSize;
+}
+// The texels of a tile whose pixels read texel 0 alone, by the state's sampling: a loop made for them,
+// or kAny.
+constexpr SpanTexels span_texels_of(TexelKind kind, uint8_t index_size, bool bilinear) {
+    if (!bilinear)
+        return kind == TexelKind::kPaletteRgba && index_size == kSize8 ? SpanTexels::kPointPalette8
+               : kind == TexelKind::kRgba16                            ? SpanTexels::kPointRgba16
+               : kind == TexelKind::kRgba32                            ? SpanTexels::kPointRgba32
+               : kind == TexelKind::kIa8                               ? SpanTexels::kPointIa8
+                                                                       : SpanTexels::kAny;
+    return kind == TexelKind::kPaletteRgba || kind == TexelKind::kPaletteIa
+               ? (index_size == kSize4 ? SpanTexels::kPalette4 : SpanTexels::kPalette8)
+           : kind == TexelKind::kRgba16 ? SpanTexels::kRgba16
+           : kind == TexelKind::kI4     ? SpanTexels::kI4
+           : kind == TexelKind::kI8     ? SpanTexels::kI8
+           : kind == TexelKind::kIa16   ? SpanTexels::kIa16
+           : kind == TexelKind::kRgba32 ? SpanTexels::kRgba32
+                                        : SpanTexels::kAny;
 }
 
 // The blender's last cycle as a memory span's loop works it out (see draw_memory_pixels): by the
@@ -171,9 +201,9 @@ struct SpanSetup {
     bool reads_memory = false, reads_texture = false, reads_texel1 = false, needs_noise = false;
     bool reads_next_texel = false;  // two-cycle mode's second cycle reads texel 1: the next pixel's texel 0
     bool yuv = false;               // a tile holds YUV texels
-    // Whether a textured pixel reads texel 0 alone, filtered, from its primitive's tile (no LOD, no
-    // YUV), and the loops made for each tile's texels then.
-    bool filters_alone = false;
+    // Whether a textured pixel reads texel 0 alone, from its primitive's tile (no LOD, no YUV), and
+    // the loops made for each tile's texels then (see span_texels_of).
+    bool texel0_alone = false;
     SpanTexels span_texels[8] = {};
     // Whether a textured pixel's tiles are picked by its LOD (no YUV): its span's loop is then made
     // for the LOD (SpanTexels::kMipLevels).
@@ -396,20 +426,11 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
             setup.yuv |= setup.samplers[i].yuv;
         }
     }
-    setup.filters_alone = !general_only && setup.reads_texture && m.sample_type && !m.tex_lod_en && !setup.yuv &&
+    setup.texel0_alone = !general_only && setup.reads_texture && !m.tex_lod_en && !setup.yuv &&
                           !setup.reads_texel1 && !setup.reads_next_texel;
     setup.mip_levels = !general_only && setup.reads_texture && m.tex_lod_en && !setup.yuv;
-    for (unsigned i = 0; setup.filters_alone && i < 8; ++i) {
-        const TileDesc& tile = st.tiles[i];
-        const TexelKind kind = texel_kind(st, tile);
-        setup.span_texels[i] = is_palette_kind(kind) ? (tile.size == kSize4 ? SpanTexels::kPalette4 : SpanTexels::kPalette8)
-                               : kind == TexelKind::kRgba16 ? SpanTexels::kRgba16
-                               : kind == TexelKind::kI4     ? SpanTexels::kI4
-                               : kind == TexelKind::kI8     ? SpanTexels::kI8
-                               : kind == TexelKind::kIa16   ? SpanTexels::kIa16
-                               : kind == TexelKind::kRgba32 ? SpanTexels::kRgba32
-                                                            : SpanTexels::kAny;
-    }
+    for (unsigned i = 0; setup.texel0_alone && i < 8; ++i)
+        setup.span_texels[i] = span_texels_of(texel_kind(st, st.tiles[i]), st.tiles[i].size, m.sample_type != 0);
     setup.lean_equation = lean_equation(st, setup);
     for (int32_t row = 0; row < 4; ++row)
         for (int32_t k = 0; k < 4; ++k)
@@ -690,11 +711,14 @@ struct SpanStages {
             setup.samplers[tile1](st, c.s, c.t, out.texel1);
     }
 
-    // Texel 0 of a span whose loop is made for its texels (see SpanSetup::filters_alone).
+    // Texel 0 of a span whose loop is made for its texels (see SpanSetup::texel0_alone).
     void filtered_texel(const int64_t* pt, Color& out) const {
         const TexCoord c = texture_coord(attrs.perspective, pt[0], pt[1], pt[2]);
         const TileSampler& plan = setup.samplers[attrs.tile & 7];
-        filter::filter_as<span_texel_kind(Texels), span_index_size(Texels)>(st, plan, c.s, c.t, out);
+        if constexpr (point_sampled(Texels))
+            filter::point_as<span_texel_kind(Texels), span_index_size(Texels)>(st, plan, c.s, c.t, out);
+        else
+            filter::filter_as<span_texel_kind(Texels), span_index_size(Texels)>(st, plan, c.s, c.t, out);
     }
 
     // The combiner's colour as it is handed on: its samples scaled by coverage times alpha, and
@@ -1271,6 +1295,37 @@ DrawPixels filtering_draw_pixels_for(bool depth, bool lean) {
            : lean ? &draw_pixels<TwoCycle, true, Shade, false, true, Texels>
                   : &draw_pixels<TwoCycle, true, Shade, false, false, Texels>;
 }
+// Depth-tested spans of point-sampled or unshaded triangles get loops made for their texels only for
+// the kinds and cycles the conformance sets draw most (each loop adds to the unit's compile time):
+// measured on one thread (callgrind, bench_rdp_kit category), these spans' samples through the
+// tile's sampler cost, in millions of instructions, unshaded: one cycle bilinear IA16 195 (set 2
+// persp), 4-bit palette 40; two cycles point 8-bit palette 86, bilinear I4 50 (set 3 persp);
+// shaded, two cycles point RGBA16 27, 8-bit palette 25, RGBA32 17; one cycle point IA8 15.
+constexpr bool depth_loop_made(bool two_cycle, bool shade, SpanTexels t) {
+    using enum SpanTexels;
+    if (shade)
+        return two_cycle ? t == kPointRgba16 || t == kPointPalette8 || t == kPointRgba32 : t == kPointIa8;
+    return two_cycle ? t == kPointPalette8 || t == kI4 : t == kIa16 || t == kPalette4;
+}
+template <bool TwoCycle, bool Shade, SpanTexels Texels>
+DrawPixels depth_draw_pixels_for() {
+    if constexpr (depth_loop_made(TwoCycle, Shade, Texels))
+        return &draw_pixels<TwoCycle, true, Shade, true, false, Texels>;
+    return nullptr;
+}
+template <bool TwoCycle, bool Shade>
+DrawPixels depth_draw_pixels_for(SpanTexels texels) {
+    switch (texels) {
+    case SpanTexels::kPalette4: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPalette4>();
+    case SpanTexels::kI4: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kI4>();
+    case SpanTexels::kIa16: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kIa16>();
+    case SpanTexels::kPointPalette8: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointPalette8>();
+    case SpanTexels::kPointRgba16: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointRgba16>();
+    case SpanTexels::kPointRgba32: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointRgba32>();
+    case SpanTexels::kPointIa8: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointIa8>();
+    default: return nullptr;
+    }
+}
 template <bool TwoCycle>
 [[gnu::always_inline]] inline DrawPixels draw_pixels_for(bool textured, bool shade, bool depth, bool lean,
                                                            SpanTexels texels) {
@@ -1286,9 +1341,13 @@ template <bool TwoCycle>
         case SpanTexels::kI8: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kI8>(depth, lean);
         case SpanTexels::kIa16: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kIa16>(depth, lean);
         case SpanTexels::kRgba32: return filtering_draw_pixels_for<TwoCycle, SpanTexels::kRgba32>(depth, lean);
-        case SpanTexels::kMipLevels:
-        case SpanTexels::kAny: break;
+        default: break;
         }
+    }
+    if (textured && depth && texels != SpanTexels::kAny) {
+        if (const DrawPixels made = shade ? depth_draw_pixels_for<TwoCycle, true>(texels)
+                                          : depth_draw_pixels_for<TwoCycle, false>(texels))
+            return made;
     }
     return textured ? draw_pixels_for<TwoCycle, true>(shade, depth, lean)
                     : draw_pixels_for<TwoCycle, false>(shade, depth, lean);
@@ -1317,7 +1376,7 @@ struct PlannedSpans {
     const bool textured = attrs.texture && setup.reads_texture;
     const bool depth = m.z_compare_en || m.z_update_en;
     const SpanTexels texels = !textured               ? SpanTexels::kAny
-                              : setup.filters_alone ? setup.span_texels[attrs.tile & 7]
+                              : setup.texel0_alone  ? setup.span_texels[attrs.tile & 7]
                               : setup.mip_levels    ? SpanTexels::kMipLevels
                                                     : SpanTexels::kAny;
     plan.draw = m.cycle_type == kTwoCycle ? draw_pixels_for<true>(textured, attrs.shade, depth, setup.lean, texels)

@@ -7,7 +7,8 @@
 //
 // What a tile's descriptor and the modes decide (wrap, texel format, filter) is settled once per
 // state into a TileSampler, so that a pixel costs one call to a sampler made for its case, or none
-// where a span's loop is made for its tile's texels (the filter is inline, in bilinear_filter.h).
+// where a span's loop is made for its tile's texels (the filter and the point sample are inline, in
+// bilinear_filter.h).
 #include "kit/rdp/flatten.h"
 #include "kit/rdp/bilinear_filter.h"
 
@@ -58,20 +59,9 @@ ZRV_FLATTEN void sample_as(const RenderState& st, const TileSampler& plan, int32
     filter::filter_as<K, IndexSize>(st, plan, s, t, out);
 }
 
-// A point sample: the one texel, found from its row as the filter finds its four. A point
-// sampler's plan keeps t's texel alone (in t_wrapped.i0) while t stays the same, as along a texture
-// rectangle's line: across a perspective triangle t changes every pixel, and wrapping the
-// neighbour and the fraction as well cost more than the texel's fetch.
 template <TexelKind K, int IndexSize = filter::kTileIndexSize>
 ZRV_FLATTEN void point_sample_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
-    const TileDesc& tile = st.tiles[plan.tile];
-    if (t != plan.t_key) {
-        plan.t_wrapped.i0 = point_texel(plan.t, t);
-        plan.t_key = t;
-    }
-    const uint32_t ti = plan.t_wrapped.i0;
-    const texel::TexelRow row = texel::texel_row(plan.row_start, plan.row_bytes, ti);
-    out = filter::fetch_sized<K, IndexSize>(st, plan, tile, row, point_texel(plan.s, s), ti);
+    filter::point_as<K, IndexSize>(st, plan, s, t, out);
 }
 
 template <TexelKind K>

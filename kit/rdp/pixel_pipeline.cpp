@@ -129,22 +129,22 @@ void sample_pixel(const RenderState& st, const TileSampler* samplers, const Span
 // for the kinds the point-sampled triangles read most; or the tiles the LOD picks, its neighbours'
 // offsets worked out once for the span (kMipLevels); kAny calls the tile's sampler.
 enum class SpanTexels : uint8_t {
-    kAny, kPalette4, kPalette8, kRgba16, kI4, kI8, kIa16, kRgba32,
-    kPointPalette8, kPointRgba16, kPointRgba32, kPointIa8,
+    kAny, kPalette4, kPalette8, kRgba16, kI4, kI8, kIa8, kIa16, kRgba32,
+    kPointPalette8, kPointRgba16, kPointRgba32, kPointIa8, kPointI4,
     kMipLevels
 };
 constexpr bool point_sampled(SpanTexels t) {
     return t == SpanTexels::kPointPalette8 || t == SpanTexels::kPointRgba16 || t == SpanTexels::kPointRgba32 ||
-           t == SpanTexels::kPointIa8;
+           t == SpanTexels::kPointIa8 || t == SpanTexels::kPointI4;
 }
 // The texel kind a span's loop samples inline, and its colour indexes' size (palettes).
 constexpr TexelKind span_texel_kind(SpanTexels t) {
     return t == SpanTexels::kRgba16 || t == SpanTexels::kPointRgba16   ? TexelKind::kRgba16
-           : t == SpanTexels::kI4                                      ? TexelKind::kI4
+           : t == SpanTexels::kI4 || t == SpanTexels::kPointI4         ? TexelKind::kI4
            : t == SpanTexels::kI8                                      ? TexelKind::kI8
            : t == SpanTexels::kIa16                                    ? TexelKind::kIa16
            : t == SpanTexels::kRgba32 || t == SpanTexels::kPointRgba32 ? TexelKind::kRgba32
-           : t == SpanTexels::kPointIa8                                ? TexelKind::kIa8
+           : t == SpanTexels::kIa8 || t == SpanTexels::kPointIa8       ? TexelKind::kIa8
                                                                        : TexelKind::kPaletteRgba;
 }
 constexpr int span_index_size(SpanTexels t) {
@@ -160,12 +160,14 @@ constexpr SpanTexels span_texels_of(TexelKind kind, uint8_t index_size, bool bil
                : kind == TexelKind::kRgba16                            ? SpanTexels::kPointRgba16
                : kind == TexelKind::kRgba32                            ? SpanTexels::kPointRgba32
                : kind == TexelKind::kIa8                               ? SpanTexels::kPointIa8
+               : kind == TexelKind::kI4                                ? SpanTexels::kPointI4
                                                                        : SpanTexels::kAny;
     return kind == TexelKind::kPaletteRgba || kind == TexelKind::kPaletteIa
                ? (index_size == kSize4 ? SpanTexels::kPalette4 : SpanTexels::kPalette8)
            : kind == TexelKind::kRgba16 ? SpanTexels::kRgba16
            : kind == TexelKind::kI4     ? SpanTexels::kI4
            : kind == TexelKind::kI8     ? SpanTexels::kI8
+           : kind == TexelKind::kIa8    ? SpanTexels::kIa8
            : kind == TexelKind::kIa16   ? SpanTexels::kIa16
            : kind == TexelKind::kRgba32 ? SpanTexels::kRgba32
                                         : SpanTexels::kAny;
@@ -1299,13 +1301,16 @@ DrawPixels filtering_draw_pixels_for(bool depth, bool lean) {
 // the kinds and cycles the conformance sets draw most (each loop adds to the unit's compile time):
 // measured on one thread (callgrind, bench_rdp_kit category), these spans' samples through the
 // tile's sampler cost, in millions of instructions, unshaded: one cycle bilinear IA16 195 (set 2
-// persp), 4-bit palette 40; two cycles point 8-bit palette 86, bilinear I4 50 (set 3 persp);
-// shaded, two cycles point RGBA16 27, 8-bit palette 25, RGBA32 17; one cycle point IA8 15.
+// persp), 4-bit palette 40; two cycles point 8-bit palette 86, bilinear I4 50, point I4 12 (set 3
+// persp); shaded, two cycles point RGBA16 27, 8-bit palette 25, RGBA32 17; one cycle bilinear IA8
+// 24 (set 2 persp), point IA8 15, point 8-bit palette 7. (Shaded spans' other bilinear kinds have
+// loops made with depth or without: see filtering_draw_pixels_for.)
 constexpr bool depth_loop_made(bool two_cycle, bool shade, SpanTexels t) {
     using enum SpanTexels;
     if (shade)
-        return two_cycle ? t == kPointRgba16 || t == kPointPalette8 || t == kPointRgba32 : t == kPointIa8;
-    return two_cycle ? t == kPointPalette8 || t == kI4 : t == kIa16 || t == kPalette4;
+        return two_cycle ? t == kPointRgba16 || t == kPointPalette8 || t == kPointRgba32
+                         : t == kIa8 || t == kPointIa8 || t == kPointPalette8;
+    return two_cycle ? t == kPointPalette8 || t == kI4 || t == kPointI4 : t == kIa16 || t == kPalette4;
 }
 template <bool TwoCycle, bool Shade, SpanTexels Texels>
 DrawPixels depth_draw_pixels_for() {
@@ -1318,11 +1323,13 @@ DrawPixels depth_draw_pixels_for(SpanTexels texels) {
     switch (texels) {
     case SpanTexels::kPalette4: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPalette4>();
     case SpanTexels::kI4: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kI4>();
+    case SpanTexels::kIa8: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kIa8>();
     case SpanTexels::kIa16: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kIa16>();
     case SpanTexels::kPointPalette8: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointPalette8>();
     case SpanTexels::kPointRgba16: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointRgba16>();
     case SpanTexels::kPointRgba32: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointRgba32>();
     case SpanTexels::kPointIa8: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointIa8>();
+    case SpanTexels::kPointI4: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointI4>();
     default: return nullptr;
     }
 }

@@ -11,9 +11,15 @@ constexpr int kPointFractionBits = 5;  // a coordinate's fraction counts 32nds o
 // origin, then clamped to the tile and wrapped by the mask and mirror. Only that texel: the bilinear
 // filter's neighbour is not wrapped, and its fraction not kept (so the coordinate's own clamp, which
 // keeps the fraction at zero past the tile's ends, is the texel's).
+// An axis that does not clamp has a mask (see plan_axis): its texel only wraps, its mirror worked
+// out without a branch (across a perspective triangle the repeats change at random).
 inline uint32_t point_texel(const TileSampler::Axis& p, int32_t coord) {
-    return wrap_texel(shift_and_offset(coord, p.shifts, p.origin) >> kPointFractionBits, p.clamp, p.mirror, p.mask,
-                      p.max_texel);
+    const int32_t texel = shift_and_offset(coord, p.shifts, p.origin) >> kPointFractionBits;
+    if (!p.clamp) {
+        const uint32_t mirrored = 0u - static_cast<uint32_t>((static_cast<uint32_t>(texel) & p.mirror_bit) != 0);
+        return (static_cast<uint32_t>(texel) ^ mirrored) & p.wrap_mask;
+    }
+    return wrap_texel(texel, true, p.mirror, p.mask, p.max_texel);
 }
 
 // A texel of `plan`'s tile, its coordinates wrapped: a colour index through the plan's decoded

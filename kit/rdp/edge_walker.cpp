@@ -195,7 +195,9 @@ struct LineEdges {
     // triangle and the scissor's y range: sets the coverage's sample positions' pixels and whole
     // pixels, and its edges where they are kept (as line_span's sample_bounds would), and `line`
     // (its pixels with any sample inside with AnySamples: a walk without them holds fewer values).
-    template <bool AnySamples>
+    // Without Clip the triangle's edges lie inside the scissor's x range on every sub-scanline
+    // walked (see inside_scissor_x), which then neither clips them nor leaves any out.
+    template <bool AnySamples, bool Clip>
     [[gnu::always_inline]] void walk(int32_t s0, int32_t k_first, int32_t k_end, LineCoverage& cov,
                                      WalkedLine& line) const {
         const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
@@ -207,15 +209,18 @@ struct LineEdges {
         const __m128i above_ym = _mm_cmpgt_epi32(_mm_set1_epi32(ym - s0), lane);
         const __m128i minor = wrap(select(above_ym, at(xm, qm, s0 - y0, upper_steps), at(xl, ql, s0 - ym, lower_steps)));
         __m128i left = left_major ? major : minor, right = left_major ? minor : major;
-        // The scissor's test (see both_edges_outside): both edges left of its left edge, or both at
-        // or right of its right edge.
-        const __m128i left_out = _mm_and_si128(_mm_cmpgt_epi32(clip_left, left), _mm_cmpgt_epi32(clip_left, right));
-        const __m128i not_right_out = _mm_or_si128(_mm_cmpgt_epi32(clip_right, left), _mm_cmpgt_epi32(clip_right, right));
         const __m128i in_range =
             _mm_andnot_si128(_mm_cmpgt_epi32(_mm_set1_epi32(k_first), lane), _mm_cmpgt_epi32(_mm_set1_epi32(k_end), lane));
-        const __m128i valid = _mm_andnot_si128(left_out, _mm_and_si128(not_right_out, in_range));
-        left = select(_mm_cmpgt_epi32(clip_left, left), clip_left, left);
-        right = select(_mm_cmpgt_epi32(right, clip_right), clip_right, right);
+        __m128i valid = in_range;
+        if constexpr (Clip) {
+            // The scissor's test (see both_edges_outside): both edges left of its left edge, or both
+            // at or right of its right edge.
+            const __m128i left_out = _mm_and_si128(_mm_cmpgt_epi32(clip_left, left), _mm_cmpgt_epi32(clip_left, right));
+            const __m128i not_right_out = _mm_or_si128(_mm_cmpgt_epi32(clip_right, left), _mm_cmpgt_epi32(clip_right, right));
+            valid = _mm_andnot_si128(left_out, _mm_and_si128(not_right_out, in_range));
+            left = select(_mm_cmpgt_epi32(clip_left, left), clip_left, left);
+            right = select(_mm_cmpgt_epi32(right, clip_right), clip_right, right);
+        }
         // The sample tests see the edges to 15 fraction bits; a sub-scanline left out holds none.
         const __m128i keep = _mm_and_si128(valid, _mm_set1_epi32(~1));
         left = _mm_and_si128(left, keep);
@@ -363,6 +368,24 @@ void plan_lod_line_end(const Triangle& t, const LineEdges& edges, TriangleWalk w
     SpanAttributes next;
     line_attribute_starts(t, edges, walk, line + 1, y0, next);
     std::copy(next.tex, next.tex + 3, end.next_start);
+}
+
+// Whether a triangle's edges lie at or right of the scissor's left edge and left of its right edge
+// on every sub-scanline from s_first to s_end, unwrapped (within 2048 pixels of 0, where no scale
+// wraps them: see edge_x): the scissor then clips none of them and leaves none of its sub-scanlines
+// out. An edge moves one way, so its ends on each of its stretches tell.
+bool inside_scissor_x(const Triangle& t, int64_t qh, int64_t qm, int64_t ql, int32_t s_first, int32_t s_end,
+                      int64_t clip_left, int64_t clip_right) {
+    const int64_t least = std::max(clip_left, -kEdgeXRange), end = std::min(clip_right, kEdgeXRange);
+    auto inside = [&](int64_t x, int64_t q, int32_t from, int32_t first, int32_t last) {
+        const int64_t a = x + q * (first - from), b = x + q * (last - from);
+        return std::min(a, b) >= least && std::max(a, b) < end;
+    };
+    const int32_t y0 = t.yh & ~3, last = s_end - 1;
+    if (!inside(t.xh, qh, y0, s_first, last)) return false;
+    if (s_first < t.ym && !inside(t.xm, qm, y0, s_first, std::min(t.ym, s_end) - 1)) return false;
+    if (t.ym < s_end && !inside(t.xl, ql, t.ym, std::max(t.ym, s_first), last)) return false;
+    return true;
 }
 
 // A pixel's x, to 32 bits.
@@ -540,7 +563,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     const bool keep_edges = cycle_type == kFill || buffered_bytes || lod_line_ends;
     const LineEdges edges(t, qh, qm, ql, scale, clip_left, clip_right, keep_edges);
     // An anti-aliased line's pixels are those with any sample inside, which the walk then finds.
-    auto walk_lines = [&]<bool AnySamples>() {
+    auto walk_lines = [&]<bool AnySamples, bool Clip>() {
         for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
             if (outside_field(scissor, line, scale)) continue;
 
@@ -553,7 +576,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             // pixel to draw (see span_of_samples).
             if (k_first > 0 && sample_point_only) continue;
             WalkedLine walked;
-            edges.walk<AnySamples>(s0, k_first, k_end, cov, walked);
+            edges.walk<AnySamples, Clip>(s0, k_first, k_end, cov, walked);
             const unsigned valid = walked.valid;
             int64_t x0, x1;
             bool spanned;
@@ -579,10 +602,19 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             spans.draw_inline(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), dx, &cov);
         }
     };
-    if (cycle_type != kFill && antialias)
-        walk_lines.template operator()<true>();
-    else
-        walk_lines.template operator()<false>();
+    // Most triangles lie inside the scissor's x range: their lines skip its tests.
+    const bool clip = !inside_scissor_x(t, qh, qm, ql, s_first, s_end, clip_left, clip_right);
+    if (cycle_type != kFill && antialias) {
+        if (clip)
+            walk_lines.template operator()<true, true>();
+        else
+            walk_lines.template operator()<true, false>();
+    } else {
+        if (clip)
+            walk_lines.template operator()<false, true>();
+        else
+            walk_lines.template operator()<false, false>();
+    }
 }
 
 }  // namespace rdp

@@ -553,8 +553,8 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     TriangleWalk walk = cycles ? plan_walk(t) : TriangleWalk{};
 
     // The console steps an edge by a quarter of its slope per sub-scanline with the slope's lowest
-    // three bits dropped.
-    const int64_t qh = (t.dxhdy & ~7) / 4, qm = (t.dxmdy & ~7) / 4, ql = (t.dxldy & ~7) / 4;
+    // three bits dropped (a shift, exact on a multiple of 8).
+    const int64_t qh = (t.dxhdy & ~7) >> 2, qm = (t.dxmdy & ~7) >> 2, ql = (t.dxldy & ~7) >> 2;
     // What the lines read of the triangle and the state, held apart from the memory the spans write.
     const int64_t xh = t.xh, xm = t.xm, xl = t.xl;
     const int32_t ym = t.ym;

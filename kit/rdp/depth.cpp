@@ -75,6 +75,11 @@ DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint3
     DepthResult r;
     r.coverage = coverage;
     r.memory_hidden = !farther;
+    // Opaque surfaces are most of what is drawn: their test comes before the other modes' choice.
+    if (z_mode == kZOpaque) [[likely]] {
+        r.pass = max_z || (overflow ? front : nearer);
+        return r;
+    }
     switch (z_mode) {
     case kZDecal: r.pass = !max_z && nearer && farther; break;
     case kZTransparent: r.pass = max_z || front; break;

@@ -134,6 +134,12 @@ inline __m128i times(__m128i v, uint32_t k) {
     return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
+// Four 32-bit lanes times a value below 2^16, to their low 32 bits: each lane's low half times it
+// whole, and its high half times it to 16 bits, moved up (SSE2 multiplies 16-bit lanes eight at once).
+inline __m128i times_short(__m128i v, uint32_t k) {
+    const __m128i kk = _mm_set1_epi16(static_cast<int16_t>(k));
+    return _mm_add_epi32(_mm_mullo_epi16(v, kk), _mm_slli_epi32(_mm_mulhi_epu16(v, kk), 16));
+}
 // Four 32-bit lanes sign-extended into two pairs of 64-bit ones.
 inline void store_widened(int64_t* out, __m128i v) {
     const __m128i sign = _mm_srai_epi32(v, 31);
@@ -195,7 +201,9 @@ struct LineEdges {
     // triangle and the scissor's y range: sets the coverage's sample positions' pixels and whole
     // pixels, and its edges where they are kept (as line_span's sample_bounds would), and `line`
     // (its pixels with any sample inside with AnySamples: a walk without them holds fewer values).
-    template <bool AnySamples>
+    // Without Clip the triangle's edges lie inside the scissor's x range on every sub-scanline
+    // walked (see edges_stay_inside), which then neither clips them nor leaves any out.
+    template <bool AnySamples, bool Clip>
     [[gnu::always_inline]] void walk(int32_t s0, int32_t k_first, int32_t k_end, LineCoverage& cov,
                                      WalkedLine& line) const {
         const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
@@ -207,15 +215,18 @@ struct LineEdges {
         const __m128i above_ym = _mm_cmpgt_epi32(_mm_set1_epi32(ym - s0), lane);
         const __m128i minor = wrap(select(above_ym, at(xm, qm, s0 - y0, upper_steps), at(xl, ql, s0 - ym, lower_steps)));
         __m128i left = left_major ? major : minor, right = left_major ? minor : major;
-        // The scissor's test (see both_edges_outside): both edges left of its left edge, or both at
-        // or right of its right edge.
-        const __m128i left_out = _mm_and_si128(_mm_cmpgt_epi32(clip_left, left), _mm_cmpgt_epi32(clip_left, right));
-        const __m128i not_right_out = _mm_or_si128(_mm_cmpgt_epi32(clip_right, left), _mm_cmpgt_epi32(clip_right, right));
         const __m128i in_range =
             _mm_andnot_si128(_mm_cmpgt_epi32(_mm_set1_epi32(k_first), lane), _mm_cmpgt_epi32(_mm_set1_epi32(k_end), lane));
-        const __m128i valid = _mm_andnot_si128(left_out, _mm_and_si128(not_right_out, in_range));
-        left = select(_mm_cmpgt_epi32(clip_left, left), clip_left, left);
-        right = select(_mm_cmpgt_epi32(right, clip_right), clip_right, right);
+        __m128i valid = in_range;
+        if constexpr (Clip) {
+            // The scissor's test (see both_edges_outside): both edges left of its left edge, or both
+            // at or right of its right edge.
+            const __m128i left_out = _mm_and_si128(_mm_cmpgt_epi32(clip_left, left), _mm_cmpgt_epi32(clip_left, right));
+            const __m128i not_right_out = _mm_or_si128(_mm_cmpgt_epi32(clip_right, left), _mm_cmpgt_epi32(clip_right, right));
+            valid = _mm_andnot_si128(left_out, _mm_and_si128(not_right_out, in_range));
+            left = select(_mm_cmpgt_epi32(clip_left, left), clip_left, left);
+            right = select(_mm_cmpgt_epi32(right, clip_right), clip_right, right);
+        }
         // The sample tests see the edges to 15 fraction bits; a sub-scanline left out holds none.
         const __m128i keep = _mm_and_si128(valid, _mm_set1_epi32(~1));
         left = _mm_and_si128(left, keep);
@@ -283,19 +294,17 @@ struct LineEdges {
     }
 };
 
-// The attributes' starts of one line, all at one whole pixel: the one holding the major edge on
-// the line's latched sub-scanline. Returns that pixel. Lines come in order, so the walk steps down.
-[[gnu::always_inline]] inline int64_t line_attribute_starts(const Triangle& t, const LineEdges& edges, TriangleWalk& w,
-                                                            int32_t line, int32_t y0, SpanAttributes& attrs) {
-    // The edge here is the walk's major edge without its lowest bit: its steps, a quarter of DxHDy
-    // without its lowest three bits, are even.
+// The major edge on the sub-scanline a line latches it on: its outermost (see plan_walk), or where
+// the edge wraps round on the line, the one outermost_sub_scanline picks; `down` then points at
+// the attributes' move down to that one, worked out in `wrapped_down`.
+[[gnu::always_inline]] inline int32_t wrapped_latch(const Triangle& t, const LineEdges& edges, const TriangleWalk& w,
+                                                    int32_t line, uint32_t (&wrapped_down)[kWalkedAttributes],
+                                                    const uint32_t*& down) {
     __m128i stepped;
     const __m128i major = edges.major_edge(line * kSubScanlines, stepped);
     alignas(16) int32_t on_sub_scanline[kSubScanlines];
     _mm_store_si128(reinterpret_cast<__m128i*>(on_sub_scanline), major);
     int32_t latched = on_sub_scanline[w.latch_last ? kLastSubScanline : 0];
-    const uint32_t* down = w.down;
-    alignas(16) uint32_t wrapped_down[kWalkedAttributes];
     // The edge wraps round on the line where the wrap moves its first and last sub-scanlines'
     // positions apart (exact in 32 bits: three steps move the edge less than 2^31).
     const __m128i wrapped_by = _mm_sub_epi32(major, stepped);
@@ -308,6 +317,27 @@ struct LineEdges {
         for (int c = 0; c < kWalkedAttributes; ++c) wrapped_down[c] = static_cast<uint32_t>(w.move_down(c, k));
         down = wrapped_down;
     }
+    return latched;
+}
+
+// The attributes' starts of one line, all at one whole pixel: the one holding the major edge on
+// the line's latched sub-scanline. Returns that pixel. Lines come in order, so the walk steps down.
+// Without Wraps the major edge does not wrap round on any sub-scanline of the line (see
+// edges_stay_inside).
+template <bool Wraps = true>
+[[gnu::always_inline]] inline int64_t line_attribute_starts(const Triangle& t, const LineEdges& edges, TriangleWalk& w,
+                                                            int32_t line, int32_t y0, SpanAttributes& attrs) {
+    const uint32_t* down = w.down;
+    alignas(16) uint32_t wrapped_down[kWalkedAttributes];
+    int32_t latched;
+    if constexpr (!Wraps) {
+        const int32_t k = w.latch_last ? kLastSubScanline : 0;
+        latched = static_cast<int32_t>(edges.xh + edges.qh * static_cast<uint32_t>(line * kSubScanlines + k - y0));
+    } else {
+        latched = wrapped_latch(t, edges, w, line, wrapped_down, down);
+    }
+    // The edge here is the walk's major edge without its lowest bit: its steps, a quarter of DxHDy
+    // without its lowest three bits, are even.
     const int32_t edge = latched & ~1;
     const uint32_t xfrac = (static_cast<uint32_t>(edge) >> kEdgeFractionDropBits) & 0xFF;
     const int64_t lines = line - (y0 >> 2);
@@ -326,7 +356,7 @@ struct LineEdges {
         on_line = _mm_add_epi32(on_line, moved == 1 ? dvde : times(dvde, moved));
         const __m128i at_pixel = _mm_sub_epi32(_mm_add_epi32(_mm_and_si128(on_line, _mm_set1_epi32(kLineValueMask)),
                                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + half * 4))),
-                                               times(lanes(w.across), xfrac));
+                                               times_short(lanes(w.across), xfrac));
         start[half] = _mm_and_si128(at_pixel, _mm_set1_epi32(static_cast<int32_t>(kStartMask)));
     }
     // A slot the triangle does not have holds 0, as the start it leaves.
@@ -363,6 +393,25 @@ void plan_lod_line_end(const Triangle& t, const LineEdges& edges, TriangleWalk w
     SpanAttributes next;
     line_attribute_starts(t, edges, walk, line + 1, y0, next);
     std::copy(next.tex, next.tex + 3, end.next_start);
+}
+
+// Whether a triangle's edges lie at or right of the scissor's left edge and left of its right edge
+// (within 2048 pixels of 0, unwrapped: no scale wraps them there, see edge_x) on every sub-scanline
+// from s_first to s_end, and its major edge on every sub-scanline of their lines. The scissor then
+// clips none of the edges and leaves none of their sub-scanlines out, and the attributes' starts
+// need not look for a wrap. An edge moves one way, so its ends on each of its stretches tell.
+bool edges_stay_inside(const Triangle& t, int64_t qh, int64_t qm, int64_t ql, int32_t s_first, int32_t s_end,
+                       int64_t clip_left, int64_t clip_right) {
+    const int64_t least = std::max(clip_left, -kEdgeXRange), end = std::min(clip_right, kEdgeXRange);
+    auto inside = [&](int64_t x, int64_t q, int32_t from, int32_t first, int32_t last) {
+        const int64_t a = x + q * (first - from), b = x + q * (last - from);
+        return std::min(a, b) >= least && std::max(a, b) < end;
+    };
+    const int32_t y0 = t.yh & ~3, last = s_end - 1;
+    if (!inside(t.xh, qh, y0, s_first & ~kLastSubScanline, last | kLastSubScanline)) return false;
+    if (s_first < t.ym && !inside(t.xm, qm, y0, s_first, std::min(t.ym, s_end) - 1)) return false;
+    if (t.ym < s_end && !inside(t.xl, ql, t.ym, std::max(t.ym, s_first), last)) return false;
+    return true;
 }
 
 // A pixel's x, to 32 bits.
@@ -504,8 +553,8 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     TriangleWalk walk = cycles ? plan_walk(t) : TriangleWalk{};
 
     // The console steps an edge by a quarter of its slope per sub-scanline with the slope's lowest
-    // three bits dropped.
-    const int64_t qh = (t.dxhdy & ~7) / 4, qm = (t.dxmdy & ~7) / 4, ql = (t.dxldy & ~7) / 4;
+    // three bits dropped (a shift, exact on a multiple of 8).
+    const int64_t qh = (t.dxhdy & ~7) >> 2, qm = (t.dxmdy & ~7) >> 2, ql = (t.dxldy & ~7) >> 2;
     // What the lines read of the triangle and the state, held apart from the memory the spans write.
     const int64_t xh = t.xh, xm = t.xm, xl = t.xl;
     const int32_t ym = t.ym;
@@ -540,7 +589,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     const bool keep_edges = cycle_type == kFill || buffered_bytes || lod_line_ends;
     const LineEdges edges(t, qh, qm, ql, scale, clip_left, clip_right, keep_edges);
     // An anti-aliased line's pixels are those with any sample inside, which the walk then finds.
-    auto walk_lines = [&]<bool AnySamples>() {
+    auto walk_lines = [&]<bool AnySamples, bool Clip>() {
         for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
             if (outside_field(scissor, line, scale)) continue;
 
@@ -553,7 +602,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             // pixel to draw (see span_of_samples).
             if (k_first > 0 && sample_point_only) continue;
             WalkedLine walked;
-            edges.walk<AnySamples>(s0, k_first, k_end, cov, walked);
+            edges.walk<AnySamples, Clip>(s0, k_first, k_end, cov, walked);
             const unsigned valid = walked.valid;
             int64_t x0, x1;
             bool spanned;
@@ -572,17 +621,27 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             }
 
             int64_t start_x = 0;
-            if (cycles) start_x = line_attribute_starts(t, edges, walk, line, y0, attrs);
+            if (cycles) start_x = line_attribute_starts<Clip>(t, edges, walk, line, y0, attrs);
             if (lod_line_ends)
                 plan_lod_line_end(t, edges, walk, line, y0, start_x, valid, cov, line_spanned(line + 1), attrs);
             const int64_t dx = cycles ? clamp_offset(x0 - start_x) * 65536 : 0;
             spans.draw_inline(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), dx, &cov);
         }
     };
-    if (cycle_type != kFill && antialias)
-        walk_lines.template operator()<true>();
-    else
-        walk_lines.template operator()<false>();
+    // Most triangles lie inside the scissor's x range: their lines skip its tests, and their
+    // attributes' starts the look for a wrap.
+    const bool clip = !edges_stay_inside(t, qh, qm, ql, s_first, s_end, clip_left, clip_right);
+    if (cycle_type != kFill && antialias) {
+        if (clip)
+            walk_lines.template operator()<true, true>();
+        else
+            walk_lines.template operator()<true, false>();
+    } else {
+        if (clip)
+            walk_lines.template operator()<false, true>();
+        else
+            walk_lines.template operator()<false, false>();
+    }
 }
 
 }  // namespace rdp

@@ -109,5 +109,34 @@ TEST(RdpFillTriangle, CoversTheReferenceEdgeWalk) {
     }
 }
 
+// A line whose edges both lie at or right of the scissor's right edge is left out, though neither
+// lies beyond it: a sliver on that edge draws nothing, one on the left edge or a quarter pixel left
+// of the right edge draws its column.
+TEST(RdpFillTriangle, SliverOnAScissorEdge) {
+    struct Case {
+        const char* name;
+        double x;
+        int sc_xh, sc_xl;  // 10.2
+        int column;        // the column drawn on lines 4 .. 11, none when negative
+    };
+    const Case cases[] = {
+        {"on the right edge", 20, 0, 20 << 2, -1},
+        {"a quarter pixel left of the right edge", 19.75, 0, 20 << 2, 19},
+        {"on the left edge", 20, 20 << 2, 64 << 2, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.run({set_color_image(kSize16, 64, kImage), set_scissor(c.sc_xh, 0, c.sc_xl, 64 << 2),
+                 set_other_modes(fill_modes()), set_fill_color(0xFFFFFFFFu),
+                 triangle(edges(true, 16, 48, 48, c.x, 0, c.x, 0, c.x, 0))});
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const bool inside = x == c.column && y >= 4 && y <= 11;
+                ASSERT_EQ(rig.u16(kImage + static_cast<uint32_t>(y * 64 + x) * 2) != 0, inside) << x << "," << y;
+            }
+    }
+}
+
 }  // namespace
 }  // namespace rdp_test

@@ -295,18 +295,21 @@ bool lean_span(const RenderState& st, const SpanSetup& setup) {
 }
 
 // Whether a span that is not lean runs none of the stages the memory spans' loop leaves out (see
-// draw_memory_pixels): a key, coverage times alpha, colour on coverage, two-cycle mode's compare of
-// the next pixel's alpha; and writes a 16- or 32-bit image. Most depth-tested, blended or
-// anti-aliased triangles' spans.
+// draw_memory_pixels): a key, two-cycle mode's compare of the next pixel's alpha (its combiner
+// running a pixel ahead, where the general loop costs no more); and writes a 16- or 32-bit image.
+// Most depth-tested, blended or anti-aliased triangles' spans, translucent surfaces' colour on
+// coverage among them.
 bool memory_span(const RenderState& st, const SpanSetup& setup) {
     const OtherModes& m = st.modes;
-    return !setup.lean && !m.key_en && !m.cvg_times_alpha && !m.color_on_cvg &&
-           !(m.cycle_type == kTwoCycle && m.alpha_compare_en) && st.color.size >= kSize16;
+    return !setup.lean && !m.key_en && !(m.cycle_type == kTwoCycle && m.alpha_compare_en) && st.color.size >= kSize16;
 }
 
 // The blender's last cycle of a memory span (see MemoryBlend).
 MemoryBlend memory_blend(const RenderState& st, const SpanSetup& setup) {
     const OtherModes& m = st.modes;
+    // Colour on coverage is left to the loop of any selectors: a branch per pixel in the others cost
+    // the spans without it (set 1's zbuf category 1% more instructions).
+    if (m.color_on_cvg) return MemoryBlend::kAny;
     const int last = m.cycle_type == kTwoCycle ? 1 : 0;
     auto selectors = [&](uint8_t m1a, uint8_t m1b, uint8_t m2a, uint8_t m2b) {
         return m.blend_m1a[last] == m1a && m.blend_m1b[last] == m1b && m.blend_m2a[last] == m2a && m.blend_m2b[last] == m2b;
@@ -1004,13 +1007,14 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
         draw_lean_pixels<LeanEquation::kPlanned, false>(s, x0, x1, coverage);
 }
 
-// A memory span's pixels (see memory_span): each runs its samples, the combiner, the alpha dither
-// and compare, the depth test, memory's colour and coverage, the blender and the writes, as
-// draw_each_pixel runs them, with what the state leaves out known: the blender's last cycle by
-// `Blend` (see MemoryBlend), and with it whether anti-aliasing and memory reads may be on, at
-// compile time; the dithers by row; the pixel's word read once for its colour and its coverage;
-// the addresses stepped along the line, inside the memory (checked for the span: `Colour` and
-// `Depth` are RdramInside views).
+// A memory span's pixels (see memory_span): each runs its samples, the combiner, coverage times
+// alpha or alpha from coverage, the alpha dither and compare, the depth test, memory's colour and
+// coverage, the blender (or, short of a whole pixel, colour on coverage's write of the coverage
+// alone) and the writes, as draw_each_pixel runs them, with what the state leaves out known: the
+// blender's last cycle by `Blend` (see MemoryBlend), and with it whether anti-aliasing and memory
+// reads may be on, at compile time; the dithers by row; the pixel's word read once for its colour
+// and its coverage; the addresses stepped along the line, inside the memory (checked for the span:
+// `Colour` and `Depth` are RdramInside views).
 template <MemoryBlend Kind, LeanEquation Equation, class Stages, class Colour, class Depth>
 ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage,
                                                         const Colour& mem, const Depth& zmem, uint32_t first_addr) {
@@ -1029,7 +1033,7 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
     const bool blends_memory = Kind != MemoryBlend::kOpaque && setup.reads_memory;
     const bool reads_coverage = Kind != MemoryBlend::kOpaque && setup.reads_coverage;
     const bool image_read = Kind != MemoryBlend::kOpaque && m.image_read_en;
-    const bool first_alone = setup.first_cycle_alone;
+    const bool first_alone = setup.first_cycle_alone, color_on_cvg = Kind == MemoryBlend::kAny && m.color_on_cvg;
     const bool noise_alpha_dither = m.alpha_dither_sel == 2, noise_dither = m.rgb_dither_sel == 2;
     const int8_t* alpha_dither_row = setup.alpha_dither_rows[s.dither_y & 3];
     const int8_t* dither_row = setup.dither_rows[s.dither_y & 3];
@@ -1071,6 +1075,12 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
                             : antialias && !overflow && !depth.memory_hidden ? Blend::kAntialias
                                                                                : Blend::kNone;
         const uint32_t new_cvg = coverage_to_store(m.cvg_dest, samples, memory_cvg, stored, blend != Blend::kNone);
+        if (color_on_cvg && !overflow) {
+            // Short of a whole pixel, colour on coverage keeps memory's colour: the coverage alone changes.
+            write_coverage(s.mem, img, addr, new_cvg);
+            if (Stages::kDepth && m.z_update_en) write_depth(zmem, depth.addr, depth.z, s.dz_new);
+            continue;
+        }
         // The blender, as SpanStages::blend runs it: the first cycle of two forced, the last by its
         // selectors, as constants where `Kind` knows them.
         b.shade_alpha = std::min(shade_alpha + alpha_dither, 255);

@@ -213,8 +213,8 @@ TEST(RdpPixelLoops, LeanSpansLeaveTheBytesOfTheGeneralLoop) {
 // States whose pixels read memory, anti-alias or test depth, each over the last's drawing: anti-
 // aliased opaque surfaces (one cycle, and two with fog first), forced blends with memory, the depth
 // modes with coverage clamped, wrapped, zapped and saved, the alpha compare, the primitive's depth,
-// the dithers. Shaded, depth-tested triangles with random alpha over a 16- or 32-bit image and its
-// depth image.
+// the dithers, translucent surfaces' colour on coverage, edges cut out by coverage times alpha.
+// Shaded, depth-tested triangles with random alpha over a 16- or 32-bit image and its depth image.
 CommandList memory_states_list(uint32_t seed, uint32_t size) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> px(-10, 170), py(-10, 130), col(0, 255), zz(0, 30000);
@@ -248,7 +248,9 @@ CommandList memory_states_list(uint32_t seed, uint32_t size) {
                                  modes(0, kOverMemory, false, true, true), modes(1, kOverMemory, false, true, true),
                                  modes(0, kPass, false, false, false), modes(0, kCoverageWeighed, true, true, false),
                                  modes(0, kCoverageWeighed, true, true, false), modes(0, kOverMemory, false, true, true),
-                                 modes(0, kCoverageWeighed, true, true, false), modes(1, kPass, false, false, false)};
+                                 modes(0, kCoverageWeighed, true, true, false), modes(1, kPass, false, false, false),
+                                 modes(0, kOverMemory, true, true, true), modes(1, kOverMemory, true, true, true),
+                                 modes(0, kCoverageWeighed, true, true, false)};
     states[1].m1a[0] = 3, states[1].m1b[0] = 2, states[1].m2b[0] = 0;  // fog by shade alpha first
     states[2].rgb_dither = states[2].alpha_dither = 0;
     states[4].rgb_dither = 1, states[4].alpha_dither = 2;
@@ -257,6 +259,9 @@ CommandList memory_states_list(uint32_t seed, uint32_t size) {
     states[7].z_mode = 2, states[7].cvg_dest = 3, states[7].rgb_dither = 2;   // transparent, saved
     states[8].alpha_compare = true, states[8].rgb_dither = 0, states[8].alpha_dither = 1;
     states[9].z_prim = true;
+    for (Modes* m : {&states[10], &states[11]})  // translucent: colour on coverage, wrapped
+        m->color_on_cvg = true, m->alpha_cvg_sel = false, m->cvg_dest = 1, m->z_mode = 2, m->z_update = false;
+    states[12].cvg_x_alpha = states[12].alpha_compare = true;  // cut-out edges
     for (const Modes& m : states) {
         list.push_back(set_other_modes(m));
         list.push_back(set_combine(kShadeCycle, kShadeCycle));

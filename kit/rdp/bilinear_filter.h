@@ -19,14 +19,8 @@ inline Axis wrap_axis(const TileSampler::Axis& p, int32_t coord) {
     coord = shift_and_offset(coord, p.shifts, p.origin);
     // An axis that does not clamp has a mask (see plan_axis): its texels only wrap, the common case.
     if (!p.clamp) {
-        // wrap_texel without its clamp, each texel's mirror worked out without a branch
-        // (neighbouring samples straddle repeats at random).
-        auto wrap = [&](uint32_t texel) {
-            const uint32_t mirrored = 0u - static_cast<uint32_t>((texel & p.mirror_bit) != 0);
-            return (texel ^ mirrored) & p.wrap_mask;
-        };
         const uint32_t whole = static_cast<uint32_t>(coord >> 5);
-        return Axis{wrap(whole), wrap(whole + 1), coord & 31};
+        return Axis{wrapped_texel(p, whole), wrapped_texel(p, whole + 1), coord & 31};
     }
     if (coord < 0) coord = 0;
     if (coord >= p.max_texel * 32) coord = p.max_texel * 32;

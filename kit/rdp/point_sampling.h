@@ -7,18 +7,22 @@ namespace rdp {
 
 constexpr int kPointFractionBits = 5;  // a coordinate's fraction counts 32nds of a texel
 
+// A texel on an axis that does not clamp, as wrap_texel wraps it: by the mask, its mirror worked out
+// without a branch (samples straddle the repeats at random, across a perspective triangle and
+// between a filter's neighbours).
+inline uint32_t wrapped_texel(const TileSampler::Axis& p, uint32_t texel) {
+    const uint32_t mirrored = 0u - static_cast<uint32_t>((texel & p.mirror_bit) != 0);
+    return (texel ^ mirrored) & p.wrap_mask;
+}
+
 // The texel holding s10.5 coordinate `coord` on one axis of a tile: shifted and offset by the tile's
 // origin, then clamped to the tile and wrapped by the mask and mirror. Only that texel: the bilinear
 // filter's neighbour is not wrapped, and its fraction not kept (so the coordinate's own clamp, which
 // keeps the fraction at zero past the tile's ends, is the texel's).
-// An axis that does not clamp has a mask (see plan_axis): its texel only wraps, its mirror worked
-// out without a branch (across a perspective triangle the repeats change at random).
+// An axis that does not clamp has a mask (see plan_axis): its texel only wraps (wrapped_texel).
 inline uint32_t point_texel(const TileSampler::Axis& p, int32_t coord) {
     const int32_t texel = shift_and_offset(coord, p.shifts, p.origin) >> kPointFractionBits;
-    if (!p.clamp) {
-        const uint32_t mirrored = 0u - static_cast<uint32_t>((static_cast<uint32_t>(texel) & p.mirror_bit) != 0);
-        return (static_cast<uint32_t>(texel) ^ mirrored) & p.wrap_mask;
-    }
+    if (!p.clamp) return wrapped_texel(p, static_cast<uint32_t>(texel));
     return wrap_texel(texel, true, p.mirror, p.mask, p.max_texel);
 }
 

@@ -581,7 +581,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     };
     // Each line sets all of the coverage it reads: it is made once, not cleared for every line.
     LineCoverage cov;
-    const PrimitiveSpans spans(mem, st, attrs);
+    PrimitiveSpans spans(mem, st, attrs);
     // The edges stepped a quarter of their slopes a sub-scanline (exact: the slopes' lowest three
     // bits are dropped).
     // The edges themselves are read by fill mode's spans, by an 8-bit image's lines (see ByteLine) and

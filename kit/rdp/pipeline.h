@@ -436,32 +436,50 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
 void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
                const SpanAttributes& attrs, int64_t dx16 = 0, const LineCoverage* coverage = nullptr);
 // The spans of one primitive as draw_span draws them, with what they share worked out once (the
-// state's set-up, the loop its pixels take): a small triangle's spans are a few pixels each. The
-// attributes' starts may change between spans, their flags may not.
+// state's set-up, the loop its pixels take, the pixels' depth slope): a small triangle's spans are
+// a few pixels each. The attributes' starts may change between spans, their flags may not.
 struct SpanSetup;
+// One span as its pixels' loop takes it, by address: what the primitive's spans share, set once,
+// and the line, pixels and coverage each span sets. (Nine arguments, four of them on the stack,
+// cost the walker's call and the loop's entry a dozen instructions more a span.)
+struct Span {
+    const RdramView* mem = nullptr;
+    const RenderState* st = nullptr;
+    const SpanAttributes* attrs = nullptr;
+    SpanSetup* setup = nullptr;
+    // The depth slope the pixels store and weigh memory's by: SET_PRIM_DEPTH's where the state takes
+    // depth from it, else the primitive's (DzDx's and DzDy's whole parts rounded up to a power of
+    // two), 1 without depth.
+    uint32_t dz = 1;
+    int32_t y = 0, x0 = 0, x1 = 0;
+    int64_t dx16 = 0;  // the attributes' starts lie this far (s15.16 pixels) left of x0
+    const LineCoverage* coverage = nullptr;
+};
 // A one-cycle span drawn plainly has its run of whole pixels split off and drawn the plain way from
 // this many (the value measured: see draw_planned_span).
 constexpr int32_t kLeastPlainRun = 16;
 class PrimitiveSpans {
 public:
     PrimitiveSpans(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs);
-    void draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const;
+    void draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage);
     // The same, inline for a small triangle's spans: they are many, and most go straight to the
     // pixels' loop, a span too short to hold a run worth splitting off among them.
-    void draw_inline(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const {
-        if (int64_t{x1} - x0 < straight_below_)
-            draw_(mem_, st_, y, x0, x1, attrs_, dx16, coverage, *setup_);
-        else
+    void draw_inline(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) {
+        if (int64_t{x1} - x0 < straight_below_) {
+            span_.y = y;
+            span_.x0 = x0;
+            span_.x1 = x1;
+            span_.dx16 = dx16;
+            span_.coverage = coverage;
+            draw_(span_);
+        } else {
             draw(y, x0, x1, dx16, coverage);
+        }
     }
 
 private:
-    using DrawPixels = void (*)(const RdramView&, const RenderState&, int32_t, int32_t, int32_t,
-                                const SpanAttributes&, int64_t, const LineCoverage*, SpanSetup&);
-    const RdramView& mem_;
-    const RenderState& st_;
-    const SpanAttributes& attrs_;
-    SpanSetup* setup_ = nullptr;
+    using DrawPixels = void (*)(const Span&);
+    Span span_;  // the shared part set, the rest that of the last span drawn
     DrawPixels draw_ = nullptr;
     bool split_runs_ = false;  // long runs of whole pixels are drawn apart, plainly
     // A span narrower than this goes to draw_ whole: none in fill or copy mode, every one where

@@ -526,17 +526,12 @@ struct SpanStages {
     // every span would otherwise clear).
     struct NoLodPlan {};
     std::conditional_t<Texels == SpanTexels::kMipLevels, LodPlan, NoLodPlan> lod_plan;
-    SpanStages(const RdramView& mem_, const RenderState& st_, int32_t y_, int32_t x0_, const SpanAttributes& attrs_,
-               int64_t dx16_, SpanSetup& setup_)
-        : mem(mem_), st(st_), m(st_.modes), img(st_.color), zmem(st_.depth_mem ? *st_.depth_mem : mem_), attrs(attrs_),
-          setup(setup_), in(setup_.in), y(y_), dither_y(st_.scissor.field ? y_ >> 1 : y_),
+    explicit SpanStages(const Span& span)
+        : mem(*span.mem), st(*span.st), m(st.modes), img(st.color), zmem(st.depth_mem ? *st.depth_mem : mem),
+          attrs(*span.attrs), setup(*span.setup), in(setup.in), y(span.y), dither_y(st.scissor.field ? y >> 1 : y),
           // (A lean span's blender weighs by no coverage: its slope is not needed.)
-          dz_new(Lean                       ? 1
-                 : st_.modes.z_source_prim ? setup_.prim_dz
-                 : attrs_.depth            ? round_depth_slope(attrs_.depth_slope)
-                                           : 1),
-          code_new(static_cast<int32_t>(depth_slope_code(dz_new))), ahead(attrs_.right_to_left ? -1 : 1), x0(x0_),
-          dx16(dx16_) {
+          dz_new(Lean ? 1 : span.dz), code_new(static_cast<int32_t>(depth_slope_code(dz_new))),
+          ahead(attrs.right_to_left ? -1 : 1), x0(span.x0), dx16(span.dx16) {
         if constexpr (Texels == SpanTexels::kMipLevels) lod_plan = plan_lod(st, attrs);
         // (Texel 0 times shade in a lean span reads none of them but the texel sampled below.)
         if (!Lean || setup.lean_equation == LeanEquation::kPlanned) {
@@ -1143,12 +1138,11 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
 // alone without a coverage). Out of line, with stages of its own: the span's loop keeps its own in
 // registers.
 template <class Stages>
-[[gnu::noinline]] void finish_byte_line(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0,
-                                        int32_t x1, const SpanAttributes& attrs, int64_t dx16,
-                                        const LineCoverage* coverage, SpanSetup& setup, const ByteLine& bytes) {
-    Stages s(mem, st, y, x0, attrs, dx16, setup);
+[[gnu::noinline]] void finish_byte_line(const Span& span, const ByteLine& bytes) {
+    Stages s(span);
     const ImageState& img = s.img;
-    int64_t first_x = x0, last_x = int64_t{x1} - 1;
+    const LineCoverage* coverage = span.coverage;
+    int64_t first_x = span.x0, last_x = int64_t{span.x1} - 1;
     if (coverage)
         for (int k = 0; k < 4; ++k)
             if (coverage->left[k] < coverage->right[k]) {
@@ -1183,27 +1177,26 @@ template <class Stages>
 // Pixels x0 <= x < x1 of a span in one- or two-cycle mode (see SpanStages): plainly, or each pixel
 // through its every stage; an 8-bit line's then through the write buffer.
 template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean, SpanTexels Texels = SpanTexels::kAny>
-ZRV_FLATTEN void draw_pixels(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
-                                  const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage,
-                                  SpanSetup& setup) {
+ZRV_FLATTEN void draw_pixels(const Span& span) {
     using Stages = SpanStages<TwoCycle, Textured, Shade, Depth, Lean, Texels>;
-    Stages s(mem, st, y, x0, attrs, dx16, setup);
+    Stages s(span);
+    const int32_t x0 = span.x0, x1 = span.x1;
+    const LineCoverage* coverage = span.coverage;
     if (!TwoCycle && draws_plainly(s, x0, x1, coverage)) {
         draw_plain_pixels<Stages, Textured, Shade>(s, x0, x1);
         return;
     }
-    const ImageState& img = st.color;
+    const ImageState& img = s.img;
     if constexpr (Lean) {
         draw_lean_pixels(s, x0, x1, coverage);  // a lean image is of 16 or 32 bits
-    } else if (setup.memory) {
+    } else if (s.setup.memory) {
         draw_memory_pixels(s, x0, x1, coverage);  // so is a memory span's
     } else if (img.size > kSize8) {
         draw_each_pixel(s, x0, x1, coverage, nullptr);
     } else {
         ByteLine bytes(img.size == kSize4 ? ByteLine::Kind::kFourBit : ByteLine::Kind::kEightBit);
         draw_each_pixel(s, x0, x1, coverage, &bytes);
-        if (img.size == kSize8 && mem.write_buffer)
-            finish_byte_line<Stages>(mem, st, y, x0, x1, attrs, dx16, coverage, setup, bytes);
+        if (img.size == kSize8 && s.mem.write_buffer) finish_byte_line<Stages>(span, bytes);
     }
 }
 
@@ -1285,8 +1278,7 @@ void fill_line_upscaled16(const RdramView& mem, const ImageState& img, int32_t y
     while (addr < end) one_pixel();
 }
 
-using DrawPixels = void (*)(const RdramView&, const RenderState&, int32_t, int32_t, int32_t, const SpanAttributes&,
-                            int64_t, const LineCoverage*, SpanSetup&);
+using DrawPixels = void (*)(const Span&);
 // A lean state has no depth.
 template <bool TwoCycle, bool Textured, bool Shade>
 [[gnu::always_inline]] inline DrawPixels draw_pixels_for(bool depth, bool lean) {
@@ -1372,16 +1364,20 @@ template <bool TwoCycle>
 
 // draw_span's work, for one span or for a primitive's every span: inline in both, so that a lone
 // span (a rectangle's line) pays no more than before.
-// What a primitive's spans share: the state's set-up, the pixels' loop, and whether long runs of
-// whole pixels are split off.
+// What a primitive's spans share: the span's shared part (the state's set-up among it), the
+// pixels' loop, and whether long runs of whole pixels are split off.
 struct PlannedSpans {
-    SpanSetup* setup = nullptr;
+    Span span;
     DrawPixels draw = nullptr;
     bool split_runs = false;
 };
-[[gnu::always_inline]] inline PlannedSpans plan_spans(const RenderState& st, const SpanAttributes& attrs) {
+[[gnu::always_inline]] inline PlannedSpans plan_spans(const RdramView& mem, const RenderState& st,
+                                                      const SpanAttributes& attrs) {
     const OtherModes& m = st.modes;
     PlannedSpans plan;
+    plan.span.mem = &mem;
+    plan.span.st = &st;
+    plan.span.attrs = &attrs;
     if (m.cycle_type >= kCopy) return plan;
     // What the state implies for every span is worked out once per state and thread: the spans of a
     // small triangle are a few pixels long. The samplers keep the texels they read last: a TMEM
@@ -1389,7 +1385,8 @@ struct PlannedSpans {
     SpanSetup& setup = zrv::per_thread<SpanSetup>();
     if (setup.serial != st.serial || st.serial == 0 || !st.tmem_version || setup.tmem_version != *st.tmem_version)
         prepare_span_setup(st, setup);
-    plan.setup = &setup;
+    plan.span.setup = &setup;
+    plan.span.dz = m.z_source_prim ? setup.prim_dz : attrs.depth ? round_depth_slope(attrs.depth_slope) : 1;
     const bool textured = attrs.texture && setup.reads_texture;
     const bool depth = m.z_compare_en || m.z_update_en;
     const SpanTexels texels = !textured               ? SpanTexels::kAny
@@ -1402,11 +1399,12 @@ struct PlannedSpans {
     return plan;
 }
 
-[[gnu::always_inline]] inline void draw_planned_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0,
-                                                     int32_t x1, const SpanAttributes& attrs, int64_t dx16,
-                                                     const LineCoverage* coverage, const PlannedSpans& plan) {
+[[gnu::always_inline]] inline void draw_planned_span(const Span& span, DrawPixels draw, bool split_runs) {
+    const RdramView& mem = *span.mem;
+    const RenderState& st = *span.st;
     const ImageState& img = st.color;
     const OtherModes& m = st.modes;
+    const int32_t y = span.y, x0 = span.x0, x1 = span.x1;
     if (m.cycle_type == kFill) {
         if (st.scale > 1 && img.size == kSize16) {
             fill_line_upscaled16(mem, img, y, x0, x1, st.fill_color, st.scale);
@@ -1427,41 +1425,57 @@ struct PlannedSpans {
     // split from 4, 8, 16 or 32 whole pixels, or never, it took 490, 492, 498, 511 and 522 million
     // instructions at 4x (callgrind) and at best 39.8, 38.5, 39.3, 41.2 and 42.2 ms; below 16 the
     // gain is within the noise, above it the plain loop misses runs it would take.
-    if (plan.split_runs && coverage && (dx16 & 0xFFFF) == 0) {
+    const LineCoverage* coverage = span.coverage;
+    if (split_runs && coverage && (span.dx16 & 0xFFFF) == 0) {
         const int32_t whole0 = std::clamp(coverage->full_x0, x0, x1), whole1 = std::clamp(coverage->full_x1, whole0, x1);
         if (whole1 - whole0 >= kLeastPlainRun && (whole0 > x0 || whole1 < x1)) {
-            auto part = [&](int32_t from, int32_t to) {
-                if (from < to) plan.draw(mem, st, y, from, to, attrs, dx16 + int64_t{from - x0} * 65536, coverage, *plan.setup);
+            Span part = span;
+            auto draw_part = [&](int32_t from, int32_t to) {
+                if (from >= to) return;
+                part.x0 = from;
+                part.x1 = to;
+                part.dx16 = span.dx16 + int64_t{from - x0} * 65536;
+                draw(part);
             };
-            part(x0, whole0);
-            part(whole0, whole1);
-            part(whole1, x1);
+            draw_part(x0, whole0);
+            draw_part(whole0, whole1);
+            draw_part(whole1, x1);
             return;
         }
     }
-    plan.draw(mem, st, y, x0, x1, attrs, dx16, coverage, *plan.setup);
+    draw(span);
 }
 
 }  // namespace
 
-PrimitiveSpans::PrimitiveSpans(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs)
-    : mem_(mem), st_(st), attrs_(attrs) {
-    const PlannedSpans plan = plan_spans(st, attrs);
-    setup_ = plan.setup;
+PrimitiveSpans::PrimitiveSpans(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs) {
+    const PlannedSpans plan = plan_spans(mem, st, attrs);
+    span_ = plan.span;
     draw_ = plan.draw;
     split_runs_ = plan.split_runs;
     straight_below_ = !draw_ ? 0 : split_runs_ ? kLeastPlainRun : INT32_MAX;
 }
 
-void PrimitiveSpans::draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) const {
-    draw_planned_span(mem_, st_, y, x0, x1, attrs_, dx16, coverage, PlannedSpans{setup_, draw_, split_runs_});
+void PrimitiveSpans::draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) {
+    span_.y = y;
+    span_.x0 = x0;
+    span_.x1 = x1;
+    span_.dx16 = dx16;
+    span_.coverage = coverage;
+    draw_planned_span(span_, draw_, split_runs_);
 }
 
 void use_general_pixel_loop(bool on) { general_pixel_loop_only.store(on, std::memory_order_relaxed); }
 
 void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
                const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage) {
-    draw_planned_span(mem, st, y, x0, x1, attrs, dx16, coverage, plan_spans(st, attrs));
+    PlannedSpans plan = plan_spans(mem, st, attrs);
+    plan.span.y = y;
+    plan.span.x0 = x0;
+    plan.span.x1 = x1;
+    plan.span.dx16 = dx16;
+    plan.span.coverage = coverage;
+    draw_planned_span(plan.span, plan.draw, plan.split_runs);
 }
 
 }  // namespace rdp

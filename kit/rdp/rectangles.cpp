@@ -91,7 +91,7 @@ void walk_rect(const RenderState& st, const Rectangle& r, Band band, Draw&& draw
 void draw_fill_rect(const RdramView& mem, const RenderState& st, const Rectangle& r, Band band) {
     SpanAttributes attrs;  // no shade; depth, when tested, comes from the primitive depth
     if (st.modes.cycle_type < kCopy) {
-        const PrimitiveSpans spans(mem, st, attrs);
+        PrimitiveSpans spans(mem, st, attrs);
         walk_rect(st, r, band, [&](int32_t line, int32_t x0, int32_t x1, const LineCoverage& cov) {
             spans.draw(line, x0, x1, 0, &cov);
         });
@@ -132,7 +132,7 @@ void draw_texture_rect(const RdramView& mem, const RenderState& st, const Rectan
     a.perspective = st.modes.persp_tex_en;
     a.tile = r.tile;
     a.levels = 0;
-    const PrimitiveSpans spans(mem, st, a);
+    PrimitiveSpans spans(mem, st, a);
     walk_rect(st, r, band, [&](int32_t line, int32_t x0, int32_t x1, const LineCoverage& cov) {
         // Across a line the coordinate starts at the left edge itself, in quarter pixels.
         const int64_t dx = int64_t{x0} * 4 - int64_t{r.xh} * n, dy = line - base_y;

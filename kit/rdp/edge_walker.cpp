@@ -147,10 +147,15 @@ inline void store_widened(int64_t* out, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(v, sign));
 }
 
+// How a line's pixels are found (see span_of_samples): by the walk, those with any sample inside
+// (anti-aliased) or those whose sample point lies inside (neither anti-aliased nor fill mode, nor an
+// 8-bit image, which draws a line without pixels too); or after it, from the coverage.
+enum class LinePixels : uint8_t { kFromCoverage, kAnySamples, kSamplePoint };
+
 // What the walk works out of one line besides its coverage.
 struct WalkedLine {
-    unsigned valid;           // bit k: sub-scanline k holds edges
-    int32_t any_x0, any_x1;   // with AnySamples: the pixels with a sample inside (see span_of_samples)
+    unsigned valid;    // bit k: sub-scanline k holds edges
+    int32_t x0, x1;    // the pixels the walk finds, but with LinePixels::kFromCoverage
 };
 
 // A triangle's edges on the four sub-scanlines of a line, one lane each (SSE2, 32 bits a lane).
@@ -200,11 +205,13 @@ struct LineEdges {
     // The line whose first sub-scanline is s0, its sub-scanlines k_first <= k < k_end inside the
     // triangle and the scissor's y range: sets the coverage's sample positions' pixels and whole
     // pixels, and its edges where they are kept (as line_span's sample_bounds would), and `line`
-    // (its pixels with any sample inside with AnySamples: a walk without them holds fewer values).
+    // (its pixels as `Pixels` says: a walk that leaves them to the coverage holds fewer values).
+    // False for a line the sample point leaves without pixels, found before anything is stored: a
+    // fifth of the race-like frame's lines walked.
     // Without Clip the triangle's edges lie inside the scissor's x range on every sub-scanline
     // walked (see edges_stay_inside), which then neither clips them nor leaves any out.
-    template <bool AnySamples, bool Clip>
-    [[gnu::always_inline]] void walk(int32_t s0, int32_t k_first, int32_t k_end, LineCoverage& cov,
+    template <LinePixels Pixels, bool Clip>
+    [[gnu::always_inline]] bool walk(int32_t s0, int32_t k_first, int32_t k_end, LineCoverage& cov,
                                      WalkedLine& line) const {
         const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
         auto select = [](__m128i mask, __m128i a, __m128i b) {
@@ -231,26 +238,33 @@ struct LineEdges {
         const __m128i keep = _mm_and_si128(valid, _mm_set1_epi32(~1));
         left = _mm_and_si128(left, keep);
         right = _mm_and_si128(right, keep);
-        if (keep_edges) {
-            store_widened(cov.left, left);
-            store_widened(cov.right, right);
-        }
         // Sample position i of sub-scanline k lies (k & 1) quarters and i halves of a pixel right.
         const __m128i offset0 = _mm_setr_epi32(0, 0x4000, 0, 0x4000), half = _mm_set1_epi32(0x8000);
         const __m128i round_up = _mm_set1_epi32(0xFFFF);
         auto pixels = [&](__m128i edge, __m128i offset) {
             return _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(edge, offset), round_up), 16);
         };
+        const __m128i first0 = pixels(left, offset0), end0 = pixels(right, offset0);
+        if constexpr (Pixels == LinePixels::kSamplePoint) {
+            // The sample point is sub-scanline 0's first sample position (a sub-scanline left out
+            // holds no edges, its first pixels at their ends).
+            line.x0 = _mm_cvtsi128_si32(first0);
+            line.x1 = _mm_cvtsi128_si32(end0);
+            if (line.x0 >= line.x1) return false;
+        }
+        if (keep_edges) {
+            store_widened(cov.left, left);
+            store_widened(cov.right, right);
+        }
         auto store_samples = [](int32_t* out, __m128i at0, __m128i at1) {
             _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(at0, at1));
             _mm_store_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi32(at0, at1));
         };
         const __m128i offset1 = _mm_add_epi32(offset0, half);
-        const __m128i first0 = pixels(left, offset0), end1 = pixels(right, offset1);
-        const __m128i first1 = pixels(left, offset1), end0 = pixels(right, offset0);
+        const __m128i first1 = pixels(left, offset1), end1 = pixels(right, offset1);
         store_samples(cov.first, first0, first1);
         store_samples(cov.end, end0, end1);
-        if constexpr (AnySamples) any_sample_pixels(first0, first1, end0, end1, line);
+        if constexpr (Pixels == LinePixels::kAnySamples) any_sample_pixels(first0, first1, end0, end1, line);
         const unsigned inside = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(valid)));
         line.valid = inside;
         // The whole pixels (see whole_pixels): from the rightmost of the sub-scanlines' first
@@ -267,6 +281,7 @@ struct LineEdges {
         } else {
             cov.full_x0 = cov.full_x1 = INT32_MIN;
         }
+        return true;
     }
 
     // The pixels with any of their eight samples inside, as span_of_samples finds them: from the
@@ -289,8 +304,8 @@ struct LineEdges {
         __m128i v = _mm_unpacklo_epi64(firsts, ends);
         v = _mm_max_epi16(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
         v = _mm_max_epi16(v, _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
-        line.any_x0 = -static_cast<int32_t>(static_cast<int16_t>(_mm_extract_epi16(v, 0)));
-        line.any_x1 = static_cast<int16_t>(_mm_extract_epi16(v, 4));
+        line.x0 = -static_cast<int32_t>(static_cast<int16_t>(_mm_extract_epi16(v, 0)));
+        line.x1 = static_cast<int16_t>(_mm_extract_epi16(v, 4));
     }
 };
 
@@ -588,8 +603,9 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     // by one-cycle LOD near a line's end; the other spans read the sample positions' pixels alone.
     const bool keep_edges = cycle_type == kFill || buffered_bytes || lod_line_ends;
     const LineEdges edges(t, qh, qm, ql, scale, clip_left, clip_right, keep_edges);
-    // An anti-aliased line's pixels are those with any sample inside, which the walk then finds.
-    auto walk_lines = [&]<bool AnySamples, bool Clip>() {
+    // Each of the walk's six forms inline: GCC otherwise leaves some out of line, and each triangle
+    // then builds their captures (some 80 instructions).
+    auto walk_lines = [&]<LinePixels Pixels, bool Clip>() __attribute__((always_inline)) {
         for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
             if (outside_field(scissor, line, scale)) continue;
 
@@ -602,13 +618,13 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             // pixel to draw (see span_of_samples).
             if (k_first > 0 && sample_point_only) continue;
             WalkedLine walked;
-            edges.walk<AnySamples, Clip>(s0, k_first, k_end, cov, walked);
+            if (!edges.walk<Pixels, Clip>(s0, k_first, k_end, cov, walked)) continue;
             const unsigned valid = walked.valid;
             int64_t x0, x1;
             bool spanned;
-            if constexpr (AnySamples) {
-                x0 = walked.any_x0;
-                x1 = walked.any_x1;
+            if constexpr (Pixels != LinePixels::kFromCoverage) {
+                x0 = walked.x0;
+                x1 = walked.x1;
                 spanned = x0 < x1;
             } else {
                 spanned = span_of_samples(cycle_type, antialias, valid, cov, x0, x1);
@@ -633,14 +649,19 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     const bool clip = !edges_stay_inside(t, qh, qm, ql, s_first, s_end, clip_left, clip_right);
     if (cycle_type != kFill && antialias) {
         if (clip)
-            walk_lines.template operator()<true, true>();
+            walk_lines.template operator()<LinePixels::kAnySamples, true>();
         else
-            walk_lines.template operator()<true, false>();
+            walk_lines.template operator()<LinePixels::kAnySamples, false>();
+    } else if (sample_point_only) {
+        if (clip)
+            walk_lines.template operator()<LinePixels::kSamplePoint, true>();
+        else
+            walk_lines.template operator()<LinePixels::kSamplePoint, false>();
     } else {
         if (clip)
-            walk_lines.template operator()<false, true>();
+            walk_lines.template operator()<LinePixels::kFromCoverage, true>();
         else
-            walk_lines.template operator()<false, false>();
+            walk_lines.template operator()<LinePixels::kFromCoverage, false>();
     }
 }
 

@@ -1364,20 +1364,20 @@ template <bool TwoCycle>
 
 // draw_span's work, for one span or for a primitive's every span: inline in both, so that a lone
 // span (a rectangle's line) pays no more than before.
-// What a primitive's spans share: the span's shared part (the state's set-up among it), the
-// pixels' loop, and whether long runs of whole pixels are split off.
+// What a primitive's spans share besides the span's shared part (which plan_spans sets, in place:
+// a small triangle's copy of it cost a few dozen instructions): the pixels' loop, and whether long
+// runs of whole pixels are split off.
 struct PlannedSpans {
-    Span span;
     DrawPixels draw = nullptr;
     bool split_runs = false;
 };
-[[gnu::always_inline]] inline PlannedSpans plan_spans(const RdramView& mem, const RenderState& st,
+[[gnu::always_inline]] inline PlannedSpans plan_spans(Span& span, const RdramView& mem, const RenderState& st,
                                                       const SpanAttributes& attrs) {
     const OtherModes& m = st.modes;
     PlannedSpans plan;
-    plan.span.mem = &mem;
-    plan.span.st = &st;
-    plan.span.attrs = &attrs;
+    span.mem = &mem;
+    span.st = &st;
+    span.attrs = &attrs;
     if (m.cycle_type >= kCopy) return plan;
     // What the state implies for every span is worked out once per state and thread: the spans of a
     // small triangle are a few pixels long. The samplers keep the texels they read last: a TMEM
@@ -1385,8 +1385,8 @@ struct PlannedSpans {
     SpanSetup& setup = zrv::per_thread<SpanSetup>();
     if (setup.serial != st.serial || st.serial == 0 || !st.tmem_version || setup.tmem_version != *st.tmem_version)
         prepare_span_setup(st, setup);
-    plan.span.setup = &setup;
-    plan.span.dz = m.z_source_prim ? setup.prim_dz : attrs.depth ? round_depth_slope(attrs.depth_slope) : 1;
+    span.setup = &setup;
+    span.dz = m.z_source_prim ? setup.prim_dz : attrs.depth ? round_depth_slope(attrs.depth_slope) : 1;
     const bool textured = attrs.texture && setup.reads_texture;
     const bool depth = m.z_compare_en || m.z_update_en;
     const SpanTexels texels = !textured               ? SpanTexels::kAny
@@ -1449,8 +1449,7 @@ struct PlannedSpans {
 }  // namespace
 
 PrimitiveSpans::PrimitiveSpans(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs) {
-    const PlannedSpans plan = plan_spans(mem, st, attrs);
-    span_ = plan.span;
+    const PlannedSpans plan = plan_spans(span_, mem, st, attrs);
     draw_ = plan.draw;
     split_runs_ = plan.split_runs;
     straight_below_ = !draw_ ? 0 : split_runs_ ? kLeastPlainRun : INT32_MAX;
@@ -1469,13 +1468,14 @@ void use_general_pixel_loop(bool on) { general_pixel_loop_only.store(on, std::me
 
 void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x0, int32_t x1,
                const SpanAttributes& attrs, int64_t dx16, const LineCoverage* coverage) {
-    PlannedSpans plan = plan_spans(mem, st, attrs);
-    plan.span.y = y;
-    plan.span.x0 = x0;
-    plan.span.x1 = x1;
-    plan.span.dx16 = dx16;
-    plan.span.coverage = coverage;
-    draw_planned_span(plan.span, plan.draw, plan.split_runs);
+    Span span;
+    const PlannedSpans plan = plan_spans(span, mem, st, attrs);
+    span.y = y;
+    span.x0 = x0;
+    span.x1 = x1;
+    span.dx16 = dx16;
+    span.coverage = coverage;
+    draw_planned_span(span, plan.draw, plan.split_runs);
 }
 
 }  // namespace rdp

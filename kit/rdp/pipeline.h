@@ -440,8 +440,9 @@ void draw_span(const RdramView& mem, const RenderState& st, int32_t y, int32_t x
 // a few pixels each. The attributes' starts may change between spans, their flags may not.
 struct SpanSetup;
 // One span as its pixels' loop takes it, by address: what the primitive's spans share, set once,
-// and the line, pixels and coverage each span sets. (Nine arguments, four of them on the stack,
-// cost the walker's call and the loop's entry a dozen instructions more a span.)
+// and the line, pixels and coverage each span sets. (Nine arguments put four on the stack under
+// the System V convention and five under Windows'; measured on Linux the record saves the walker's
+// call three instructions a span and costs the loop's entry four loads, about even.)
 struct Span {
     const RdramView* mem = nullptr;
     const RenderState* st = nullptr;

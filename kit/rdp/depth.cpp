@@ -51,9 +51,10 @@ uint32_t primitive_depth_slope(uint32_t dz) {
 }
 
 // The compare. Two depths are coplanar when they differ by at most the larger of the two slopes
-// (whole units, eight 18-bit steps each). Memory's counts twice the slope its code stores where
-// its stored depth's exponent is 0 to 2 (below 0x38000), and as stored from exponent 3 on: behind
-// a surface at 0x30000 stored with slope 0x400 a decal 0x500 units away passes; at 0x38000, not.
+// (whole units, eight 18-bit steps each), taken by their codes (the slopes' log2). Memory's counts
+// twice the slope its code stores where its stored depth's exponent is 0 to 2 (below 0x38000), and
+// as stored from exponent 3 on: behind a surface at 0x30000 stored with slope 0x400 a decal 0x500
+// units away passes; at 0x38000, not.
 // `overflow` says the pixel's samples and memory's coverage together overflow a whole pixel: the
 // pixel then lies over a finished surface rather than completing the one in memory.
 // - Opaque and interpenetrating: over a finished surface a pixel passes only when strictly nearer;
@@ -64,14 +65,16 @@ uint32_t primitive_depth_slope(uint32_t dz) {
 // - Decal: passes when coplanar.
 // Memory's surface is hidden (its coverage no longer counts) when the new one lies in front of it
 // by more than the slope; the largest depth, where nothing was drawn, is no exception.
-DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem,
+DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t code_new, uint32_t z_mem, uint32_t code_mem,
                           uint32_t coverage, bool overflow) {
-    const uint32_t dz_memory = dz_mem << (z_mem < kExponents[3].base ? 1 : 0);
-    const uint32_t dz_max = std::max(dz_new, dz_memory) << 3;
+    const uint32_t code_memory = code_mem + (z_mem < kExponents[3].base ? 1 : 0);
+    // (At most 16, eight of its units 2^19: the sums below stay within 32 bits.)
+    const uint32_t code_max = std::max(code_new, code_memory);
+    const uint32_t dz_max = 8u << code_max;
     const bool max_z = z_mem >= 0x3FFFF;
     const bool front = z_new < z_mem;
-    const bool nearer = z_new <= uint64_t{z_mem} + dz_max;
-    const bool farther = uint64_t{z_new} + dz_max >= z_mem;
+    const bool nearer = z_new <= z_mem + dz_max;
+    const bool farther = z_new + dz_max >= z_mem;
     DepthResult r;
     r.coverage = coverage;
     r.memory_hidden = !farther;
@@ -89,7 +92,7 @@ DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint3
             // In front within the slope, over a finished surface: the coverage is scaled by how
             // far in front it lies, counted in whole slopes as both depths' bits above the
             // slope's differ (eighths of it, the count kept to four bits).
-            const uint32_t shift = depth_slope_code(dz_max >> 3);
+            const uint32_t shift = std::min(code_max, kMaxDepthSlopeCode);
             const uint32_t ahead = ((z_mem >> shift) - (z_new >> shift)) & 0xF;
             r.coverage = ((ahead * coverage) >> 3) & 0xF;
             r.pass = true;

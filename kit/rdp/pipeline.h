@@ -540,22 +540,24 @@ struct DepthResult {
     bool memory_hidden = false;  // the stored surface lies behind: its coverage no longer counts
     uint32_t coverage = 0;       // the pixel's samples after the test (interpenetration scales them)
 };
-// `coverage` is the pixel's number of samples, 1 .. 8; `overflow` whether they and memory's coverage
-// together overflow a whole pixel.
-DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t dz_new, uint32_t z_mem, uint32_t dz_mem,
+// The slopes by their codes (depth_slope_code of the pixel's, as stored of memory's). `coverage` is
+// the pixel's number of samples, 1 .. 8; `overflow` whether they and memory's coverage together
+// overflow a whole pixel.
+DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t code_new, uint32_t z_mem, uint32_t code_mem,
                           uint32_t coverage, bool overflow);
 // A depth pixel: the compressed depth above the slope code's top two bits, its low two in the
-// hidden bits. Through a checked view or one a span's loop checked once (RdramInside).
+// hidden bits; the depth comes back, and the code in `code` (as the compare takes it: no bit scan
+// recovers it from a power of two). Through a checked view or one a span's loop checked once
+// (RdramInside).
 template <class Memory>
-inline uint32_t read_depth(const Memory& mem, uint32_t addr, uint32_t& dz) {
+inline uint32_t read_depth(const Memory& mem, uint32_t addr, uint32_t& code) {
     const uint16_t word = mem.load16(addr);
-    const uint32_t code = ((word & 3u) << 2) | mem.load_hidden(addr);
-    dz = 1u << code;
+    code = ((word & 3u) << 2) | mem.load_hidden(addr);
     return decompress_depth(static_cast<uint16_t>(word >> 2));
 }
+// `code`: the slope's (see depth_slope_code), as a span works it out once.
 template <class Memory>
-inline void write_depth(const Memory& mem, uint32_t addr, uint32_t z18, uint32_t dz) {
-    const uint32_t code = depth_slope_code(dz);
+inline void write_depth(const Memory& mem, uint32_t addr, uint32_t z18, uint32_t code) {
     mem.store16(addr, static_cast<uint16_t>((uint32_t{compress_depth(z18)} << 2) | (code >> 2)));
     mem.store_hidden(addr, static_cast<uint8_t>(code & 3));
 }

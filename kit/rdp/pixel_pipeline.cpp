@@ -34,6 +34,26 @@ constexpr int32_t kMaxCoverageShift = 4;
 int32_t coverage_shift_alone(int32_t code) {
     return std::min(kMaxCoverageShift, static_cast<int32_t>(kMaxDepthSlopeCode) - code);
 }
+// With the compare, by how far the pixel's slope code and memory's differ, each way: the pixel's
+// weight shifts by how far its code lies above memory's, memory's by how far below.
+struct CoverageShifts {
+    uint8_t a, b;
+};
+constexpr uint32_t kSlopeCodes = kMaxDepthSlopeCode + 1;
+struct CoverageShiftTable {
+    CoverageShifts by_codes[kSlopeCodes][kSlopeCodes];  // [the pixel's code][memory's]
+    constexpr CoverageShiftTable() : by_codes() {
+        for (uint32_t pixel = 0; pixel < kSlopeCodes; ++pixel)
+            for (uint32_t memory = 0; memory < kSlopeCodes; ++memory) {
+                const int32_t above = static_cast<int32_t>(pixel) - static_cast<int32_t>(memory);
+                by_codes[pixel][memory] = {static_cast<uint8_t>(std::clamp(above, 0, kMaxCoverageShift)),
+                                           static_cast<uint8_t>(std::clamp(-above, 0, kMaxCoverageShift))};
+            }
+    }
+};
+inline constexpr CoverageShiftTable kCoverageShifts{};
+// A span's pixels, of slope code `code`, read theirs by memory's code.
+const CoverageShifts* coverage_shifts(int32_t code) { return kCoverageShifts.by_codes[code]; }
 
 // SET_PRIM_DEPTH's depth is the 15 bits above the 18-bit depth's lowest three.
 constexpr uint32_t kPrimDepthMask = 0x7FFF;
@@ -60,17 +80,18 @@ int32_t sampled_shade_channel(int64_t v, int32_t step, int32_t step_y, int qx, i
 // the shade, the steps to 22 bits). With one bit more kept, past 0x3FFFF (that bit set alone) it
 // is the farthest depth; with the top bit set as well it went below zero, 0. A depth far outside
 // either way wraps into the other.
+// `step` and `step_y` are the attribute's steps so cut (depth_step), as a span works them out once.
+int32_t depth_step(int32_t step) { return sign_extend_bits(step >> 10, 22); }
 uint32_t depth_at(int64_t v, int32_t step, int32_t step_y, int qx, int qy) {
     int32_t z = (low32(v) >> 10) & 0x3FFFFF;
     if (qx | qy)
-        z = ((z << 2) + qx * sign_extend_bits(step >> 10, 22) + qy * sign_extend_bits(step_y >> 10, 22)) >> 5;
+        z = ((z << 2) + qx * step + qy * step_y) >> 5;
     else
         z >>= 3;
-    switch ((z >> 17) & 3) {
-    case 2: return 0x3FFFF;
-    case 3: return 0;
-    default: return static_cast<uint32_t>(z) & 0x3FFFF;
-    }
+    // Most depths lie inside (the bit past the 18 clear): one test for them.
+    constexpr int32_t kPast = 1 << 18, kBelowZero = 1 << 17;
+    if (!(z & kPast)) [[likely]] return static_cast<uint32_t>(z) & 0x3FFFF;
+    return z & kBelowZero ? 0 : 0x3FFFF;
 }
 
 // Texels 0 and 1 where a tile holds YUV texels. A cycle whose bi_lerp bit is 0 converts its texel
@@ -793,34 +814,64 @@ struct SpanStages {
         int32_t shift_a = 0, shift_b = 0;
         bool memory_hidden = false;
     };
-    bool depth_test(int32_t x, int64_t z, int qx, int qy, bool overflow, uint32_t& samples, PixelDepth& d) const {
-        return depth_test(zmem, x, z, qx, qy, overflow, samples, d);
-    }
-    // The same through `depth_mem`, the depth image's view (see RdramInside).
-    template <class Memory>
-    bool depth_test(const Memory& depth_mem, int32_t x, int64_t z, int qx, int qy, bool overflow, uint32_t& samples,
-                    PixelDepth& d) const {
-        d.shift_b = coverage_shift_alone(code_new);
-        if constexpr (Depth) {
-            d.addr = (st.z_addr & ~1u) + static_cast<uint32_t>((static_cast<uint64_t>(y) * img.width + x) * 2);
-            d.z = m.z_source_prim ? (uint32_t{st.prim_z} & kPrimDepthMask) << kPrimDepthShift
-                                  : depth_at(z, low32(attrs.step[4]), low32(attrs.step_y[4]), qx, qy);
-            if (m.z_compare_en) {
-                uint32_t dz_mem = 0;
-                uint32_t z_mem = read_depth(depth_mem, d.addr, dz_mem);
-                DepthResult r = depth_compare(m.z_mode, d.z, dz_new, z_mem, dz_mem, samples, overflow);
-                if (!r.pass) return false;
-                const int32_t code_mem = static_cast<int32_t>(depth_slope_code(dz_mem));
-                d.shift_a = std::clamp(code_new - code_mem, 0, kMaxCoverageShift);
-                d.shift_b = std::clamp(code_mem - code_new, 0, kMaxCoverageShift);
-                d.memory_hidden = r.memory_hidden;
-                samples = r.coverage;
-                // Interpenetration can leave none: without anti-aliasing the pixel's sample point
-                // still draws it.
-                if (samples == 0 && m.antialias_en) return false;
+    // What the stage shares across a span, worked out once: a loop keeps it as its own (so that
+    // no write to memory makes it read the state again for each pixel).
+    struct SpanDepth {
+        uint32_t row_addr;             // the depth image's line
+        uint32_t prim_z;               // the primitive's depth, where the pixels take it
+        int32_t step, step_y;          // see depth_at
+        uint32_t code_new;             // the pixel's slope code
+        const CoverageShifts* shifts;  // by memory's slope code, against the pixel's
+        int32_t shift_alone;
+        uint8_t z_mode;
+        bool source_prim, compare, update, antialias;
+
+        // Pixel x through `depth_mem`, the depth image's view (see RdramInside).
+        template <class Memory>
+        bool test(const Memory& depth_mem, int32_t x, int64_t z, int qx, int qy, bool overflow, uint32_t& samples,
+                  PixelDepth& d) const {
+            d.shift_b = shift_alone;
+            if constexpr (Depth) {
+                d.addr = row_addr + static_cast<uint32_t>(x) * 2;
+                d.z = source_prim ? prim_z : depth_at(z, step, step_y, qx, qy);
+                if (compare) {
+                    uint32_t code_mem = 0;
+                    const uint32_t z_mem = read_depth(depth_mem, d.addr, code_mem);
+                    const DepthResult r = depth_compare(z_mode, d.z, code_new, z_mem, code_mem, samples, overflow);
+                    if (!r.pass) return false;
+                    d.shift_a = shifts[code_mem].a;
+                    d.shift_b = shifts[code_mem].b;
+                    d.memory_hidden = r.memory_hidden;
+                    samples = r.coverage;
+                    // Interpenetration can leave none: without anti-aliasing the pixel's sample point
+                    // still draws it.
+                    if (samples == 0 && antialias) return false;
+                }
             }
+            return true;
         }
-        return true;
+        template <class Memory>
+        void write(const Memory& depth_mem, const PixelDepth& d) const {
+            if (Depth && update) write_depth(depth_mem, d.addr, d.z, code_new);
+        }
+    };
+    SpanDepth span_depth() const {
+        SpanDepth d{};
+        d.shift_alone = coverage_shift_alone(code_new);
+        d.code_new = static_cast<uint32_t>(code_new);
+        d.shifts = coverage_shifts(code_new);
+        if constexpr (Depth) {
+            d.row_addr = (st.z_addr & ~1u) + static_cast<uint32_t>(static_cast<uint64_t>(y) * img.width * 2);
+            d.prim_z = (uint32_t{st.prim_z} & kPrimDepthMask) << kPrimDepthShift;
+            d.step = depth_step(low32(attrs.step[4]));
+            d.step_y = depth_step(low32(attrs.step_y[4]));
+            d.z_mode = m.z_mode;
+            d.source_prim = m.z_source_prim;
+            d.compare = m.z_compare_en;
+            d.update = m.z_update_en;
+            d.antialias = m.antialias_en;
+        }
+        return d;
     }
 
     // The blender's output for a pixel of combined colour `c` at `addr`.
@@ -882,6 +933,7 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_each_pixel(Stages& s, int32_t x0, int32_
     const bool compare_next = s.compare_next();
     typename Stages::KeptCombined kept;
     const LineCoverage* counted = s.counted(coverage);
+    const typename Stages::SpanDepth span_depth = s.span_depth();
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) s.step(v, tex);
         // A partly covered pixel takes its shade and depth at its first covered sample; its
@@ -916,7 +968,7 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_each_pixel(Stages& s, int32_t x0, int32_
         // pixel then lies over another surface rather than completing memory's.
         const bool overflow = memory_cvg + samples > 7;
         typename Stages::PixelDepth depth;
-        if (!s.depth_test(x, v[4], qx, qy, overflow, samples, depth)) continue;
+        if (!span_depth.test(s.zmem, x, v[4], qx, qy, overflow, samples, depth)) continue;
         // Anti-aliasing draws a pixel over a hidden surface as if memory held no coverage; without
         // it the coverage stored still adds memory's.
         if (depth.memory_hidden && s.antialias) memory_cvg = 0;
@@ -930,7 +982,7 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_each_pixel(Stages& s, int32_t x0, int32_
             const Color out = s.blend(k.c, addr, alpha_dither, depth.shift_a, depth.shift_b, blend);
             write_color(mem, st, addr, x, s.dither_y, out, new_cvg, bytes);
         }
-        if (Stages::kDepth && m.z_update_en) write_depth(s.zmem, depth.addr, depth.z, s.dz_new);
+        span_depth.write(s.zmem, depth);
     }
 }
 
@@ -1033,6 +1085,7 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
     const int8_t* alpha_dither_row = setup.alpha_dither_rows[s.dither_y & 3];
     const int8_t* dither_row = setup.dither_rows[s.dither_y & 3];
     const uint32_t bytes = pixel_bytes(img);
+    const typename Stages::SpanDepth span_depth = s.span_depth();
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) s.step(v, tex);
         uint32_t samples;
@@ -1064,7 +1117,7 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
         uint32_t memory_cvg = image_read ? stored : 7;
         const bool overflow = memory_cvg + samples > 7;
         typename Stages::PixelDepth depth;
-        if (!s.depth_test(zmem, x, v[4], qx, qy, overflow, samples, depth)) continue;
+        if (!span_depth.test(zmem, x, v[4], qx, qy, overflow, samples, depth)) continue;
         if (antialias && depth.memory_hidden) memory_cvg = 0;
         const Blend blend = force_blend                                       ? Blend::kForced
                             : antialias && !overflow && !depth.memory_hidden ? Blend::kAntialias
@@ -1073,7 +1126,7 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
         if (color_on_cvg && !overflow) {
             // Short of a whole pixel, colour on coverage keeps memory's colour: the coverage alone changes.
             write_coverage(s.mem, img, addr, new_cvg);
-            if (Stages::kDepth && m.z_update_en) write_depth(zmem, depth.addr, depth.z, s.dz_new);
+            span_depth.write(zmem, depth);
             continue;
         }
         // The blender, as SpanStages::blend runs it: the first cycle of two forced, the last by its
@@ -1097,7 +1150,7 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
         const int32_t dither = noise_dither ? dither_value(2, x, s.dither_y) : dither_row[x & 3];
         // Every colour here lies in 0 .. 255: the combiner's clamped, the blender's 8 bits, memory's.
         write_wide_color<true>(mem, img, addr, dither, out, new_cvg);
-        if (Stages::kDepth && m.z_update_en) write_depth(zmem, depth.addr, depth.z, s.dz_new);
+        span_depth.write(zmem, depth);
     }
 }
 // Where the span's colour and depth addresses all step along the line inside the memory; otherwise

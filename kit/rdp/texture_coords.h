@@ -37,16 +37,26 @@ constexpr int32_t kReciprocalPoints[(1 << kPointBits) + 1] = {
     11651, 11523, 11398, 11275, 11155, 11038, 10923, 10810, 10700, 10592, 10486, 10382, 10280,
     10180, 10082, 9986,  9892,  9800,  9709,  9620,  9533,  9447,  9362,  9279,  9198,  9118,
     9039,  8962,  8886,  8812,  8738,  8666,  8595,  8525,  8456,  8389,  8322,  8257,  8192};
-// Every normalised w's reciprocal, worked out so once: a pixel then reads it.
+// The reciprocal of a normalised w.
+constexpr int32_t normalised_reciprocal(int32_t normalised) {
+    const int point = (normalised >> kStepBits) & ((1 << kPointBits) - 1);
+    const int32_t fraction = normalised & ((1 << kStepBits) - 1);
+    const int32_t slope = kReciprocalPoints[point] - kReciprocalPoints[point + 1];
+    return kReciprocalPoints[point] - ((slope * fraction + (1 << kStepBits) - 1) >> kStepBits);
+}
+// The shift that normalises a whole part of w (1 .. 0x7FFF) into [0x4000, 0x8000).
+constexpr int normalising_shift(int32_t w_whole) {
+    return __builtin_clz(static_cast<uint32_t>(w_whole)) - __builtin_clz(uint32_t{kNormalisedTop});
+}
+constexpr int32_t kWholeParts = 0x8000;  // w's whole parts the divide takes are 1 .. 0x7FFF
+// Every whole part's reciprocal, read at its normalised w and shifted back by the normalising shift
+// (under 2^28), worked out so once: a pixel reads it by the whole part alone, with no bit scan.
 struct ReciprocalTable {
-    uint16_t value[kNormalisedTop];
-    constexpr ReciprocalTable() : value() {
-        for (int32_t i = 0; i < kNormalisedTop; ++i) {
-            const int32_t normalised = kNormalisedTop + i;
-            const int point = (normalised >> kStepBits) & ((1 << kPointBits) - 1);
-            const int32_t fraction = normalised & ((1 << kStepBits) - 1);
-            const int32_t slope = kReciprocalPoints[point] - kReciprocalPoints[point + 1];
-            value[i] = static_cast<uint16_t>(kReciprocalPoints[point] - ((slope * fraction + (1 << kStepBits) - 1) >> kStepBits));
+    uint32_t scaled[kWholeParts];
+    constexpr ReciprocalTable() : scaled() {
+        for (int32_t w = 1; w < kWholeParts; ++w) {
+            const int shift = normalising_shift(w);
+            scaled[w] = static_cast<uint32_t>(normalised_reciprocal(w << shift)) << shift;
         }
     }
 };
@@ -77,10 +87,8 @@ inline TexCoord texture_coord(bool perspective, int64_t s, int64_t t, int64_t w)
     if (!perspective) return TexCoord{coords::saturate(s >> 16), coords::saturate(t >> 16)};
     const int64_t w_whole = whole_part(w);
     if (w_whole <= 0) return TexCoord{static_cast<int32_t>(kQuotientMax), static_cast<int32_t>(kQuotientMax)};
-    const int shift = __builtin_clz(static_cast<uint32_t>(w_whole)) - __builtin_clz(uint32_t{kNormalisedTop});
-    const int32_t normalised = static_cast<int32_t>(w_whole) << shift;
-    // (Under 2^28, shifted: s's 16 bits times it fit in 64.)
-    const int64_t scaled = int64_t{kReciprocals.value[normalised - kNormalisedTop]} << shift;
+    // (Under 2^28: s's 16 bits times it fit in 64.)
+    const int64_t scaled = int64_t{kReciprocals.scaled[w_whole]};
     auto divide = [&](int64_t v) {
         const int64_t quotient = (whole_part(v) * scaled) >> kQuotientShift;
         return static_cast<int32_t>(std::clamp(quotient, kQuotientMin, kQuotientMax));

@@ -202,10 +202,24 @@ constexpr SpanTexels span_texels_of(TexelKind kind, uint8_t index_size, bool bil
 enum class MemoryBlend : uint8_t { kAny, kCoverageWeighed, kOverMemory, kOpaque };
 
 // The combiner's equation as a lean or memory span's loop works it out (see draw_lean_pixels,
-// draw_memory_pixels): through the plans, or texel 0 times shade in every channel (one-cycle mode's
-// cycle; in two-cycle mode the first cycle, the second passing its result on), from the pixel's
-// own values.
-enum class LeanEquation : uint8_t { kPlanned, kTexelTimesShade };
+// draw_memory_pixels): through the plans, or as a product in every channel (one-cycle mode's cycle;
+// in two-cycle mode the first cycle, the second passing its result on), from the pixel's own values
+// (see ProductTerms): texel 0 times shade, texel 0 alone, texel 0 times the primitive colour, shade
+// alone, ...
+enum class LeanEquation : uint8_t { kPlanned, kProduct };
+
+// A combiner cycle that works out V x F in every channel, rounded: (A - B) x C + D with B and D zero
+// (A and C the two), or with A and B one input (D and one, 256). V is texel 0 in a textured span,
+// the shade or one in an untextured one; F is the shade, or a constant of the state (0 .. 255) in
+// every channel. The shade and texel 0, where the loop is made for its texels, lie in 0 .. 255 as
+// well: the product, rounded, needs no clamp then. (The kinds are the same in every channel: a
+// choice per channel cost the products of texel 0 and shade more than the plans they replace.)
+enum class ProductInput : uint8_t { kTexel0, kShade, kOne };
+struct ProductTerms {
+    ProductInput v = ProductInput::kOne;
+    bool factor_is_shade = false;
+    Color factor;  // F, where it is a constant
+};
 
 // The per-state part of drawing a span; the combiner's plans point into `in`, which every span
 // drawn by the thread reuses.
@@ -241,6 +255,7 @@ struct SpanSetup {
     MemoryBlend memory_blend = MemoryBlend::kAny;
     bool first_cycle_alone = false;  // two-cycle mode's first blender cycle reads no memory
     LeanEquation lean_equation = LeanEquation::kPlanned;
+    ProductTerms product;  // with LeanEquation::kProduct
     // The colour dither by dither row and column, -1 for none; noise is drawn per pixel instead.
     int8_t dither_rows[4][4] = {};
     // The alpha dither by dither row and column, where it is not noise (none: 0).
@@ -342,25 +357,83 @@ MemoryBlend memory_blend(const RenderState& st, const SpanSetup& setup) {
     return MemoryBlend::kAny;
 }
 
-// The equation a lean or memory span's loop works out (see LeanEquation). Texel 0 times shade: A texel 0,
-// B zero, C shade and D zero for colour and alpha alike; the second of two cycles passing the first's
-// result: A and B one input, D the combined colour and alpha. Its texel 0 is the pixel's own (the
-// texture unit fetches no texel 1 and reads no next pixel's).
-LeanEquation lean_equation(const RenderState& st, const SpanSetup& setup) {
-    constexpr uint8_t kTexel0 = 1, kShade = 4, kCombined = 0, kRgbZeroB = 8, kRgbZeroD = 7, kAlphaZero = 7;
-    auto texel_times_shade = [&](const CombinerCycle& c) {
-        return c.rgb_a == kTexel0 && c.rgb_b >= kRgbZeroB && c.rgb_c == kShade && c.rgb_d >= kRgbZeroD &&
-               c.alpha_a == kTexel0 && c.alpha_b == kAlphaZero && c.alpha_c == kShade && c.alpha_d == kAlphaZero;
-    };
+// Whether a combiner input is one of the pixel's own (`pixel`) rather than a constant of the state.
+bool pixel_input(const CombinerInputs& pixel, const int32_t* input) {
+    const char* p = reinterpret_cast<const char*>(input);
+    const char* start = reinterpret_cast<const char*>(&pixel);
+    return p >= start && p < start + sizeof(CombinerInputs);
+}
+
+// The two inputs of a channel of a cycle working out a product (see ProductTerms), false for any
+// other equation: a, b, c and d are its inputs, `passes` whether A and B are one input in each
+// channel of its group (the second then none: one).
+bool product_inputs(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, bool passes,
+                    const CombinerInputs& pixel, const int32_t*& first, const int32_t*& second) {
+    auto zero = [&](const int32_t* input) { return !pixel_input(pixel, input) && *input == 0; };
+    if (passes) {
+        first = d;
+        second = nullptr;  // one
+        return true;
+    }
+    first = a;
+    second = c;
+    return zero(b) && zero(d);
+}
+
+// The equation a lean or memory span's loop works out (see LeanEquation), and a product's terms. The
+// second of two cycles passing the first's result: A and B one input, D the combined colour and
+// alpha. Its texel 0 is the pixel's own (the texture unit fetches no texel 1 and reads no next
+// pixel's).
+LeanEquation lean_equation(const RenderState& st, SpanSetup& setup) {
     // (A lean span blending by force has a loop of its own, which runs the plans.)
     if (!(setup.lean || setup.memory) || setup.reads_texel1 || setup.reads_next_texel ||
         (setup.lean && st.modes.force_blend))
         return LeanEquation::kPlanned;
-    const bool fits = st.modes.cycle_type == kTwoCycle
-                          ? texel_times_shade(st.combine[0]) && setup.d_only[1] && st.combine[1].rgb_d == kCombined &&
-                                st.combine[1].alpha_d == kCombined
-                          : texel_times_shade(st.combine[1]);
-    return fits ? LeanEquation::kTexelTimesShade : LeanEquation::kPlanned;
+    const CombinerInputs& in = setup.in;
+    const bool two_cycle = st.modes.cycle_type == kTwoCycle;
+    if (two_cycle) {
+        const CombinerPlan& last = setup.plan[1];
+        const int32_t* combined[4] = {&in.combined.r, &in.combined.g, &in.combined.b, &in.combined.a};
+        bool passes = setup.d_only[1] && last.alpha[3] == combined[3];
+        for (int i = 0; i < 3; ++i) passes &= last.rgb[3][i] == combined[i];
+        if (!passes) return LeanEquation::kPlanned;
+    }
+    const CombinerPlan& p = setup.plan[two_cycle ? 0 : 1];
+    const int32_t* texel[4] = {&in.texel0.r, &in.texel0.g, &in.texel0.b, &in.texel0.a};
+    const int32_t* shade[4] = {&in.shade.r, &in.shade.g, &in.shade.b, &in.shade.a};
+    bool rgb_passes = true;
+    for (int i = 0; i < 3; ++i) rgb_passes &= p.rgb[0][i] == p.rgb[1][i];
+    const bool alpha_passes = p.alpha[0] == p.alpha[1];
+    ProductTerms t;
+    int32_t factor[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const int32_t *first, *second;
+        const bool fits = i < 3 ? product_inputs(p.rgb[0][i], p.rgb[1][i], p.rgb[2][i], p.rgb[3][i], rgb_passes, in, first, second)
+                                : product_inputs(p.alpha[0], p.alpha[1], p.alpha[2], p.alpha[3], alpha_passes, in, first, second);
+        if (!fits) return LeanEquation::kPlanned;
+        // V: texel 0, the shade, or one; F the other, the shade or a constant.
+        if (second == texel[i] || (second == shade[i] && first != texel[i])) std::swap(first, second);
+        ProductInput v;
+        if (first == texel[i]) v = ProductInput::kTexel0;
+        else if (first == shade[i]) v = ProductInput::kShade;
+        else if (!second) v = ProductInput::kOne, second = first;
+        else return LeanEquation::kPlanned;
+        const bool factor_is_shade = second == shade[i];
+        if (!factor_is_shade) {
+            if (!second || pixel_input(in, second) || *second < 0 || *second > 255) {
+                if (second || v == ProductInput::kOne) return LeanEquation::kPlanned;
+                factor[i] = 256;  // V alone
+            } else {
+                factor[i] = *second;
+            }
+        }
+        if (i > 0 && (v != t.v || factor_is_shade != t.factor_is_shade)) return LeanEquation::kPlanned;
+        t.v = v;
+        t.factor_is_shade = factor_is_shade;
+    }
+    t.factor = Color{factor[0], factor[1], factor[2], factor[3]};
+    setup.product = t;
+    return LeanEquation::kProduct;
 }
 
 // See use_general_pixel_loop (rdp.h): read once per state and thread, when its set-up is made.
@@ -554,8 +627,8 @@ struct SpanStages {
           dz_new(Lean ? 1 : span.dz), code_new(static_cast<int32_t>(depth_slope_code(dz_new))),
           ahead(attrs.right_to_left ? -1 : 1), x0(span.x0), dx16(span.dx16) {
         if constexpr (Texels == SpanTexels::kMipLevels) lod_plan = plan_lod(st, attrs);
-        // (Texel 0 times shade in a lean span reads none of them but the texel sampled below.)
-        if (!Lean || setup.lean_equation == LeanEquation::kPlanned) {
+        // (A product in a lean span reads none of them but the texel sampled below.)
+        if (!Lean || equation() == LeanEquation::kPlanned) {
             in.combined = in.texel0 = in.texel1 = in.shade = Color{};
             in.lod_frac = 0;
         }
@@ -676,13 +749,21 @@ struct SpanStages {
         return k;
     }
 
-    // Texel 0 times shade in every channel (see LeanEquation), from the pixel's own values, for pixel
-    // x with attributes `pv` and texture coordinates `pt` at its first covered sample `qx`, `qy`;
-    // sets `shade_alpha`, the pixel's shade alpha.
-    Color texel_times_shade(int32_t x, const int64_t* pv, const int64_t* pt, int qx, int qy, int32_t& shade_alpha) {
+    // The equation a lean or memory span's loop works out here: a product reading texel 0 without
+    // texture coordinates (sampled once for the span) is left to the plans where the span's pixels
+    // sample no texel, so that products of the shade and constants need no clamp.
+    LeanEquation equation() const {
+        const bool reads_texel = setup.product.v == ProductInput::kTexel0;
+        return Textured != reads_texel ? LeanEquation::kPlanned : setup.lean_equation;
+    }
+
+    // The combiner's product in every channel (see ProductTerms), from the pixel's own values, for
+    // pixel x with attributes `pv` and texture coordinates `pt` at its first covered sample `qx`,
+    // `qy`; sets `shade_alpha`, the pixel's shade alpha.
+    Color product(int32_t x, const int64_t* pv, const int64_t* pt, int qx, int qy, int32_t& shade_alpha) {
         Color shade{};
         if constexpr (Shade) shade = shade_at(pv, qx, qy);
-        Color texel = in.texel0;  // without coordinates: sampled once for the span
+        Color texel{};
         if constexpr (Textured && Texels == SpanTexels::kMipLevels) {
             level_texels(pt, x, false, in);
             texel = in.texel0;
@@ -692,15 +773,18 @@ struct SpanStages {
             sample_pixel(st, setup.samplers, attrs, pt, x, false, setup.yuv, in);
             texel = in.texel0;
         }
-        // Two-cycle mode's second cycle clamps the first's sum, as one-cycle mode's cycle does. A
-        // filtered texel lies in 0 .. 255, as the shade does: their product, rounded, needs no clamp.
+        const ProductTerms& p = setup.product;
+        Color v = texel;
+        if constexpr (!Textured) v = p.v == ProductInput::kShade ? shade : Color{256, 256, 256, 256};
+        const Color f = p.factor_is_shade ? shade : p.factor;
+        // Two-cycle mode's second cycle clamps the first's sum, as one-cycle mode's cycle does.
         auto times = [](int32_t t, int32_t sh) {
-            if constexpr (Textured && Texels != SpanTexels::kAny && Texels != SpanTexels::kMipLevels)
+            if constexpr (!Textured || (Texels != SpanTexels::kAny && Texels != SpanTexels::kMipLevels))
                 return (t * sh + 0x80) >> 8;
             return TwoCycle ? combiner_clamp(first_cycle_channel(t, 0, sh, 0)) : combine_channel(t, 0, sh, 0);
         };
         shade_alpha = shade.a;
-        return Color{times(texel.r, shade.r), times(texel.g, shade.g), times(texel.b, shade.b), times(texel.a, shade.a)};
+        return Color{times(v.r, f.r), times(v.g, f.g), times(v.b, f.b), times(v.a, f.a)};
     }
 
     // The combiner's colour by `Equation` (see LeanEquation); sets `shade_alpha`, the pixel's shade alpha.
@@ -711,7 +795,7 @@ struct SpanStages {
             shade_alpha = in.shade.a;
             return k;
         } else {
-            Combined k{texel_times_shade(x, pv, pt, qx, qy, shade_alpha)};
+            Combined k{product(x, pv, pt, qx, qy, shade_alpha)};
             k.compare_a = k.c.a;
             return k;
         }
@@ -1048,8 +1132,8 @@ template <class Stages>
 void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
     if (s.m.force_blend)
         draw_lean_pixels<LeanEquation::kPlanned, true>(s, x0, x1, coverage);
-    else if (s.setup.lean_equation == LeanEquation::kTexelTimesShade)
-        draw_lean_pixels<LeanEquation::kTexelTimesShade, false>(s, x0, x1, coverage);
+    else if (s.equation() == LeanEquation::kProduct)
+        draw_lean_pixels<LeanEquation::kProduct, false>(s, x0, x1, coverage);
     else
         draw_lean_pixels<LeanEquation::kPlanned, false>(s, x0, x1, coverage);
 }
@@ -1172,8 +1256,8 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
     const RdramInside mem{s.mem}, zmem{s.zmem};
     // The common blends with either equation; any other the planned way.
     auto by_equation = [&]<MemoryBlend Kind>() {
-        if (s.setup.lean_equation == LeanEquation::kTexelTimesShade)
-            draw_memory_pixels<Kind, LeanEquation::kTexelTimesShade>(s, x0, x1, coverage, mem, zmem, first);
+        if (s.equation() == LeanEquation::kProduct)
+            draw_memory_pixels<Kind, LeanEquation::kProduct>(s, x0, x1, coverage, mem, zmem, first);
         else
             draw_memory_pixels<Kind, LeanEquation::kPlanned>(s, x0, x1, coverage, mem, zmem, first);
     };

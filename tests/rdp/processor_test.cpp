@@ -213,8 +213,8 @@ TEST(RdpPixelLoops, LeanSpansLeaveTheBytesOfTheGeneralLoop) {
 // States whose pixels read memory, anti-alias or test depth, each over the last's drawing: anti-
 // aliased opaque surfaces (one cycle, and two with fog first), forced blends with memory, the depth
 // modes with coverage clamped, wrapped, zapped and saved, the alpha compare, the primitive's depth,
-// the dithers, translucent surfaces' colour on coverage, edges cut out by coverage times alpha.
-// Shaded, depth-tested triangles with random alpha over a 16- or 32-bit image and its depth image.
+// the dithers, translucent surfaces' colour on coverage, edges cut out by coverage times alpha;
+// some again with other combiners. Shaded, depth-tested triangles with random alpha over a 16- or 32-bit image and its depth image.
 CommandList memory_states_list(uint32_t seed, uint32_t size) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> px(-10, 170), py(-10, 130), col(0, 255), zz(0, 30000);
@@ -262,10 +262,25 @@ CommandList memory_states_list(uint32_t seed, uint32_t size) {
     for (Modes* m : {&states[10], &states[11]})  // translucent: colour on coverage, wrapped
         m->color_on_cvg = true, m->alpha_cvg_sel = false, m->cvg_dest = 1, m->z_mode = 2, m->z_update = false;
     states[12].cvg_x_alpha = states[12].alpha_compare = true;  // cut-out edges
+    auto vertex = [&] { return Vertex{px(rng), py(rng), col(rng), col(rng), col(rng), col(rng), zz(rng)}; };
     for (const Modes& m : states) {
         list.push_back(set_other_modes(m));
         list.push_back(set_combine(kShadeCycle, kShadeCycle));
-        auto vertex = [&] { return Vertex{px(rng), py(rng), col(rng), col(rng), col(rng), col(rng), zz(rng)}; };
+        for (int i = 0; i < 25; ++i) list.push_back(triangle(triangle_from_vertices(vertex(), vertex(), vertex(), true, true)));
+    }
+    // Combiners working out a product per channel of the shade and a constant colour (in two-cycle
+    // mode the first cycle, the second passing it on), and one that does not, over some of the states.
+    const Cycle shade_times_primitive{4, 15, 3, 7, 4, 7, 3, 7}, environment_times_shade{5, 15, 4, 7, 5, 7, 4, 7};
+    const Cycle primitive_alone{15, 15, 31, 3, 7, 7, 7, 3}, shade_less_primitive{4, 3, 5, 7, 4, 3, 5, 7};
+    const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0};
+    list.push_back(set_prim_color(0x90C03080u));
+    list.push_back(set_env_color(0x50A0F0C0u));
+    const std::pair<size_t, Cycle> products[] = {{0, shade_times_primitive}, {1, environment_times_shade},
+                                                 {3, primitive_alone},       {9, shade_times_primitive},
+                                                 {12, environment_times_shade}, {2, shade_less_primitive}};
+    for (const auto& [state, combine] : products) {
+        list.push_back(set_other_modes(states[state]));
+        list.push_back(set_combine(combine, states[state].cycle ? pass : combine));
         for (int i = 0; i < 25; ++i) list.push_back(triangle(triangle_from_vertices(vertex(), vertex(), vertex(), true, true)));
     }
     list.push_back(sync_full());

@@ -213,7 +213,9 @@ TEST(RdpPixelLoops, LeanSpansLeaveTheBytesOfTheGeneralLoop) {
 // States whose pixels read memory, anti-alias or test depth, each over the last's drawing: anti-
 // aliased opaque surfaces (one cycle, and two with fog first), forced blends with memory, the depth
 // modes with coverage clamped, wrapped, zapped and saved, the alpha compare, the primitive's depth,
-// the dithers, translucent surfaces' colour on coverage, edges cut out by coverage times alpha.
+// the dithers, translucent surfaces' colour on coverage, edges cut out by coverage times alpha, and
+// two-cycle mode's compare of the next pixel's alpha: of the shade's, scaled by coverage or not, and
+// of the primitive's, dithered around the blend colour's.
 // Shaded, depth-tested triangles with random alpha over a 16- or 32-bit image and its depth image.
 CommandList memory_states_list(uint32_t seed, uint32_t size) {
     std::mt19937 rng(seed);
@@ -229,6 +231,7 @@ CommandList memory_states_list(uint32_t seed, uint32_t size) {
                         fill_rect(0, 0, 159 << 2, 119 << 2),
                         set_fog_color(0x80A0C0FFu),
                         set_blend_color(0x20406080u),
+                        set_prim_color(0x3060907Cu),
                         set_prim_depth(0x2345, 0x40)};
     auto modes = [](uint32_t cycle, std::array<uint32_t, 4> last, bool aa, bool read, bool force) {
         Modes m;
@@ -250,7 +253,8 @@ CommandList memory_states_list(uint32_t seed, uint32_t size) {
                                  modes(0, kCoverageWeighed, true, true, false), modes(0, kOverMemory, false, true, true),
                                  modes(0, kCoverageWeighed, true, true, false), modes(1, kPass, false, false, false),
                                  modes(0, kOverMemory, true, true, true), modes(1, kOverMemory, true, true, true),
-                                 modes(0, kCoverageWeighed, true, true, false)};
+                                 modes(0, kCoverageWeighed, true, true, false), modes(1, kOverMemory, false, true, true),
+                                 modes(1, kCoverageWeighed, true, true, false), modes(1, kOverMemory, false, true, true)};
     states[1].m1a[0] = 3, states[1].m1b[0] = 2, states[1].m2b[0] = 0;  // fog by shade alpha first
     states[2].rgb_dither = states[2].alpha_dither = 0;
     states[4].rgb_dither = 1, states[4].alpha_dither = 2;
@@ -262,9 +266,13 @@ CommandList memory_states_list(uint32_t seed, uint32_t size) {
     for (Modes* m : {&states[10], &states[11]})  // translucent: colour on coverage, wrapped
         m->color_on_cvg = true, m->alpha_cvg_sel = false, m->cvg_dest = 1, m->z_mode = 2, m->z_update = false;
     states[12].cvg_x_alpha = states[12].alpha_compare = true;  // cut-out edges
-    for (const Modes& m : states) {
-        list.push_back(set_other_modes(m));
-        list.push_back(set_combine(kShadeCycle, kShadeCycle));
+    states[13].alpha_compare = true, states[13].alpha_dither = 1;
+    states[14].cvg_x_alpha = states[14].alpha_compare = true;  // cut-out edges, two cycles
+    states[15].alpha_compare = true, states[15].alpha_dither = 1;
+    const Cycle primitive_alpha{15, 15, 31, 4, 7, 7, 7, 3};
+    for (size_t i = 0; i < states.size(); ++i) {
+        list.push_back(set_other_modes(states[i]));
+        list.push_back(set_combine(kShadeCycle, i == 15 ? primitive_alpha : kShadeCycle));
         auto vertex = [&] { return Vertex{px(rng), py(rng), col(rng), col(rng), col(rng), col(rng), zz(rng)}; };
         for (int i = 0; i < 25; ++i) list.push_back(triangle(triangle_from_vertices(vertex(), vertex(), vertex(), true, true)));
     }

@@ -1068,6 +1068,12 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
     const int8_t* dither_row = setup.dither_rows[s.dither_y & 3];
     const uint32_t bytes = pixel_bytes(img);
     typename Stages::KeptCombined kept;
+    // One cycle's untextured, unshaded pixels combine the same inputs, noise aside: their colour is
+    // worked out once for the span (the menu's blended rectangles).
+    const bool one_colour = !kTwoCycle && !Stages::kTextured && !Stages::kShade && !CompareNext && !setup.needs_noise;
+    int32_t span_shade_alpha = 0;
+    typename Stages::Combined span_colour;
+    if (one_colour) span_colour = s.template combine_by<Equation>(x0, v, tex, 0, 0, span_shade_alpha);
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) s.step(v, tex);
         uint32_t samples;
@@ -1080,6 +1086,9 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
             compared = s.next_compared(kept, x, x0, x1, v, tex, coverage, alpha_dither);
             k = s.combine_kept(kept, x, v, tex, qx, qy);
             shade_alpha = s.in.shade.a;
+        } else if (one_colour) {
+            k = span_colour;
+            shade_alpha = span_shade_alpha;
         } else {
             k = s.template combine_by<Equation>(x, v, tex, qx, qy, shade_alpha);
         }

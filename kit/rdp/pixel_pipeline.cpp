@@ -218,6 +218,9 @@ struct SpanSetup {
     bool lean = false;            // see lean_span()
     bool memory = false;          // see memory_span()
     bool compares_own_alpha = false;  // see compares_own_alpha()
+    // An untextured, unshaded pixel's combiner reads the same inputs at every pixel: no noise, and in
+    // two-cycle mode a first cycle that does not read the combined colour (the pixel before's).
+    bool same_untextured_colour = false;
     MemoryBlend memory_blend = MemoryBlend::kAny;
     bool first_cycle_alone = false;  // two-cycle mode's first blender cycle reads no memory
     LeanEquation lean_equation = LeanEquation::kPlanned;
@@ -323,6 +326,14 @@ bool compares_own_alpha(const RenderState& st) {
         return abd(c.alpha_d) || (c.alpha_a != c.alpha_b && (abd(c.alpha_a) || abd(c.alpha_b) || c_varies));
     };
     return !varies(st.combine[1], varies(st.combine[0], true));
+}
+
+// Whether a combiner cycle reads the combined colour or alpha (two-cycle mode's first cycle: the
+// pixel before's).
+bool cycle_reads_combined(const CombinerCycle& c) {
+    constexpr uint8_t kCombined = 0, kCombinedAlphaC = 7;
+    return c.rgb_a == kCombined || c.rgb_b == kCombined || c.rgb_c == kCombined || c.rgb_c == kCombinedAlphaC ||
+           c.rgb_d == kCombined || c.alpha_a == kCombined || c.alpha_b == kCombined || c.alpha_d == kCombined;
 }
 
 // The blender's last cycle of a memory span (see MemoryBlend).
@@ -471,6 +482,7 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
     setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;
     for (const CombinerPlan& p : setup.plan)
         for (int i = 0; i < 3; ++i) setup.needs_noise |= p.rgb[0][i] == &setup.in.noise;
+    setup.same_untextured_colour = !setup.needs_noise && !(two_cycle && cycle_reads_combined(st.combine[0]));
     // Each plain loop is made when a span first needs it: a state mostly draws from one tile, with
     // shade or without (made for every tile and both, they were two fifths of the menu frame's
     // set-up on the pool).
@@ -1068,9 +1080,9 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
     const int8_t* dither_row = setup.dither_rows[s.dither_y & 3];
     const uint32_t bytes = pixel_bytes(img);
     typename Stages::KeptCombined kept;
-    // One cycle's untextured, unshaded pixels combine the same inputs, noise aside: their colour is
-    // worked out once for the span (the menu's blended rectangles).
-    const bool one_colour = !kTwoCycle && !Stages::kTextured && !Stages::kShade && !CompareNext && !setup.needs_noise;
+    // Untextured, unshaded pixels that combine the same inputs (see SpanSetup::same_untextured_colour)
+    // have their colour worked out once for the span (the menu's blended rectangles).
+    const bool one_colour = !Stages::kTextured && !Stages::kShade && !CompareNext && setup.same_untextured_colour;
     int32_t span_shade_alpha = 0;
     typename Stages::Combined span_colour;
     if (one_colour) span_colour = s.template combine_by<Equation>(x0, v, tex, 0, 0, span_shade_alpha);
@@ -1176,10 +1188,13 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
             draw_memory_pixels<Kind, LeanEquation::kPlanned, false>(s, x0, x1, coverage, mem, zmem, first);
     };
     // Two-cycle mode's compare of the next pixel's alpha, where it may differ from the pixel's own
-    // (see SpanSetup::compares_own_alpha): each pixel's combiner is worked out once and kept for the
-    // next, by the loop of any selectors.
+    // (see SpanSetup::compares_own_alpha; an untextured, unshaded span's pixels of one colour compare
+    // one alpha, where coverage leaves it alone): each pixel's combiner is worked out once and kept
+    // for the next, by the loop of any selectors.
+    const bool one_alpha = !Stages::kTextured && !Stages::kShade && s.setup.same_untextured_colour &&
+                           !s.m.cvg_times_alpha && !s.m.alpha_cvg_select;
     if constexpr (Stages::kTwoCycle)
-        if (s.compare_next() && !s.setup.compares_own_alpha)
+        if (s.compare_next() && !s.setup.compares_own_alpha && !one_alpha)
             return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kPlanned, true>(s, x0, x1, coverage, mem, zmem,
                                                                                      first);
     switch (s.setup.memory_blend) {

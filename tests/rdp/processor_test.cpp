@@ -215,7 +215,8 @@ TEST(RdpPixelLoops, LeanSpansLeaveTheBytesOfTheGeneralLoop) {
 // modes with coverage clamped, wrapped, zapped and saved, the alpha compare, the primitive's depth,
 // the dithers, translucent surfaces' colour on coverage, edges cut out by coverage times alpha, and
 // two-cycle mode's compare of the next pixel's alpha: of the shade's, scaled by coverage or not, and
-// of the primitive's, dithered around the blend colour's.
+// of the primitive's, dithered around the blend colour's, of unshaded triangles' too, their first
+// cycle taking the primitive colour or reading the pixel before's.
 // Shaded, depth-tested triangles with random alpha over a 16- or 32-bit image and its depth image.
 CommandList memory_states_list(uint32_t seed, uint32_t size) {
     std::mt19937 rng(seed);
@@ -254,7 +255,8 @@ CommandList memory_states_list(uint32_t seed, uint32_t size) {
                                  modes(0, kCoverageWeighed, true, true, false), modes(1, kPass, false, false, false),
                                  modes(0, kOverMemory, true, true, true), modes(1, kOverMemory, true, true, true),
                                  modes(0, kCoverageWeighed, true, true, false), modes(1, kOverMemory, false, true, true),
-                                 modes(1, kCoverageWeighed, true, true, false), modes(1, kOverMemory, false, true, true)};
+                                 modes(1, kCoverageWeighed, true, true, false), modes(1, kOverMemory, false, true, true),
+                                 modes(1, kOverMemory, false, true, true), modes(1, kOverMemory, false, true, true)};
     states[1].m1a[0] = 3, states[1].m1b[0] = 2, states[1].m2b[0] = 0;  // fog by shade alpha first
     states[2].rgb_dither = states[2].alpha_dither = 0;
     states[4].rgb_dither = 1, states[4].alpha_dither = 2;
@@ -269,12 +271,19 @@ CommandList memory_states_list(uint32_t seed, uint32_t size) {
     states[13].alpha_compare = true, states[13].alpha_dither = 1;
     states[14].cvg_x_alpha = states[14].alpha_compare = true;  // cut-out edges, two cycles
     states[15].alpha_compare = true, states[15].alpha_dither = 1;
-    const Cycle primitive_alpha{15, 15, 31, 4, 7, 7, 7, 3};
+    for (Modes* m : {&states[16], &states[17]}) m->alpha_compare = true, m->alpha_dither = 1;
+    const Cycle primitive_alpha{15, 15, 31, 4, 7, 7, 7, 3}, primitive{15, 15, 31, 3, 7, 7, 7, 3};
+    const Cycle toward_primitive{3, 0, 10, 0, 3, 0, 3, 0}, pass{15, 15, 31, 0, 7, 7, 7, 0};
+    const Cycle cycles[][2] = {{primitive, pass}, {toward_primitive, pass}};
     for (size_t i = 0; i < states.size(); ++i) {
         list.push_back(set_other_modes(states[i]));
-        list.push_back(set_combine(kShadeCycle, i == 15 ? primitive_alpha : kShadeCycle));
+        if (i >= 16)
+            list.push_back(set_combine(cycles[i - 16][0], cycles[i - 16][1]));
+        else
+            list.push_back(set_combine(kShadeCycle, i == 15 ? primitive_alpha : kShadeCycle));
+        const bool shaded = i < 16;
         auto vertex = [&] { return Vertex{px(rng), py(rng), col(rng), col(rng), col(rng), col(rng), zz(rng)}; };
-        for (int i = 0; i < 25; ++i) list.push_back(triangle(triangle_from_vertices(vertex(), vertex(), vertex(), true, true)));
+        for (int k = 0; k < 25; ++k) list.push_back(triangle(triangle_from_vertices(vertex(), vertex(), vertex(), shaded, true)));
     }
     list.push_back(sync_full());
     return list;

@@ -1082,7 +1082,9 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
     typename Stages::KeptCombined kept;
     // Untextured, unshaded pixels that combine the same inputs (see SpanSetup::same_untextured_colour)
     // have their colour worked out once for the span (the menu's blended rectangles).
-    const bool one_colour = !Stages::kTextured && !Stages::kShade && !CompareNext && setup.same_untextured_colour;
+    // (One cycle's reads the noise alone: so tested, its loop compiles to fewer instructions.)
+    const bool one_colour = !Stages::kTextured && !Stages::kShade && !CompareNext &&
+                            (kTwoCycle ? setup.same_untextured_colour : !setup.needs_noise);
     int32_t span_shade_alpha = 0;
     typename Stages::Combined span_colour;
     if (one_colour) span_colour = s.template combine_by<Equation>(x0, v, tex, 0, 0, span_shade_alpha);

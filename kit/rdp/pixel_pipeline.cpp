@@ -252,6 +252,10 @@ struct SpanSetup {
     bool plain_writes = false;    // see plain_writes()
     bool lean = false;            // see lean_span()
     bool memory = false;          // see memory_span()
+    bool compares_own_alpha = false;  // see compares_own_alpha()
+    // An untextured, unshaded pixel's combiner reads the same inputs at every pixel: no noise, and in
+    // two-cycle mode a first cycle that does not read the combined colour (the pixel before's).
+    bool same_untextured_colour = false;
     MemoryBlend memory_blend = MemoryBlend::kAny;
     bool first_cycle_alone = false;  // two-cycle mode's first blender cycle reads no memory
     LeanEquation lean_equation = LeanEquation::kPlanned;
@@ -326,18 +330,46 @@ bool lean_span(const RenderState& st, const SpanSetup& setup) {
     const bool last_weighs_memory = m.blend_m2b[m.cycle_type == kTwoCycle ? 1 : 0] == kMemoryCoverageSel;
     return !m.antialias_en && !m.cvg_times_alpha && !m.alpha_cvg_select && !m.key_en && !m.image_read_en &&
            !setup.reads_memory && !setup.reads_coverage && !m.color_on_cvg && !(m.force_blend && last_weighs_memory) &&
-           !m.z_compare_en && !m.z_update_en && !(m.cycle_type == kTwoCycle && m.alpha_compare_en) &&
+           !m.z_compare_en && !m.z_update_en && (m.cycle_type != kTwoCycle || !m.alpha_compare_en || setup.compares_own_alpha) &&
            st.color.size >= kSize16;
 }
 
 // Whether a span that is not lean runs none of the stages the memory spans' loop leaves out (see
-// draw_memory_pixels): a key, two-cycle mode's compare of the next pixel's alpha (its combiner
-// running a pixel ahead, where the general loop costs no more); and writes a 16- or 32-bit image.
-// Most depth-tested, blended or anti-aliased triangles' spans, translucent surfaces' colour on
-// coverage among them.
+// draw_memory_pixels): a key; and writes a 16- or 32-bit image. Most depth-tested, blended or
+// anti-aliased triangles' spans, translucent surfaces' colour on coverage among them, and two-cycle
+// mode's spans comparing the next pixel's alpha.
 bool memory_span(const RenderState& st, const SpanSetup& setup) {
     const OtherModes& m = st.modes;
-    return !setup.lean && !m.key_en && !(m.cycle_type == kTwoCycle && m.alpha_compare_en) && st.color.size >= kSize16;
+    return !setup.lean && !m.key_en && st.color.size >= kSize16;
+}
+
+// Whether two-cycle mode's compare of the next pixel's alpha (see SpanStages::compare_next) decides
+// as a compare of the pixel's own alpha would: the compare passes every alpha (its threshold the
+// blend colour's alpha 0, not dithered), or the last cycle gives every pixel one alpha, which
+// coverage neither scales nor replaces. Its alpha reads no input the pixel works out (a texel, the
+// shade, the LOD fraction, the first cycle's alpha where that does) but through A - B of one input.
+bool compares_own_alpha(const RenderState& st) {
+    const OtherModes& m = st.modes;
+    if (!m.dither_alpha_en && st.blend.a <= 0) return true;
+    if (m.cvg_times_alpha || m.alpha_cvg_select) return false;
+    auto varies = [](const CombinerCycle& c, bool combined_varies) {
+        constexpr uint8_t kCombined = 0, kTexel0 = 1, kTexel1 = 2, kShade = 4, kLodFraction = 0;
+        auto abd = [&](uint8_t sel) {
+            return sel == kTexel0 || sel == kTexel1 || sel == kShade || (sel == kCombined && combined_varies);
+        };
+        const bool c_varies = c.alpha_c == kLodFraction || c.alpha_c == kTexel0 || c.alpha_c == kTexel1 ||
+                              c.alpha_c == kShade;
+        return abd(c.alpha_d) || (c.alpha_a != c.alpha_b && (abd(c.alpha_a) || abd(c.alpha_b) || c_varies));
+    };
+    return !varies(st.combine[1], varies(st.combine[0], true));
+}
+
+// Whether a combiner cycle reads the combined colour or alpha (two-cycle mode's first cycle: the
+// pixel before's).
+bool cycle_reads_combined(const CombinerCycle& c) {
+    constexpr uint8_t kCombined = 0, kCombinedAlphaC = 7;
+    return c.rgb_a == kCombined || c.rgb_b == kCombined || c.rgb_c == kCombined || c.rgb_c == kCombinedAlphaC ||
+           c.rgb_d == kCombined || c.alpha_a == kCombined || c.alpha_b == kCombined || c.alpha_d == kCombined;
 }
 
 // The blender's last cycle of a memory span (see MemoryBlend).
@@ -509,6 +541,7 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
     setup.counts_samples = m.cvg_dest == kCvgClamp || m.cvg_dest == kCvgWrap || m.antialias_en ||
                            m.cvg_times_alpha || m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
     setup.plain_writes = !general_only && plain_writes(st);
+    setup.compares_own_alpha = two_cycle && m.alpha_compare_en && compares_own_alpha(st);
     setup.lean = !general_only && lean_span(st, setup);
     setup.memory = !general_only && memory_span(st, setup);
     // (Only a memory span's loop reads these two.)
@@ -543,6 +576,7 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
     setup.needs_noise = m.alpha_compare_en && m.dither_alpha_en;
     for (const CombinerPlan& p : setup.plan)
         for (int i = 0; i < 3; ++i) setup.needs_noise |= p.rgb[0][i] == &setup.in.noise;
+    setup.same_untextured_colour = !setup.needs_noise && !(two_cycle && cycle_reads_combined(st.combine[0]));
     // Each plain loop is made when a span first needs it: a state mostly draws from one tile, with
     // shade or without (made for every tile and both, they were two fifths of the menu frame's
     // set-up on the pool).
@@ -877,6 +911,25 @@ struct SpanStages {
         return k.c;
     }
 
+    // The alpha two-cycle mode's compare sees for pixel x of the span's pixels [x0, x1), with
+    // attributes `pv` and texture coordinates `pt`: the next pixel's in drawing order (see
+    // compare_next), through the kept combiners, with pixel x's alpha dither; 0 where coverage times
+    // alpha leaves the next pixel no sample.
+    int32_t next_compared(KeptCombined& kept, int32_t x, int32_t x0_, int32_t x1_, const int64_t* pv, const int64_t* pt,
+                          const LineCoverage* coverage, int32_t alpha_dither) {
+        const int32_t next = x + ahead;
+        int64_t nv[5], nt[3];
+        for (int c = 0; c < 5; ++c) nv[c] = pv[c] + ahead * attrs.step[c];
+        for (int c = 0; c < 3; ++c) nt[c] = pt[c] + ahead * attrs.tex_dx[c];
+        // Its samples are counted whatever the pixels the span draws: without anti-aliasing a pixel
+        // past them may still hold some.
+        uint32_t next_samples = next < x0_ || next >= x1_ ? 0 : kFullCoverage;
+        int nqx = 0, nqy = 0;
+        if (coverage) next_samples = coverage->whole(next) ? kFullCoverage : coverage->count(next, nqx, nqy);
+        Combined nc = combine_kept(kept, next, nv, nt, nqx, nqy);
+        return coverage_alpha(nc, alpha_dither, next_samples) ? nc.compare_a : 0;
+    }
+
     int32_t alpha_dither(int32_t x) const {
         return m.alpha_dither_sel != 3 ? alpha_dither_value(m.alpha_dither_sel, m.rgb_dither_sel, x, dither_y) : 0;
     }
@@ -1027,19 +1080,7 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_each_pixel(Stages& s, int32_t x0, int32_
         if (!s.pixel_samples(counted, x, samples, qx, qy)) continue;
         const int32_t alpha_dither = s.alpha_dither(x);
         int32_t compared = 0;
-        if (compare_next) {
-            const int32_t next = x + s.ahead;
-            int64_t nv[5], nt[3];
-            for (int c = 0; c < 5; ++c) nv[c] = v[c] + s.ahead * s.attrs.step[c];
-            for (int c = 0; c < 3; ++c) nt[c] = tex[c] + s.ahead * s.attrs.tex_dx[c];
-            // Its samples are counted whatever the pixels the span draws: without anti-aliasing a
-            // pixel past them may still hold some.
-            uint32_t next_samples = next < x0 || next >= x1 ? 0 : kFullCoverage;
-            int nqx = 0, nqy = 0;
-            if (coverage) next_samples = coverage->whole(next) ? kFullCoverage : coverage->count(next, nqx, nqy);
-            Combined nc = s.combine_kept(kept, next, nv, nt, nqx, nqy);
-            compared = s.coverage_alpha(nc, alpha_dither, next_samples) ? nc.compare_a : 0;
-        }
+        if (compare_next) compared = s.next_compared(kept, x, x0, x1, v, tex, coverage, alpha_dither);
         Combined k = compare_next ? s.combine_kept(kept, x, v, tex, qx, qy) : s.combine(x, v, tex, qx, qy);
         if (!s.coverage_alpha(k, alpha_dither, samples)) continue;
         if (!compare_next) compared = k.compare_a;
@@ -1146,7 +1187,7 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
 // reads may be on, at compile time; the dithers by row; the pixel's word read once for its colour
 // and its coverage; the addresses stepped along the line, inside the memory (checked for the span:
 // `Colour` and `Depth` are RdramInside views).
-template <MemoryBlend Kind, LeanEquation Equation, class Stages, class Colour, class Depth>
+template <MemoryBlend Kind, LeanEquation Equation, bool CompareNext, class Stages, class Colour, class Depth>
 ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage,
                                                         const Colour& mem, const Depth& zmem, uint32_t first_addr) {
     constexpr bool kTwoCycle = Stages::kTwoCycle;
@@ -1170,16 +1211,35 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
     const int8_t* dither_row = setup.dither_rows[s.dither_y & 3];
     const uint32_t bytes = pixel_bytes(img);
     const typename Stages::SpanDepth span_depth = s.span_depth();
+    typename Stages::KeptCombined kept;
+    // Untextured, unshaded pixels that combine the same inputs (see SpanSetup::same_untextured_colour)
+    // have their colour worked out once for the span (the menu's blended rectangles).
+    // (One cycle's reads the noise alone: so tested, its loop compiles to fewer instructions.)
+    const bool one_colour = !Stages::kTextured && !Stages::kShade && !CompareNext &&
+                            (kTwoCycle ? setup.same_untextured_colour : !setup.needs_noise);
+    int32_t span_shade_alpha = 0;
+    typename Stages::Combined span_colour;
+    if (one_colour) span_colour = s.template combine_by<Equation>(x0, v, tex, 0, 0, span_shade_alpha);
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) s.step(v, tex);
         uint32_t samples;
         int qx, qy;
         if (!s.pixel_samples(counted, x, samples, qx, qy)) continue;
         const int32_t alpha_dither = noise_alpha_dither ? s.alpha_dither(x) : alpha_dither_row[x & 3];
-        int32_t shade_alpha = 0;
-        typename Stages::Combined k = s.template combine_by<Equation>(x, v, tex, qx, qy, shade_alpha);
+        int32_t shade_alpha = 0, compared = 0;
+        typename Stages::Combined k;
+        if constexpr (CompareNext) {
+            compared = s.next_compared(kept, x, x0, x1, v, tex, coverage, alpha_dither);
+            k = s.combine_kept(kept, x, v, tex, qx, qy);
+            shade_alpha = s.in.shade.a;
+        } else if (one_colour) {
+            k = span_colour;
+            shade_alpha = span_shade_alpha;
+        } else {
+            k = s.template combine_by<Equation>(x, v, tex, qx, qy, shade_alpha);
+        }
         if (!s.coverage_alpha(k, alpha_dither, samples)) continue;
-        if (!s.passes_alpha_compare(k.compare_a, x)) continue;
+        if (!s.passes_alpha_compare(CompareNext ? compared : k.compare_a, x)) continue;
 
         const uint32_t addr = first_addr + static_cast<uint32_t>(x - x0) * bytes;
         uint32_t stored = 7;
@@ -1257,16 +1317,26 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
     // The common blends with either equation; any other the planned way.
     auto by_equation = [&]<MemoryBlend Kind>() {
         if (s.equation() == LeanEquation::kProduct)
-            draw_memory_pixels<Kind, LeanEquation::kProduct>(s, x0, x1, coverage, mem, zmem, first);
+            draw_memory_pixels<Kind, LeanEquation::kProduct, false>(s, x0, x1, coverage, mem, zmem, first);
         else
-            draw_memory_pixels<Kind, LeanEquation::kPlanned>(s, x0, x1, coverage, mem, zmem, first);
+            draw_memory_pixels<Kind, LeanEquation::kPlanned, false>(s, x0, x1, coverage, mem, zmem, first);
     };
+    // Two-cycle mode's compare of the next pixel's alpha, where it may differ from the pixel's own
+    // (see SpanSetup::compares_own_alpha; an untextured, unshaded span's pixels of one colour compare
+    // one alpha, where coverage leaves it alone): each pixel's combiner is worked out once and kept
+    // for the next, by the loop of any selectors.
+    const bool one_alpha = !Stages::kTextured && !Stages::kShade && s.setup.same_untextured_colour &&
+                           !s.m.cvg_times_alpha && !s.m.alpha_cvg_select;
+    if constexpr (Stages::kTwoCycle)
+        if (s.compare_next() && !s.setup.compares_own_alpha && !one_alpha)
+            return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kPlanned, true>(s, x0, x1, coverage, mem, zmem,
+                                                                                     first);
     switch (s.setup.memory_blend) {
     case MemoryBlend::kCoverageWeighed: return by_equation.template operator()<MemoryBlend::kCoverageWeighed>();
     case MemoryBlend::kOverMemory: return by_equation.template operator()<MemoryBlend::kOverMemory>();
     case MemoryBlend::kOpaque: return by_equation.template operator()<MemoryBlend::kOpaque>();
     case MemoryBlend::kAny:
-        return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kPlanned>(s, x0, x1, coverage, mem, zmem, first);
+        return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kPlanned, false>(s, x0, x1, coverage, mem, zmem, first);
     }
 }
 

@@ -213,8 +213,11 @@ TEST(RdpPixelLoops, LeanSpansLeaveTheBytesOfTheGeneralLoop) {
 // States whose pixels read memory, anti-alias or test depth, each over the last's drawing: anti-
 // aliased opaque surfaces (one cycle, and two with fog first), forced blends with memory, the depth
 // modes with coverage clamped, wrapped, zapped and saved, the alpha compare, the primitive's depth,
-// the dithers, translucent surfaces' colour on coverage, edges cut out by coverage times alpha;
-// some again with other combiners. Shaded, depth-tested triangles with random alpha over a 16- or 32-bit image and its depth image.
+// the dithers, translucent surfaces' colour on coverage, edges cut out by coverage times alpha, and
+// two-cycle mode's compare of the next pixel's alpha: of the shade's, scaled by coverage or not, and
+// of the primitive's, dithered around the blend colour's, of unshaded triangles' too, their first
+// cycle taking the primitive colour or reading the pixel before's; some again with other combiners.
+// Shaded, depth-tested triangles with random alpha over a 16- or 32-bit image and its depth image.
 CommandList memory_states_list(uint32_t seed, uint32_t size) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> px(-10, 170), py(-10, 130), col(0, 255), zz(0, 30000);
@@ -229,6 +232,7 @@ CommandList memory_states_list(uint32_t seed, uint32_t size) {
                         fill_rect(0, 0, 159 << 2, 119 << 2),
                         set_fog_color(0x80A0C0FFu),
                         set_blend_color(0x20406080u),
+                        set_prim_color(0x3060907Cu),
                         set_prim_depth(0x2345, 0x40)};
     auto modes = [](uint32_t cycle, std::array<uint32_t, 4> last, bool aa, bool read, bool force) {
         Modes m;
@@ -250,7 +254,9 @@ CommandList memory_states_list(uint32_t seed, uint32_t size) {
                                  modes(0, kCoverageWeighed, true, true, false), modes(0, kOverMemory, false, true, true),
                                  modes(0, kCoverageWeighed, true, true, false), modes(1, kPass, false, false, false),
                                  modes(0, kOverMemory, true, true, true), modes(1, kOverMemory, true, true, true),
-                                 modes(0, kCoverageWeighed, true, true, false)};
+                                 modes(0, kCoverageWeighed, true, true, false), modes(1, kOverMemory, false, true, true),
+                                 modes(1, kCoverageWeighed, true, true, false), modes(1, kOverMemory, false, true, true),
+                                 modes(1, kOverMemory, false, true, true), modes(1, kOverMemory, false, true, true)};
     states[1].m1a[0] = 3, states[1].m1b[0] = 2, states[1].m2b[0] = 0;  // fog by shade alpha first
     states[2].rgb_dither = states[2].alpha_dither = 0;
     states[4].rgb_dither = 1, states[4].alpha_dither = 2;
@@ -262,17 +268,27 @@ CommandList memory_states_list(uint32_t seed, uint32_t size) {
     for (Modes* m : {&states[10], &states[11]})  // translucent: colour on coverage, wrapped
         m->color_on_cvg = true, m->alpha_cvg_sel = false, m->cvg_dest = 1, m->z_mode = 2, m->z_update = false;
     states[12].cvg_x_alpha = states[12].alpha_compare = true;  // cut-out edges
+    states[13].alpha_compare = true, states[13].alpha_dither = 1;
+    states[14].cvg_x_alpha = states[14].alpha_compare = true;  // cut-out edges, two cycles
+    states[15].alpha_compare = true, states[15].alpha_dither = 1;
+    for (Modes* m : {&states[16], &states[17]}) m->alpha_compare = true, m->alpha_dither = 1;
+    const Cycle primitive_alpha{15, 15, 31, 4, 7, 7, 7, 3}, primitive{15, 15, 31, 3, 7, 7, 7, 3};
+    const Cycle toward_primitive{3, 0, 10, 0, 3, 0, 3, 0}, pass{15, 15, 31, 0, 7, 7, 7, 0};
+    const Cycle cycles[][2] = {{primitive, pass}, {toward_primitive, pass}};
     auto vertex = [&] { return Vertex{px(rng), py(rng), col(rng), col(rng), col(rng), col(rng), zz(rng)}; };
-    for (const Modes& m : states) {
-        list.push_back(set_other_modes(m));
-        list.push_back(set_combine(kShadeCycle, kShadeCycle));
-        for (int i = 0; i < 25; ++i) list.push_back(triangle(triangle_from_vertices(vertex(), vertex(), vertex(), true, true)));
+    for (size_t i = 0; i < states.size(); ++i) {
+        list.push_back(set_other_modes(states[i]));
+        if (i >= 16)
+            list.push_back(set_combine(cycles[i - 16][0], cycles[i - 16][1]));
+        else
+            list.push_back(set_combine(kShadeCycle, i == 15 ? primitive_alpha : kShadeCycle));
+        const bool shaded = i < 16;
+        for (int k = 0; k < 25; ++k) list.push_back(triangle(triangle_from_vertices(vertex(), vertex(), vertex(), shaded, true)));
     }
     // Combiners working out a product per channel of the shade and a constant colour (in two-cycle
     // mode the first cycle, the second passing it on), and one that does not, over some of the states.
     const Cycle shade_times_primitive{4, 15, 3, 7, 4, 7, 3, 7}, environment_times_shade{5, 15, 4, 7, 5, 7, 4, 7};
     const Cycle primitive_alone{15, 15, 31, 3, 7, 7, 7, 3}, shade_less_primitive{4, 3, 5, 7, 4, 3, 5, 7};
-    const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0};
     list.push_back(set_prim_color(0x90C03080u));
     list.push_back(set_env_color(0x50A0F0C0u));
     const std::pair<size_t, Cycle> products[] = {{0, shade_times_primitive}, {1, environment_times_shade},
@@ -281,7 +297,7 @@ CommandList memory_states_list(uint32_t seed, uint32_t size) {
     for (const auto& [state, combine] : products) {
         list.push_back(set_other_modes(states[state]));
         list.push_back(set_combine(combine, states[state].cycle ? pass : combine));
-        for (int i = 0; i < 25; ++i) list.push_back(triangle(triangle_from_vertices(vertex(), vertex(), vertex(), true, true)));
+        for (int k = 0; k < 25; ++k) list.push_back(triangle(triangle_from_vertices(vertex(), vertex(), vertex(), true, true)));
     }
     list.push_back(sync_full());
     return list;

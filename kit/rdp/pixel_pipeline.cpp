@@ -624,8 +624,7 @@ struct SpanStages {
     const bool image_read = !Lean && m.image_read_en, antialias = !Lean && m.antialias_en, key = !Lean && m.key_en;
     const bool cvg_times_alpha = !Lean && m.cvg_times_alpha, alpha_cvg_select = !Lean && m.alpha_cvg_select;
     const bool force_blend = !Lean && m.force_blend, color_on_cvg = !Lean && m.color_on_cvg;
-    // The pixel's depth slope, and its code.
-    const uint32_t dz_new;
+    // The code of the pixel's depth slope.
     const int32_t code_new;
     // The next pixel in the span's drawing order.
     const int32_t ahead;
@@ -658,7 +657,7 @@ struct SpanStages {
         : mem(*span.mem), st(*span.st), m(st.modes), img(st.color), zmem(st.depth_mem ? *st.depth_mem : mem),
           attrs(*span.attrs), setup(*span.setup), in(setup.in), y(span.y), dither_y(st.scissor.field ? y >> 1 : y),
           // (A lean span's blender weighs by no coverage: its slope is not needed.)
-          dz_new(Lean ? 1 : span.dz), code_new(static_cast<int32_t>(depth_slope_code(dz_new))),
+          code_new(Lean ? 0 : static_cast<int32_t>(depth_slope_code(span.dz))),
           ahead(attrs.right_to_left ? -1 : 1), x0(span.x0), dx16(span.dx16) {
         if constexpr (Texels == SpanTexels::kMipLevels) lod_plan = plan_lod(st, attrs);
         // (A product in a lean span reads none of them but the texel sampled below.)

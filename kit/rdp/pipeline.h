@@ -555,10 +555,18 @@ inline uint32_t read_depth(const Memory& mem, uint32_t addr, uint32_t& code) {
     code = ((word & 3u) << 2) | mem.load_hidden(addr);
     return decompress_depth(static_cast<uint16_t>(word >> 2));
 }
-// `code`: the slope's (see depth_slope_code), as a span works it out once.
+// `code`: the slope's (see depth_slope_code), as a span works it out once. The word alone
+// (write_depth_word) where the hidden bits are known to hold the code's low two already.
+inline uint16_t depth_word(uint32_t z18, uint32_t code) {
+    return static_cast<uint16_t>((uint32_t{compress_depth(z18)} << 2) | (code >> 2));
+}
+template <class Memory>
+inline void write_depth_word(const Memory& mem, uint32_t addr, uint32_t z18, uint32_t code) {
+    mem.store16(addr, depth_word(z18, code));
+}
 template <class Memory>
 inline void write_depth(const Memory& mem, uint32_t addr, uint32_t z18, uint32_t code) {
-    mem.store16(addr, static_cast<uint16_t>((uint32_t{compress_depth(z18)} << 2) | (code >> 2)));
+    write_depth_word(mem, addr, z18, code);
     mem.store_hidden(addr, static_cast<uint8_t>(code & 3));
 }
 

@@ -949,6 +949,9 @@ struct SpanStages {
         // The blender's coverage shifts: without the compare, by the pixel's slope alone.
         int32_t shift_a = 0, shift_b = 0;
         bool memory_hidden = false;
+        // The compare read memory's hidden bits, and they hold the pixel's slope code's low two
+        // (see SpanDepth::hidden_stays): the write leaves them.
+        bool hidden_same = false;
     };
     // What the stage shares across a span, worked out once: a loop keeps it as its own (so that
     // no write to memory makes it read the state again for each pixel).
@@ -961,6 +964,9 @@ struct SpanStages {
         int32_t shift_alone;
         uint8_t z_mode;
         bool source_prim, compare, update, antialias;
+        // Nothing but the pixel's own depth write changes the hidden bits its compare read (the
+        // colour image's bytes lie apart from the depth image's along the span).
+        bool hidden_stays;
 
         // Pixel x through `depth_mem`, the depth image's view (see RdramInside).
         template <class Memory>
@@ -978,6 +984,7 @@ struct SpanStages {
                     d.shift_a = shifts[code_mem].a;
                     d.shift_b = shifts[code_mem].b;
                     d.memory_hidden = r.memory_hidden;
+                    d.hidden_same = hidden_stays && ((code_mem ^ code_new) & 3) == 0;
                     samples = r.coverage;
                     // Interpenetration can leave none: without anti-aliasing the pixel's sample point
                     // still draws it.
@@ -988,10 +995,14 @@ struct SpanStages {
         }
         template <class Memory>
         void write(const Memory& depth_mem, const PixelDepth& d) const {
-            if (Depth && update) write_depth(depth_mem, d.addr, d.z, code_new);
+            if (!Depth || !update) return;
+            if (d.hidden_same)
+                write_depth_word(depth_mem, d.addr, d.z, code_new);
+            else
+                write_depth(depth_mem, d.addr, d.z, code_new);
         }
     };
-    SpanDepth span_depth() const {
+    SpanDepth span_depth(bool hidden_stays = false) const {
         SpanDepth d{};
         d.shift_alone = coverage_shift_alone(code_new);
         d.code_new = static_cast<uint32_t>(code_new);
@@ -1006,6 +1017,7 @@ struct SpanStages {
             d.compare = m.z_compare_en;
             d.update = m.z_update_en;
             d.antialias = m.antialias_en;
+            d.hidden_stays = hidden_stays && d.compare;
         }
         return d;
     }
@@ -1185,10 +1197,12 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
 // blender's last cycle by `Blend` (see MemoryBlend), and with it whether anti-aliasing and memory
 // reads may be on, at compile time; the dithers by row; the pixel's word read once for its colour
 // and its coverage; the addresses stepped along the line, inside the memory (checked for the span:
-// `Colour` and `Depth` are RdramInside views).
+// `Colour` and `Depth` are RdramInside views, taken by value so that their addresses stay in
+// registers).
 template <MemoryBlend Kind, LeanEquation Equation, bool CompareNext, class Stages, class Colour, class Depth>
 ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage,
-                                                        const Colour& mem, const Depth& zmem, uint32_t first_addr) {
+                                                        const Colour mem, const Depth zmem, uint32_t first_addr,
+                                                        bool depth_apart) {
     constexpr bool kTwoCycle = Stages::kTwoCycle;
     const SpanSetup& setup = s.setup;
     const RenderState& st = s.st;
@@ -1209,7 +1223,7 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
     const int8_t* alpha_dither_row = setup.alpha_dither_rows[s.dither_y & 3];
     const int8_t* dither_row = setup.dither_rows[s.dither_y & 3];
     const uint32_t bytes = pixel_bytes(img);
-    const typename Stages::SpanDepth span_depth = s.span_depth();
+    const typename Stages::SpanDepth span_depth = s.span_depth(depth_apart);
     typename Stages::KeptCombined kept;
     // Untextured, unshaded pixels that combine the same inputs (see SpanSetup::same_untextured_colour)
     // have their colour worked out once for the span (the menu's blended rectangles).
@@ -1292,7 +1306,12 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
             out = run_blender_cycle(st, kLast, blend, b, first);
         const int32_t dither = noise_dither ? dither_value(2, x, s.dither_y) : dither_row[x & 3];
         // Every colour here lies in 0 .. 255: the combiner's clamped, the blender's 8 bits, memory's.
-        write_wide_color<true>(mem, img, addr, dither, out, new_cvg);
+        // A 16-bit pixel whose hidden bits, read for its coverage, hold the new coverage's low two
+        // already has its word alone written (nothing between the read and here writes them).
+        if (!wide && reads_coverage && ((new_cvg ^ stored) & 3) == 0)
+            mem.store16(addr, color16_word<true>(out, dither, new_cvg));
+        else
+            write_wide_color<true>(mem, img, addr, dither, out, new_cvg);
         span_depth.write(zmem, depth);
     }
 }
@@ -1303,10 +1322,13 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
     const ImageState& img = s.img;
     const uint32_t first = pixel_address(img, x0, s.y), end = first + static_cast<uint32_t>(x1 - x0) * pixel_bytes(img);
     bool inside = line_addresses_step(img, s.y, x0, x1) && end > first && s.mem.holds(first, end);
+    // Whether the span's colour bytes lie apart from its depth bytes (see SpanDepth::hidden_stays).
+    bool depth_apart = false;
     if (Stages::kDepth && inside) {
         const uint64_t z_first = (s.st.z_addr & ~1u) + (static_cast<uint64_t>(s.y) * img.width + static_cast<uint64_t>(x0)) * 2;
         const uint64_t z_end = z_first + static_cast<uint64_t>(x1 - x0) * 2;
         inside = z_end <= 0xFFFFFFFFu && s.zmem.holds(static_cast<uint32_t>(z_first), static_cast<uint32_t>(z_end));
+        depth_apart = s.zmem.hidden != s.mem.hidden || z_end <= first || end <= z_first;
     }
     if (!inside) {
         draw_each_pixel(s, x0, x1, coverage, nullptr);
@@ -1316,9 +1338,9 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
     // The common blends with either equation; any other the planned way.
     auto by_equation = [&]<MemoryBlend Kind>() {
         if (s.equation() == LeanEquation::kProduct)
-            draw_memory_pixels<Kind, LeanEquation::kProduct, false>(s, x0, x1, coverage, mem, zmem, first);
+            draw_memory_pixels<Kind, LeanEquation::kProduct, false>(s, x0, x1, coverage, mem, zmem, first, depth_apart);
         else
-            draw_memory_pixels<Kind, LeanEquation::kPlanned, false>(s, x0, x1, coverage, mem, zmem, first);
+            draw_memory_pixels<Kind, LeanEquation::kPlanned, false>(s, x0, x1, coverage, mem, zmem, first, depth_apart);
     };
     // Two-cycle mode's compare of the next pixel's alpha, where it may differ from the pixel's own
     // (see SpanSetup::compares_own_alpha; an untextured, unshaded span's pixels of one colour compare
@@ -1329,13 +1351,14 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
     if constexpr (Stages::kTwoCycle)
         if (s.compare_next() && !s.setup.compares_own_alpha && !one_alpha)
             return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kPlanned, true>(s, x0, x1, coverage, mem, zmem,
-                                                                                     first);
+                                                                                     first, depth_apart);
     switch (s.setup.memory_blend) {
     case MemoryBlend::kCoverageWeighed: return by_equation.template operator()<MemoryBlend::kCoverageWeighed>();
     case MemoryBlend::kOverMemory: return by_equation.template operator()<MemoryBlend::kOverMemory>();
     case MemoryBlend::kOpaque: return by_equation.template operator()<MemoryBlend::kOpaque>();
     case MemoryBlend::kAny:
-        return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kPlanned, false>(s, x0, x1, coverage, mem, zmem, first);
+        return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kPlanned, false>(s, x0, x1, coverage, mem, zmem,
+                                                                                      first, depth_apart);
     }
 }
 

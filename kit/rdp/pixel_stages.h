@@ -418,6 +418,12 @@ inline void write_fill(const RdramView& mem, const ImageState& img, uint32_t add
     }
 }
 
+// A 16-bit pixel's word: its colour and the stored coverage's top bit (its low two are the hidden
+// bits).
+template <bool Bytes = false>
+inline uint16_t color16_word(const Color& c, int32_t dither, uint32_t cvg) {
+    return static_cast<uint16_t>(pack_rgb555<Bytes>(c, dither) | (cvg >> 2));
+}
 // A pixel's colour with its stored coverage (0 .. 7), dithered at column x and dither row `dither_y`
 // (write_wide_color: a 16- or 32-bit pixel's, by the dither value; `Bytes` as pack_rgb555's). An
 // 8-bit pixel keeps one channel, dithered as a 32-bit image's: red at an even address, green at an
@@ -432,7 +438,7 @@ inline void write_wide_color(const Memory& mem, const ImageState& img, uint32_t 
         store32_with_hidden(mem, addr, w);
         return;
     }
-    mem.store16(addr, static_cast<uint16_t>(pack_rgb555<Bytes>(c, dither) | (cvg >> 2)));
+    mem.store16(addr, color16_word<Bytes>(c, dither, cvg));
     mem.store_hidden(addr, static_cast<uint8_t>(cvg & 3));
 }
 inline void write_color(const RdramView& mem, const RenderState& st, uint32_t addr, int32_t x, int32_t dither_y,

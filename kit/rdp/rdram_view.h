@@ -88,11 +88,6 @@ struct RdramView {
                                      (((a >> 1) & 3) * 2)) & 3);
     }
     void store_hidden(uint32_t a, uint8_t bits) const { update_hidden(a, 3, bits); }
-    void store_hidden_inside(uint32_t a, uint8_t bits) const { update_hidden_inside(a, 3, bits); }
-    uint8_t load_hidden_inside(uint32_t a) const {
-        return static_cast<uint8_t>((std::atomic_ref<uint8_t>(hidden[a >> 3]).load(std::memory_order_relaxed) >>
-                                     (((a >> 1) & 3) * 2)) & 3);
-    }
     // The hidden bits are the ninth bits of the halfword's two bytes: the even byte's is the high
     // one, the odd byte's the low one. An 8-bit pixel writes its own alone.
     void store_ninth_bit(uint32_t a, bool bit) const {
@@ -138,8 +133,14 @@ private:
         if ((a >> 3) < hidden_size) update_hidden_inside(a, mask2, bits);
     }
     void update_hidden_inside(uint32_t a, uint8_t mask2, uint8_t bits) const {
+        update_hidden_bits(hidden, sole_writer, a, mask2, bits);
+    }
+
+public:
+    // The update itself, for a view that keeps the hidden bits' address and sole_writer as its own.
+    static void update_hidden_bits(uint8_t* hidden, bool sole_writer, uint32_t a, uint8_t mask2, uint8_t bits) {
         const uint32_t i = a >> 3;
-        unsigned shift = ((a >> 1) & 3) * 2;
+        const unsigned shift = a & 6;  // ((a >> 1) & 3) * 2
         uint8_t mask = static_cast<uint8_t>(mask2 << shift), want = static_cast<uint8_t>((bits & mask2) << shift);
         std::atomic_ref<uint8_t> cell(hidden[i]);
         uint8_t old = cell.load(std::memory_order_relaxed);
@@ -157,23 +158,31 @@ private:
 };
 
 // A view whose every address the caller has checked (RdramView::holds): loads and stores as the
-// view's, without the check.
+// view's, without the check. It keeps the view's addresses as its own, so that a loop holding it
+// by value keeps them in registers: through the view, every store to memory (any byte may be any
+// object's) made the loop read them again for the next access.
 struct RdramInside {
-    const RdramView& view;
+    uint8_t* base;
+    uint8_t* hidden;
+    bool sole_writer;
+    explicit RdramInside(const RdramView& view) : base(view.base), hidden(view.hidden), sole_writer(view.sole_writer) {}
     uint16_t load16(uint32_t a) const {
         uint16_t v;
-        std::memcpy(&v, view.base + (a ^ 2), 2);
+        std::memcpy(&v, base + (a ^ 2), 2);
         return v;
     }
     uint32_t load32(uint32_t a) const {
         uint32_t v;
-        std::memcpy(&v, view.base + a, 4);
+        std::memcpy(&v, base + a, 4);
         return v;
     }
-    void store16(uint32_t a, uint16_t v) const { view.store16_inside(a, v); }
-    void store32(uint32_t a, uint32_t v) const { std::memcpy(view.base + a, &v, 4); }
-    uint8_t load_hidden(uint32_t a) const { return view.load_hidden_inside(a); }
-    void store_hidden(uint32_t a, uint8_t bits) const { view.store_hidden_inside(a, bits); }
+    void store16(uint32_t a, uint16_t v) const { std::memcpy(base + (a ^ 2), &v, 2); }
+    void store32(uint32_t a, uint32_t v) const { std::memcpy(base + a, &v, 4); }
+    uint8_t load_hidden(uint32_t a) const {
+        return static_cast<uint8_t>(
+            (std::atomic_ref<uint8_t>(hidden[a >> 3]).load(std::memory_order_relaxed) >> (a & 6)) & 3);
+    }
+    void store_hidden(uint32_t a, uint8_t bits) const { RdramView::update_hidden_bits(hidden, sole_writer, a, 3, bits); }
 };
 
 }  // namespace rdp

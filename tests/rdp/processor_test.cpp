@@ -218,11 +218,11 @@ TEST(RdpPixelLoops, LeanSpansLeaveTheBytesOfTheGeneralLoop) {
 // of the primitive's, dithered around the blend colour's, of unshaded triangles' too, their first
 // cycle taking the primitive colour or reading the pixel before's; some again with other combiners.
 // Shaded, depth-tested triangles with random alpha over a 16- or 32-bit image and its depth image.
-CommandList memory_states_list(uint32_t seed, uint32_t size) {
+CommandList memory_states_list(uint32_t seed, uint32_t size, uint32_t z_image = 0x300000) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> px(-10, 170), py(-10, 130), col(0, 255), zz(0, 30000);
-    CommandList list = {set_z_image(0x300000),
-                        set_color_image(kSize16, 160, 0x300000),
+    CommandList list = {set_z_image(z_image),
+                        set_color_image(kSize16, 160, z_image),
                         set_scissor(0, 0, 160 << 2, 120 << 2),
                         set_other_modes(fill_modes()),
                         set_fill_color(0xFFFCFFFCu),
@@ -305,22 +305,25 @@ CommandList memory_states_list(uint32_t seed, uint32_t size) {
 
 // Spans that read memory, anti-alias or test depth are drawn by a loop of their own: it leaves the
 // bytes of the colour and depth images, hidden bits included, that every span through the general
-// loop leaves.
+// loop leaves. Also with the depth image over the colour image's own bytes, or half a line along
+// (a pixel's colour write then changes the hidden bits its depth test read, or another pixel's).
 TEST(RdpPixelLoops, MemorySpansLeaveTheBytesOfTheGeneralLoop) {
-    for (uint32_t size : {kSize16, kSize32}) {
-        SCOPED_TRACE(size);
-        const CommandList list = memory_states_list(31 + size, size);
-        auto draw = [&](bool general) {
-            Rig rig;
-            rdp::use_general_pixel_loop(general);
-            rig.run(list);
-            rdp::use_general_pixel_loop(false);
-            return std::make_pair(rig.words, rig.cp.hidden_rdram());
-        };
-        const auto kit = draw(false), plain = draw(true);
-        EXPECT_TRUE(kit.first == plain.first);
-        EXPECT_TRUE(kit.second == plain.second);
-    }
+    for (uint32_t size : {kSize16, kSize32})
+        for (uint32_t z_image : {0x300000u, 0x100000u, 0x100000u + 160}) {
+            SCOPED_TRACE(size);
+            SCOPED_TRACE(z_image);
+            const CommandList list = memory_states_list(31 + size, size, z_image);
+            auto draw = [&](bool general) {
+                Rig rig;
+                rdp::use_general_pixel_loop(general);
+                rig.run(list);
+                rdp::use_general_pixel_loop(false);
+                return std::make_pair(rig.words, rig.cp.hidden_rdram());
+            };
+            const auto kit = draw(false), plain = draw(true);
+            EXPECT_TRUE(kit.first == plain.first);
+            EXPECT_TRUE(kit.second == plain.second);
+        }
 }
 
 TEST(RdpTilePool, WritesTheSameBytesAsOneThread) {

@@ -16,7 +16,7 @@ constexpr int32_t kMidTexel = 16;        // the fraction of a texel's centre
 using Axis = TileSampler::WrappedAxis;
 
 inline Axis wrap_axis(const TileSampler::Axis& p, int32_t coord) {
-    coord = shift_and_offset(coord, p.shifts, p.origin);
+    coord = shift_and_offset(coord, p.shifts);
     // An axis that does not clamp has a mask (see plan_axis): its texels only wrap, the common case.
     if (!p.clamp) {
         const uint32_t whole = static_cast<uint32_t>(coord >> 5);
@@ -33,8 +33,8 @@ inline Axis wrap_axis(const TileSampler::Axis& p, int32_t coord) {
 // t, t + 1 wrapped side by side, as wrap_axis wraps them, and returned as a quad's key (each in 16
 // bits, s first); `as` and `at` get the fractions.
 inline uint64_t wrapped_quad_key(const TileSampler& plan, int32_t s, int32_t t, Axis& as, Axis& at) {
-    const int32_t cs = shift_and_offset(s, plan.s.shifts, plan.s.origin);
-    const int32_t ct = shift_and_offset(t, plan.t.shifts, plan.t.origin);
+    const int32_t cs = shift_and_offset(s, plan.s.shifts);
+    const int32_t ct = shift_and_offset(t, plan.t.shifts);
     as.frac = cs & (kTexelFractions - 1);
     at.frac = ct & (kTexelFractions - 1);
     const __m128i whole = _mm_add_epi32(_mm_set_epi32(ct >> kTexelFractionBits, ct >> kTexelFractionBits,

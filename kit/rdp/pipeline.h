@@ -264,8 +264,8 @@ struct TileSampler {
         uint16_t origin = 0;
         bool clamp = false, mirror = false;
         int32_t max_texel = 0;
-        // Worked out from the above once (see plan_axis): the shift as two, and the mask's bit
-        // that mirrors and its bits kept.
+        // Worked out from the above once (see plan_axis): the shift as two with the origin, and
+        // the mask's bit that mirrors and its bits kept.
         CoordShift shifts;
         uint32_t mirror_bit = 0, wrap_mask = 0;
     };

@@ -21,7 +21,7 @@ inline uint32_t wrapped_texel(const TileSampler::Axis& p, uint32_t texel) {
 // keeps the fraction at zero past the tile's ends, is the texel's).
 // An axis that does not clamp has a mask (see plan_axis): its texel only wraps (wrapped_texel).
 inline uint32_t point_texel(const TileSampler::Axis& p, int32_t coord) {
-    const int32_t texel = shift_and_offset(coord, p.shifts, p.origin) >> kPointFractionBits;
+    const int32_t texel = shift_and_offset(coord, p.shifts) >> kPointFractionBits;
     if (!p.clamp) return wrapped_texel(p, static_cast<uint32_t>(texel));
     return wrap_texel(texel, true, p.mirror, p.mask, p.max_texel);
 }

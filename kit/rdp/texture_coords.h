@@ -98,19 +98,28 @@ inline TexCoord texture_coord(bool perspective, int64_t s, int64_t t, int64_t w)
 
 // Shifts 1 to 10 divide, 11 to 15 multiply by 2^(16 - shift); the origin is in 10.2.
 // The shift as one left and one right, either of them zero, so that a pixel takes both without a
-// branch.
+// branch; and the origin in the coordinate's 32nds, as a tile's sampler keeps them.
 struct CoordShift {
     uint8_t left = 0, right = 0;
+    int32_t offset = 0;
 };
-inline CoordShift coord_shift(uint8_t shift) {
-    return shift >= 11 ? CoordShift{static_cast<uint8_t>(16 - shift), 0} : CoordShift{0, shift};
+inline CoordShift coord_shift(uint8_t shift, uint16_t origin) {
+    const int32_t offset = int32_t{origin} << 3;
+    return shift >= 11 ? CoordShift{static_cast<uint8_t>(16 - shift), 0, offset} : CoordShift{0, shift, offset};
 }
-inline int32_t shift_and_offset(int32_t coord, CoordShift shift, uint16_t origin) {
-    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(coord) << shift.left) >> shift.right;
-    return coords::saturate(int64_t{v} - (int64_t{origin} << 3));
+inline int32_t shifted_coord(int32_t coord, CoordShift shift) {
+    return static_cast<int32_t>(static_cast<uint32_t>(coord) << shift.left) >> shift.right;
 }
+// A coordinate a sampler sees is saturated (coords::saturate, or the divide's quotient, both
+// within 2^17): shifted left by at most 5 and offset, it stays inside 32 bits.
+inline int32_t shift_and_offset(int32_t coord, CoordShift shift) {
+    constexpr int32_t kLow = static_cast<int32_t>(-coords::kCoordLimit - 1), kHigh = static_cast<int32_t>(coords::kCoordLimit);
+    return std::clamp(shifted_coord(coord, shift) - shift.offset, kLow, kHigh);
+}
+// Any coordinate.
 inline int32_t shift_and_offset(int32_t coord, uint8_t shift, uint16_t origin) {
-    return shift_and_offset(coord, coord_shift(shift), origin);
+    const CoordShift s = coord_shift(shift, origin);
+    return coords::saturate(int64_t{shifted_coord(coord, s)} - s.offset);
 }
 
 // Clamp to [0, max_texel], then, with a mask, mirror on every other repeat and keep the mask's bits.

@@ -30,7 +30,7 @@ TileSampler::Axis plan_axis(bool clamp_bit, bool mirror, uint8_t mask, uint8_t s
     a.mirror = mirror;
     a.mask = mask;
     a.max_texel = hi >= lo ? (hi - lo) >> 2 : 0;
-    a.shifts = coord_shift(shift);
+    a.shifts = coord_shift(shift, lo);
     // wrap_texel's mask, at most 10 bits, and its mirror.
     const unsigned bits = std::min<unsigned>(mask, 10);
     a.mirror_bit = uint32_t{mirror} << bits;

@@ -56,10 +56,6 @@ uint32_t read32(const RdramView& mem, uint32_t a) {
     std::memcpy(tmem + (dst & (kTmemSize - 1)), &word, 8);
 }
 
-// Whether `bytes` bytes written from TMEM byte `dst` on (inside a 64-bit word's swap) may reach the
-// high half: from the low half's end, or wrapping past TMEM's.
-bool reaches_high_half(uint32_t dst, uint32_t bytes) { return (dst & (kTmemSize - 1)) + uint64_t{bytes} > kTmemHalf; }
-
 // Whether the image's bytes [src, src + bytes) lie whole in game memory, short of the 16 MB wrap,
 // so that they are read straight from the view.
 bool source_fits(const RdramView& mem, const TextureImage& img, uint64_t src, uint32_t bytes) {
@@ -137,7 +133,10 @@ bool load_tile(const RdramView& mem, const TextureImage& img, uint8_t* tmem, con
     const uint32_t s1 = tile.sh >> 2, t1 = tile.th >> 2;
     if (s1 < s0 || t1 < t0) return false;
     const uint32_t count = s1 - s0 + 1;
-    bool high_half = img.size == kSize32 || yuv_image(img);
+    // Rows lie ever further on until they wrap: the last one reaches furthest, or wraps.
+    const uint32_t row_bytes = img.size == kSize4 ? (count + 1) / 2 : count << (img.size - 1);
+    const bool high_half = img.size == kSize32 || yuv_image(img) ||
+                           tile.tmem * 8u + uint64_t{t1 - t0} * tile.line * 8u + row_bytes > kTmemHalf;
     for (uint32_t t = t0; t <= t1; ++t) {
         const uint32_t row = t - t0;
         const bool odd = row & 1;
@@ -157,10 +156,7 @@ bool load_tile(const RdramView& mem, const TextureImage& img, uint8_t* tmem, con
         }
         // 4-bit images move whole bytes: two texels each.
         uint64_t src = img.size == kSize4 ? first / 2 : first << (img.size - 1);
-        uint32_t bytes = img.size == kSize4 ? (count + 1) / 2 : count << (img.size - 1);
-        const uint32_t dst = tile.tmem * 8u + row * tile.line * 8u;
-        high_half |= reaches_high_half(dst, bytes);
-        load_row_bytes(mem, img, src, bytes, tmem, dst, odd);
+        load_row_bytes(mem, img, src, row_bytes, tmem, tile.tmem * 8u + row * tile.line * 8u, odd);
     }
     return high_half;
 }
@@ -195,7 +191,7 @@ bool load_block(const RdramView& mem, const TextureImage& img, uint8_t* tmem, co
     uint64_t src = img.size == kSize4 ? first / 2 : first << (img.size - 1);
     uint32_t bytes = img.size == kSize4 ? (count + 1) / 2 : count << (img.size - 1);
     bytes = (bytes + 7) & ~7u;  // whole 64-bit words
-    const bool high_half = reaches_high_half(tile.tmem * 8u, bytes);
+    const bool high_half = tile.tmem * 8u + bytes > kTmemHalf;
     // Source words on a 32-bit word of game memory, all inside it: a word moves at once.
     if (((img.addr + src) & 3) == 0 && source_fits(mem, img, src, bytes)) {
         const uint8_t* from = mem.base + (img.addr + src);

@@ -95,6 +95,15 @@ std::vector<uint16_t> push_palette(Rig& rig, CommandList& list, uint32_t seed) {
     return pal;
 }
 
+// Tile 0: 4 x 4 colour indexes of 8 bits at TMEM word 0, where push_load puts them.
+void push_ci8_tile(CommandList& list) {
+    TileSetup t;
+    t.fmt = kTexCi;
+    t.size = kBits8;
+    list.push_back(set_tile(t));
+    list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
+}
+
 // Draws tile 0 point-sampled one texel a pixel at (0, 0) in colour and at (8, 0) as texel alpha.
 void push_draw(CommandList& list, const Modes& m, int w = 4, int h = 4) {
     list.push_back(set_other_modes(m));
@@ -192,11 +201,7 @@ TEST(RdpTexture, StatesOfOneTmemReadItsPaletteInTheirOwnEntryFormat) {
         CommandList list = setup();
         const std::vector<uint16_t> pal = push_palette(rig, list, 5);
         push_load(list, kBits8, false);
-        TileSetup t;
-        t.fmt = kTexCi;
-        t.size = kBits8;
-        list.push_back(set_tile(t));
-        list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
+        push_ci8_tile(list);
         Modes m;
         m.tlut = true;
         for (bool ia : {!ia_last, ia_last}) {
@@ -857,11 +862,7 @@ TEST(RdpTexture, TexelLoadsIntoTheHighHalfRenewTheBatchsPalette) {
         store_texture(rig, tex, kTexture);
         CommandList list = setup();
         const std::vector<uint16_t> pal = push_palette(rig, list, 7);
-        TileSetup t;
-        t.fmt = kTexCi;
-        t.size = kBits8;
-        list.push_back(set_tile(t));
-        list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
+        push_ci8_tile(list);
         Modes m;
         m.tlut = true;
         list.push_back(set_other_modes(m));

@@ -228,6 +228,16 @@ void Renderer::command(const uint32_t* w, unsigned n) {
     state_changed_ = true;
 }
 
+// A load changed TMEM: its version is renewed, and the palette's with it when the load changed the
+// high half. (A menu's rectangles load their palette again before each: its bytes stay the same.)
+void Renderer::tmem_loaded(bool wrote_high_half) {
+    tmem_version_ = next_state_serial();
+    if (wrote_high_half && std::memcmp(palette_bytes_.data(), tmem_ + kTmemHalf, kTmemHalf) != 0) {
+        std::memcpy(palette_bytes_.data(), tmem_ + kTmemHalf, kTmemHalf);
+        palette_.version = tmem_version_;
+    }
+}
+
 // Tile set-up, loads and texture rectangles. A batch's primitives read the TMEM of their time: a
 // load leaves them a copy (before_load), or draws the batch first when it reads what they draw.
 void Renderer::texture_command(uint32_t op, const uint32_t* w, unsigned n) {
@@ -269,11 +279,7 @@ void Renderer::texture_command(uint32_t op, const uint32_t* w, unsigned n) {
         tile.sh = static_cast<uint16_t>(sh);
         tile.th = static_cast<uint16_t>(th);
         before_load(op == kLoadTile ? tile_load_span(tex_image_, tile) : tlut_load_span(tex_image_, tile));
-        if (op == kLoadTile)
-            load_tile(mem_, tex_image_, tmem_, tile);
-        else
-            load_tlut(mem_, tex_image_, tmem_, tile);
-        tmem_version_ = next_state_serial();
+        tmem_loaded(op == kLoadTile ? load_tile(mem_, tex_image_, tmem_, tile) : load_tlut(mem_, tex_image_, tmem_, tile));
         break;
     case kLoadBlock:
         before_load(block_load_span(tex_image_, sl, tl, sh));
@@ -282,8 +288,7 @@ void Renderer::texture_command(uint32_t op, const uint32_t* w, unsigned n) {
         tile.tl = static_cast<uint16_t>(tl);
         tile.sh = static_cast<uint16_t>(sh);
         tile.th = static_cast<uint16_t>(th);
-        load_block(mem_, tex_image_, tmem_, tile, sl, tl, sh, th);
-        tmem_version_ = next_state_serial();
+        tmem_loaded(load_block(mem_, tex_image_, tmem_, tile, sl, tl, sh, th));
         break;
     default: {  // texture rectangles
         if (n < 4) return;

@@ -120,6 +120,7 @@ void Renderer::flush() {
     states_folded_ = 0;
     writes_past_end_ = false;
     tmem_copies_used_ = 0;
+    copies_palette_ = nullptr;
     batch_band_safe_ = true;
     batch_pixels_ = 0;
 }
@@ -197,10 +198,14 @@ bool Renderer::copy_tmem() {
     TmemCopy& copy = *tmem_copies_[tmem_copies_used_++];
     copy_block(copy.bytes.data(), tmem_, kTmemSize);
     copy.version = tmem_version_;
+    if (!copies_palette_ || copies_palette_->version != palette_.version) {
+        copy.palette.version = palette_.version;
+        copies_palette_ = &copy.palette;
+    }
     for (auto st = states_.rbegin(); st != states_.rend() && st->tmem == tmem_; ++st) {
         st->tmem = copy.bytes.data();
         st->tmem_version = &copy.version;
-        st->shared_palette = &copy.palette;
+        st->shared_palette = copies_palette_;
     }
     return true;
 }

@@ -310,17 +310,22 @@ struct TileSampler {
     }
 };
 // A palette's 256 entries decoded as the state's mode reads them (RGBA5551 or IA88): a
-// colour-indexed texel is then one look-up. Decoded again with the plan, when the state or TMEM's
-// version changes.
+// colour-indexed texel is then one look-up. Decoded again with the plan, when the state or the
+// palette's version changes.
 constexpr unsigned kPaletteEntries = 256;
 using PaletteColors = std::array<Color, kPaletteEntries>;
 void decode_palette(const RenderState& st, PaletteColors& out);
 // shared_palette.cpp: a TMEM's palette decoded once for every thread that draws from it, rather than
 // once per thread, state and band (256 entries: on the pool that was a tenth of the race-like
-// frame's instructions). Keyed by TMEM's version and the entries' format; `key` holds
+// frame's instructions). Keyed by the palette's version and the entries' format; `key` holds
 // version << 2 | IA88 << 1 | decoded.
 struct SharedPalette {
     std::atomic<uint64_t> key{0};
+    // The version of the palette's bytes: TMEM's version after the last load that changed its high
+    // half, where the palette lives. Loads of texels into the low half, and loads that write the
+    // high half's bytes again as they were, leave it, and the palette decoded, as they were. Set
+    // before any thread draws from the slot.
+    uint64_t version = 0;
     PaletteColors colors;
 };
 // The state's palette, decoded: the shared one, decoded here if none is yet, or else (another
@@ -354,10 +359,12 @@ struct TextureImage {
     uint8_t format = 0, size = 0;
     uint32_t width = 1;
 };
-void load_tile(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile);
-void load_block(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile,
+// Each returns whether it may have written TMEM's high half (the palette's): every 32-bit, YUV or
+// palette load does, and a load of other texels whose rows reach or wrap past the low half's end.
+bool load_tile(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile);
+bool load_block(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile,
                 uint32_t sl, uint32_t tl, uint32_t sh, uint32_t dxt);
-void load_tlut(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile);
+bool load_tlut(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile);
 // The bytes of game memory a load reads, as offsets [first, end) from the texture image's address
 // (a few more at most, never fewer); first == end when it reads none. The tile holds the load's
 // corners as the command sets them.
@@ -657,6 +664,7 @@ public:
         state_.tmem = tmem_;
         state_.tmem_version = &tmem_version_;
         state_.shared_palette = &palette_;
+        palette_.version = tmem_version_;
         batch_.reserve(kMaxBatchPrimitives);
     }
     // A batch the pool draws as it comes is drawn to its end.
@@ -679,6 +687,7 @@ private:
     bool band_safe(const RenderState& st, const Primitive& p) const;
     void before_load(LoadSpan span);
     bool copy_tmem();
+    void tmem_loaded(bool wrote_high_half);
     void stream_batch();
     bool batch_draws_into(uint64_t first, uint64_t end);
     void fold_write_ranges();
@@ -700,6 +709,8 @@ private:
     // check it too, so that none outlives the TMEM it copied.
     uint64_t tmem_version_ = next_state_serial();
     SharedPalette palette_;  // decoded from tmem_
+    // TMEM's high half as it was when the palette's version was last renewed (see tmem_loaded).
+    std::array<uint8_t, kTmemHalf> palette_bytes_{};
     bool state_changed_ = true;
     bool batch_band_safe_ = true;
     uint64_t batch_pixels_ = 0;  // estimated, counted up to kPooledBatchPixels
@@ -710,6 +721,10 @@ private:
     // between batches so that their room is not made anew.
     std::vector<std::unique_ptr<TmemCopy>> tmem_copies_;
     size_t tmem_copies_used_ = 0;
+    // The palette slot the batch's last copy gave its states: the next copy's states share it
+    // while the palette's version stays, so a palette is decoded once for the many copies of a
+    // batch whose loads change only texels.
+    SharedPalette* copies_palette_ = nullptr;
     BandBins bins_;  // the pooled pass's primitives by band, kept for their room
     BatchStream stream_;  // the batch, while the pool draws it as it comes
     // What the batch's states may write (see fold_write_ranges), the first states_folded_ taken in.

@@ -471,19 +471,46 @@ LeanEquation lean_equation(const RenderState& st, SpanSetup& setup) {
 // See use_general_pixel_loop (rdp.h): read once per state and thread, when its set-up is made.
 std::atomic<bool> general_pixel_loop_only{false};
 
-// Whether two states differ only in the TMEM they read (its bytes, version and decoded palette):
-// all the set-up plans from the rest.
-bool differ_only_in_tmem(const RenderState& a, const RenderState& b) {
+// Whether two states differ only in the texture they read: their tiles, and the TMEM (its bytes,
+// version and decoded palette). The set-up plans its samplers from those, all else from the rest.
+bool differ_only_in_texture(const RenderState& a, const RenderState& b) {
     static_assert(std::is_standard_layout_v<RenderState> && std::is_trivially_copyable_v<RenderState>);
-    static_assert(offsetof(RenderState, tmem) < offsetof(RenderState, shared_palette) &&
+    static_assert(offsetof(RenderState, tiles) < offsetof(RenderState, tmem) &&
+                  offsetof(RenderState, tmem) < offsetof(RenderState, shared_palette) &&
                   offsetof(RenderState, tmem_version) < offsetof(RenderState, shared_palette) &&
                   offsetof(RenderState, shared_palette) < offsetof(RenderState, color));
     // Compared as bytes: padding that differs only makes the set-up plan again.
     auto bytes = [](const RenderState& st, size_t offset) { return reinterpret_cast<const char*>(&st) + offset; };
-    const size_t first = offsetof(RenderState, modes), gap = offsetof(RenderState, tmem);
+    const size_t first = offsetof(RenderState, modes), gap = offsetof(RenderState, tiles);
     const size_t resume = offsetof(RenderState, color);
     return std::memcmp(bytes(a, first), bytes(b, first), gap - first) == 0 &&
            std::memcmp(bytes(a, resume), bytes(b, resume), sizeof(RenderState) - resume) == 0;
+}
+
+// What the tiles of the set-up's state decide: the samplers (with the palette decoded, where one reads
+// it) and the loops made for their texels, none made yet.
+void plan_texture_reads(SpanSetup& setup) {
+    const RenderState& st = setup.basis;
+    const OtherModes& m = st.modes;
+    setup.yuv = false;
+    setup.reads_palette = false;
+    if (setup.reads_texture) {
+        for (unsigned i = 0; i < 8; ++i) setup.reads_palette |= reads_palette(st, i);
+        const PaletteColors& decoded = setup.reads_palette ? shared_palette(st, setup.palette) : setup.palette;
+        for (unsigned i = 0; i < 8; ++i) {
+            setup.samplers[i] = plan_tile_sampler(st, i, decoded);
+            setup.yuv |= setup.samplers[i].yuv;
+        }
+    }
+    setup.texel0_alone = !setup.general_only && setup.reads_texture && !m.tex_lod_en && !setup.yuv &&
+                          !setup.reads_texel1 && !setup.reads_next_texel;
+    setup.mip_levels = !setup.general_only && setup.reads_texture && m.tex_lod_en && !setup.yuv;
+    for (unsigned i = 0; setup.texel0_alone && i < 8; ++i)
+        setup.span_texels[i] = span_texels_of(texel_kind(st, st.tiles[i]), st.tiles[i].size, m.sample_type != 0);
+    // Each plain loop is made when a span first needs it: a state mostly draws from one tile, with
+    // shade or without (made for every tile and both, they were two fifths of the menu frame's
+    // set-up on the pool).
+    for (auto& loops : setup.plain_loops) loops[0] = loops[1] = nullptr;
 }
 
 // The set-up of a state that differs from the last one planned only in TMEM: the samplers forget the
@@ -500,14 +527,18 @@ void refresh_tmem(const RenderState& st, SpanSetup& setup) {
 
 void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
     const bool general_only = general_pixel_loop_only.load(std::memory_order_relaxed);
-    const bool same_plans = setup.planned && setup.general_only == general_only && differ_only_in_tmem(live, setup.basis);
+    const bool same_plans = setup.planned && setup.general_only == general_only && differ_only_in_texture(live, setup.basis);
     setup.serial = live.serial;
     setup.tmem_version = live.tmem_version ? *live.tmem_version : 0;
     if (same_plans) {
+        // Only the samplers, where the tiles differ too (a rectangle that sets its tile's size
+        // besides loading its texture: most of the menus' rectangles).
+        const bool same_tiles = std::memcmp(live.tiles, setup.basis.tiles, sizeof live.tiles) == 0;
+        if (!same_tiles) std::memcpy(setup.basis.tiles, live.tiles, sizeof live.tiles);
         setup.basis.tmem = live.tmem;
         setup.basis.tmem_version = live.tmem_version;
         setup.basis.shared_palette = live.shared_palette;
-        refresh_tmem(live, setup);
+        same_tiles ? refresh_tmem(live, setup) : plan_texture_reads(setup);
         return;
     }
     setup.basis = live;
@@ -548,21 +579,7 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
     setup.memory_blend = setup.memory ? memory_blend(st, setup) : MemoryBlend::kAny;
     setup.first_cycle_alone = setup.memory && m.blend_m1a[0] != 1 && m.blend_m2a[0] != 1 && m.blend_m2b[0] != 1;
     setup.forced_first = ForcedFirstCycle(st);
-    setup.yuv = false;
-    setup.reads_palette = false;
-    if (setup.reads_texture) {
-        for (unsigned i = 0; i < 8; ++i) setup.reads_palette |= reads_palette(st, i);
-        const PaletteColors& decoded = setup.reads_palette ? shared_palette(st, setup.palette) : setup.palette;
-        for (unsigned i = 0; i < 8; ++i) {
-            setup.samplers[i] = plan_tile_sampler(st, i, decoded);
-            setup.yuv |= setup.samplers[i].yuv;
-        }
-    }
-    setup.texel0_alone = !general_only && setup.reads_texture && !m.tex_lod_en && !setup.yuv &&
-                          !setup.reads_texel1 && !setup.reads_next_texel;
-    setup.mip_levels = !general_only && setup.reads_texture && m.tex_lod_en && !setup.yuv;
-    for (unsigned i = 0; setup.texel0_alone && i < 8; ++i)
-        setup.span_texels[i] = span_texels_of(texel_kind(st, st.tiles[i]), st.tiles[i].size, m.sample_type != 0);
+    plan_texture_reads(setup);
     setup.lean_equation = lean_equation(st, setup);
     for (int32_t row = 0; row < 4; ++row)
         for (int32_t k = 0; k < 4; ++k)
@@ -577,10 +594,6 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
     for (const CombinerPlan& p : setup.plan)
         for (int i = 0; i < 3; ++i) setup.needs_noise |= p.rgb[0][i] == &setup.in.noise;
     setup.same_untextured_colour = !setup.needs_noise && !(two_cycle && cycle_reads_combined(st.combine[0]));
-    // Each plain loop is made when a span first needs it: a state mostly draws from one tile, with
-    // shade or without (made for every tile and both, they were two fifths of the menu frame's
-    // set-up on the pool).
-    for (auto& loops : setup.plain_loops) loops[0] = loops[1] = nullptr;
 }
 
 // Whether the addresses of pixels [x0, x1) of line y step along it by the pixel's size: none of

@@ -63,11 +63,9 @@ void walk_rect(const RenderState& st, const Rectangle& r, Band band, Draw&& draw
     int64_t x0 = 0, x1 = 0;
     for (int32_t line = band.first_owned(s_first >> 2); line <= (s_end - 1) >> 2; line = band.next_owned(line)) {
         if (outside_field(sc, line, n)) continue;
-        unsigned valid_bits = 0;
-        for (int k = 0; k < 4; ++k) {
-            const int32_t s = line * 4 + k;
-            valid_bits |= static_cast<unsigned>(s >= s_first && s < s_end) << k;
-        }
+        // Sub-scanlines [first, end) of the line's four lie in [s_first, s_end).
+        const int32_t first = std::clamp(s_first - line * 4, 0, 4), end = std::clamp(s_end - line * 4, 0, 4);
+        const unsigned valid_bits = end > first ? (1u << end) - (1u << first) : 0u;
         if (valid_bits != last_valid) {
             last_valid = valid_bits;
             for (int k = 0; k < 4; ++k) {

@@ -128,11 +128,15 @@ LoadSpan tlut_load_span(const TextureImage& img, const TileDesc& tile) {
     return {first * 2, (first + std::min<uint32_t>(s1 - s0 + 1, 256)) * 2 + 8};
 }
 
-void load_tile(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile) {
+bool load_tile(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile) {
     const uint32_t s0 = tile.sl >> 2, t0 = tile.tl >> 2;
     const uint32_t s1 = tile.sh >> 2, t1 = tile.th >> 2;
-    if (s1 < s0 || t1 < t0) return;
+    if (s1 < s0 || t1 < t0) return false;
     const uint32_t count = s1 - s0 + 1;
+    // Rows lie ever further on until they wrap: the last one reaches furthest, or wraps.
+    const uint32_t row_bytes = img.size == kSize4 ? (count + 1) / 2 : count << (img.size - 1);
+    const bool high_half = img.size == kSize32 || yuv_image(img) ||
+                           tile.tmem * 8u + uint64_t{t1 - t0} * tile.line * 8u + row_bytes > kTmemHalf;
     for (uint32_t t = t0; t <= t1; ++t) {
         const uint32_t row = t - t0;
         const bool odd = row & 1;
@@ -152,14 +156,14 @@ void load_tile(const RdramView& mem, const TextureImage& img, uint8_t* tmem, con
         }
         // 4-bit images move whole bytes: two texels each.
         uint64_t src = img.size == kSize4 ? first / 2 : first << (img.size - 1);
-        uint32_t bytes = img.size == kSize4 ? (count + 1) / 2 : count << (img.size - 1);
-        load_row_bytes(mem, img, src, bytes, tmem, tile.tmem * 8u + row * tile.line * 8u, odd);
+        load_row_bytes(mem, img, src, row_bytes, tmem, tile.tmem * 8u + row * tile.line * 8u, odd);
     }
+    return high_half;
 }
 
-void load_block(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile, uint32_t sl,
+bool load_block(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile, uint32_t sl,
                 uint32_t tl, uint32_t sh, uint32_t dxt) {
-    if (sh < sl) return;
+    if (sh < sl) return false;
     // The RDP moves at most 2048 texels per block.
     const uint32_t count = std::min<uint32_t>(sh - sl + 1, 2048);
     const uint64_t first = uint64_t{tl} * img.width + sl;
@@ -171,7 +175,7 @@ void load_block(const RdramView& mem, const TextureImage& img, uint8_t* tmem, co
             bool odd = ((word * dxt) >> 11) & 1;
             put_texel32(tmem, tile.tmem * 4u + i, odd, read32(mem, source_byte(img, (first + i) * 4)));
         }
-        return;
+        return true;
     }
     if (yuv_image(img)) {
         // Four texels per 64-bit word of the source, whole words; the swap follows the line counter.
@@ -182,39 +186,40 @@ void load_block(const RdramView& mem, const TextureImage& img, uint8_t* tmem, co
             const uint32_t a = source_byte(img, (first + i) * 2);
             put_yuv_texel(tmem, tile.tmem * 8u + i, odd, mem.load8(a), mem.load8(RdramView::mask(a + 1)));
         }
-        return;
+        return true;
     }
     uint64_t src = img.size == kSize4 ? first / 2 : first << (img.size - 1);
     uint32_t bytes = img.size == kSize4 ? (count + 1) / 2 : count << (img.size - 1);
     bytes = (bytes + 7) & ~7u;  // whole 64-bit words
+    const bool high_half = tile.tmem * 8u + bytes > kTmemHalf;
     // Source words on a 32-bit word of game memory, all inside it: a word moves at once.
     if (((img.addr + src) & 3) == 0 && source_fits(mem, img, src, bytes)) {
         const uint8_t* from = mem.base + (img.addr + src);
         for (uint32_t word = 0; word < bytes / 8; ++word)
             put_word(tmem, tile.tmem * 8u + word * 8, ((word * dxt) >> 11) & 1, from + word * 8);
-        return;
+        return high_half;
     }
     for (uint32_t b = 0; b < bytes; ++b) {
         uint32_t word = b / 8;
         bool odd = ((word * dxt) >> 11) & 1;
         put_byte(tmem, tile.tmem * 8u + b, odd, mem.load8(source_byte(img, src + b)));
     }
+    return high_half;
 }
 
-void load_tlut(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile) {
+bool load_tlut(const RdramView& mem, const TextureImage& img, uint8_t* tmem, const TileDesc& tile) {
     const uint32_t s0 = tile.sl >> 2, s1 = tile.sh >> 2, t0 = tile.tl >> 2;
-    if (s1 < s0) return;
+    if (s1 < s0) return false;
     const uint32_t count = std::min<uint32_t>(s1 - s0 + 1, 256);
     const uint64_t first = uint64_t{t0} * img.width + s0;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t a = source_byte(img, (first + i) * 2);
         uint8_t hi = mem.load8(a), lo = mem.load8(RdramView::mask(a + 1));
-        uint32_t dst = tile.tmem * 8u + i * 8u;
-        for (uint32_t copy = 0; copy < 4; ++copy) {
-            tmem[(dst + copy * 2) & (kTmemSize - 1)] = hi;
-            tmem[(dst + copy * 2 + 1) & (kTmemSize - 1)] = lo;
-        }
+        // The entry's four copies fill its 64-bit word, which never wraps.
+        const uint64_t copies = (uint64_t{lo} << 8 | hi) * 0x0001000100010001u;
+        std::memcpy(tmem + ((tile.tmem * 8u + i * 8u) & (kTmemSize - 1)), &copies, 8);
     }
+    return true;
 }
 
 }  // namespace rdp

@@ -225,6 +225,9 @@ void Upscaler::after_native(std::vector<RenderState>& states, std::vector<Primit
         std::unique_ptr<TmemCopy> copy = spare_tmem();
         std::copy(live, live + kTmemSize, copy->bytes.begin());
         copy->version = next_state_serial();
+        // The palette's bytes are the live TMEM's, of its palette's version.
+        const SharedPalette* const live_palette = states.back().shared_palette;
+        copy->palette.version = live_palette ? live_palette->version : copy->version;
         for (auto st = states.rbegin(); st != states.rend() && st->tmem == live; ++st) {
             st->tmem = copy->bytes.data();
             st->tmem_version = &copy->version;

@@ -95,6 +95,15 @@ std::vector<uint16_t> push_palette(Rig& rig, CommandList& list, uint32_t seed) {
     return pal;
 }
 
+// Tile 0: 4 x 4 colour indexes of 8 bits at TMEM word 0, where push_load puts them.
+void push_ci8_tile(CommandList& list) {
+    TileSetup t;
+    t.fmt = kTexCi;
+    t.size = kBits8;
+    list.push_back(set_tile(t));
+    list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
+}
+
 // Draws tile 0 point-sampled one texel a pixel at (0, 0) in colour and at (8, 0) as texel alpha.
 void push_draw(CommandList& list, const Modes& m, int w = 4, int h = 4) {
     list.push_back(set_other_modes(m));
@@ -192,11 +201,7 @@ TEST(RdpTexture, StatesOfOneTmemReadItsPaletteInTheirOwnEntryFormat) {
         CommandList list = setup();
         const std::vector<uint16_t> pal = push_palette(rig, list, 5);
         push_load(list, kBits8, false);
-        TileSetup t;
-        t.fmt = kTexCi;
-        t.size = kBits8;
-        list.push_back(set_tile(t));
-        list.push_back(set_tile_size(0, 0, 0, 3 << 2, 3 << 2));
+        push_ci8_tile(list);
         Modes m;
         m.tlut = true;
         for (bool ia : {!ia_last, ia_last}) {
@@ -829,6 +834,63 @@ TEST(RdpTexture, SamplersKeepNoPaletteOfATmemChangedSince) {
     for (const uint16_t entry : {0xF801u, 0x07C1u, 0x003Fu}) {
         const Rgba want = from5551(entry);
         EXPECT_EQ(draw.draw_after_load(0x800 + 9 * 8, entry), (Rgba{want.r, want.g, want.b, 0})) << std::hex << entry;
+    }
+}
+
+// Loads of texels may overwrite the palette in TMEM's high half, and a batch's rectangles keep
+// the TMEM of their time: one reading the palette after such a load reads the entry it wrote,
+// though the load after it leaves it a copy of TMEM. CI8 pixels of one index drawn before that load
+// (the entry LOAD_TLUT put), after it, and after a load of their texels again.
+TEST(RdpTexture, TexelLoadsIntoTheHighHalfRenewTheBatchsPalette) {
+    constexpr uint32_t kOverwrite = kTexture + 0x1000;
+    constexpr uint16_t kWritten = 0x07C1;
+    struct Case {
+        const char* name;
+        uint32_t tmem, line;  // the load's tile: TMEM word and row length in words
+        Command load;         // 16-bit texels of kWritten, four a row of game memory
+    };
+    const Case cases[] = {
+        {"tile at the high half", 0x100, 1, load_tile(6, 0, 0, 3 << 2, 0)},
+        {"tile whose fifth row reaches it", 0xFC, 1, load_tile(6, 0, 0, 3 << 2, 4 << 2)},
+        {"block across the halves' border", 0xF8, 1, load_block(6, 0, 0, 39, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        for (uint32_t i = 0; i < 40; ++i) rig.put16(kOverwrite + i * 2, kWritten);
+        Texture4 tex{kTexCi, kBits8, std::vector<uint32_t>(16, 0)};  // every texel entry 0
+        store_texture(rig, tex, kTexture);
+        CommandList list = setup();
+        const std::vector<uint16_t> pal = push_palette(rig, list, 7);
+        push_ci8_tile(list);
+        Modes m;
+        m.tlut = true;
+        list.push_back(set_other_modes(m));
+        list.push_back(set_combine(kTexelCycle, kTexelCycle));
+        auto draw_at = [&](uint32_t x) {
+            TexRect r;
+            r.xh = x << 2;
+            r.xl = (x + 1) << 2;
+            r.yl = 1 << 2;
+            list.push_back(texture_rect(r));
+        };
+        push_load(list, kBits8, false);
+        draw_at(0);
+        list.push_back(set_texture_image(kTexRgba, kBits16, 4, kOverwrite));
+        TileSetup lt;
+        lt.tile = 6;
+        lt.size = kBits16;
+        lt.tmem = c.tmem;
+        lt.line = c.line;
+        list.push_back(set_tile(lt));
+        list.push_back(c.load);
+        draw_at(1);
+        push_load(list, kBits8, false);
+        draw_at(2);
+        rig.run(list);
+        const Rgba before = from5551(pal[0]), after = from5551(kWritten);
+        EXPECT_EQ(pixel(rig, kImage, 0, 0), (Rgba{before.r, before.g, before.b, 0}));
+        for (uint32_t x : {1u, 2u}) EXPECT_EQ(pixel(rig, kImage, x, 0), (Rgba{after.r, after.g, after.b, 0})) << x;
     }
 }
 

@@ -122,12 +122,20 @@ void decode_combine(CombinerCycle (&c)[2], uint32_t w0, uint32_t w1) {
     c[1].alpha_d = u8(field(w1, 0, 3));
 }
 
+// The last serial given, alone on its cache line. The decoding thread takes two a texture load and
+// rectangle; on a line it shared with flags that the drawing threads read for every span, each take
+// first waited for the line to come back from them, and on the pool those takes were a sixth of the
+// menu frame's decoding.
+struct alignas(64) SerialCounter {
+    std::atomic<uint64_t> last{0};
+};
+SerialCounter serials;
+
 }  // namespace
 
 uint64_t next_state_serial() {
     // Numbered across every renderer and pass: the threads' caches must never take one state for another.
-    static std::atomic<uint64_t> next_serial{0};
-    return next_serial.fetch_add(1, std::memory_order_relaxed) + 1;
+    return serials.last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void Renderer::command(const uint32_t* w, unsigned n) {

@@ -205,8 +205,10 @@ enum class MemoryBlend : uint8_t { kAny, kCoverageWeighed, kOverMemory, kOpaque 
 // draw_memory_pixels): through the plans, or as a product in every channel (one-cycle mode's cycle;
 // in two-cycle mode the first cycle, the second passing its result on), from the pixel's own values
 // (see ProductTerms): texel 0 times shade, texel 0 alone, texel 0 times the primitive colour, shade
-// alone, ..., or a blend of texel 0 with a constant colour (see ProductTerms::with_constant).
-enum class LeanEquation : uint8_t { kPlanned, kProduct };
+// alone, ...; or a blend of texel 0 with a constant colour (see ProductTerms::with_constant), its
+// loop made apart (a branch per pixel in the products' cost set 3's persp category 1% more
+// instructions), for memory spans only (no lean span of the sets draws one).
+enum class LeanEquation : uint8_t { kPlanned, kProduct, kWithConstant };
 
 // A combiner cycle that works out V x F in every channel, rounded: (A - B) x C + D with B and D zero
 // (A and C the two), or with A and B one input (D and one, 256). V is texel 0 in a textured span,
@@ -500,7 +502,7 @@ LeanEquation lean_equation(const RenderState& st, SpanSetup& setup) {
         t.rounded_offset = Color{offset[0] * 256 + 0x80, offset[1] * 256 + 0x80, offset[2] * 256 + 0x80, offset[3] * 256 + 0x80};
     }
     setup.product = t;
-    return LeanEquation::kProduct;
+    return product ? LeanEquation::kProduct : LeanEquation::kWithConstant;
 }
 
 // See use_general_pixel_loop (rdp.h): read once per state and thread, when its set-up is made.
@@ -829,22 +831,10 @@ struct SpanStages {
     // pixel x with attributes `pv` and texture coordinates `pt` at its first covered sample `qx`,
     // `qy`; sets `shade_alpha`, the pixel's shade alpha.
     Color product(int32_t x, const int64_t* pv, const int64_t* pt, int qx, int qy, int32_t& shade_alpha) {
-        Color shade{};
-        if constexpr (Shade) shade = shade_at(pv, qx, qy);
-        Color texel{};
-        if constexpr (Textured && Texels == SpanTexels::kMipLevels) {
-            level_texels(pt, x, false, in);
-            texel = in.texel0;
-        } else if constexpr (Textured && Texels != SpanTexels::kAny) {
-            filtered_texel(pt, texel);
-        } else if constexpr (Textured) {
-            sample_pixel(st, setup.samplers, attrs, pt, x, false, setup.yuv, in);
-            texel = in.texel0;
-        }
+        Color shade, texel;
+        own_inputs(x, pv, pt, qx, qy, shade, texel);
         const ProductTerms& p = setup.product;
         shade_alpha = shade.a;
-        if constexpr (Textured)
-            if (p.with_constant) return texel_with_constant(texel, shade);
         Color v = texel;
         if constexpr (!Textured) v = p.v == ProductInput::kShade ? shade : Color{256, 256, 256, 256};
         const Color f = p.factor_is_shade ? shade : p.factor;
@@ -855,6 +845,21 @@ struct SpanStages {
             return TwoCycle ? combiner_clamp(first_cycle_channel(t, 0, sh, 0)) : combine_channel(t, 0, sh, 0);
         };
         return Color{times(v.r, f.r), times(v.g, f.g), times(v.b, f.b), times(v.a, f.a)};
+    }
+    // The pixel's own shade and texel 0 a product or a blend with a constant reads (see product).
+    void own_inputs(int32_t x, const int64_t* pv, const int64_t* pt, int qx, int qy, Color& shade, Color& texel) {
+        shade = Color{};
+        if constexpr (Shade) shade = shade_at(pv, qx, qy);
+        texel = Color{};
+        if constexpr (Textured && Texels == SpanTexels::kMipLevels) {
+            level_texels(pt, x, false, in);
+            texel = in.texel0;
+        } else if constexpr (Textured && Texels != SpanTexels::kAny) {
+            filtered_texel(pt, texel);
+        } else if constexpr (Textured) {
+            sample_pixel(st, setup.samplers, attrs, pt, x, false, setup.yuv, in);
+            texel = in.texel0;
+        }
     }
     // `texel` blended with the state's constant (see ProductTerms::with_constant), by the pixel's shade `shade`
     // or a constant.
@@ -881,8 +886,15 @@ struct SpanStages {
             const Combined k = combine(x, pv, pt, qx, qy);
             shade_alpha = in.shade.a;
             return k;
-        } else {
+        } else if constexpr (Equation == LeanEquation::kProduct) {
             Combined k{product(x, pv, pt, qx, qy, shade_alpha)};
+            k.compare_a = k.c.a;
+            return k;
+        } else {
+            Color shade, texel;
+            own_inputs(x, pv, pt, qx, qy, shade, texel);
+            shade_alpha = shade.a;
+            Combined k{texel_with_constant(texel, shade)};
             k.compare_a = k.c.a;
             return k;
         }
@@ -1369,8 +1381,12 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
     const RdramInside mem{s.mem}, zmem{s.zmem};
     // The common blends with either equation; any other the planned way.
     auto by_equation = [&]<MemoryBlend Kind>() {
-        if (s.equation() == LeanEquation::kProduct)
+        const LeanEquation equation = s.equation();
+        if (equation == LeanEquation::kProduct)
             draw_memory_pixels<Kind, LeanEquation::kProduct, false>(s, x0, x1, coverage, mem, zmem, first);
+        else if (Stages::kTextured && equation == LeanEquation::kWithConstant)
+            draw_memory_pixels<Kind, Stages::kTextured ? LeanEquation::kWithConstant : LeanEquation::kPlanned, false>(
+                s, x0, x1, coverage, mem, zmem, first);
         else
             draw_memory_pixels<Kind, LeanEquation::kPlanned, false>(s, x0, x1, coverage, mem, zmem, first);
     };

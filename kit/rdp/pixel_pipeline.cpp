@@ -205,8 +205,10 @@ enum class MemoryBlend : uint8_t { kAny, kCoverageWeighed, kOverMemory, kOpaque 
 // draw_memory_pixels): through the plans, or as a product in every channel (one-cycle mode's cycle;
 // in two-cycle mode the first cycle, the second passing its result on), from the pixel's own values
 // (see ProductTerms): texel 0 times shade, texel 0 alone, texel 0 times the primitive colour, shade
-// alone, ...
-enum class LeanEquation : uint8_t { kPlanned, kProduct };
+// alone, ...; or a blend of texel 0 with a constant colour (see ProductTerms::with_constant), its
+// loop made apart (a branch per pixel in the products' cost set 3's persp category 1% more
+// instructions), for memory spans only (no lean span of the sets draws one).
+enum class LeanEquation : uint8_t { kPlanned, kProduct, kWithConstant };
 
 // A combiner cycle that works out V x F in every channel, rounded: (A - B) x C + D with B and D zero
 // (A and C the two), or with A and B one input (D and one, 256). V is texel 0 in a textured span,
@@ -214,11 +216,25 @@ enum class LeanEquation : uint8_t { kPlanned, kProduct };
 // every channel. The shade and texel 0, where the loop is made for its texels, lie in 0 .. 255 as
 // well: the product, rounded, needs no clamp then. (The kinds are the same in every channel: a
 // choice per channel cost the products of texel 0 and shade more than the plans they replace.)
+//
+// Or, with `with_constant`, a cycle whose colour blends texel 0 with a constant K of the state by F:
+// (texel 0 - K) x F + K, B and D the one constant, F the shade's alpha, the shade, or a constant
+// (the same kind in each colour channel); its alpha V x F as a product's, or (V - K) x F + K
+// likewise, V texel 0's alpha, the shade's, or one. K lying in 0 .. 255 and F in 0 .. 256, the sum
+// lies between V and K: it too needs no clamp where V lies in 0 .. 255 (V one, K is zero and F a
+// constant: the sum is F).
 enum class ProductInput : uint8_t { kTexel0, kShade, kOne };
+enum class ProductFactor : uint8_t { kConstant, kShade, kShadeAlpha };
 struct ProductTerms {
     ProductInput v = ProductInput::kOne;
     bool factor_is_shade = false;
     Color factor;  // F, where it is a constant
+    bool with_constant = false;
+    ProductFactor colour_factor = ProductFactor::kConstant;  // the colour channels' F, with_constant
+    ProductInput alpha_v = ProductInput::kOne;                // alpha's V, with_constant
+    bool alpha_factor_is_shade = false;                       // alpha's F, with_constant
+    Color offset;                                             // K, with_constant
+    Color rounded_offset;                                     // K x 256 plus the rounding
 };
 
 // The per-state part of drawing a span; the combiner's plans point into `in`, which every span
@@ -396,12 +412,14 @@ bool pixel_input(const CombinerInputs& pixel, const int32_t* input) {
     return p >= start && p < start + sizeof(CombinerInputs);
 }
 
-// The two inputs of a channel of a cycle working out a product (see ProductTerms), false for any
+// The terms of a channel of a cycle working out (V - K) x F + K (see ProductTerms), false for any
 // other equation: a, b, c and d are its inputs, `passes` whether A and B are one input in each
-// channel of its group (the second then none: one).
-bool product_inputs(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, bool passes,
-                    const CombinerInputs& pixel, const int32_t*& first, const int32_t*& second) {
-    auto zero = [&](const int32_t* input) { return !pixel_input(pixel, input) && *input == 0; };
+// channel of its group (D then V or F, the other none: one, K zero). `first` and `second` are A and
+// C, K the value of B and D, constants of the state and one value; with K zero the two are a
+// product's, in either order.
+bool channel_terms(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, bool passes,
+                   const CombinerInputs& pixel, const int32_t*& first, const int32_t*& second, int32_t& offset) {
+    offset = 0;
     if (passes) {
         first = d;
         second = nullptr;  // one
@@ -409,7 +427,9 @@ bool product_inputs(const int32_t* a, const int32_t* b, const int32_t* c, const 
     }
     first = a;
     second = c;
-    return zero(b) && zero(d);
+    if (pixel_input(pixel, b) || pixel_input(pixel, d) || *b != *d) return false;
+    offset = *b;
+    return offset >= 0 && offset <= 255;
 }
 
 // The equation a lean or memory span's loop works out (see LeanEquation), and a product's terms. The
@@ -436,36 +456,53 @@ LeanEquation lean_equation(const RenderState& st, SpanSetup& setup) {
     bool rgb_passes = true;
     for (int i = 0; i < 3; ++i) rgb_passes &= p.rgb[0][i] == p.rgb[1][i];
     const bool alpha_passes = p.alpha[0] == p.alpha[1];
-    ProductTerms t;
-    int32_t factor[4] = {};
+    // Each channel's V, F and K.
+    ProductInput v[4];
+    ProductFactor f[4];
+    int32_t factor[4] = {}, offset[4] = {};
     for (int i = 0; i < 4; ++i) {
         const int32_t *first, *second;
-        const bool fits = i < 3 ? product_inputs(p.rgb[0][i], p.rgb[1][i], p.rgb[2][i], p.rgb[3][i], rgb_passes, in, first, second)
-                                : product_inputs(p.alpha[0], p.alpha[1], p.alpha[2], p.alpha[3], alpha_passes, in, first, second);
+        const bool fits = i < 3 ? channel_terms(p.rgb[0][i], p.rgb[1][i], p.rgb[2][i], p.rgb[3][i], rgb_passes, in, first, second, offset[i])
+                                : channel_terms(p.alpha[0], p.alpha[1], p.alpha[2], p.alpha[3], alpha_passes, in, first, second, offset[i]);
         if (!fits) return LeanEquation::kPlanned;
-        // V: texel 0, the shade, or one; F the other, the shade or a constant.
-        if (second == texel[i] || (second == shade[i] && first != texel[i])) std::swap(first, second);
-        ProductInput v;
-        if (first == texel[i]) v = ProductInput::kTexel0;
-        else if (first == shade[i]) v = ProductInput::kShade;
-        else if (!second) v = ProductInput::kOne, second = first;
+        // V: texel 0, the shade, or one; F the other, the shade, its alpha or a constant. A product's
+        // two may swap; with K, A is V.
+        if (offset[i] == 0 && (second == texel[i] || (second == shade[i] && first != texel[i]))) std::swap(first, second);
+        if (first == texel[i]) v[i] = ProductInput::kTexel0;
+        else if (first == shade[i]) v[i] = ProductInput::kShade;
+        else if (!second) v[i] = ProductInput::kOne, second = first;
         else return LeanEquation::kPlanned;
-        const bool factor_is_shade = second == shade[i];
-        if (!factor_is_shade) {
+        f[i] = second == shade[i] ? ProductFactor::kShade : second == shade[3] ? ProductFactor::kShadeAlpha : ProductFactor::kConstant;
+        if (f[i] == ProductFactor::kConstant) {
             if (!second || pixel_input(in, second) || *second < 0 || *second > 255) {
-                if (second || v == ProductInput::kOne) return LeanEquation::kPlanned;
+                if (second || v[i] == ProductInput::kOne) return LeanEquation::kPlanned;
                 factor[i] = 256;  // V alone
             } else {
                 factor[i] = *second;
             }
         }
-        if (i > 0 && (v != t.v || factor_is_shade != t.factor_is_shade)) return LeanEquation::kPlanned;
-        t.v = v;
-        t.factor_is_shade = factor_is_shade;
     }
+    ProductTerms t;
     t.factor = Color{factor[0], factor[1], factor[2], factor[3]};
+    t.v = v[0];
+    t.factor_is_shade = f[0] == ProductFactor::kShade;
+    bool product = true;
+    for (int i = 0; i < 4; ++i)
+        product &= offset[i] == 0 && v[i] == t.v && f[i] == f[0] && f[i] != ProductFactor::kShadeAlpha;
+    // A blend: texel 0 in each colour channel, by one kind of F.
+    bool blend = v[0] == ProductInput::kTexel0;
+    for (int i = 0; i < 3; ++i) blend &= v[i] == v[0] && f[i] == f[0];
+    if (!product && !blend) return LeanEquation::kPlanned;
+    if (!product) {
+        t.with_constant = true;
+        t.colour_factor = f[0];
+        t.alpha_v = v[3];
+        t.alpha_factor_is_shade = f[3] != ProductFactor::kConstant;
+        t.offset = Color{offset[0], offset[1], offset[2], offset[3]};
+        t.rounded_offset = Color{offset[0] * 256 + 0x80, offset[1] * 256 + 0x80, offset[2] * 256 + 0x80, offset[3] * 256 + 0x80};
+    }
     setup.product = t;
-    return LeanEquation::kProduct;
+    return product ? LeanEquation::kProduct : LeanEquation::kWithConstant;
 }
 
 // See use_general_pixel_loop (rdp.h): read once per state and thread, when its set-up is made.
@@ -807,19 +844,10 @@ struct SpanStages {
     // pixel x with attributes `pv` and texture coordinates `pt` at its first covered sample `qx`,
     // `qy`; sets `shade_alpha`, the pixel's shade alpha.
     Color product(int32_t x, const int64_t* pv, const int64_t* pt, int qx, int qy, int32_t& shade_alpha) {
-        Color shade{};
-        if constexpr (Shade) shade = shade_at(pv, qx, qy);
-        Color texel{};
-        if constexpr (Textured && Texels == SpanTexels::kMipLevels) {
-            level_texels(pt, x, false, in);
-            texel = in.texel0;
-        } else if constexpr (Textured && Texels != SpanTexels::kAny) {
-            filtered_texel(pt, texel);
-        } else if constexpr (Textured) {
-            sample_pixel(st, setup.samplers, attrs, pt, x, false, setup.yuv, in);
-            texel = in.texel0;
-        }
+        Color shade, texel;
+        own_inputs(x, pv, pt, qx, qy, shade, texel);
         const ProductTerms& p = setup.product;
+        shade_alpha = shade.a;
         Color v = texel;
         if constexpr (!Textured) v = p.v == ProductInput::kShade ? shade : Color{256, 256, 256, 256};
         const Color f = p.factor_is_shade ? shade : p.factor;
@@ -829,8 +857,39 @@ struct SpanStages {
                 return (t * sh + 0x80) >> 8;
             return TwoCycle ? combiner_clamp(first_cycle_channel(t, 0, sh, 0)) : combine_channel(t, 0, sh, 0);
         };
-        shade_alpha = shade.a;
         return Color{times(v.r, f.r), times(v.g, f.g), times(v.b, f.b), times(v.a, f.a)};
+    }
+    // The pixel's own shade and texel 0 a product or a blend with a constant reads (see product).
+    void own_inputs(int32_t x, const int64_t* pv, const int64_t* pt, int qx, int qy, Color& shade, Color& texel) {
+        shade = Color{};
+        if constexpr (Shade) shade = shade_at(pv, qx, qy);
+        texel = Color{};
+        if constexpr (Textured && Texels == SpanTexels::kMipLevels) {
+            level_texels(pt, x, false, in);
+            texel = in.texel0;
+        } else if constexpr (Textured && Texels != SpanTexels::kAny) {
+            filtered_texel(pt, texel);
+        } else if constexpr (Textured) {
+            sample_pixel(st, setup.samplers, attrs, pt, x, false, setup.yuv, in);
+            texel = in.texel0;
+        }
+    }
+    // `texel` blended with the state's constant (see ProductTerms::with_constant), by the pixel's shade `shade`
+    // or a constant.
+    Color texel_with_constant(const Color& texel, const Color& shade) const {
+        const ProductTerms& p = setup.product;
+        const Color f = p.colour_factor == ProductFactor::kShadeAlpha ? Color{shade.a, shade.a, shade.a, 0}
+                        : p.colour_factor == ProductFactor::kShade    ? shade
+                                                                      : p.factor;
+        const int32_t alpha_v = p.alpha_v == ProductInput::kTexel0 ? texel.a : p.alpha_v == ProductInput::kShade ? shade.a : 256;
+        const int32_t alpha_f = p.alpha_factor_is_shade ? shade.a : p.factor.a;
+        // Two-cycle mode's second cycle clamps the first's sum, as one-cycle mode's cycle does.
+        auto lerp = [](int32_t v, int32_t k, int32_t rounded_k, int32_t f) {
+            if constexpr (Texels != SpanTexels::kAny && Texels != SpanTexels::kMipLevels) return ((v - k) * f + rounded_k) >> 8;
+            return combine_channel(v, k, f, k);
+        };
+        return Color{lerp(texel.r, p.offset.r, p.rounded_offset.r, f.r), lerp(texel.g, p.offset.g, p.rounded_offset.g, f.g),
+                     lerp(texel.b, p.offset.b, p.rounded_offset.b, f.b), lerp(alpha_v, p.offset.a, p.rounded_offset.a, alpha_f)};
     }
 
     // The combiner's colour by `Equation` (see LeanEquation); sets `shade_alpha`, the pixel's shade alpha.
@@ -840,8 +899,15 @@ struct SpanStages {
             const Combined k = combine(x, pv, pt, qx, qy);
             shade_alpha = in.shade.a;
             return k;
-        } else {
+        } else if constexpr (Equation == LeanEquation::kProduct) {
             Combined k{product(x, pv, pt, qx, qy, shade_alpha)};
+            k.compare_a = k.c.a;
+            return k;
+        } else {
+            Color shade, texel;
+            own_inputs(x, pv, pt, qx, qy, shade, texel);
+            shade_alpha = shade.a;
+            Combined k{texel_with_constant(texel, shade)};
             k.compare_a = k.c.a;
             return k;
         }
@@ -1350,8 +1416,12 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
     const RdramInside mem{s.mem}, zmem{s.zmem};
     // The common blends with either equation; any other the planned way.
     auto by_equation = [&]<MemoryBlend Kind>() {
-        if (s.equation() == LeanEquation::kProduct)
+        const LeanEquation equation = s.equation();
+        if (equation == LeanEquation::kProduct)
             draw_memory_pixels<Kind, LeanEquation::kProduct, false>(s, x0, x1, coverage, mem, zmem, first, depth_apart);
+        else if (Stages::kTextured && equation == LeanEquation::kWithConstant)
+            draw_memory_pixels<Kind, Stages::kTextured ? LeanEquation::kWithConstant : LeanEquation::kPlanned, false>(
+                s, x0, x1, coverage, mem, zmem, first, depth_apart);
         else
             draw_memory_pixels<Kind, LeanEquation::kPlanned, false>(s, x0, x1, coverage, mem, zmem, first, depth_apart);
     };

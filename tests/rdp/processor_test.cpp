@@ -62,6 +62,16 @@ CommandList rows_sharing_after_a_long_batch_list() {
     return list;
 }
 
+// A 16-bit 320 x 240 image at 0x100000 filled with `fill`, its depth image at 0x200000 cleared to
+// the farthest.
+CommandList image_over_cleared_depth(uint32_t fill) {
+    return {set_color_image(kSize16, 320, 0x200000), set_scissor(0, 0, 320 << 2, 240 << 2),
+            set_other_modes(fill_modes()),           set_fill_color(0xFFFCFFFCu),
+            fill_rect(0, 0, 319 << 2, 239 << 2),     set_z_image(0x200000),
+            set_color_image(kSize16, 320, 0x100000), set_fill_color(fill),
+            fill_rect(0, 0, 319 << 2, 239 << 2)};
+}
+
 // Textured triangles in blocks of modes: one and two cycles, perspective or not, point sampled or
 // filtered, RGBA16, IA16, CI8, I8, I4 and RGBA32 texels, shaded or not, with depth or lean. With
 // `lod`, the LOD picks their tiles (with sharpen or detail in some blocks), the combiners reading
@@ -71,10 +81,8 @@ CommandList texture_kinds_list(uint32_t seed, unsigned count, bool lod) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> px(0, 320), py(0, 240), size(4, 60), col(0, 255), uv(-4096, 4096),
         ww(0x800, 0x7FFF), zz(0, 30000);
-    CommandList list = {set_color_image(kSize16, 320, 0x200000), set_scissor(0, 0, 320 << 2, 240 << 2),
-                        set_other_modes(fill_modes()), set_fill_color(0xFFFCFFFCu), fill_rect(0, 0, 319 << 2, 239 << 2),
-                        set_z_image(0x200000), set_color_image(kSize16, 320, 0x100000), set_fill_color(0x00010001u),
-                        fill_rect(0, 0, 319 << 2, 239 << 2), set_texture_image(kTexRgba, kBits16, 1, 0x300000)};
+    CommandList list = image_over_cleared_depth(0x00010001u);
+    list.push_back(set_texture_image(kTexRgba, kBits16, 1, 0x300000));
     TileSetup load;
     load.tile = 7;
     load.size = kBits16;
@@ -186,17 +194,68 @@ CommandList forced_constant_blends_list() {
     return list;
 }
 
+// Shaded, perspective-textured triangles over depth whose combiner blends texel 0 with a constant
+// colour, (texel 0 - K) x F + K, by the shade's alpha, the shade or a constant, alpha by each kind
+// of the same, in one cycle and in two (the second passing the first), filtered from one tile or
+// with the LOD picking it, over memory by the pixel's alpha or anti-aliased with the alpha compare.
+CommandList constant_blends_list(uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> px(0, 320), py(0, 240), size(4, 40), col(0, 255), uv(-2048, 2048),
+        ww(0x1000, 0x7FFF), zz(0, 30000);
+    CommandList list = image_over_cleared_depth(0x42134213u);
+    for (const Command& c : {set_prim_color(0xC0307090u), set_env_color(0x40E0A0B8u), set_blend_color(0x20406060u)})
+        list.push_back(c);
+    TileSetup wrapped;
+    wrapped.mask_s = wrapped.mask_t = 5;
+    const CommandList texture = texture_16bit_tile(0x300000 + kRaceRgba16, 32, 32, wrapped);
+    list.insert(list.end(), texture.begin(), texture.end());
+    const Cycle blends[] = {
+        {1, 5, 11, 5, 7, 7, 7, 4},  // (texel 0 - environment) x shade alpha + environment, shade alpha
+        {1, 3, 12, 3, 1, 7, 4, 7},  // (texel 0 - primitive) x environment alpha + primitive, texel 0 x shade alpha
+        {1, 5, 4, 5, 1, 5, 4, 5},   // (texel 0 - environment) x shade + environment in every channel
+        {1, 5, 3, 5, 7, 7, 7, 3},   // (texel 0 - environment) x primitive + environment, primitive alpha
+    };
+    const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0};
+    for (uint32_t mode = 0; mode < 8; ++mode)
+        for (const Cycle& blend : blends) {
+            Modes m;
+            m.cycle = mode & 1;
+            m.lod = (mode >> 1) & 1;
+            m.persp = m.bilinear = true;
+            m.z_compare = m.z_update = true;
+            m.image_read = true;
+            m.antialias = m.alpha_compare = (mode >> 2) & 1;
+            m.force_blend = !m.antialias;
+            m.m2a[m.cycle] = 1;                     // memory by 1 - A, or by its coverage
+            if (m.antialias) m.m2b[m.cycle] = 1;
+            if (m.cycle) m.m1b[0] = 3, m.m2b[0] = 2;                // the first cycle passes the pixel
+            list.push_back(set_other_modes(m));
+            list.push_back(set_combine(blend, m.cycle ? pass : blend));
+            for (int k = 0; k < 10; ++k) {
+                const double cx = px(rng), cy = py(rng), s = size(rng);
+                Vertex v[3];
+                for (Vertex& vv : v)
+                    vv = Vertex{cx + (col(rng) / 255 - 0.5) * 2 * s, cy + (col(rng) / 255 - 0.5) * 2 * s, col(rng), col(rng),
+                                col(rng), col(rng), zz(rng), uv(rng), uv(rng), ww(rng)};
+                list.push_back(triangle(triangle_from_vertices(v[0], v[1], v[2], true, true, true)));
+            }
+        }
+    list.push_back(sync_full());
+    return list;
+}
+
 // Lean spans (no depth, memory or next-pixel stages) are drawn by a loop of their own, which works
 // texel 0 times shade out from the pixel's own values, and spans whose tiles the LOD picks by a loop
 // made for the LOD, and filtered spans of one tile by loops made for its texels: the race-like frame
 // (one cycle, and two with fog; CI4, CI8 and RGBA16 texels; partly covered edge pixels), the
 // untextured one, textured triangles of many modes and texel kinds, with LOD and without, and the
-// one blending by force with constant colours leave the bytes, hidden bits included, that every span
-// through the general loop leaves.
+// one blending by force with constant colours, and (memory spans) those blending texel 0 with a
+// constant colour, leave the bytes, hidden bits included, that every span through the general loop
+// leaves.
 TEST(RdpPixelLoops, LeanSpansLeaveTheBytesOfTheGeneralLoop) {
     const CommandList lists[] = {textured_race_list(21, 300, 0x100000, 0x300000), race_like_list(22, 300, 0x100000),
                                  texture_kinds_list(23, 600, true), texture_kinds_list(24, 600, false),
-                                 forced_constant_blends_list()};
+                                 forced_constant_blends_list(), constant_blends_list(25)};
     for (const CommandList& list : lists) {
         auto draw = [&](bool general) {
             Rig rig;

@@ -1615,35 +1615,59 @@ DrawPixels filtering_draw_pixels_for(bool depth, bool lean) {
 // the kinds and cycles the conformance sets draw most (each loop adds to the unit's compile time):
 // measured on one thread (callgrind, bench_rdp_kit category), these spans' samples through the
 // tile's sampler cost, in millions of instructions, unshaded: one cycle bilinear IA16 195 (set 2
-// persp), 4-bit palette 40; two cycles point 8-bit palette 86, bilinear I4 50, point I4 12 (set 3
-// persp); shaded, two cycles point RGBA16 27, 8-bit palette 25, RGBA32 17; one cycle bilinear IA8
-// 24 (set 2 persp), point IA8 15, point 8-bit palette 7. (Shaded spans' other bilinear kinds have
-// loops made with depth or without: see filtering_draw_pixels_for.)
+// persp), 4-bit palette 40, RGBA32 24 (set 2 edge); two cycles point 8-bit palette 86, bilinear I4
+// 50, point I4 12 (set 3 persp), bilinear RGBA16 11 (set 2 edge); shaded, two cycles point RGBA16
+// 27, 8-bit palette 25, RGBA32 17; one cycle bilinear IA8 24 (set 2 persp), point IA8 15, point
+// 8-bit palette 7. (Shaded spans' other bilinear kinds have loops made with depth or without: see
+// filtering_draw_pixels_for.)
 constexpr bool depth_loop_made(bool two_cycle, bool shade, SpanTexels t) {
     using enum SpanTexels;
     if (shade)
         return two_cycle ? t == kPointRgba16 || t == kPointPalette8 || t == kPointRgba32
                          : t == kIa8 || t == kPointIa8 || t == kPointPalette8;
-    return two_cycle ? t == kPointPalette8 || t == kI4 || t == kPointI4 : t == kIa16 || t == kPalette4;
+    return two_cycle ? t == kPointPalette8 || t == kI4 || t == kPointI4 || t == kRgba16
+                     : t == kIa16 || t == kPalette4 || t == kRgba32;
 }
+// Spans without depth of unshaded primitives (texture rectangles, most of them) and of point-sampled
+// triangles, the same way: their samples through the tile's sampler cost, unshaded, one cycle
+// blended over memory: bilinear 8-bit palette 10 (set 2 menu), RGBA32 7, I8 4 (set 1 texrect), IA8
+// 5, point IA8 10 (set 2 menu and edge); two cycles: bilinear IA8 6, IA16 5, 8-bit palette 4 (set 2
+// menu), lean bilinear 4-bit palette 5 (set 1 texrect); shaded, blended over memory: two cycles
+// point I4 10, one cycle point IA8 4 (set 2 edge). Lean ones are made apart (`lean`).
+constexpr bool no_depth_loop_made(bool two_cycle, bool shade, bool lean, SpanTexels t) {
+    using enum SpanTexels;
+    if (lean) return two_cycle && !shade && t == kPalette4;
+    if (shade) return two_cycle ? t == kPointI4 : t == kPointIa8;
+    return two_cycle ? t == kIa8 || t == kIa16 || t == kPalette8
+                     : t == kPalette8 || t == kRgba32 || t == kI8 || t == kIa8 || t == kPointIa8;
+}
+// The loop made for the span's texels, where one is (see depth_loop_made, no_depth_loop_made).
 template <bool TwoCycle, bool Shade, SpanTexels Texels>
-DrawPixels depth_draw_pixels_for() {
+DrawPixels made_draw_pixels_for(bool depth, bool lean) {
     if constexpr (depth_loop_made(TwoCycle, Shade, Texels))
-        return &draw_pixels<TwoCycle, true, Shade, true, false, Texels>;
+        if (depth) return &draw_pixels<TwoCycle, true, Shade, true, false, Texels>;
+    if constexpr (no_depth_loop_made(TwoCycle, Shade, false, Texels))
+        if (!depth && !lean) return &draw_pixels<TwoCycle, true, Shade, false, false, Texels>;
+    if constexpr (no_depth_loop_made(TwoCycle, Shade, true, Texels))
+        if (!depth && lean) return &draw_pixels<TwoCycle, true, Shade, false, true, Texels>;
     return nullptr;
 }
 template <bool TwoCycle, bool Shade>
-DrawPixels depth_draw_pixels_for(SpanTexels texels) {
+DrawPixels made_draw_pixels_for(SpanTexels texels, bool depth, bool lean) {
     switch (texels) {
-    case SpanTexels::kPalette4: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPalette4>();
-    case SpanTexels::kI4: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kI4>();
-    case SpanTexels::kIa8: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kIa8>();
-    case SpanTexels::kIa16: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kIa16>();
-    case SpanTexels::kPointPalette8: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointPalette8>();
-    case SpanTexels::kPointRgba16: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointRgba16>();
-    case SpanTexels::kPointRgba32: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointRgba32>();
-    case SpanTexels::kPointIa8: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointIa8>();
-    case SpanTexels::kPointI4: return depth_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointI4>();
+    case SpanTexels::kPalette4: return made_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPalette4>(depth, lean);
+    case SpanTexels::kPalette8: return made_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPalette8>(depth, lean);
+    case SpanTexels::kRgba16: return made_draw_pixels_for<TwoCycle, Shade, SpanTexels::kRgba16>(depth, lean);
+    case SpanTexels::kI4: return made_draw_pixels_for<TwoCycle, Shade, SpanTexels::kI4>(depth, lean);
+    case SpanTexels::kI8: return made_draw_pixels_for<TwoCycle, Shade, SpanTexels::kI8>(depth, lean);
+    case SpanTexels::kIa8: return made_draw_pixels_for<TwoCycle, Shade, SpanTexels::kIa8>(depth, lean);
+    case SpanTexels::kIa16: return made_draw_pixels_for<TwoCycle, Shade, SpanTexels::kIa16>(depth, lean);
+    case SpanTexels::kRgba32: return made_draw_pixels_for<TwoCycle, Shade, SpanTexels::kRgba32>(depth, lean);
+    case SpanTexels::kPointPalette8: return made_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointPalette8>(depth, lean);
+    case SpanTexels::kPointRgba16: return made_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointRgba16>(depth, lean);
+    case SpanTexels::kPointRgba32: return made_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointRgba32>(depth, lean);
+    case SpanTexels::kPointIa8: return made_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointIa8>(depth, lean);
+    case SpanTexels::kPointI4: return made_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPointI4>(depth, lean);
     default: return nullptr;
     }
 }
@@ -1665,9 +1689,9 @@ template <bool TwoCycle>
         default: break;
         }
     }
-    if (textured && depth && texels != SpanTexels::kAny) {
-        if (const DrawPixels made = shade ? depth_draw_pixels_for<TwoCycle, true>(texels)
-                                          : depth_draw_pixels_for<TwoCycle, false>(texels))
+    if (textured && texels != SpanTexels::kAny) {
+        if (const DrawPixels made = shade ? made_draw_pixels_for<TwoCycle, true>(texels, depth, lean)
+                                          : made_draw_pixels_for<TwoCycle, false>(texels, depth, lean))
             return made;
     }
     return textured ? draw_pixels_for<TwoCycle, true>(shade, depth, lean)

@@ -385,6 +385,75 @@ TEST(RdpPixelLoops, MemorySpansLeaveTheBytesOfTheGeneralLoop) {
         }
 }
 
+// Textured spans whose loop is made for their tile's texels, by kind and filter, cycles, shade and
+// depth: triangles sampling random TMEM, blended over memory, leave the bytes of the colour and depth
+// images, hidden bits included, that the general loop leaves.
+TEST(RdpPixelLoops, TexelSpansLeaveTheBytesOfTheGeneralLoop) {
+    struct TexelCase {
+        const char* name;
+        uint32_t cycle, fmt, size;
+        bool bilinear, shade, depth;
+    };
+    const TexelCase cases[] = {
+        {"two cycles, bilinear rgba16, unshaded, depth", 1, kTexRgba, kBits16, true, false, true},
+        {"one cycle, bilinear rgba32, unshaded, depth", 0, kTexRgba, kBits32, true, false, true},
+        {"one cycle, point ia8, unshaded", 0, kTexIa, kBits8, false, false, false},
+        {"two cycles, point i4, shaded", 1, kTexI, kBits4, false, true, false},
+    };
+    constexpr uint32_t kTexels = 0x200000;
+    const Cycle texel0{15, 15, 31, 1, 7, 7, 7, 1}, pass{15, 15, 31, 0, 7, 7, 7, 0};
+    for (const TexelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandList list = {set_z_image(0x300000),        set_color_image(kSize16, 160, 0x300000),
+                            set_scissor(0, 0, 160 << 2, 120 << 2), set_other_modes(fill_modes()),
+                            set_fill_color(0x8000800Cu),    fill_rect(0, 0, 159 << 2, 119 << 2),
+                            set_color_image(kSize16, 160, 0x100000), set_fill_color(0x42134213u),
+                            fill_rect(0, 0, 159 << 2, 119 << 2), set_texture_image(kTexRgba, kBits16, 1, kTexels)};
+        TileSetup load;
+        load.tile = 7;
+        load.size = kBits16;
+        list.push_back(set_tile(load));
+        list.push_back(load_block(7, 0, 0, 2047, 0));
+        TileSetup t;
+        t.fmt = c.fmt;
+        t.size = c.size;
+        t.line = 8;
+        t.mask_s = t.mask_t = 5;
+        list.push_back(set_tile(t));
+        list.push_back(set_tile_size(0, 0, 0, 31 << 2, 31 << 2));
+        Modes m;
+        m.cycle = c.cycle;
+        m.bilinear = c.bilinear;
+        m.z_compare = m.z_update = c.depth;
+        m.force_blend = m.image_read = true;
+        const int last = static_cast<int>(c.cycle);
+        m.m1a[last] = 0, m.m1b[last] = 0, m.m2a[last] = 1, m.m2b[last] = 0;  // over memory by the pixel's alpha
+        if (c.cycle == 1) m.m1a[0] = 0, m.m1b[0] = 3, m.m2a[0] = 0, m.m2b[0] = 2;  // the first cycle passes the pixel
+        list.push_back(set_other_modes(m));
+        list.push_back(set_combine(texel0, c.cycle == 1 ? pass : texel0));
+        std::mt19937 rng(5 + c.cycle);
+        std::uniform_real_distribution<double> px(-10, 170), py(-10, 130), col(0, 255), zz(0, 30000), st(-200, 1200);
+        auto vertex = [&] {
+            return Vertex{px(rng), py(rng), col(rng), col(rng), col(rng), col(rng), zz(rng), st(rng), st(rng)};
+        };
+        for (int k = 0; k < 20; ++k)
+            list.push_back(triangle(triangle_from_vertices(vertex(), vertex(), vertex(), c.shade, c.depth, true)));
+        list.push_back(sync_full());
+        auto draw = [&](bool general) {
+            Rig rig;
+            std::mt19937 texels(77);
+            for (uint32_t a = 0; a < 4096; a += 2) rig.put16(kTexels + a, static_cast<uint16_t>(texels()));
+            rdp::use_general_pixel_loop(general);
+            rig.run(list);
+            rdp::use_general_pixel_loop(false);
+            return std::make_pair(rig.words, rig.cp.hidden_rdram());
+        };
+        const auto kit = draw(false), general = draw(true);
+        EXPECT_TRUE(kit.first == general.first);
+        EXPECT_TRUE(kit.second == general.second);
+    }
+}
+
 TEST(RdpTilePool, WritesTheSameBytesAsOneThread) {
     const CommandList lists[] = {mixed_list(1),
                                  mixed_list(2),

@@ -63,12 +63,7 @@ CommandList plain_list(const PlainCase& c, bool image_read) {
     CommandList list = {set_color_image(c.image_size, kWidth, image), set_scissor(0, 0, kWidth << 2, 48 << 2),
                         set_blend_color(0x3090C080u), set_fog_color(0xE0205870u), set_prim_color(0x40A06090u)};
     // TMEM filled whole from random halfwords: the palette's half too.
-    list.push_back(set_texture_image(kTexRgba, kBits16, 1, kTexels));
-    TileSetup load;
-    load.tile = 7;
-    load.size = kBits16;
-    list.push_back(set_tile(load));
-    list.push_back(load_block(7, 0, 0, 2047, 0));
+    load_whole_tmem(list, kTexels);
     TileSetup t;
     t.fmt = c.fmt;
     t.size = c.size;

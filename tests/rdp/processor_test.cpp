@@ -72,6 +72,18 @@ CommandList image_over_cleared_depth(uint32_t fill) {
             fill_rect(0, 0, 319 << 2, 239 << 2)};
 }
 
+// The words of memory and the hidden bits a list leaves, drawn through the kit's loops or, with
+// `general`, each span through the general loop; `prepare` fills memory first.
+std::pair<std::vector<uint32_t>, std::vector<uint8_t>> drawn_bytes(const CommandList& list, bool general,
+                                                                   const std::function<void(Rig&)>& prepare = {}) {
+    Rig rig;
+    if (prepare) prepare(rig);
+    rdp::use_general_pixel_loop(general);
+    rig.run(list);
+    rdp::use_general_pixel_loop(false);
+    return std::make_pair(rig.words, rig.cp.hidden_rdram());
+}
+
 // Textured triangles in blocks of modes: one and two cycles, perspective or not, point sampled or
 // filtered, RGBA16, IA16, CI8, I8, I4 and RGBA32 texels, shaded or not, with depth or lean. With
 // `lod`, the LOD picks their tiles (with sharpen or detail in some blocks), the combiners reading
@@ -82,12 +94,7 @@ CommandList texture_kinds_list(uint32_t seed, unsigned count, bool lod) {
     std::uniform_real_distribution<double> px(0, 320), py(0, 240), size(4, 60), col(0, 255), uv(-4096, 4096),
         ww(0x800, 0x7FFF), zz(0, 30000);
     CommandList list = image_over_cleared_depth(0x00010001u);
-    list.push_back(set_texture_image(kTexRgba, kBits16, 1, 0x300000));
-    TileSetup load;
-    load.tile = 7;
-    load.size = kBits16;
-    list.push_back(set_tile(load));
-    list.push_back(load_block(7, 0, 0, 2047, 0));
+    load_whole_tmem(list, 0x300000);
     list.push_back(set_prim_color(0x80808080u, 0x60, 3));
     // Texel 1 less texel 0 by the LOD fraction, plus texel 0; then times shade, or with texel 1 (the
     // next pixel's texel 0) by shade alpha.
@@ -257,15 +264,8 @@ TEST(RdpPixelLoops, LeanSpansLeaveTheBytesOfTheGeneralLoop) {
                                  texture_kinds_list(23, 600, true), texture_kinds_list(24, 600, false),
                                  forced_constant_blends_list(), constant_blends_list(25)};
     for (const CommandList& list : lists) {
-        auto draw = [&](bool general) {
-            Rig rig;
-            store_race_textures(rig, 0x300000, 5);
-            rdp::use_general_pixel_loop(general);
-            rig.run(list);
-            rdp::use_general_pixel_loop(false);
-            return std::make_pair(rig.words, rig.cp.hidden_rdram());
-        };
-        EXPECT_TRUE(draw(false) == draw(true));
+        auto textures = [](Rig& rig) { store_race_textures(rig, 0x300000, 5); };
+        EXPECT_TRUE(drawn_bytes(list, false, textures) == drawn_bytes(list, true, textures));
     }
 }
 
@@ -372,14 +372,7 @@ TEST(RdpPixelLoops, MemorySpansLeaveTheBytesOfTheGeneralLoop) {
             SCOPED_TRACE(size);
             SCOPED_TRACE(z_image);
             const CommandList list = memory_states_list(31 + size, size, z_image);
-            auto draw = [&](bool general) {
-                Rig rig;
-                rdp::use_general_pixel_loop(general);
-                rig.run(list);
-                rdp::use_general_pixel_loop(false);
-                return std::make_pair(rig.words, rig.cp.hidden_rdram());
-            };
-            const auto kit = draw(false), plain = draw(true);
+            const auto kit = drawn_bytes(list, false), plain = drawn_bytes(list, true);
             EXPECT_TRUE(kit.first == plain.first);
             EXPECT_TRUE(kit.second == plain.second);
         }
@@ -408,12 +401,8 @@ TEST(RdpPixelLoops, TexelSpansLeaveTheBytesOfTheGeneralLoop) {
                             set_scissor(0, 0, 160 << 2, 120 << 2), set_other_modes(fill_modes()),
                             set_fill_color(0x8000800Cu),    fill_rect(0, 0, 159 << 2, 119 << 2),
                             set_color_image(kSize16, 160, 0x100000), set_fill_color(0x42134213u),
-                            fill_rect(0, 0, 159 << 2, 119 << 2), set_texture_image(kTexRgba, kBits16, 1, kTexels)};
-        TileSetup load;
-        load.tile = 7;
-        load.size = kBits16;
-        list.push_back(set_tile(load));
-        list.push_back(load_block(7, 0, 0, 2047, 0));
+                            fill_rect(0, 0, 159 << 2, 119 << 2)};
+        load_whole_tmem(list, kTexels);
         TileSetup t;
         t.fmt = c.fmt;
         t.size = c.size;
@@ -439,16 +428,11 @@ TEST(RdpPixelLoops, TexelSpansLeaveTheBytesOfTheGeneralLoop) {
         for (int k = 0; k < 20; ++k)
             list.push_back(triangle(triangle_from_vertices(vertex(), vertex(), vertex(), c.shade, c.depth, true)));
         list.push_back(sync_full());
-        auto draw = [&](bool general) {
-            Rig rig;
-            std::mt19937 texels(77);
-            for (uint32_t a = 0; a < 4096; a += 2) rig.put16(kTexels + a, static_cast<uint16_t>(texels()));
-            rdp::use_general_pixel_loop(general);
-            rig.run(list);
-            rdp::use_general_pixel_loop(false);
-            return std::make_pair(rig.words, rig.cp.hidden_rdram());
+        auto texels = [&](Rig& rig) {
+            std::mt19937 random(77);
+            for (uint32_t a = 0; a < 4096; a += 2) rig.put16(kTexels + a, static_cast<uint16_t>(random()));
         };
-        const auto kit = draw(false), general = draw(true);
+        const auto kit = drawn_bytes(list, false, texels), general = drawn_bytes(list, true, texels);
         EXPECT_TRUE(kit.first == general.first);
         EXPECT_TRUE(kit.second == general.second);
     }

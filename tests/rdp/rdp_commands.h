@@ -108,6 +108,15 @@ inline Command load_block(uint32_t tile, uint32_t sl, uint32_t tl, uint32_t sh, 
 inline Command load_tlut(uint32_t tile, uint32_t sl, uint32_t tl, uint32_t sh, uint32_t th) {
     return tile_command(0x30, tile, sl, tl, sh, th);
 }
+// The 4 KB at `addr` loaded into the whole of TMEM (palette half included), through tile 7.
+inline void load_whole_tmem(CommandList& list, uint32_t addr) {
+    list.push_back(set_texture_image(kTexRgba, kBits16, 1, addr));
+    TileSetup load;
+    load.tile = 7;
+    load.size = kBits16;
+    list.push_back(set_tile(load));
+    list.push_back(load_block(7, 0, 0, 2047, 0));
+}
 // Chroma key: widths in 4.8, centre and scale per channel.
 inline Command set_key_r(uint32_t width, uint32_t center, uint32_t scale) {
     return {0x2B000000u, ((width & 0xFFF) << 16) | ((center & 0xFF) << 8) | (scale & 0xFF)};

@@ -205,7 +205,7 @@ enum class MemoryBlend : uint8_t { kAny, kCoverageWeighed, kOverMemory, kOpaque 
 // draw_memory_pixels): through the plans, or as a product in every channel (one-cycle mode's cycle;
 // in two-cycle mode the first cycle, the second passing its result on), from the pixel's own values
 // (see ProductTerms): texel 0 times shade, texel 0 alone, texel 0 times the primitive colour, shade
-// alone, ...; or a blend of texel 0 with a constant colour (see ProductTerms::with_constant), its
+// alone, ...; or (kWithConstant) a blend of texel 0 with a constant colour (see ProductTerms), its
 // loop made apart (a branch per pixel in the products' cost set 3's persp category 1% more
 // instructions), for memory spans only (no lean span of the sets draws one).
 enum class LeanEquation : uint8_t { kPlanned, kProduct, kWithConstant };
@@ -217,7 +217,7 @@ enum class LeanEquation : uint8_t { kPlanned, kProduct, kWithConstant };
 // well: the product, rounded, needs no clamp then. (The kinds are the same in every channel: a
 // choice per channel cost the products of texel 0 and shade more than the plans they replace.)
 //
-// Or, with `with_constant`, a cycle whose colour blends texel 0 with a constant K of the state by F:
+// Or, for kWithConstant, a cycle whose colour blends texel 0 with a constant K of the state by F:
 // (texel 0 - K) x F + K, B and D the one constant, F the shade's alpha, the shade, or a constant
 // (the same kind in each colour channel); its alpha V x F as a product's, or (V - K) x F + K
 // likewise, V texel 0's alpha, the shade's, or one. K lying in 0 .. 255 and F in 0 .. 256, the sum
@@ -229,11 +229,10 @@ struct ProductTerms {
     ProductInput v = ProductInput::kOne;
     bool factor_is_shade = false;
     Color factor;  // F, where it is a constant
-    bool with_constant = false;
-    ProductFactor colour_factor = ProductFactor::kConstant;  // the colour channels' F, with_constant
-    ProductInput alpha_v = ProductInput::kOne;                // alpha's V, with_constant
-    bool alpha_factor_is_shade = false;                       // alpha's F, with_constant
-    Color offset;                                             // K, with_constant
+    ProductFactor colour_factor = ProductFactor::kConstant;  // the colour channels' F, kWithConstant
+    ProductInput alpha_v = ProductInput::kOne;                // alpha's V, kWithConstant
+    bool alpha_factor_is_shade = false;                       // alpha's F, kWithConstant
+    Color offset;                                             // K, kWithConstant
     Color rounded_offset;                                     // K x 256 plus the rounding
 };
 
@@ -494,7 +493,6 @@ LeanEquation lean_equation(const RenderState& st, SpanSetup& setup) {
     for (int i = 0; i < 3; ++i) blend &= v[i] == v[0] && f[i] == f[0];
     if (!product && !blend) return LeanEquation::kPlanned;
     if (!product) {
-        t.with_constant = true;
         t.colour_factor = f[0];
         t.alpha_v = v[3];
         t.alpha_factor_is_shade = f[3] != ProductFactor::kConstant;
@@ -874,7 +872,7 @@ struct SpanStages {
             texel = in.texel0;
         }
     }
-    // `texel` blended with the state's constant (see ProductTerms::with_constant), by the pixel's shade `shade`
+    // `texel` blended with the state's constant (see ProductTerms, kWithConstant), by the pixel's shade `shade`
     // or a constant.
     Color texel_with_constant(const Color& texel, const Color& shade) const {
         const ProductTerms& p = setup.product;

@@ -207,8 +207,9 @@ enum class MemoryBlend : uint8_t { kAny, kCoverageWeighed, kOverMemory, kOpaque 
 // (see ProductTerms): texel 0 times shade, texel 0 alone, texel 0 times the primitive colour, shade
 // alone, ...; or (kWithConstant) a blend of texel 0 with a constant colour (see ProductTerms), its
 // loop made apart (a branch per pixel in the products' cost set 3's persp category 1% more
-// instructions), for memory spans only (no lean span of the sets draws one).
-enum class LeanEquation : uint8_t { kPlanned, kProduct, kWithConstant };
+// instructions), for memory spans only (no lean span of the sets draws one); or (kLodBlend) two-cycle
+// mode's blend of a pixel's two mip levels (see LodBlendTerms), for spans whose tiles the LOD picks.
+enum class LeanEquation : uint8_t { kPlanned, kProduct, kWithConstant, kLodBlend };
 
 // A combiner cycle that works out V x F in every channel, rounded: (A - B) x C + D with B and D zero
 // (A and C the two), or with A and B one input (D and one, 256). V is texel 0 in a textured span,
@@ -234,6 +235,19 @@ struct ProductTerms {
     bool alpha_factor_is_shade = false;                       // alpha's F, kWithConstant
     Color offset;                                             // K, kWithConstant
     Color rounded_offset;                                     // K x 256 plus the rounding
+};
+
+// A two-cycle combiner whose first cycle blends the pixel's two texels by a fraction F,
+// (texel 1 - texel 0) x F + texel 0 in every channel, F the LOD fraction or a constant of the state
+// (the primitive's LOD fraction) in every channel; and whose second cycle passes the first's result
+// on, or multiplies it by the shade (its alpha by the shade's alpha). Mip-mapped surfaces draw so
+// (the LOD categories of sets 2 and 3, almost every pixel). The sums are the planned cycles' own
+// (first_cycle_channel, then combine_channel): a sharpened fraction is negative, which takes the
+// first cycle's sum outside 0 .. 255.
+struct LodBlendTerms {
+    bool by_lod_fraction = false;  // F is the pixel's LOD fraction, else `fraction`
+    Color fraction;
+    bool times_shade = false;  // the second cycle multiplies by the shade, else passes its input
 };
 
 // The per-state part of drawing a span; the combiner's plans point into `in`, which every span
@@ -275,6 +289,7 @@ struct SpanSetup {
     bool first_cycle_alone = false;  // two-cycle mode's first blender cycle reads no memory
     LeanEquation lean_equation = LeanEquation::kPlanned;
     ProductTerms product;  // with LeanEquation::kProduct
+    LodBlendTerms lod_blend;  // with LeanEquation::kLodBlend
     // The colour dither by dither row and column, -1 for none; noise is drawn per pixel instead.
     int8_t dither_rows[4][4] = {};
     // The alpha dither by dither row and column, where it is not noise (none: 0).
@@ -431,15 +446,51 @@ bool channel_terms(const int32_t* a, const int32_t* b, const int32_t* c, const i
     return offset >= 0 && offset <= 255;
 }
 
+// Whether the two cycles of a state with LOD on blend the pixel's two mip levels (see
+// LodBlendTerms), and their terms: the first cycle's A texel 1, B and D texel 0 and C one fraction
+// in each channel; the second's D the combined colour and alpha with A and B one input, or A the
+// combined ones, C the shade's and B and D zero.
+bool lod_blend_terms(const RenderState& st, const SpanSetup& setup, LodBlendTerms& t) {
+    if (st.modes.cycle_type != kTwoCycle || !st.modes.tex_lod_en || setup.reads_next_texel) return false;
+    const CombinerInputs& in = setup.in;
+    const CombinerPlan& first = setup.plan[0];
+    const CombinerPlan& last = setup.plan[1];
+    const int32_t* texel0[4] = {&in.texel0.r, &in.texel0.g, &in.texel0.b, &in.texel0.a};
+    const int32_t* texel1[4] = {&in.texel1.r, &in.texel1.g, &in.texel1.b, &in.texel1.a};
+    const int32_t* combined[4] = {&in.combined.r, &in.combined.g, &in.combined.b, &in.combined.a};
+    const int32_t* shade[4] = {&in.shade.r, &in.shade.g, &in.shade.b, &in.shade.a};
+    // Term k (A, B, C, D) of channel i (alpha the fourth).
+    auto term = [](const CombinerPlan& p, int i, int k) { return i < 3 ? p.rgb[k][i] : p.alpha[k]; };
+    auto zero = [&](const int32_t* input) { return !pixel_input(in, input) && *input == 0; };
+    const bool by_lod = term(first, 0, 2) == &in.lod_frac;
+    bool passes = setup.d_only[1], times_shade = true;
+    int32_t fraction[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        if (term(first, i, 0) != texel1[i] || term(first, i, 1) != texel0[i] || term(first, i, 3) != texel0[i])
+            return false;
+        const int32_t* f = term(first, i, 2);
+        if (by_lod ? f != &in.lod_frac : pixel_input(in, f)) return false;
+        fraction[i] = by_lod ? 0 : *f;
+        passes &= term(last, i, 3) == combined[i];
+        times_shade &= term(last, i, 0) == combined[i] && zero(term(last, i, 1)) && term(last, i, 2) == shade[i] &&
+                       zero(term(last, i, 3));
+    }
+    if (!passes && !times_shade) return false;
+    t.by_lod_fraction = by_lod;
+    t.fraction = Color{fraction[0], fraction[1], fraction[2], fraction[3]};
+    t.times_shade = !passes;
+    return true;
+}
+
 // The equation a lean or memory span's loop works out (see LeanEquation), and a product's terms. The
 // second of two cycles passing the first's result: A and B one input, D the combined colour and
 // alpha. Its texel 0 is the pixel's own (the texture unit fetches no texel 1 and reads no next
-// pixel's).
+// pixel's), but for a blend of two mip levels.
 LeanEquation lean_equation(const RenderState& st, SpanSetup& setup) {
     // (A lean span blending by force has a loop of its own, which runs the plans.)
-    if (!(setup.lean || setup.memory) || setup.reads_texel1 || setup.reads_next_texel ||
-        (setup.lean && st.modes.force_blend))
-        return LeanEquation::kPlanned;
+    if (!(setup.lean || setup.memory) || (setup.lean && st.modes.force_blend)) return LeanEquation::kPlanned;
+    if (lod_blend_terms(st, setup, setup.lod_blend)) return LeanEquation::kLodBlend;
+    if (setup.reads_texel1 || setup.reads_next_texel) return LeanEquation::kPlanned;
     const CombinerInputs& in = setup.in;
     const bool two_cycle = st.modes.cycle_type == kTwoCycle;
     if (two_cycle) {
@@ -834,6 +885,9 @@ struct SpanStages {
     // texture coordinates (sampled once for the span) is left to the plans where the span's pixels
     // sample no texel, so that products of the shade and constants need no clamp.
     LeanEquation equation() const {
+        // A blend of two mip levels where the LOD picks the span's tiles (see lod_blend_made).
+        if (setup.lean_equation == LeanEquation::kLodBlend)
+            return lod_blend_made() ? LeanEquation::kLodBlend : LeanEquation::kPlanned;
         const bool reads_texel = setup.product.v == ProductInput::kTexel0;
         return Textured != reads_texel ? LeanEquation::kPlanned : setup.lean_equation;
     }
@@ -890,6 +944,29 @@ struct SpanStages {
                      lerp(texel.b, p.offset.b, p.rounded_offset.b, f.b), lerp(alpha_v, p.offset.a, p.rounded_offset.a, alpha_f)};
     }
 
+    // Whether the span's loops are made for a blend of two mip levels: textured two-cycle spans
+    // whose tiles the LOD picks (each loop made adds to the unit's compile time).
+    static constexpr bool lod_blend_made() { return TwoCycle && Textured && Texels == SpanTexels::kMipLevels; }
+    // The two cycles' colour for a blend of the pixel's two mip levels (see LodBlendTerms), from its
+    // texels, LOD fraction and shade, for pixel x with attributes `pv` and texture coordinates `pt`
+    // at its first covered sample `qx`, `qy`; sets `shade_alpha`, the pixel's shade alpha.
+    Color lod_blend(int32_t x, const int64_t* pv, const int64_t* pt, int qx, int qy, int32_t& shade_alpha) {
+        Color shade{};
+        if constexpr (Shade) shade = shade_at(pv, qx, qy);
+        shade_alpha = shade.a;
+        level_texels(pt, x, true, in);
+        const LodBlendTerms& t = setup.lod_blend;
+        const int32_t lod = in.lod_frac;
+        const Color f = t.by_lod_fraction ? Color{lod, lod, lod, lod} : t.fraction;
+        const Color t0 = in.texel0, t1 = in.texel1;
+        const Color c{first_cycle_channel(t1.r, t0.r, f.r, t0.r), first_cycle_channel(t1.g, t0.g, f.g, t0.g),
+                      first_cycle_channel(t1.b, t0.b, f.b, t0.b), first_cycle_channel(t1.a, t0.a, f.a, t0.a)};
+        if (!t.times_shade)
+            return Color{combiner_clamp(c.r), combiner_clamp(c.g), combiner_clamp(c.b), combiner_clamp(c.a)};
+        return Color{combine_channel(c.r, 0, shade.r, 0), combine_channel(c.g, 0, shade.g, 0),
+                     combine_channel(c.b, 0, shade.b, 0), combine_channel(c.a, 0, shade.a, 0)};
+    }
+
     // The combiner's colour by `Equation` (see LeanEquation); sets `shade_alpha`, the pixel's shade alpha.
     template <LeanEquation Equation>
     Combined combine_by(int32_t x, const int64_t* pv, const int64_t* pt, int qx, int qy, int32_t& shade_alpha) {
@@ -899,6 +976,10 @@ struct SpanStages {
             return k;
         } else if constexpr (Equation == LeanEquation::kProduct) {
             Combined k{product(x, pv, pt, qx, qy, shade_alpha)};
+            k.compare_a = k.c.a;
+            return k;
+        } else if constexpr (Equation == LeanEquation::kLodBlend) {
+            Combined k{lod_blend(x, pv, pt, qx, qy, shade_alpha)};
             k.compare_a = k.c.a;
             return k;
         } else {
@@ -1259,6 +1340,8 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
 }
 template <class Stages>
 void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
+    if constexpr (Stages::lod_blend_made())
+        if (s.equation() == LeanEquation::kLodBlend) return draw_lean_pixels<LeanEquation::kLodBlend, false>(s, x0, x1, coverage);
     if (s.m.force_blend)
         draw_lean_pixels<LeanEquation::kPlanned, true>(s, x0, x1, coverage);
     else if (s.equation() == LeanEquation::kProduct)
@@ -1415,6 +1498,10 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
     // The common blends with either equation; any other the planned way.
     auto by_equation = [&]<MemoryBlend Kind>() {
         const LeanEquation equation = s.equation();
+        if constexpr (Stages::lod_blend_made())
+            if (equation == LeanEquation::kLodBlend)
+                return draw_memory_pixels<Kind, LeanEquation::kLodBlend, false>(s, x0, x1, coverage, mem, zmem, first,
+                                                                                 depth_apart);
         if (equation == LeanEquation::kProduct)
             draw_memory_pixels<Kind, LeanEquation::kProduct, false>(s, x0, x1, coverage, mem, zmem, first, depth_apart);
         else if (Stages::kTextured && equation == LeanEquation::kWithConstant)

@@ -84,6 +84,27 @@ std::pair<std::vector<uint32_t>, std::vector<uint8_t>> drawn_bytes(const Command
     return std::make_pair(rig.words, rig.cp.hidden_rdram());
 }
 
+// Tiles 0 to 5 as the levels of one texture of `kind` (RGBA16, IA16, CI8, I8, I4, RGBA32), each half
+// the last's size, over the texture bytes store_race_textures leaves, loaded whole; `mirror` picks
+// which levels mirror s.
+void mip_level_tiles(CommandList& list, uint32_t kind, uint32_t mirror) {
+    for (uint32_t level = 0; level < 6; ++level) {
+        TileSetup t;
+        t.tile = level;
+        const uint32_t formats[] = {kTexRgba, kTexIa, kTexCi, kTexI, kTexI, kTexRgba};
+        const uint32_t sizes[] = {kBits16, kBits16, kBits8, kBits8, kBits4, kBits32};
+        t.fmt = formats[kind];
+        t.size = sizes[kind];
+        t.line = std::max(1u, 8u >> level);
+        t.tmem = (level * 0x30) & 0xFF;
+        t.mask_s = t.mask_t = 5 - std::min(level, 4u);
+        t.mirror_s = (mirror + level) & 1;
+        t.clamp_t = level == 5;
+        list.push_back(set_tile(t));
+        list.push_back(set_tile_size(level, 0, 0, (31u >> level) << 2, (31u >> level) << 2));
+    }
+}
+
 // Textured triangles in blocks of modes: one and two cycles, perspective or not, point sampled or
 // filtered, RGBA16, IA16, CI8, I8, I4 and RGBA32 texels, shaded or not, with depth or lean. With
 // `lod`, the LOD picks their tiles (with sharpen or detail in some blocks), the combiners reading
@@ -106,21 +127,7 @@ CommandList texture_kinds_list(uint32_t seed, unsigned count, bool lod) {
         const bool shade = block % 5 != 4, depth = block % 4 == 3;
         if (i % 12 == 0) {
             const uint32_t kind = block % 6;  // RGBA16, IA16, CI8, I8, I4, RGBA32
-            for (uint32_t level = 0; level < 6; ++level) {
-                TileSetup t;
-                t.tile = level;
-                const uint32_t formats[] = {kTexRgba, kTexIa, kTexCi, kTexI, kTexI, kTexRgba};
-                const uint32_t sizes[] = {kBits16, kBits16, kBits8, kBits8, kBits4, kBits32};
-                t.fmt = formats[kind];
-                t.size = sizes[kind];
-                t.line = std::max(1u, 8u >> level);
-                t.tmem = (level * 0x30) & 0xFF;
-                t.mask_s = t.mask_t = 5 - std::min(level, 4u);
-                t.mirror_s = (block + level) & 1;
-                t.clamp_t = level == 5;
-                list.push_back(set_tile(t));
-                list.push_back(set_tile_size(level, 0, 0, (31u >> level) << 2, (31u >> level) << 2));
-            }
+            mip_level_tiles(list, kind, block);
             Modes m;
             m.lod = lod;
             m.cycle = block & 1;
@@ -251,18 +258,62 @@ CommandList constant_blends_list(uint32_t seed) {
     return list;
 }
 
+// Shaded and unshaded perspective-textured triangles whose two cycles blend the pixel's two mip
+// levels, (texel 1 - texel 0) x F + texel 0 with F the LOD fraction or the primitive's, the second
+// cycle multiplying the blend by the shade or passing it on, sharpened (a negative fraction) or
+// not: without depth (lean), and over depth, opaque or anti-aliased over memory; RGBA16, I4, CI8
+// and RGBA32 levels.
+CommandList lod_blends_list(uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> px(0, 320), py(0, 240), size(4, 60), col(0, 255), uv(-4096, 4096),
+        ww(0x800, 0x7FFF), zz(0, 30000);
+    CommandList list = image_over_cleared_depth(0x42134213u);
+    load_whole_tmem(list, 0x300000);
+    list.push_back(set_prim_color(0x80808080u, 0xA7, 1));
+    const Cycle by_lod{2, 1, 13, 1, 2, 1, 0, 1}, by_primitive{2, 1, 14, 1, 2, 1, 6, 1};
+    const Cycle times_shade{0, 15, 4, 7, 0, 7, 4, 7}, pass{15, 15, 31, 0, 7, 7, 7, 0};
+    for (uint32_t mode = 0; mode < 24; ++mode) {
+        const uint32_t kinds[] = {0, 4, 2, 5};  // RGBA16, I4, CI8, RGBA32
+        mip_level_tiles(list, kinds[mode % 4], mode);
+        Modes m;
+        m.cycle = 1;
+        m.lod = m.persp = m.bilinear = true;
+        m.sharpen = mode % 3 == 1;
+        m.tlut = kinds[mode % 4] == 2;
+        m.z_compare = m.z_update = (mode >> 2) % 3 != 0;
+        m.antialias = m.image_read = m.alpha_cvg_sel = (mode >> 2) % 3 == 2;
+        m.m1b[0] = 3, m.m2b[0] = 2;  // the first cycle passes the pixel
+        if (m.antialias) m.m2a[1] = m.m2b[1] = 1;  // the last weighs memory by its coverage
+        list.push_back(set_other_modes(m));
+        list.push_back(set_combine(mode & 1 ? by_primitive : by_lod, mode & 2 ? pass : times_shade));
+        const bool shade = mode % 5 != 4;
+        for (int k = 0; k < 10; ++k) {
+            const double cx = px(rng), cy = py(rng), s = size(rng);
+            Vertex v[3];
+            for (Vertex& vv : v)
+                vv = Vertex{cx + (col(rng) / 255 - 0.5) * 2 * s, cy + (col(rng) / 255 - 0.5) * 2 * s, col(rng), col(rng),
+                            col(rng), col(rng), zz(rng), uv(rng), uv(rng), ww(rng)};
+            Tri t = triangle_from_vertices(v[0], v[1], v[2], shade, m.z_compare, true);
+            t.levels = rng() % 6;
+            list.push_back(triangle(t));
+        }
+    }
+    list.push_back(sync_full());
+    return list;
+}
+
 // Lean spans (no depth, memory or next-pixel stages) are drawn by a loop of their own, which works
 // texel 0 times shade out from the pixel's own values, and spans whose tiles the LOD picks by a loop
 // made for the LOD, and filtered spans of one tile by loops made for its texels: the race-like frame
 // (one cycle, and two with fog; CI4, CI8 and RGBA16 texels; partly covered edge pixels), the
 // untextured one, textured triangles of many modes and texel kinds, with LOD and without, and the
-// one blending by force with constant colours, and (memory spans) those blending texel 0 with a
-// constant colour, leave the bytes, hidden bits included, that every span through the general loop
-// leaves.
+// one blending by force with constant colours, (memory spans) those blending texel 0 with a
+// constant colour, and those blending two mip levels, lean and not, leave the bytes, hidden bits
+// included, that every span through the general loop leaves.
 TEST(RdpPixelLoops, LeanSpansLeaveTheBytesOfTheGeneralLoop) {
     const CommandList lists[] = {textured_race_list(21, 300, 0x100000, 0x300000), race_like_list(22, 300, 0x100000),
                                  texture_kinds_list(23, 600, true), texture_kinds_list(24, 600, false),
-                                 forced_constant_blends_list(), constant_blends_list(25)};
+                                 forced_constant_blends_list(), constant_blends_list(25), lod_blends_list(26)};
     for (const CommandList& list : lists) {
         auto textures = [](Rig& rig) { store_race_textures(rig, 0x300000, 5); };
         EXPECT_TRUE(drawn_bytes(list, false, textures) == drawn_bytes(list, true, textures));

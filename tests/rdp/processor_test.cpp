@@ -105,6 +105,22 @@ void mip_level_tiles(CommandList& list, uint32_t kind, uint32_t mirror) {
     }
 }
 
+// A random textured triangle over the 320 x 240 image: its corners within 60 pixels of a centre,
+// with random shade, depth, w, and s and t within `texels` (s10.5) of zero, and up to five mip
+// levels past its tile.
+Tri random_mip_mapped_triangle(std::mt19937& rng, bool shade, bool depth, double texels = 4096) {
+    std::uniform_real_distribution<double> px(0, 320), py(0, 240), size(4, 60), col(0, 255), uv(-texels, texels),
+        ww(0x800, 0x7FFF), zz(0, 30000);
+    const double cx = px(rng), cy = py(rng), s = size(rng);
+    Vertex v[3];
+    for (Vertex& vv : v)
+        vv = Vertex{cx + (col(rng) / 255 - 0.5) * 2 * s, cy + (col(rng) / 255 - 0.5) * 2 * s, col(rng), col(rng), col(rng),
+                    col(rng), zz(rng), uv(rng), uv(rng), ww(rng)};
+    Tri t = triangle_from_vertices(v[0], v[1], v[2], shade, depth, true);
+    t.levels = rng() % 6;
+    return t;
+}
+
 // Textured triangles in blocks of modes: one and two cycles, perspective or not, point sampled or
 // filtered, RGBA16, IA16, CI8, I8, I4 and RGBA32 texels, shaded or not, with depth or lean. With
 // `lod`, the LOD picks their tiles (with sharpen or detail in some blocks), the combiners reading
@@ -112,8 +128,6 @@ void mip_level_tiles(CommandList& list, uint32_t kind, uint32_t mirror) {
 // texture bytes store_race_textures leaves, loaded whole.
 CommandList texture_kinds_list(uint32_t seed, unsigned count, bool lod) {
     std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> px(0, 320), py(0, 240), size(4, 60), col(0, 255), uv(-4096, 4096),
-        ww(0x800, 0x7FFF), zz(0, 30000);
     CommandList list = image_over_cleared_depth(0x00010001u);
     load_whole_tmem(list, 0x300000);
     list.push_back(set_prim_color(0x80808080u, 0x60, 3));
@@ -144,14 +158,7 @@ CommandList texture_kinds_list(uint32_t seed, unsigned count, bool lod) {
             list.push_back(m.cycle ? set_combine(first, second)
                                    : set_combine(level_times_shade, lod && block % 3 == 2 ? texel1_by_fraction : level_times_shade));
         }
-        const double cx = px(rng), cy = py(rng), s = size(rng);
-        Vertex v[3];
-        for (Vertex& vv : v)
-            vv = Vertex{cx + (col(rng) / 255 - 0.5) * 2 * s, cy + (col(rng) / 255 - 0.5) * 2 * s, col(rng), col(rng), col(rng),
-                        col(rng), zz(rng), uv(rng), uv(rng), ww(rng)};
-        Tri t = triangle_from_vertices(v[0], v[1], v[2], shade, depth, true);
-        t.levels = rng() % 6;
-        list.push_back(triangle(t));
+        list.push_back(triangle(random_mip_mapped_triangle(rng, shade, depth)));
     }
     list.push_back(sync_full());
     return list;
@@ -265,8 +272,6 @@ CommandList constant_blends_list(uint32_t seed) {
 // and RGBA32 levels.
 CommandList lod_blends_list(uint32_t seed) {
     std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> px(0, 320), py(0, 240), size(4, 60), col(0, 255), uv(-4096, 4096),
-        ww(0x800, 0x7FFF), zz(0, 30000);
     CommandList list = image_over_cleared_depth(0x42134213u);
     load_whole_tmem(list, 0x300000);
     list.push_back(set_prim_color(0x80808080u, 0xA7, 1));
@@ -287,16 +292,9 @@ CommandList lod_blends_list(uint32_t seed) {
         list.push_back(set_other_modes(m));
         list.push_back(set_combine(mode & 1 ? by_primitive : by_lod, mode & 2 ? pass : times_shade));
         const bool shade = mode % 5 != 4;
-        for (int k = 0; k < 10; ++k) {
-            const double cx = px(rng), cy = py(rng), s = size(rng);
-            Vertex v[3];
-            for (Vertex& vv : v)
-                vv = Vertex{cx + (col(rng) / 255 - 0.5) * 2 * s, cy + (col(rng) / 255 - 0.5) * 2 * s, col(rng), col(rng),
-                            col(rng), col(rng), zz(rng), uv(rng), uv(rng), ww(rng)};
-            Tri t = triangle_from_vertices(v[0], v[1], v[2], shade, m.z_compare, true);
-            t.levels = rng() % 6;
-            list.push_back(triangle(t));
-        }
+        // Sharpened, magnified: the fraction is negative, the first cycle's sum outside 0 .. 255.
+        const double texels = m.sharpen ? 256 : 4096;
+        for (int k = 0; k < 10; ++k) list.push_back(triangle(random_mip_mapped_triangle(rng, shade, m.z_compare, texels)));
     }
     list.push_back(sync_full());
     return list;

@@ -139,26 +139,30 @@ inline Color fetch_sized(const RenderState& st, const TileSampler& plan, const T
 // sampler's plan keeps t's texel alone (in t_wrapped.i0) while t stays the same, as along a texture
 // rectangle's line: across a perspective triangle t changes every pixel, and wrapping the
 // neighbour and the fraction as well cost more than the texel's fetch.
+// (The texel at s texel `si` on the row of t's texel the plan keeps.)
+template <TexelKind K, int IndexSize>
+inline void point_on_kept_row(const RenderState& st, const TileSampler& plan, uint32_t si, Color& out) {
+    const uint32_t ti = plan.t_wrapped.i0;
+    const texel::TexelRow row = texel::texel_row(plan.row_start, plan.row_bytes, ti);
+    out = fetch_sized<K, IndexSize>(st, plan, st.tiles[plan.tile], row, si, ti);
+}
 template <TexelKind K, int IndexSize = kTileIndexSize>
 inline void point_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
     if (t != plan.t_key) {
         plan.t_wrapped.i0 = point_texel(plan.t, t);
         plan.t_key = t;
     }
-    const uint32_t ti = plan.t_wrapped.i0;
-    const texel::TexelRow row = texel::texel_row(plan.row_start, plan.row_bytes, ti);
-    out = fetch_sized<K, IndexSize>(st, plan, st.tiles[plan.tile], row, point_texel(plan.s, s), ti);
+    point_on_kept_row<K, IndexSize>(st, plan, point_texel(plan.s, s), out);
 }
-// The same from coordinates already shifted and offset (`shifted`), t's texel kept by t itself.
+// The same from coordinates already shifted and offset (`shifted`), t's texel kept by t itself
+// (shifted.t is read only where t is not the one kept).
 template <TexelKind K, int IndexSize = kTileIndexSize>
 inline void point_shifted_as(const RenderState& st, const TileSampler& plan, TexCoord shifted, int32_t t, Color& out) {
     if (t != plan.t_key) {
         plan.t_wrapped.i0 = point_shifted_texel(plan.t, shifted.t);
         plan.t_key = t;
     }
-    const uint32_t ti = plan.t_wrapped.i0;
-    const texel::TexelRow row = texel::texel_row(plan.row_start, plan.row_bytes, ti);
-    out = fetch_sized<K, IndexSize>(st, plan, st.tiles[plan.tile], row, point_shifted_texel(plan.s, shifted.s), ti);
+    point_on_kept_row<K, IndexSize>(st, plan, point_shifted_texel(plan.s, shifted.s), out);
 }
 
 // The four texels around a filtered sample: T0 and T1 on row t0, T2 and T3 on row t1.
@@ -226,7 +230,8 @@ inline void filter_as(const RenderState& st, const TileSampler& plan, int32_t s,
     }
     filter_quad<K, IndexSize>(st, plan, as, at, key, out);
 }
-// The same from coordinates already shifted and offset (`shifted`), t's wrap kept by t itself.
+// The same from coordinates already shifted and offset (`shifted`), t's wrap kept by t itself
+// (shifted.t is read only where both axes wrap or t is not the one kept).
 template <TexelKind K, int IndexSize = kTileIndexSize>
 inline void filter_shifted_as(const RenderState& st, const TileSampler& plan, TexCoord shifted, int32_t t, Color& out) {
     Axis as, at;

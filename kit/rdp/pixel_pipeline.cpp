@@ -938,10 +938,15 @@ struct SpanStages {
         const TexCoord c = texture_coord(attrs.perspective, pt[0], pt[1], pt[2]);
         const TileSampler& plan = span_sampler;
         TexCoord shifted;
-        if (offsets_quotients)
+        if (offsets_quotients) {
             shifted = TexCoord{offset_quotient(c.s, plan.s.shifts), offset_quotient(c.t, plan.t.shifts)};
-        else
-            shifted = TexCoord{shift_and_offset(c.s, plan.s.shifts), shift_and_offset(c.t, plan.t.shifts)};
+        } else {
+            shifted.s = shift_and_offset(c.s, plan.s.shifts);
+            // Along a texture rectangle's line t stays: where the sampler keeps its wrap (or texel),
+            // it is not shifted again.
+            const bool t_kept = c.t == plan.t_key && (point_sampled(Texels) || !plan.wraps_both);
+            if (!t_kept) shifted.t = shift_and_offset(c.t, plan.t.shifts);
+        }
         if constexpr (point_sampled(Texels))
             filter::point_shifted_as<span_texel_kind(Texels), span_index_size(Texels)>(st, plan, shifted, c.t, out);
         else

@@ -15,8 +15,8 @@ constexpr int32_t kMidTexel = 16;        // the fraction of a texel's centre
 
 using Axis = TileSampler::WrappedAxis;
 
-inline Axis wrap_axis(const TileSampler::Axis& p, int32_t coord) {
-    coord = shift_and_offset(coord, p.shifts);
+// (wrap_shifted_axis: from the coordinate already shifted and offset.)
+inline Axis wrap_shifted_axis(const TileSampler::Axis& p, int32_t coord) {
     // An axis that does not clamp has a mask (see plan_axis): its texels only wrap, the common case.
     if (!p.clamp) {
         const uint32_t whole = static_cast<uint32_t>(coord >> 5);
@@ -28,13 +28,12 @@ inline Axis wrap_axis(const TileSampler::Axis& p, int32_t coord) {
     return Axis{wrap_texel(whole, true, p.mirror, p.mask, p.max_texel),
                 wrap_texel(whole + 1, true, p.mirror, p.mask, p.max_texel), coord & 31};
 }
+inline Axis wrap_axis(const TileSampler::Axis& p, int32_t coord) { return wrap_shifted_axis(p, shift_and_offset(coord, p.shifts)); }
 
 // A sampler whose axes both wrap (TileSampler::wraps_both): its four texel coordinates s, s + 1,
 // t, t + 1 wrapped side by side, as wrap_axis wraps them, and returned as a quad's key (each in 16
-// bits, s first); `as` and `at` get the fractions.
-inline uint64_t wrapped_quad_key(const TileSampler& plan, int32_t s, int32_t t, Axis& as, Axis& at) {
-    const int32_t cs = shift_and_offset(s, plan.s.shifts);
-    const int32_t ct = shift_and_offset(t, plan.t.shifts);
+// bits, s first); `as` and `at` get the fractions. From the coordinates already shifted and offset.
+inline uint64_t wrapped_quad_key_shifted(const TileSampler& plan, int32_t cs, int32_t ct, Axis& as, Axis& at) {
     as.frac = cs & (kTexelFractions - 1);
     at.frac = ct & (kTexelFractions - 1);
     const __m128i whole = _mm_add_epi32(_mm_set_epi32(ct >> kTexelFractionBits, ct >> kTexelFractionBits,
@@ -46,6 +45,9 @@ inline uint64_t wrapped_quad_key(const TileSampler& plan, int32_t s, int32_t t, 
     const __m128i wrapped = _mm_and_si128(_mm_xor_si128(whole, mirrored), lanes(plan.lane_wrap_mask));
     return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi32(wrapped, wrapped)));
 }
+inline uint64_t wrapped_quad_key(const TileSampler& plan, int32_t s, int32_t t, Axis& as, Axis& at) {
+    return wrapped_quad_key_shifted(plan, shift_and_offset(s, plan.s.shifts), shift_and_offset(t, plan.t.shifts), as, at);
+}
 
 // The t axis of a sampler, wrapped once for as long as t stays the same. Read in place: the Windows
 // build's compiler copied the axis out through the stack, its fields stored one by one and loaded
@@ -53,6 +55,14 @@ inline uint64_t wrapped_quad_key(const TileSampler& plan, int32_t s, int32_t t, 
 inline const Axis& wrap_t_axis(const TileSampler& p, int32_t t) {
     if (t != p.t_key) {
         p.t_wrapped = wrap_axis(p.t, t);
+        p.t_key = t;
+    }
+    return p.t_wrapped;
+}
+// The same, t already shifted and offset as `shifted` (the key stays t itself, as every sampler keeps it).
+inline const Axis& wrap_shifted_t_axis(const TileSampler& p, int32_t t, int32_t shifted) {
+    if (t != p.t_key) {
+        p.t_wrapped = wrap_shifted_axis(p.t, shifted);
         p.t_key = t;
     }
     return p.t_wrapped;
@@ -129,15 +139,30 @@ inline Color fetch_sized(const RenderState& st, const TileSampler& plan, const T
 // sampler's plan keeps t's texel alone (in t_wrapped.i0) while t stays the same, as along a texture
 // rectangle's line: across a perspective triangle t changes every pixel, and wrapping the
 // neighbour and the fraction as well cost more than the texel's fetch.
+// (The texel at s texel `si` on the row of t's texel the plan keeps.)
+template <TexelKind K, int IndexSize>
+inline void point_on_kept_row(const RenderState& st, const TileSampler& plan, uint32_t si, Color& out) {
+    const uint32_t ti = plan.t_wrapped.i0;
+    const texel::TexelRow row = texel::texel_row(plan.row_start, plan.row_bytes, ti);
+    out = fetch_sized<K, IndexSize>(st, plan, st.tiles[plan.tile], row, si, ti);
+}
 template <TexelKind K, int IndexSize = kTileIndexSize>
 inline void point_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
     if (t != plan.t_key) {
         plan.t_wrapped.i0 = point_texel(plan.t, t);
         plan.t_key = t;
     }
-    const uint32_t ti = plan.t_wrapped.i0;
-    const texel::TexelRow row = texel::texel_row(plan.row_start, plan.row_bytes, ti);
-    out = fetch_sized<K, IndexSize>(st, plan, st.tiles[plan.tile], row, point_texel(plan.s, s), ti);
+    point_on_kept_row<K, IndexSize>(st, plan, point_texel(plan.s, s), out);
+}
+// The same from coordinates already shifted and offset (`shifted`), t's texel kept by t itself
+// (shifted.t is read only where t is not the one kept).
+template <TexelKind K, int IndexSize = kTileIndexSize>
+inline void point_shifted_as(const RenderState& st, const TileSampler& plan, TexCoord shifted, int32_t t, Color& out) {
+    if (t != plan.t_key) {
+        plan.t_wrapped.i0 = point_shifted_texel(plan.t, shifted.t);
+        plan.t_key = t;
+    }
+    point_on_kept_row<K, IndexSize>(st, plan, point_shifted_texel(plan.s, shifted.s), out);
 }
 
 // The four texels around a filtered sample: T0 and T1 on row t0, T2 and T3 on row t1.
@@ -159,19 +184,10 @@ inline TexelQuad fetch_quad(const RenderState& st, const TileSampler& plan, cons
     }
 }
 
-template <TexelKind K, int IndexSize = kTileIndexSize>
-inline void filter_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
+// The filtered sample of the texels `as`, `at` wrapped on each axis, `key` their quad's (see filter_as).
+template <TexelKind K, int IndexSize>
+inline void filter_quad(const RenderState& st, const TileSampler& plan, Axis as, Axis at, uint64_t key, Color& out) {
     const TileDesc& tile = st.tiles[plan.tile];
-    Axis as, at;
-    uint64_t key;
-    if (plan.wraps_both) {
-        key = wrapped_quad_key(plan, s, t, as, at);
-    } else {
-        as = wrap_axis(plan.s, s);
-        at = wrap_t_axis(plan, t);
-        // Wrapped texel coordinates are under 2^16.
-        key = uint64_t{as.i0} | uint64_t{as.i1} << 16 | uint64_t{at.i0} << 32 | uint64_t{at.i1} << 48;
-    }
     __m128i* kept = reinterpret_cast<__m128i*>(plan.quad);
     TexelQuad q;
     if (key != plan.quad_key) {
@@ -196,6 +212,38 @@ inline void filter_as(const RenderState& st, const TileSampler& plan, int32_t s,
     int32_t w1 = kTexelFractions - tf + (past & first_half), w2 = kTexelFractions - sf + (past & first_half);
     if (st.modes.mid_texel && sf == kMidTexel && tf == kMidTexel) w0 = w1 = w2 = w3 = kMidTexel / 2;
     blend_quad(q, w0, w1, w2, w3, out);
+}
+// Wrapped texel coordinates are under 2^16.
+inline uint64_t quad_key(const Axis& as, const Axis& at) {
+    return uint64_t{as.i0} | uint64_t{as.i1} << 16 | uint64_t{at.i0} << 32 | uint64_t{at.i1} << 48;
+}
+template <TexelKind K, int IndexSize = kTileIndexSize>
+inline void filter_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
+    Axis as, at;
+    uint64_t key;
+    if (plan.wraps_both) {
+        key = wrapped_quad_key(plan, s, t, as, at);
+    } else {
+        as = wrap_axis(plan.s, s);
+        at = wrap_t_axis(plan, t);
+        key = quad_key(as, at);
+    }
+    filter_quad<K, IndexSize>(st, plan, as, at, key, out);
+}
+// The same from coordinates already shifted and offset (`shifted`), t's wrap kept by t itself
+// (shifted.t is read only where both axes wrap or t is not the one kept).
+template <TexelKind K, int IndexSize = kTileIndexSize>
+inline void filter_shifted_as(const RenderState& st, const TileSampler& plan, TexCoord shifted, int32_t t, Color& out) {
+    Axis as, at;
+    uint64_t key;
+    if (plan.wraps_both) {
+        key = wrapped_quad_key_shifted(plan, shifted.s, shifted.t, as, at);
+    } else {
+        as = wrap_shifted_axis(plan.s, shifted.s);
+        at = wrap_shifted_t_axis(plan, t, shifted.t);
+        key = quad_key(as, at);
+    }
+    filter_quad<K, IndexSize>(st, plan, as, at, key, out);
 }
 
 }  // namespace filter

@@ -748,6 +748,11 @@ struct SpanStages {
     // The span's start lies dx16 (s15.16 pixels) left of its first pixel x0.
     const int32_t x0;
     const int64_t dx16;
+    // The tile a loop made for its texels samples (see filtered_texel), found once for the span; and
+    // whether its pixels' perspective quotients are offset alone (neither axis shifted: see
+    // offset_quotient).
+    const TileSampler& span_sampler;
+    const bool offsets_quotients;
     // A span whose tiles the LOD picks: what its pixels' LOD shares (others keep nothing, which
     // every span would otherwise clear).
     struct NoLodPlan {};
@@ -757,7 +762,8 @@ struct SpanStages {
           attrs(*span.attrs), setup(*span.setup), in(setup.in), y(span.y), dither_y(st.scissor.field ? y >> 1 : y),
           // (A lean span's blender weighs by no coverage: its slope is not needed.)
           code_new(Lean ? 0 : static_cast<int32_t>(depth_slope_code(span.dz))),
-          ahead(attrs.right_to_left ? -1 : 1), x0(span.x0), dx16(span.dx16) {
+          ahead(attrs.right_to_left ? -1 : 1), x0(span.x0), dx16(span.dx16), span_sampler(setup.samplers[attrs.tile & 7]),
+          offsets_quotients(attrs.perspective && unshifted(span_sampler.s.shifts) && unshifted(span_sampler.t.shifts)) {
         if constexpr (Texels == SpanTexels::kMipLevels) lod_plan = plan_lod(st, attrs);
         // (A product in a lean span reads none of them but the texel sampled below.)
         if (!Lean || equation() == LeanEquation::kPlanned) {
@@ -1008,13 +1014,24 @@ struct SpanStages {
     }
 
     // Texel 0 of a span whose loop is made for its texels (see SpanSetup::texel0_alone).
+    // The coordinates are shifted and offset here, once for both ways in.
     void filtered_texel(const int64_t* pt, Color& out) const {
         const TexCoord c = texture_coord(attrs.perspective, pt[0], pt[1], pt[2]);
-        const TileSampler& plan = setup.samplers[attrs.tile & 7];
+        const TileSampler& plan = span_sampler;
+        TexCoord shifted;
+        if (offsets_quotients) {
+            shifted = TexCoord{offset_quotient(c.s, plan.s.shifts), offset_quotient(c.t, plan.t.shifts)};
+        } else {
+            shifted.s = shift_and_offset(c.s, plan.s.shifts);
+            // Along a texture rectangle's line t stays: where the sampler keeps its wrap (or texel),
+            // it is not shifted again.
+            const bool t_kept = c.t == plan.t_key && (point_sampled(Texels) || !plan.wraps_both);
+            if (!t_kept) shifted.t = shift_and_offset(c.t, plan.t.shifts);
+        }
         if constexpr (point_sampled(Texels))
-            filter::point_as<span_texel_kind(Texels), span_index_size(Texels)>(st, plan, c.s, c.t, out);
+            filter::point_shifted_as<span_texel_kind(Texels), span_index_size(Texels)>(st, plan, shifted, c.t, out);
         else
-            filter::filter_as<span_texel_kind(Texels), span_index_size(Texels)>(st, plan, c.s, c.t, out);
+            filter::filter_shifted_as<span_texel_kind(Texels), span_index_size(Texels)>(st, plan, shifted, c.t, out);
     }
 
     // The combiner's colour as it is handed on: its samples scaled by coverage times alpha, and

@@ -20,10 +20,14 @@ inline uint32_t wrapped_texel(const TileSampler::Axis& p, uint32_t texel) {
 // filter's neighbour is not wrapped, and its fraction not kept (so the coordinate's own clamp, which
 // keeps the fraction at zero past the tile's ends, is the texel's).
 // An axis that does not clamp has a mask (see plan_axis): its texel only wraps (wrapped_texel).
-inline uint32_t point_texel(const TileSampler::Axis& p, int32_t coord) {
-    const int32_t texel = shift_and_offset(coord, p.shifts) >> kPointFractionBits;
+// (point_shifted_texel: from the coordinate already shifted and offset.)
+inline uint32_t point_shifted_texel(const TileSampler::Axis& p, int32_t shifted) {
+    const int32_t texel = shifted >> kPointFractionBits;
     if (!p.clamp) return wrapped_texel(p, static_cast<uint32_t>(texel));
     return wrap_texel(texel, true, p.mirror, p.mask, p.max_texel);
+}
+inline uint32_t point_texel(const TileSampler::Axis& p, int32_t coord) {
+    return point_shifted_texel(p, shift_and_offset(coord, p.shifts));
 }
 
 // A texel of `plan`'s tile, its coordinates wrapped: a colour index through the plan's decoded

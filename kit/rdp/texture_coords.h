@@ -116,6 +116,11 @@ inline int32_t shift_and_offset(int32_t coord, CoordShift shift) {
     constexpr int32_t kLow = static_cast<int32_t>(-coords::kCoordLimit - 1), kHigh = static_cast<int32_t>(coords::kCoordLimit);
     return std::clamp(shifted_coord(coord, shift) - shift.offset, kLow, kHigh);
 }
+// A perspective quotient (see texture_coord) on an axis without shift: shift_and_offset less its
+// shift and clamp, which the quotient's range (s10.5's) less an origin of at most 0xFFF in 10.2
+// never reaches. Most tiles are drawn unshifted: a span's pixels then skip both.
+inline bool unshifted(CoordShift shift) { return (shift.left | shift.right) == 0; }
+inline int32_t offset_quotient(int32_t quotient, CoordShift shift) { return quotient - shift.offset; }
 // Any coordinate.
 inline int32_t shift_and_offset(int32_t coord, uint8_t shift, uint16_t origin) {
     const CoordShift s = coord_shift(shift, origin);

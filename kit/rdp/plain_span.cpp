@@ -571,22 +571,39 @@ ZRV_FLATTEN void plain_span(const RdramView& mem, const RenderState& st, const S
     if (hidden_bits) mem.set_hidden_bits(hidden_at, hidden_bits);
 }
 
-// Bilinear spans get loops made for their texels where the sets draw them. Measured on one thread
-// (callgrind, bench_rdp_kit category), their samples through the tile's sampler cost, in millions of
-// instructions: set 1 texrect RGBA32 9.9, I8 3.7, 4-bit palette 3.0; set 2 menu 4.3; set 1 textured
-// 3.5.
+// Bilinear spans get loops made for their texels only for the kinds and loops the sets draw (each
+// loop adds to the unit's compile time). Measured on one thread (callgrind, bench_rdp_kit category),
+// their samples through the tile's sampler cost, in millions of instructions: blended, RGBA32 9.9
+// and I8 3.7 (set 1 texrect); lean, 4-bit palette 3.0 (set 1 texrect), 8-bit palette 4.3, I4 0.5,
+// IA8 0.3 (set 2 menu); texel 0 alone, I4 3.4 (set 1 textured), 8-bit palette 0.5 (set 1 texrect);
+// shaded, palettes 1.8, RGBA16 0.6 (race-like frame).
+constexpr bool filtered_loop_made(bool shade, bool texel_only, bool blends, TexelKind k) {
+    using enum TexelKind;
+    if (blends) return !shade && (k == kRgba32 || k == kI8);
+    if (texel_only) return k == kPaletteRgba || k == kI4;
+    if (shade) return k == kPaletteRgba || k == kRgba16;
+    return k == kPaletteRgba || k == kRgba32 || k == kI4 || k == kIa8;
+}
+template <TexelKind K, int IndexSize, bool Shade, bool TexelOnly, bool Blends>
+PlainSpanLoop filtered_loop() {
+    if constexpr (filtered_loop_made(Shade, TexelOnly, Blends, K))
+        return &plain_span<FilteredTexels<K, IndexSize>, Shade, TexelOnly, false, Blends>;
+    return nullptr;
+}
 template <bool Shade, bool TexelOnly, bool Blends>
 PlainSpanLoop filtered_loop_for(const RenderState& st, const TileSampler& sampler) {
+    constexpr int kTileSize = filter::kTileIndexSize;
     const TileDesc& tile = st.tiles[sampler.tile];
     switch (texel_kind(st, tile)) {
     case TexelKind::kPaletteRgba:
     case TexelKind::kPaletteIa:  // (every palette's entries are decoded alike)
-        return tile.size == kSize4
-                   ? &plain_span<FilteredTexels<TexelKind::kPaletteRgba, kSize4>, Shade, TexelOnly, false, Blends>
-                   : &plain_span<FilteredTexels<TexelKind::kPaletteRgba, kSize8>, Shade, TexelOnly, false, Blends>;
-    case TexelKind::kI8: return &plain_span<FilteredTexels<TexelKind::kI8, filter::kTileIndexSize>, Shade, TexelOnly, false, Blends>;
-    case TexelKind::kRgba32:
-        return &plain_span<FilteredTexels<TexelKind::kRgba32, filter::kTileIndexSize>, Shade, TexelOnly, false, Blends>;
+        return tile.size == kSize4 ? filtered_loop<TexelKind::kPaletteRgba, kSize4, Shade, TexelOnly, Blends>()
+                                   : filtered_loop<TexelKind::kPaletteRgba, kSize8, Shade, TexelOnly, Blends>();
+    case TexelKind::kI4: return filtered_loop<TexelKind::kI4, kTileSize, Shade, TexelOnly, Blends>();
+    case TexelKind::kIa8: return filtered_loop<TexelKind::kIa8, kTileSize, Shade, TexelOnly, Blends>();
+    case TexelKind::kI8: return filtered_loop<TexelKind::kI8, kTileSize, Shade, TexelOnly, Blends>();
+    case TexelKind::kRgba16: return filtered_loop<TexelKind::kRgba16, kTileSize, Shade, TexelOnly, Blends>();
+    case TexelKind::kRgba32: return filtered_loop<TexelKind::kRgba32, kTileSize, Shade, TexelOnly, Blends>();
     default: return nullptr;
     }
 }

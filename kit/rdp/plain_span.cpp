@@ -575,13 +575,14 @@ ZRV_FLATTEN void plain_span(const RdramView& mem, const RenderState& st, const S
 // loop adds to the unit's compile time). Measured on one thread (callgrind, bench_rdp_kit category),
 // their samples through the tile's sampler cost, in millions of instructions: blended, RGBA32 9.9
 // and I8 3.7 (set 1 texrect); lean, 4-bit palette 3.0 (set 1 texrect), 8-bit palette 4.3, I4 0.5,
-// IA8 0.3 (set 2 menu); texel 0 alone, I4 3.4 (set 1 textured), 8-bit palette 0.5 (set 1 texrect);
-// shaded, palettes 1.8, RGBA16 0.6 (race-like frame).
+// IA8 0.3 (set 2 menu); texel 0 alone, I4 3.4 (set 1 textured), 8-bit palette 0.5 (set 1 texrect).
+// Shaded spans (triangles': a texture rectangle has no shade) keep the sampler: loops made for the
+// race-like frame's (palettes, RGBA16) cost it more instructions than the call they save.
 constexpr bool filtered_loop_made(bool shade, bool texel_only, bool blends, TexelKind k) {
     using enum TexelKind;
-    if (blends) return !shade && (k == kRgba32 || k == kI8);
+    if (shade) return false;
+    if (blends) return k == kRgba32 || k == kI8;
     if (texel_only) return k == kPaletteRgba || k == kI4;
-    if (shade) return k == kPaletteRgba || k == kRgba16;
     return k == kPaletteRgba || k == kRgba32 || k == kI4 || k == kIa8;
 }
 template <TexelKind K, int IndexSize, bool Shade, bool TexelOnly, bool Blends>

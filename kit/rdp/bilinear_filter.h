@@ -116,6 +116,19 @@ inline void blend_quad(const TexelQuad& q, int32_t w0, int32_t w1, int32_t w2, i
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&out), _mm_srai_epi32(sum, kTexelFractionBits));
 }
 
+// The filtered colour of four texels at fractions sf and tf. The weights of either half of the
+// square are worked out without a branch (a span's samples fall in either half at random): with
+// `past` = sf + tf - 32, negative in the first half, the first half's are -past, sf, tf, 0 and the
+// second's 0, 32 - tf, 32 - sf, past.
+inline void blend_by_fractions(const TexelQuad& q, int32_t sf, int32_t tf, bool mid_texel, Color& out) {
+    const int32_t past = sf + tf - kTexelFractions;
+    const int32_t first_half = past >> 31;  // all ones in the first half
+    int32_t w0 = -past & first_half, w3 = past & ~first_half;
+    int32_t w1 = kTexelFractions - tf + (past & first_half), w2 = kTexelFractions - sf + (past & first_half);
+    if (mid_texel && sf == kMidTexel && tf == kMidTexel) w0 = w1 = w2 = w3 = kMidTexel / 2;
+    blend_quad(q, w0, w1, w2, w3, out);
+}
+
 // The size of a colour index, where a sampler is made for it (kSize4 or kSize8); otherwise read
 // from the tile.
 constexpr int kTileIndexSize = -1;
@@ -202,16 +215,7 @@ inline void filter_quad(const RenderState& st, const TileSampler& plan, Axis as,
     } else {
         q = TexelQuad{_mm_loadu_si128(kept), _mm_loadu_si128(kept + 1)};
     }
-    // The weights of either half of the square worked out without a branch (a span's samples
-    // fall in either half at random): with `past` = sf + tf - 32, negative in the first half,
-    // the first half's are -past, sf, tf, 0 and the second's 0, 32 - tf, 32 - sf, past.
-    const int32_t sf = as.frac, tf = at.frac;
-    const int32_t past = sf + tf - kTexelFractions;
-    const int32_t first_half = past >> 31;  // all ones in the first half
-    int32_t w0 = -past & first_half, w3 = past & ~first_half;
-    int32_t w1 = kTexelFractions - tf + (past & first_half), w2 = kTexelFractions - sf + (past & first_half);
-    if (st.modes.mid_texel && sf == kMidTexel && tf == kMidTexel) w0 = w1 = w2 = w3 = kMidTexel / 2;
-    blend_quad(q, w0, w1, w2, w3, out);
+    blend_by_fractions(q, as.frac, at.frac, st.modes.mid_texel, out);
 }
 // Wrapped texel coordinates are under 2^16.
 inline uint64_t quad_key(const Axis& as, const Axis& at) {

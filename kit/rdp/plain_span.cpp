@@ -12,6 +12,7 @@
 
 #include "kit/threads/per_thread.h"
 #include "kit/rdp/flatten.h"
+#include "kit/rdp/bilinear_filter.h"
 #include "kit/rdp/point_sampling.h"
 
 namespace rdp {
@@ -156,10 +157,12 @@ private:
 
 // The s texels of a line of pixels whose s steps by a constant, without perspective: a texture
 // rectangle's lines (unflipped) all start at the same s, so the texels are wrapped once for all of
-// them and kept, per thread, by the coordinates and the axis that gave them.
-class SRun {
+// them and kept, per thread, by the coordinates and the axis that gave them. Texel is what `Wrap`
+// makes of a coordinate: the point sample's texel, or the filter's two and their fraction.
+template <class Texel, Texel (*Wrap)(const TileSampler::Axis&, int32_t)>
+class AxisRun {
 public:
-    const uint16_t* texels(const TileSampler::Axis& axis, int64_t s, int64_t ds, int32_t count) {
+    const Texel* texels(const TileSampler::Axis& axis, int64_t s, int64_t ds, int32_t count) {
         const bool same_axis = axis.shift == axis_.shift && axis.mask == axis_.mask && axis.origin == axis_.origin &&
                                axis.clamp == axis_.clamp && axis.mirror == axis_.mirror &&
                                axis.max_texel == axis_.max_texel;
@@ -169,9 +172,9 @@ public:
             ds_ = ds;
             texels_.resize(static_cast<size_t>(count));
             consecutive_ = true;
-            for (uint16_t& texel : texels_) {
-                texel = static_cast<uint16_t>(point_texel(axis, texture_coord(false, s, 0, 0).s));
-                consecutive_ &= &texel == texels_.data() || texel == (&texel)[-1] + 1;
+            for (Texel& texel : texels_) {
+                texel = Wrap(axis, texture_coord(false, s, 0, 0).s);
+                consecutive_ &= &texel == texels_.data() || follows((&texel)[-1], texel);
                 s += ds;
             }
         }
@@ -181,11 +184,20 @@ public:
     bool consecutive() const { return consecutive_; }
 
 private:
+    static bool follows(uint32_t last, uint32_t texel) { return texel == last + 1; }
+    static bool follows(const filter::Axis&, const filter::Axis&) { return false; }
+
     TileSampler::Axis axis_;
     int64_t s_ = 0, ds_ = 0;
     bool consecutive_ = false;
-    std::vector<uint16_t> texels_;  // wrapped texels are under 2^10
+    std::vector<Texel> texels_;
 };
+// Wrapped point texels are under 2^10.
+inline uint16_t point_s_texel(const TileSampler::Axis& axis, int32_t coord) {
+    return static_cast<uint16_t>(point_texel(axis, coord));
+}
+using SRun = AxisRun<uint16_t, &point_s_texel>;
+using FilterSRun = AxisRun<filter::Axis, &filter::wrap_axis>;
 
 // Point-sampled texels of kind K: the one texel holding each pixel's coordinate, read on its row
 // (worked out again only when the row changes). A line along which t does not change and s steps
@@ -251,6 +263,54 @@ private:
     int32_t t_key_ = TileSampler::kNoCoordinate;
     uint32_t t_texel_ = 0;
     texel::TexelRow row_;
+};
+
+// Bilinear texels of kind K (colour indexes of size IndexSize), the filter inline. A line along
+// which t does not change and s steps without perspective (a texture rectangle's) wraps t once and
+// takes its s texels and fractions from the line's run; the four texels are read again only when
+// the run's texels change (a magnified texture's neighbouring pixels share them).
+template <TexelKind K, int IndexSize>
+class FilteredTexels {
+public:
+    static constexpr bool kSamples = true;
+    static constexpr bool kRaw16 = false;
+    FilteredTexels(const RenderState& st, const SpanAttributes& a, const PlainSpanSetup& setup, const PlainSpan& span)
+        : st_(st), plan_(*setup.sampler), coords_(a, span.tex), mid_texel_(st.modes.mid_texel) {
+        if (!a.perspective && a.tex_dx[1] == 0) {
+            run_ = zrv::per_thread<FilterSRun>().texels(plan_.s, span.tex[0], a.tex_dx[0], span.x1 - span.x0);
+            at_ = filter::wrap_axis(plan_.t, coords_.at().t);
+        }
+    }
+    void sample(Color& out) {
+        if (!run_) {
+            const TexCoord c = coords_.at();
+            filter::filter_as<K, IndexSize>(st_, plan_, c.s, c.t, out);
+            return;
+        }
+        const filter::Axis& as = *run_;
+        if (as.i0 != quad_s0_ || as.i1 != quad_s1_) {
+            quad_ = filter::fetch_quad<K, IndexSize>(st_, plan_, st_.tiles[plan_.tile], as, at_);
+            quad_s0_ = as.i0;
+            quad_s1_ = as.i1;
+        }
+        filter::blend_by_fractions(quad_, as.frac, at_.frac, mid_texel_, out);
+    }
+    void step() {
+        if (run_)
+            ++run_;
+        else
+            coords_.step();
+    }
+
+private:
+    const RenderState& st_;
+    const TileSampler& plan_;
+    SpanCoords coords_;
+    const bool mid_texel_;
+    const filter::Axis* run_ = nullptr;
+    filter::Axis at_;
+    filter::TexelQuad quad_;
+    uint32_t quad_s0_ = ~0u, quad_s1_ = ~0u;  // the s texels quad_ holds (none yet)
 };
 
 // Texels filtered otherwise: by the tile's sampler as planned.
@@ -511,10 +571,51 @@ ZRV_FLATTEN void plain_span(const RdramView& mem, const RenderState& st, const S
     if (hidden_bits) mem.set_hidden_bits(hidden_at, hidden_bits);
 }
 
+// Bilinear spans get loops made for their texels only for the kinds and loops the sets draw (each
+// loop adds to the unit's compile time). Measured on one thread (callgrind, bench_rdp_kit category),
+// their samples through the tile's sampler cost, in millions of instructions: blended, RGBA32 9.9
+// and I8 3.7 (set 1 texrect); lean, 4-bit palette 3.0 (set 1 texrect), 8-bit palette 4.3, I4 0.5,
+// IA8 0.3 (set 2 menu); texel 0 alone, I4 3.4 (set 1 textured), 8-bit palette 0.5 (set 1 texrect).
+// Shaded spans (triangles': a texture rectangle has no shade) keep the sampler: loops made for the
+// race-like frame's (palettes, RGBA16) cost it more instructions than the call they save.
+constexpr bool filtered_loop_made(bool shade, bool texel_only, bool blends, TexelKind k) {
+    using enum TexelKind;
+    if (shade) return false;
+    if (blends) return k == kRgba32 || k == kI8;
+    if (texel_only) return k == kPaletteRgba || k == kI4;
+    return k == kPaletteRgba || k == kRgba32 || k == kI4 || k == kIa8;
+}
+template <TexelKind K, int IndexSize, bool Shade, bool TexelOnly, bool Blends>
+PlainSpanLoop filtered_loop() {
+    if constexpr (filtered_loop_made(Shade, TexelOnly, Blends, K))
+        return &plain_span<FilteredTexels<K, IndexSize>, Shade, TexelOnly, false, Blends>;
+    return nullptr;
+}
+template <bool Shade, bool TexelOnly, bool Blends>
+PlainSpanLoop filtered_loop_for(const RenderState& st, const TileSampler& sampler) {
+    constexpr int kTileSize = filter::kTileIndexSize;
+    const TileDesc& tile = st.tiles[sampler.tile];
+    switch (texel_kind(st, tile)) {
+    case TexelKind::kPaletteRgba:
+    case TexelKind::kPaletteIa:  // (every palette's entries are decoded alike)
+        return tile.size == kSize4 ? filtered_loop<TexelKind::kPaletteRgba, kSize4, Shade, TexelOnly, Blends>()
+                                   : filtered_loop<TexelKind::kPaletteRgba, kSize8, Shade, TexelOnly, Blends>();
+    case TexelKind::kI4: return filtered_loop<TexelKind::kI4, kTileSize, Shade, TexelOnly, Blends>();
+    case TexelKind::kIa8: return filtered_loop<TexelKind::kIa8, kTileSize, Shade, TexelOnly, Blends>();
+    case TexelKind::kI8: return filtered_loop<TexelKind::kI8, kTileSize, Shade, TexelOnly, Blends>();
+    case TexelKind::kRgba16: return filtered_loop<TexelKind::kRgba16, kTileSize, Shade, TexelOnly, Blends>();
+    case TexelKind::kRgba32: return filtered_loop<TexelKind::kRgba32, kTileSize, Shade, TexelOnly, Blends>();
+    default: return nullptr;
+    }
+}
+
 template <bool Shade, bool TexelOnly, bool Blends>
 PlainSpanLoop loop_for(const RenderState& st, const TileSampler* sampler) {
     if (!sampler) return &plain_span<NoTexels, Shade, TexelOnly, false, Blends>;
-    if (st.modes.sample_type != 0) return &plain_span<PlannedTexels, Shade, TexelOnly, false, Blends>;
+    if (st.modes.sample_type != 0) {
+        if (const PlainSpanLoop filtered = filtered_loop_for<Shade, TexelOnly, Blends>(st, *sampler)) return filtered;
+        return &plain_span<PlannedTexels, Shade, TexelOnly, false, Blends>;
+    }
     switch (texel_kind(st, st.tiles[sampler->tile])) {
     case TexelKind::kPaletteRgba: return &plain_span<PointTexels<TexelKind::kPaletteRgba>, Shade, TexelOnly, false, Blends>;
     case TexelKind::kPaletteIa: return &plain_span<PointTexels<TexelKind::kPaletteIa>, Shade, TexelOnly, false, Blends>;

@@ -199,6 +199,16 @@ TEST(RdpPlainSpans, LeaveTheBytesOfTheGeneralLoop) {
          Blender::kBlendColourAlone},
         {"rgba16 a texel a pixel, blended by force", kSize16, kTexRgba, kBits16, Wrap::kWide, 1, 0, false, false, false,
          false, false, Combine::kTexel, false, rdp::PlainLoopKind::kMadeForTexels, true, Blender::kBlendColourByAlpha},
+        // Bilinear kinds with loops of their own, each with the blender and the combiner its loop is made for.
+        {"bilinear rgba32 blended by force", kSize16, kTexRgba, kBits32, Wrap::kMirror, 1, 0, true, false, true, false,
+         false, Combine::kTexel, false, rdp::PlainLoopKind::kMadeForTexels, false, Blender::kBlendColourByAlpha},
+        {"bilinear i8 clamped and shifted, the blend colour alone", kSize16, kTexI, kBits8, Wrap::kClampShifted, 0, 0,
+         true, false, true, false, false, Combine::kTexel, false, rdp::PlainLoopKind::kMadeForTexels, false,
+         Blender::kBlendColourAlone},
+        {"bilinear i4 texels alone", kSize16, kTexI, kBits4, Wrap::kMirror, 0, 3, true, false, true, false, false,
+         Combine::kTexel},
+        {"bilinear ci4 through the palette, shaded", kSize16, kTexCi, kBits4, Wrap::kMask, 1, 1, false, false, true,
+         false, true, Combine::kTexelTimesShade},
     };
     for (const PlainCase& c : cases) {
         SCOPED_TRACE(c.name);

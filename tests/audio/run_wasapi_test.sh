@@ -24,6 +24,19 @@ export PULSE_CLIENTCONFIG="$work/client.conf"
 
 "$run_test" --wine "$program" --gtest_filter='Wasapi.WithoutASoundServer*:Wasapi.NoAudioOut*' || exit 1
 
+# A null sink renders its first block of silence, up to two seconds of it, before any stream has
+# asked for a short latency, and reads no stream until that block has passed: a program started
+# meanwhile plays into a stream nobody reads, and Wine, keeping time by its own clock, drops what it
+# wrote. The recorder's first bytes show the sink rendering in short steps.
+wait_for_the_sink_to_render() {
+  local tenths=0
+  until [ -s "$work/recording.raw" ]; do
+    [ "$tenths" -ge 100 ] && { echo "[wasapi] o coletor nulo nao tocou em 10 s"; return 1; }
+    sleep 0.1
+    tenths=$((tenths + 1))
+  done
+}
+
 # One attempt: a fresh sound server and recorder, the program playing, then the recording checked.
 # A loaded machine now and then records nothing although the program played its tone, so the
 # attempt is made up to three times; a program that plays wrongly fails every one of them.
@@ -37,7 +50,8 @@ attempt() {
   parec -d zsink.monitor --latency-msec=20 --raw --format=s16le --rate=48000 --channels=2 >"$work/recording.raw" &
   record_pid=$!
   local status=0
-  ZRV_TEST_FOLDER="Z:$work" "$run_test" --wine "$program" --gtest_filter='Wasapi.Plays*' || status=1
+  wait_for_the_sink_to_render || status=1
+  [ "$status" -eq 0 ] && { ZRV_TEST_FOLDER="Z:$work" "$run_test" --wine "$program" --gtest_filter='Wasapi.Plays*' || status=1; }
   # What the sink still holds reaches the recording before parec stops.
   sleep 1
   kill "$record_pid"

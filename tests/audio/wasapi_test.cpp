@@ -2,6 +2,7 @@
 // a PulseAudio null sink that parec records, then the recording itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -159,6 +160,10 @@ TEST(WasapiRecording, TheSinkHeardA440HzTone) {
     size_t first = 0;
     while (first < left.size() && std::fabs(left[first]) < 100) ++first;
     ASSERT_GE(left.size() - first, 24000u) << "less than half a second of sound was recorded";
+    // The program played at least 24000 frames at 22000 Hz, 1.09 s; all but what its stop cut off
+    // must have reached the sink, not only its end after a stall of the server.
+    const auto sounding = std::count_if(left.begin(), left.end(), [](float v) { return std::fabs(v) >= 100; });
+    EXPECT_GE(sounding, 43200) << "less than 0.9 s of the tone reached the sink";
     const std::vector<float> stretch(left.begin() + first + 2400, left.begin() + first + 2400 + 19200);
     double best_hz = 0, best = 0;
     for (double hz = 100; hz <= 2000; hz += 10) {

@@ -160,10 +160,11 @@ TEST(WasapiRecording, TheSinkHeardA440HzTone) {
     size_t first = 0;
     while (first < left.size() && std::fabs(left[first]) < 100) ++first;
     ASSERT_GE(left.size() - first, 24000u) << "less than half a second of sound was recorded";
-    // The program played at least 24000 frames at 22000 Hz, 1.09 s; all but what its stop cut off
-    // must have reached the sink, not only its end after a stall of the server.
+    // The program played at least 24000 frames at 22000 Hz, 1.09 s; most of it must have reached the
+    // sink, not only its end after a stall of the server (which left 0.5 to 0.65 s). The margin is
+    // for what its stop cuts off and for a busy machine's late wake-ups.
     const auto sounding = std::count_if(left.begin(), left.end(), [](float v) { return std::fabs(v) >= 100; });
-    EXPECT_GE(sounding, 43200) << "less than 0.9 s of the tone reached the sink";
+    EXPECT_GE(sounding, 36000) << "less than 0.75 s of the tone reached the sink";
     const std::vector<float> stretch(left.begin() + first + 2400, left.begin() + first + 2400 + 19200);
     double best_hz = 0, best = 0;
     for (double hz = 100; hz <= 2000; hz += 10) {

@@ -86,7 +86,8 @@ std::pair<std::vector<uint32_t>, std::vector<uint8_t>> drawn_bytes(const Command
 
 // Tiles 0 to 5 as the levels of one texture of `kind` (RGBA16, IA16, CI8, I8, I4, RGBA32), each half
 // the last's size, over the texture bytes store_race_textures leaves, loaded whole; `mirror` picks
-// which levels mirror s.
+// which levels mirror s, and one in five of its values shifts s down and t up (a shifted tile's
+// coordinates take another path than an unshifted one's).
 void mip_level_tiles(CommandList& list, uint32_t kind, uint32_t mirror) {
     for (uint32_t level = 0; level < 6; ++level) {
         TileSetup t;
@@ -100,6 +101,7 @@ void mip_level_tiles(CommandList& list, uint32_t kind, uint32_t mirror) {
         t.mask_s = t.mask_t = 5 - std::min(level, 4u);
         t.mirror_s = (mirror + level) & 1;
         t.clamp_t = level == 5;
+        if (mirror % 5 == 3) t.shift_s = 1, t.shift_t = 15;
         list.push_back(set_tile(t));
         list.push_back(set_tile_size(level, 0, 0, (31u >> level) << 2, (31u >> level) << 2));
     }

@@ -15,7 +15,7 @@ constexpr int32_t kMidTexel = 16;        // the fraction of a texel's centre
 
 using Axis = TileSampler::WrappedAxis;
 
-// (wrap_shifted_axis: from the coordinate already shifted and offset.)
+// An axis's two texels around a coordinate already shifted and offset, and the fraction between them.
 inline Axis wrap_shifted_axis(const TileSampler::Axis& p, int32_t coord) {
     // An axis that does not clamp has a mask (see plan_axis): its texels only wrap, the common case.
     if (!p.clamp) {
@@ -45,24 +45,14 @@ inline uint64_t wrapped_quad_key_shifted(const TileSampler& plan, int32_t cs, in
     const __m128i wrapped = _mm_and_si128(_mm_xor_si128(whole, mirrored), lanes(plan.lane_wrap_mask));
     return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi32(wrapped, wrapped)));
 }
-inline uint64_t wrapped_quad_key(const TileSampler& plan, int32_t s, int32_t t, Axis& as, Axis& at) {
-    return wrapped_quad_key_shifted(plan, shift_and_offset(s, plan.s.shifts), shift_and_offset(t, plan.t.shifts), as, at);
-}
 
 // The t axis of a sampler, wrapped once for as long as t stays the same. Read in place: the Windows
 // build's compiler copied the axis out through the stack, its fields stored one by one and loaded
 // two at once, a load that waits for the stores to reach the cache (a third of a filtered sample).
-inline const Axis& wrap_t_axis(const TileSampler& p, int32_t t) {
+// t is shifted only when it changes; `offset_alone` as shift_quotient's.
+inline const Axis& wrap_t_axis(const TileSampler& p, int32_t t, bool offset_alone = false) {
     if (t != p.t_key) {
-        p.t_wrapped = wrap_axis(p.t, t);
-        p.t_key = t;
-    }
-    return p.t_wrapped;
-}
-// The same, t already shifted and offset as `shifted` (the key stays t itself, as every sampler keeps it).
-inline const Axis& wrap_shifted_t_axis(const TileSampler& p, int32_t t, int32_t shifted) {
-    if (t != p.t_key) {
-        p.t_wrapped = wrap_shifted_axis(p.t, shifted);
+        p.t_wrapped = wrap_shifted_axis(p.t, shift_quotient(t, p.t.shifts, offset_alone));
         p.t_key = t;
     }
     return p.t_wrapped;
@@ -152,30 +142,22 @@ inline Color fetch_sized(const RenderState& st, const TileSampler& plan, const T
 // sampler's plan keeps t's texel alone (in t_wrapped.i0) while t stays the same, as along a texture
 // rectangle's line: across a perspective triangle t changes every pixel, and wrapping the
 // neighbour and the fraction as well cost more than the texel's fetch.
-// (The texel at s texel `si` on the row of t's texel the plan keeps.)
-template <TexelKind K, int IndexSize>
-inline void point_on_kept_row(const RenderState& st, const TileSampler& plan, uint32_t si, Color& out) {
+// From s already shifted and offset (`shifted_s`); t is shifted only when it changes, or
+// (`t_offset_alone`, as shift_quotient's) offset alone.
+template <TexelKind K, int IndexSize = kTileIndexSize>
+inline void point_shifted_as(const RenderState& st, const TileSampler& plan, int32_t shifted_s, int32_t t,
+                             bool t_offset_alone, Color& out) {
+    if (t != plan.t_key) {
+        plan.t_wrapped.i0 = point_shifted_texel(plan.t, shift_quotient(t, plan.t.shifts, t_offset_alone));
+        plan.t_key = t;
+    }
     const uint32_t ti = plan.t_wrapped.i0;
     const texel::TexelRow row = texel::texel_row(plan.row_start, plan.row_bytes, ti);
-    out = fetch_sized<K, IndexSize>(st, plan, st.tiles[plan.tile], row, si, ti);
+    out = fetch_sized<K, IndexSize>(st, plan, st.tiles[plan.tile], row, point_shifted_texel(plan.s, shifted_s), ti);
 }
 template <TexelKind K, int IndexSize = kTileIndexSize>
 inline void point_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
-    if (t != plan.t_key) {
-        plan.t_wrapped.i0 = point_texel(plan.t, t);
-        plan.t_key = t;
-    }
-    point_on_kept_row<K, IndexSize>(st, plan, point_texel(plan.s, s), out);
-}
-// The same from coordinates already shifted and offset (`shifted`), t's texel kept by t itself
-// (shifted.t is read only where t is not the one kept).
-template <TexelKind K, int IndexSize = kTileIndexSize>
-inline void point_shifted_as(const RenderState& st, const TileSampler& plan, TexCoord shifted, int32_t t, Color& out) {
-    if (t != plan.t_key) {
-        plan.t_wrapped.i0 = point_shifted_texel(plan.t, shifted.t);
-        plan.t_key = t;
-    }
-    point_on_kept_row<K, IndexSize>(st, plan, point_shifted_texel(plan.s, shifted.s), out);
+    point_shifted_as<K, IndexSize>(st, plan, shift_and_offset(s, plan.s.shifts), t, false, out);
 }
 
 // The four texels around a filtered sample: T0 and T1 on row t0, T2 and T3 on row t1.
@@ -197,7 +179,8 @@ inline TexelQuad fetch_quad(const RenderState& st, const TileSampler& plan, cons
     }
 }
 
-// The filtered sample of the texels `as`, `at` wrapped on each axis, `key` their quad's (see filter_as).
+// The filtered sample of the texels `as`, `at` wrapped on each axis, `key` their quad's (quad_key, or
+// wrapped_quad_key_shifted's alike), its four texels fetched again only when the key changes.
 template <TexelKind K, int IndexSize>
 inline void filter_quad(const RenderState& st, const TileSampler& plan, Axis as, Axis at, uint64_t key, Color& out) {
     const TileDesc& tile = st.tiles[plan.tile];
@@ -221,33 +204,24 @@ inline void filter_quad(const RenderState& st, const TileSampler& plan, Axis as,
 inline uint64_t quad_key(const Axis& as, const Axis& at) {
     return uint64_t{as.i0} | uint64_t{as.i1} << 16 | uint64_t{at.i0} << 32 | uint64_t{at.i1} << 48;
 }
+// A filtered sample from s already shifted and offset (`shifted_s`); t as point_shifted_as takes it.
 template <TexelKind K, int IndexSize = kTileIndexSize>
-inline void filter_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
+inline void filter_shifted_as(const RenderState& st, const TileSampler& plan, int32_t shifted_s, int32_t t,
+                              bool t_offset_alone, Color& out) {
     Axis as, at;
     uint64_t key;
     if (plan.wraps_both) {
-        key = wrapped_quad_key(plan, s, t, as, at);
+        key = wrapped_quad_key_shifted(plan, shifted_s, shift_quotient(t, plan.t.shifts, t_offset_alone), as, at);
     } else {
-        as = wrap_axis(plan.s, s);
-        at = wrap_t_axis(plan, t);
+        as = wrap_shifted_axis(plan.s, shifted_s);
+        at = wrap_t_axis(plan, t, t_offset_alone);
         key = quad_key(as, at);
     }
     filter_quad<K, IndexSize>(st, plan, as, at, key, out);
 }
-// The same from coordinates already shifted and offset (`shifted`), t's wrap kept by t itself
-// (shifted.t is read only where both axes wrap or t is not the one kept).
 template <TexelKind K, int IndexSize = kTileIndexSize>
-inline void filter_shifted_as(const RenderState& st, const TileSampler& plan, TexCoord shifted, int32_t t, Color& out) {
-    Axis as, at;
-    uint64_t key;
-    if (plan.wraps_both) {
-        key = wrapped_quad_key_shifted(plan, shifted.s, shifted.t, as, at);
-    } else {
-        as = wrap_shifted_axis(plan.s, shifted.s);
-        at = wrap_shifted_t_axis(plan, t, shifted.t);
-        key = quad_key(as, at);
-    }
-    filter_quad<K, IndexSize>(st, plan, as, at, key, out);
+inline void filter_as(const RenderState& st, const TileSampler& plan, int32_t s, int32_t t, Color& out) {
+    filter_shifted_as<K, IndexSize>(st, plan, shift_and_offset(s, plan.s.shifts), t, false, out);
 }
 
 }  // namespace filter

@@ -1014,24 +1014,15 @@ struct SpanStages {
     }
 
     // Texel 0 of a span whose loop is made for its texels (see SpanSetup::texel0_alone).
-    // The coordinates are shifted and offset here, once for both ways in.
     void filtered_texel(const int64_t* pt, Color& out) const {
         const TexCoord c = texture_coord(attrs.perspective, pt[0], pt[1], pt[2]);
         const TileSampler& plan = span_sampler;
-        TexCoord shifted;
-        if (offsets_quotients) {
-            shifted = TexCoord{offset_quotient(c.s, plan.s.shifts), offset_quotient(c.t, plan.t.shifts)};
-        } else {
-            shifted.s = shift_and_offset(c.s, plan.s.shifts);
-            // Along a texture rectangle's line t stays: where the sampler keeps its wrap (or texel),
-            // it is not shifted again.
-            const bool t_kept = c.t == plan.t_key && (point_sampled(Texels) || !plan.wraps_both);
-            if (!t_kept) shifted.t = shift_and_offset(c.t, plan.t.shifts);
-        }
+        const int32_t s = shift_quotient(c.s, plan.s.shifts, offsets_quotients);
         if constexpr (point_sampled(Texels))
-            filter::point_shifted_as<span_texel_kind(Texels), span_index_size(Texels)>(st, plan, shifted, c.t, out);
+            filter::point_shifted_as<span_texel_kind(Texels), span_index_size(Texels)>(st, plan, s, c.t, offsets_quotients, out);
         else
-            filter::filter_shifted_as<span_texel_kind(Texels), span_index_size(Texels)>(st, plan, shifted, c.t, out);
+            filter::filter_shifted_as<span_texel_kind(Texels), span_index_size(Texels)>(st, plan, s, c.t, offsets_quotients,
+                                                                                         out);
     }
 
     // The combiner's colour as it is handed on: its samples scaled by coverage times alpha, and

@@ -199,6 +199,15 @@ inline uint16_t point_s_texel(const TileSampler::Axis& axis, int32_t coord) {
 using SRun = AxisRun<uint16_t, &point_s_texel>;
 using FilterSRun = AxisRun<filter::Axis, &filter::wrap_axis>;
 
+// The next pixel of a line: along its run of s texels where it has one, else by its coordinates.
+template <class Texel>
+void step_along(const Texel*& run, SpanCoords& coords) {
+    if (run)
+        ++run;
+    else
+        coords.step();
+}
+
 // Point-sampled texels of kind K: the one texel holding each pixel's coordinate, read on its row
 // (worked out again only when the row changes). A line along which t does not change and s steps
 // without perspective (a texture rectangle's) reads its s texels from the line's run.
@@ -233,12 +242,7 @@ public:
     const uint16_t* run() const { return run_; }
     bool run_consecutive() const { return run_consecutive_; }
     texel::TexelRow row() const { return row_; }
-    void step() {
-        if (run_)
-            ++run_;
-        else
-            coords_.step();
-    }
+    void step() { step_along(run_, coords_); }
 
 private:
     // The pixel's s texel, its t texel and row brought up to date.
@@ -268,14 +272,14 @@ private:
 // Bilinear texels of kind K (colour indexes of size IndexSize), the filter inline. A line along
 // which t does not change and s steps without perspective (a texture rectangle's) wraps t once and
 // takes its s texels and fractions from the line's run; the four texels are read again only when
-// the run's texels change (a magnified texture's neighbouring pixels share them).
+// their quad changes (filter_quad keeps the last: a magnified texture's neighbouring pixels share it).
 template <TexelKind K, int IndexSize>
 class FilteredTexels {
 public:
     static constexpr bool kSamples = true;
     static constexpr bool kRaw16 = false;
     FilteredTexels(const RenderState& st, const SpanAttributes& a, const PlainSpanSetup& setup, const PlainSpan& span)
-        : st_(st), plan_(*setup.sampler), coords_(a, span.tex), mid_texel_(st.modes.mid_texel) {
+        : st_(st), plan_(*setup.sampler), coords_(a, span.tex) {
         if (!a.perspective && a.tex_dx[1] == 0) {
             run_ = zrv::per_thread<FilterSRun>().texels(plan_.s, span.tex[0], a.tex_dx[0], span.x1 - span.x0);
             at_ = filter::wrap_axis(plan_.t, coords_.at().t);
@@ -287,30 +291,16 @@ public:
             filter::filter_as<K, IndexSize>(st_, plan_, c.s, c.t, out);
             return;
         }
-        const filter::Axis& as = *run_;
-        if (as.i0 != quad_s0_ || as.i1 != quad_s1_) {
-            quad_ = filter::fetch_quad<K, IndexSize>(st_, plan_, st_.tiles[plan_.tile], as, at_);
-            quad_s0_ = as.i0;
-            quad_s1_ = as.i1;
-        }
-        filter::blend_by_fractions(quad_, as.frac, at_.frac, mid_texel_, out);
+        filter::filter_quad<K, IndexSize>(st_, plan_, *run_, at_, filter::quad_key(*run_, at_), out);
     }
-    void step() {
-        if (run_)
-            ++run_;
-        else
-            coords_.step();
-    }
+    void step() { step_along(run_, coords_); }
 
 private:
     const RenderState& st_;
     const TileSampler& plan_;
     SpanCoords coords_;
-    const bool mid_texel_;
     const filter::Axis* run_ = nullptr;
     filter::Axis at_;
-    filter::TexelQuad quad_;
-    uint32_t quad_s0_ = ~0u, quad_s1_ = ~0u;  // the s texels quad_ holds (none yet)
 };
 
 // Texels filtered otherwise: by the tile's sampler as planned.
@@ -603,7 +593,6 @@ PlainSpanLoop filtered_loop_for(const RenderState& st, const TileSampler& sample
     case TexelKind::kI4: return filtered_loop<TexelKind::kI4, kTileSize, Shade, TexelOnly, Blends>();
     case TexelKind::kIa8: return filtered_loop<TexelKind::kIa8, kTileSize, Shade, TexelOnly, Blends>();
     case TexelKind::kI8: return filtered_loop<TexelKind::kI8, kTileSize, Shade, TexelOnly, Blends>();
-    case TexelKind::kRgba16: return filtered_loop<TexelKind::kRgba16, kTileSize, Shade, TexelOnly, Blends>();
     case TexelKind::kRgba32: return filtered_loop<TexelKind::kRgba32, kTileSize, Shade, TexelOnly, Blends>();
     default: return nullptr;
     }

@@ -121,6 +121,10 @@ inline int32_t shift_and_offset(int32_t coord, CoordShift shift) {
 // never reaches. Most tiles are drawn unshifted: a span's pixels then skip both.
 inline bool unshifted(CoordShift shift) { return (shift.left | shift.right) == 0; }
 inline int32_t offset_quotient(int32_t quotient, CoordShift shift) { return quotient - shift.offset; }
+// A coordinate shifted and offset, or, `offset_alone`, a quotient on an unshifted axis offset alone.
+inline int32_t shift_quotient(int32_t coord, CoordShift shift, bool offset_alone) {
+    return offset_alone ? offset_quotient(coord, shift) : shift_and_offset(coord, shift);
+}
 // Any coordinate.
 inline int32_t shift_and_offset(int32_t coord, uint8_t shift, uint16_t origin) {
     const CoordShift s = coord_shift(shift, origin);

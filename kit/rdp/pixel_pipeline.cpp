@@ -208,8 +208,10 @@ enum class MemoryBlend : uint8_t { kAny, kCoverageWeighed, kOverMemory, kOpaque 
 // alone, ...; or (kWithConstant) a blend of texel 0 with a constant colour (see ProductTerms), its
 // loop made apart (a branch per pixel in the products' cost set 3's persp category 1% more
 // instructions), for memory spans only (no lean span of the sets draws one); or (kLodBlend) two-cycle
-// mode's blend of a pixel's two mip levels (see LodBlendTerms), for spans whose tiles the LOD picks.
-enum class LeanEquation : uint8_t { kPlanned, kProduct, kWithConstant, kLodBlend };
+// mode's blend of a pixel's two mip levels (see LodBlendTerms), for spans whose tiles the LOD picks;
+// or (kShadeMix) a mix of the state's constants by the shade (see ShadeMixTerms), for untextured
+// shaded spans.
+enum class LeanEquation : uint8_t { kPlanned, kProduct, kWithConstant, kLodBlend, kShadeMix };
 
 // A combiner cycle that works out V x F in every channel, rounded: (A - B) x C + D with B and D zero
 // (A and C the two), or with A and B one input (D and one, 256). V is texel 0 in a textured span,
@@ -248,6 +250,19 @@ struct LodBlendTerms {
     bool by_lod_fraction = false;  // F is the pixel's LOD fraction, else `fraction`
     Color fraction;
     bool times_shade = false;  // the second cycle multiplies by the shade, else passes its input
+};
+
+// A cycle that mixes constants of the state by the shade, (A - B) x C + D in every channel with A,
+// B and D constants (the primitive and environment colours, mostly: (K1 - K2) x shade + K2) and C the
+// shade: in the colour channels each one's own or the shade's alpha in all three, in alpha the
+// shade's alpha; in two-cycle mode the first cycle, the second passing its result on. Untextured
+// shaded surfaces draw so (most of set 1's shaded category). The sum is the planned cycle's own,
+// clamped: the constants may lie anywhere in the inputs' 9 bits. (The first cycle's sum, wrapped to
+// 9 bits and clamped by the second, comes to the one cycle's clamp of it.)
+struct ShadeMixTerms {
+    bool colour_by_shade_alpha = false;  // the colour channels' C is the shade's alpha
+    Color difference;                    // A - B
+    Color rounded_offset;                // D x 256 plus the rounding
 };
 
 // The per-state part of drawing a span; the combiner's plans point into `in`, which every span
@@ -290,6 +305,7 @@ struct SpanSetup {
     LeanEquation lean_equation = LeanEquation::kPlanned;
     ProductTerms product;  // with LeanEquation::kProduct
     LodBlendTerms lod_blend;  // with LeanEquation::kLodBlend
+    ShadeMixTerms shade_mix;  // with LeanEquation::kShadeMix
     // The colour dither by dither row and column, -1 for none; noise is drawn per pixel instead.
     int8_t dither_rows[4][4] = {};
     // The alpha dither by dither row and column, where it is not noise (none: 0).
@@ -482,6 +498,39 @@ bool lod_blend_terms(const RenderState& st, const SpanSetup& setup, LodBlendTerm
     return true;
 }
 
+// Whether a lean or memory span's cycle mixes constants by the shade (see ShadeMixTerms), and the
+// mix's terms: in two-cycle mode the second cycle's D the combined colour and alpha, A and B one
+// input.
+bool shade_mix_terms(const RenderState& st, const SpanSetup& setup, ShadeMixTerms& t) {
+    // (A lean span blending by force has a loop of its own, which runs the plans.)
+    if (!(setup.lean || setup.memory) || (setup.lean && st.modes.force_blend)) return false;
+    const CombinerInputs& in = setup.in;
+    const bool two_cycle = st.modes.cycle_type == kTwoCycle;
+    const int32_t* combined[4] = {&in.combined.r, &in.combined.g, &in.combined.b, &in.combined.a};
+    const int32_t* shade[4] = {&in.shade.r, &in.shade.g, &in.shade.b, &in.shade.a};
+    // Term k (A, B, C, D) of channel i (alpha the fourth).
+    auto term = [](const CombinerPlan& p, int i, int k) { return i < 3 ? p.rgb[k][i] : p.alpha[k]; };
+    if (two_cycle) {
+        if (!setup.d_only[1]) return false;
+        for (int i = 0; i < 4; ++i)
+            if (term(setup.plan[1], i, 3) != combined[i]) return false;
+    }
+    const CombinerPlan& p = setup.plan[two_cycle ? 0 : 1];
+    const bool by_alpha = p.rgb[2][0] == shade[3];
+    int32_t difference[4], offset[4];
+    for (int i = 0; i < 4; ++i) {
+        if (term(p, i, 2) != shade[i < 3 && !by_alpha ? i : 3]) return false;
+        const int32_t *a = term(p, i, 0), *b = term(p, i, 1), *d = term(p, i, 3);
+        if (pixel_input(in, a) || pixel_input(in, b) || pixel_input(in, d)) return false;
+        difference[i] = *a - *b;
+        offset[i] = *d;
+    }
+    t.colour_by_shade_alpha = by_alpha;
+    t.difference = Color{difference[0], difference[1], difference[2], difference[3]};
+    t.rounded_offset = Color{offset[0] * 256 + 0x80, offset[1] * 256 + 0x80, offset[2] * 256 + 0x80, offset[3] * 256 + 0x80};
+    return true;
+}
+
 // The equation a lean or memory span's loop works out (see LeanEquation), and a product's terms. The
 // second of two cycles passing the first's result: A and B one input, D the combined colour and
 // alpha. Its texel 0 is the pixel's own (the texture unit fetches no texel 1 and reads no next
@@ -667,6 +716,9 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
     setup.forced_first = ForcedFirstCycle(st);
     plan_texture_reads(setup);
     setup.lean_equation = lean_equation(st, setup);
+    // (A product of the shade and a constant is a mix too, the cheaper way.)
+    if (setup.lean_equation == LeanEquation::kPlanned && shade_mix_terms(st, setup, setup.shade_mix))
+        setup.lean_equation = LeanEquation::kShadeMix;
     for (int32_t row = 0; row < 4; ++row)
         for (int32_t k = 0; k < 4; ++k)
             setup.dither_rows[row][k] = static_cast<int8_t>(m.rgb_dither_sel == 2 ? 0 : dither_value(m.rgb_dither_sel, k, row));
@@ -894,6 +946,9 @@ struct SpanStages {
         // A blend of two mip levels where the LOD picks the span's tiles (see lod_blend_made).
         if (setup.lean_equation == LeanEquation::kLodBlend)
             return lod_blend_made() ? LeanEquation::kLodBlend : LeanEquation::kPlanned;
+        // A mix by the shade where the span's loops are made for it (see shade_mix_made).
+        if (setup.lean_equation == LeanEquation::kShadeMix)
+            return shade_mix_made() ? LeanEquation::kShadeMix : LeanEquation::kPlanned;
         const bool reads_texel = setup.product.v == ProductInput::kTexel0;
         return Textured != reads_texel ? LeanEquation::kPlanned : setup.lean_equation;
     }
@@ -973,6 +1028,23 @@ struct SpanStages {
                      combine_channel(c.b, 0, shade.b, 0), combine_channel(c.a, 0, shade.a, 0)};
     }
 
+    // Whether the span's loops are made for a mix of constants by the shade: untextured shaded spans
+    // without depth (each loop made adds to the unit's compile time; the sets draw no such mix with depth).
+    static constexpr bool shade_mix_made() { return !Textured && Shade && !Depth; }
+    // The cycle's mix of constants by the shade (see ShadeMixTerms) for a pixel with attributes `pv`
+    // at its first covered sample `qx`, `qy`; sets `shade_alpha`, the pixel's shade alpha.
+    Color shade_mix(const int64_t* pv, int qx, int qy, int32_t& shade_alpha) const {
+        const Color shade = shade_at(pv, qx, qy);
+        shade_alpha = shade.a;
+        const ShadeMixTerms& t = setup.shade_mix;
+        const Color f = t.colour_by_shade_alpha ? Color{shade.a, shade.a, shade.a, shade.a} : shade;
+        auto mix = [](int32_t difference, int32_t factor, int32_t rounded_offset) {
+            return combiner_clamp((difference * factor + rounded_offset) >> 8);
+        };
+        return Color{mix(t.difference.r, f.r, t.rounded_offset.r), mix(t.difference.g, f.g, t.rounded_offset.g),
+                     mix(t.difference.b, f.b, t.rounded_offset.b), mix(t.difference.a, shade.a, t.rounded_offset.a)};
+    }
+
     // The combiner's colour by `Equation` (see LeanEquation); sets `shade_alpha`, the pixel's shade alpha.
     template <LeanEquation Equation>
     Combined combine_by(int32_t x, const int64_t* pv, const int64_t* pt, int qx, int qy, int32_t& shade_alpha) {
@@ -986,6 +1058,10 @@ struct SpanStages {
             return k;
         } else if constexpr (Equation == LeanEquation::kLodBlend) {
             Combined k{lod_blend(x, pv, pt, qx, qy, shade_alpha)};
+            k.compare_a = k.c.a;
+            return k;
+        } else if constexpr (Equation == LeanEquation::kShadeMix) {
+            Combined k{shade_mix(pv, qx, qy, shade_alpha)};
             k.compare_a = k.c.a;
             return k;
         } else {
@@ -1060,7 +1136,8 @@ struct SpanStages {
         c = k.c;
         return drawn;
     }
-    // The combiner's colour through the kept ones.
+    // The combiner's colour through the kept ones, worked out by `Equation` (see LeanEquation).
+    template <LeanEquation Equation = LeanEquation::kPlanned>
     Combined combine_kept(KeptCombined& kept, int32_t px, const int64_t* pv, const int64_t* pt, int qx, int qy) {
         for (const auto& k : kept.kept)
             if (k.x == px && k.qx == qx && k.qy == qy) {
@@ -1068,7 +1145,14 @@ struct SpanStages {
                 return k.c;
             }
         auto& k = kept.kept[kept.last ^= 1];
-        k.c = combine(px, pv, pt, qx, qy);
+        if constexpr (Equation != LeanEquation::kPlanned) {
+            // Past the combiner only the shade's alpha is read (the blender's), from `in` as the plans leave it.
+            int32_t shade_alpha = 0;
+            k.c = combine_by<Equation>(px, pv, pt, qx, qy, shade_alpha);
+            in.shade = Color{0, 0, 0, shade_alpha};
+        } else {
+            k.c = combine(px, pv, pt, qx, qy);
+        }
         k.x = px;
         k.qx = qx;
         k.qy = qy;
@@ -1080,6 +1164,7 @@ struct SpanStages {
     // attributes `pv` and texture coordinates `pt`: the next pixel's in drawing order (see
     // compare_next), through the kept combiners, with pixel x's alpha dither; 0 where coverage times
     // alpha leaves the next pixel no sample.
+    template <LeanEquation Equation = LeanEquation::kPlanned>
     int32_t next_compared(KeptCombined& kept, int32_t x, int32_t x0_, int32_t x1_, const int64_t* pv, const int64_t* pt,
                           const LineCoverage* coverage, int32_t alpha_dither) {
         const int32_t next = x + ahead;
@@ -1091,7 +1176,7 @@ struct SpanStages {
         uint32_t next_samples = next < x0_ || next >= x1_ ? 0 : kFullCoverage;
         int nqx = 0, nqy = 0;
         if (coverage) next_samples = coverage->whole(next) ? kFullCoverage : coverage->count(next, nqx, nqy);
-        Combined nc = combine_kept(kept, next, nv, nt, nqx, nqy);
+        Combined nc = combine_kept<Equation>(kept, next, nv, nt, nqx, nqy);
         return coverage_alpha(nc, alpha_dither, next_samples) ? nc.compare_a : 0;
     }
 
@@ -1350,6 +1435,9 @@ template <class Stages>
 void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
     if constexpr (Stages::lod_blend_made())
         if (s.equation() == LeanEquation::kLodBlend) return draw_lean_pixels<LeanEquation::kLodBlend, false>(s, x0, x1, coverage);
+    // (One cycle's: the sets draw no lean two-cycle mix.)
+    if constexpr (Stages::shade_mix_made() && !Stages::kTwoCycle)
+        if (s.equation() == LeanEquation::kShadeMix) return draw_lean_pixels<LeanEquation::kShadeMix, false>(s, x0, x1, coverage);
     if (s.m.force_blend)
         draw_lean_pixels<LeanEquation::kPlanned, true>(s, x0, x1, coverage);
     else if (s.equation() == LeanEquation::kProduct)
@@ -1410,8 +1498,8 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
         int32_t shade_alpha = 0, compared = 0;
         typename Stages::Combined k;
         if constexpr (CompareNext) {
-            compared = s.next_compared(kept, x, x0, x1, v, tex, coverage, alpha_dither);
-            k = s.combine_kept(kept, x, v, tex, qx, qy);
+            compared = s.template next_compared<Equation>(kept, x, x0, x1, v, tex, coverage, alpha_dither);
+            k = s.template combine_kept<Equation>(kept, x, v, tex, qx, qy);
             shade_alpha = s.in.shade.a;
         } else if (one_colour) {
             k = span_colour;
@@ -1483,6 +1571,18 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
         span_depth.write(zmem, depth);
     }
 }
+// Whether an untextured shaded span's loop (see SpanStages::shade_mix_made) is made for `Equation`
+// with the blend `Kind`, comparing the next pixel's alpha or not: only for the shapes the sets draw in
+// bulk (each loop made adds to the unit's compile time). Set 1's shaded category mixes by the shade
+// with one cycle weighing memory by its coverage, and with one or two cycles and colour on coverage
+// (the selectors' loop), two cycles' comparing the next pixel's alpha among them; and multiplies the
+// shade by a constant with two cycles and colour on coverage.
+constexpr bool shaded_memory_loop_made(bool two_cycle, MemoryBlend kind, bool compare_next, LeanEquation equation) {
+    if (equation == LeanEquation::kShadeMix)
+        return kind == MemoryBlend::kAny || (!two_cycle && !compare_next && kind == MemoryBlend::kCoverageWeighed);
+    return equation == LeanEquation::kProduct && two_cycle && !compare_next && kind == MemoryBlend::kAny;
+}
+
 // Where the span's colour and depth addresses all step along the line inside the memory; otherwise
 // the general loop draws it.
 template <class Stages>
@@ -1503,9 +1603,15 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
         return;
     }
     const RdramInside mem{s.mem}, zmem{s.zmem};
-    // The common blends with either equation; any other the planned way.
+    // The common blends with either equation; any other the planned way (but for untextured shaded
+    // spans' equations, see any_blend).
     auto by_equation = [&]<MemoryBlend Kind>() {
         const LeanEquation equation = s.equation();
+        if constexpr (Stages::shade_mix_made() &&
+                      shaded_memory_loop_made(Stages::kTwoCycle, Kind, false, LeanEquation::kShadeMix))
+            if (equation == LeanEquation::kShadeMix)
+                return draw_memory_pixels<Kind, LeanEquation::kShadeMix, false>(s, x0, x1, coverage, mem, zmem, first,
+                                                                                 depth_apart);
         if constexpr (Stages::lod_blend_made())
             if (equation == LeanEquation::kLodBlend)
                 return draw_memory_pixels<Kind, LeanEquation::kLodBlend, false>(s, x0, x1, coverage, mem, zmem, first,
@@ -1524,17 +1630,30 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
     // for the next, by the loop of any selectors.
     const bool one_alpha = !Stages::kTextured && !Stages::kShade && s.setup.same_untextured_colour &&
                            !s.m.cvg_times_alpha && !s.m.alpha_cvg_select;
+    // The selectors' loop by an untextured shaded span's equation, where one is made for it (see
+    // shaded_memory_loop_made); else by the plans.
+    auto any_blend = [&]<bool CompareNext>() {
+        const LeanEquation equation = s.equation();
+        if constexpr (Stages::shade_mix_made() &&
+                      shaded_memory_loop_made(Stages::kTwoCycle, MemoryBlend::kAny, CompareNext, LeanEquation::kShadeMix))
+            if (equation == LeanEquation::kShadeMix)
+                return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kShadeMix, CompareNext>(
+                    s, x0, x1, coverage, mem, zmem, first, depth_apart);
+        if constexpr (Stages::shade_mix_made() &&
+                      shaded_memory_loop_made(Stages::kTwoCycle, MemoryBlend::kAny, CompareNext, LeanEquation::kProduct))
+            if (equation == LeanEquation::kProduct)
+                return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kProduct, CompareNext>(
+                    s, x0, x1, coverage, mem, zmem, first, depth_apart);
+        draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kPlanned, CompareNext>(s, x0, x1, coverage, mem, zmem, first,
+                                                                                   depth_apart);
+    };
     if constexpr (Stages::kTwoCycle)
-        if (s.compare_next() && !s.setup.compares_own_alpha && !one_alpha)
-            return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kPlanned, true>(s, x0, x1, coverage, mem, zmem,
-                                                                                     first, depth_apart);
+        if (s.compare_next() && !s.setup.compares_own_alpha && !one_alpha) return any_blend.template operator()<true>();
     switch (s.setup.memory_blend) {
     case MemoryBlend::kCoverageWeighed: return by_equation.template operator()<MemoryBlend::kCoverageWeighed>();
     case MemoryBlend::kOverMemory: return by_equation.template operator()<MemoryBlend::kOverMemory>();
     case MemoryBlend::kOpaque: return by_equation.template operator()<MemoryBlend::kOpaque>();
-    case MemoryBlend::kAny:
-        return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kPlanned, false>(s, x0, x1, coverage, mem, zmem,
-                                                                                      first, depth_apart);
+    case MemoryBlend::kAny: return any_blend.template operator()<false>();
     }
 }
 

@@ -203,7 +203,8 @@ enum class MemoryBlend : uint8_t { kAny, kCoverageWeighed, kOverMemory, kOpaque 
 
 // The combiner's equation as a lean or memory span's loop works it out (see draw_lean_pixels,
 // draw_memory_pixels): through the plans, or as a product in every channel (one-cycle mode's cycle;
-// in two-cycle mode the first cycle, the second passing its result on), from the pixel's own values
+// in two-cycle mode the first cycle, the second passing its result on, or the second, the first
+// passing an input on: see equation_cycle), from the pixel's own values
 // (see ProductTerms): texel 0 times shade, texel 0 alone, texel 0 times the primitive colour, shade
 // alone, ...; or (kWithConstant) a blend of texel 0 with a constant colour (see ProductTerms), its
 // loop made apart (a branch per pixel in the products' cost set 3's persp category 1% more
@@ -255,7 +256,7 @@ struct LodBlendTerms {
 // A cycle that mixes constants of the state by the shade, (A - B) x C + D in every channel with A,
 // B and D constants (the primitive and environment colours, mostly: (K1 - K2) x shade + K2) and C the
 // shade: in the colour channels each one's own or the shade's alpha in all three, in alpha the
-// shade's alpha; in two-cycle mode the first cycle, the second passing its result on. Untextured
+// shade's alpha; in two-cycle mode the cycle equation_cycle finds. Untextured
 // shaded surfaces draw so (most of set 1's shaded category). The sum is the planned cycle's own,
 // clamped: the constants may lie anywhere in the inputs' 9 bits. (The first cycle's sum, wrapped to
 // 9 bits and clamped by the second, comes to the one cycle's clamp of it.)
@@ -498,24 +499,49 @@ bool lod_blend_terms(const RenderState& st, const SpanSetup& setup, LodBlendTerm
     return true;
 }
 
-// Whether a lean or memory span's cycle mixes constants by the shade (see ShadeMixTerms), and the
-// mix's terms: in two-cycle mode the second cycle's D the combined colour and alpha, A and B one
-// input.
+// The one cycle a lean or memory span's equation is read from (see LeanEquation): one-cycle mode's;
+// in two-cycle mode the first where the second passes its result on (A and B one input, D the
+// combined colour and alpha), or else the second with its combined inputs reading the first's D where
+// the first passes D on (A and B one input, D none of the combined ones, the pixel before's): the
+// first cycle hands D's 9 bits on unchanged, and the second's sum is clamped as one cycle's. (The
+// second cycle folded so goes in `folded`.) None for two cycles that both work a sum out.
+const CombinerPlan* equation_cycle(const RenderState& st, const SpanSetup& setup, CombinerPlan& folded) {
+    if (st.modes.cycle_type != kTwoCycle) return &setup.plan[1];
+    const CombinerInputs& in = setup.in;
+    const int32_t* combined[4] = {&in.combined.r, &in.combined.g, &in.combined.b, &in.combined.a};
+    const CombinerPlan& first = setup.plan[0];
+    const CombinerPlan& last = setup.plan[1];
+    bool passes = setup.d_only[1] && last.alpha[3] == combined[3];
+    for (int i = 0; i < 3; ++i) passes &= last.rgb[3][i] == combined[i];
+    if (passes) return &first;
+    if (!setup.d_only[0]) return nullptr;
+    const int32_t* handed[4] = {first.rgb[3][0], first.rgb[3][1], first.rgb[3][2], first.alpha[3]};
+    for (const int32_t* d : handed)
+        if (std::find(std::begin(combined), std::end(combined), d) != std::end(combined)) return nullptr;
+    folded = last;
+    auto fold = [&](const int32_t*& input) {
+        for (int i = 0; i < 4; ++i)
+            if (input == combined[i]) input = handed[i];
+    };
+    for (auto& term : folded.rgb)
+        for (const int32_t*& input : term) fold(input);
+    for (const int32_t*& input : folded.alpha) fold(input);
+    return &folded;
+}
+
+// Whether a lean or memory span's cycle (see equation_cycle) mixes constants by the shade (see
+// ShadeMixTerms), and the mix's terms.
 bool shade_mix_terms(const RenderState& st, const SpanSetup& setup, ShadeMixTerms& t) {
     // (A lean span blending by force has a loop of its own, which runs the plans.)
     if (!(setup.lean || setup.memory) || (setup.lean && st.modes.force_blend)) return false;
     const CombinerInputs& in = setup.in;
-    const bool two_cycle = st.modes.cycle_type == kTwoCycle;
-    const int32_t* combined[4] = {&in.combined.r, &in.combined.g, &in.combined.b, &in.combined.a};
     const int32_t* shade[4] = {&in.shade.r, &in.shade.g, &in.shade.b, &in.shade.a};
     // Term k (A, B, C, D) of channel i (alpha the fourth).
     auto term = [](const CombinerPlan& p, int i, int k) { return i < 3 ? p.rgb[k][i] : p.alpha[k]; };
-    if (two_cycle) {
-        if (!setup.d_only[1]) return false;
-        for (int i = 0; i < 4; ++i)
-            if (term(setup.plan[1], i, 3) != combined[i]) return false;
-    }
-    const CombinerPlan& p = setup.plan[two_cycle ? 0 : 1];
+    CombinerPlan folded;
+    const CombinerPlan* cycle = equation_cycle(st, setup, folded);
+    if (!cycle) return false;
+    const CombinerPlan& p = *cycle;
     const bool by_alpha = p.rgb[2][0] == shade[3];
     int32_t difference[4], offset[4];
     for (int i = 0; i < 4; ++i) {
@@ -531,9 +557,8 @@ bool shade_mix_terms(const RenderState& st, const SpanSetup& setup, ShadeMixTerm
     return true;
 }
 
-// The equation a lean or memory span's loop works out (see LeanEquation), and a product's terms. The
-// second of two cycles passing the first's result: A and B one input, D the combined colour and
-// alpha. Its texel 0 is the pixel's own (the texture unit fetches no texel 1 and reads no next
+// The equation a lean or memory span's loop works out (see LeanEquation), and a product's terms, from
+// the cycle equation_cycle finds. Its texel 0 is the pixel's own (the texture unit fetches no texel 1 and reads no next
 // pixel's), but for a blend of two mip levels.
 LeanEquation lean_equation(const RenderState& st, SpanSetup& setup) {
     // (A lean span blending by force has a loop of its own, which runs the plans.)
@@ -541,15 +566,10 @@ LeanEquation lean_equation(const RenderState& st, SpanSetup& setup) {
     if (lod_blend_terms(st, setup, setup.lod_blend)) return LeanEquation::kLodBlend;
     if (setup.reads_texel1 || setup.reads_next_texel) return LeanEquation::kPlanned;
     const CombinerInputs& in = setup.in;
-    const bool two_cycle = st.modes.cycle_type == kTwoCycle;
-    if (two_cycle) {
-        const CombinerPlan& last = setup.plan[1];
-        const int32_t* combined[4] = {&in.combined.r, &in.combined.g, &in.combined.b, &in.combined.a};
-        bool passes = setup.d_only[1] && last.alpha[3] == combined[3];
-        for (int i = 0; i < 3; ++i) passes &= last.rgb[3][i] == combined[i];
-        if (!passes) return LeanEquation::kPlanned;
-    }
-    const CombinerPlan& p = setup.plan[two_cycle ? 0 : 1];
+    CombinerPlan folded;
+    const CombinerPlan* cycle = equation_cycle(st, setup, folded);
+    if (!cycle) return LeanEquation::kPlanned;
+    const CombinerPlan& p = *cycle;
     const int32_t* texel[4] = {&in.texel0.r, &in.texel0.g, &in.texel0.b, &in.texel0.a};
     const int32_t* shade[4] = {&in.shade.r, &in.shade.g, &in.shade.b, &in.shade.a};
     bool rgb_passes = true;

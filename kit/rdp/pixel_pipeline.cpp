@@ -577,14 +577,14 @@ LeanEquation lean_equation(const RenderState& st, SpanSetup& setup) {
 bool draws_as_one_cycle(const RenderState& st) {
     const OtherModes& m = st.modes;
     if (m.cycle_type != kTwoCycle || m.tex_lod_en || m.key_en) return false;
-    constexpr uint8_t kCombined = 0, kCommonInputs = 6, kFirstRgbZero = 8, kAlphaZeroOrOne = 6;
+    // Colour A and B share the six common inputs; from 8 on both are zero (6 and 7 differ).
+    constexpr uint8_t kCombined = 0, kCommonInputs = 6, kFirstRgbZero = 8;
     const CombinerCycle& first = st.combine[0];
     const CombinerCycle& last = st.combine[1];
     const bool rgb_passes = (last.rgb_a == last.rgb_b && last.rgb_a < kCommonInputs) ||
                             (last.rgb_a >= kFirstRgbZero && last.rgb_b >= kFirstRgbZero);
     // (Alpha's A and B read the same list: one selector, one input.)
     const bool alpha_passes = last.alpha_a == last.alpha_b;
-    static_assert(kAlphaZeroOrOne == kCommonInputs);
     if (!rgb_passes || !alpha_passes || last.rgb_d != kCombined || last.alpha_d != kCombined) return false;
     if (cycle_reads_combined(first) || combiner_cycle_reads_texel1(first)) return false;
     constexpr uint8_t kPixelSel = 0, kOneMinusA = 0, kOneSel = 2, kZeroAlpha = 3;

@@ -266,6 +266,12 @@ struct ShadeMixTerms {
     Color rounded_offset;                // D x 256 plus the rounding
 };
 
+// The fields of a two-cycle state that its one-cycle form (see as_one_cycle) replaces.
+struct OneCycleFields {
+    OtherModes modes;
+    CombinerCycle last;
+};
+
 // The per-state part of drawing a span; the combiner's plans point into `in`, which every span
 // drawn by the thread reuses.
 struct SpanSetup {
@@ -275,6 +281,10 @@ struct SpanSetup {
     // prepare_span_setup).
     RenderState basis;
     bool planned = false, general_only = false;
+    // A two-cycle state drawn as the one-cycle state it draws alike (see draws_as_one_cycle): `basis`
+    // holds that state, and `two_cycle` the fields it changed, to tell the next state from the live one.
+    bool as_one_cycle = false;
+    OneCycleFields two_cycle;
     bool reads_palette = false;  // a tile's sampler reads the decoded palette
     CombinerInputs in;
     CombinerPlan plan[2];
@@ -623,6 +633,54 @@ LeanEquation lean_equation(const RenderState& st, SpanSetup& setup) {
     return product ? LeanEquation::kProduct : LeanEquation::kWithConstant;
 }
 
+// Whether a two-cycle state draws each pixel as one-cycle mode would draw it by its first combiner
+// cycle and its last blender cycle (see as_one_cycle): its second combiner cycle passes the first's
+// result (A and B one input, so D, the combined colour and alpha, clamped, which is one cycle's
+// clamped sum: the first cycle's 9 bits clamp as the one cycle's sum does); its first cycle reads
+// neither the pixel before's combined colour nor texel 1 (one cycle's texel 1 is texel 0); its
+// first blender cycle hands the pixel on whole (P and M the pixel, weighed 32nds that sum to 32:
+// B 1 - A, or B one with A zero); and the stages the two modes run apart are off: LOD, the key, YUV
+// texels, and the compare of the next pixel's alpha where it may differ from the pixel's own. Most
+// two-cycle texture rectangles draw so (sets 1's texrect and 2's menu): as one cycle they take the
+// plain spans' and the one-cycle loops made for their texels.
+bool draws_as_one_cycle(const RenderState& st) {
+    const OtherModes& m = st.modes;
+    if (m.cycle_type != kTwoCycle || m.tex_lod_en || m.key_en) return false;
+    // Colour A and B share the six common inputs; from 8 on both are zero (6 and 7 differ).
+    constexpr uint8_t kCombined = 0, kCommonInputs = 6, kFirstRgbZero = 8;
+    const CombinerCycle& first = st.combine[0];
+    const CombinerCycle& last = st.combine[1];
+    const bool rgb_passes = (last.rgb_a == last.rgb_b && last.rgb_a < kCommonInputs) ||
+                            (last.rgb_a >= kFirstRgbZero && last.rgb_b >= kFirstRgbZero);
+    // (Alpha's A and B read the same list: one selector, one input.)
+    const bool alpha_passes = last.alpha_a == last.alpha_b;
+    if (!rgb_passes || !alpha_passes || last.rgb_d != kCombined || last.alpha_d != kCombined) return false;
+    if (cycle_reads_combined(first) || combiner_cycle_reads_texel1(first)) return false;
+    constexpr uint8_t kPixelSel = 0, kOneMinusA = 0, kOneSel = 2, kZeroAlpha = 3;
+    const bool pixel_whole = m.blend_m1a[0] == kPixelSel && m.blend_m2a[0] == kPixelSel &&
+                             (m.blend_m2b[0] == kOneMinusA || (m.blend_m2b[0] == kOneSel && m.blend_m1b[0] == kZeroAlpha));
+    if (!pixel_whole || (m.alpha_compare_en && !compares_own_alpha(st))) return false;
+    for (const TileDesc& tile : st.tiles)
+        if (texel_kind(st, tile) == TexelKind::kYuv16) return false;
+    return true;
+}
+// The one-cycle form of such a state: its first combiner cycle and last blender cycle as one
+// cycle's (one-cycle mode runs the combiner's second cycle and the blender's first).
+void fold_to_one_cycle(RenderState& st) {
+    OtherModes& m = st.modes;
+    m.cycle_type = kOneCycle;
+    st.combine[1] = st.combine[0];
+    m.blend_m1a[0] = m.blend_m1a[1];
+    m.blend_m1b[0] = m.blend_m1b[1];
+    m.blend_m2a[0] = m.blend_m2a[1];
+    m.blend_m2b[0] = m.blend_m2b[1];
+}
+// The state's two-cycle fields put in place of the set-up's, or back: `basis` and `fields` swap theirs.
+void swap_two_cycle_fields(RenderState& basis, OneCycleFields& fields) {
+    std::swap(basis.modes, fields.modes);
+    std::swap(basis.combine[1], fields.last);
+}
+
 // See use_general_pixel_loop (rdp.h): read once per state and thread, when its set-up is made.
 std::atomic<bool> general_pixel_loop_only{false};
 
@@ -682,7 +740,10 @@ void refresh_tmem(const RenderState& st, SpanSetup& setup) {
 
 void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
     const bool general_only = general_pixel_loop_only.load(std::memory_order_relaxed);
+    // A state drawn as one cycle is told from the live one by its own two-cycle fields.
+    if (setup.as_one_cycle) swap_two_cycle_fields(setup.basis, setup.two_cycle);
     const bool same_plans = setup.planned && setup.general_only == general_only && differ_only_in_texture(live, setup.basis);
+    if (setup.as_one_cycle) swap_two_cycle_fields(setup.basis, setup.two_cycle);
     setup.serial = live.serial;
     setup.tmem_version = live.tmem_version ? *live.tmem_version : 0;
     if (same_plans) {
@@ -699,6 +760,11 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
     setup.basis = live;
     setup.planned = true;
     setup.general_only = general_only;
+    setup.as_one_cycle = !general_only && draws_as_one_cycle(live);
+    if (setup.as_one_cycle) {
+        setup.two_cycle = OneCycleFields{live.modes, live.combine[1]};
+        fold_to_one_cycle(setup.basis);
+    }
     // Planned from the set-up's own copy, which lives as long as the plans.
     const RenderState& st = setup.basis;
     const OtherModes& m = st.modes;
@@ -1954,14 +2020,17 @@ struct PlannedSpans {
     if (setup.serial != st.serial || st.serial == 0 || !st.tmem_version || setup.tmem_version != *st.tmem_version)
         prepare_span_setup(st, setup);
     span.setup = &setup;
-    span.dz = m.z_source_prim ? setup.prim_dz : attrs.depth ? round_depth_slope(attrs.depth_slope) : 1;
+    // A two-cycle state drawn as one cycle is drawn from the set-up's one-cycle form of it.
+    if (setup.as_one_cycle) span.st = &setup.basis;
+    const OtherModes& drawn = span.st->modes;
+    span.dz = drawn.z_source_prim ? setup.prim_dz : attrs.depth ? round_depth_slope(attrs.depth_slope) : 1;
     const bool textured = attrs.texture && setup.reads_texture;
-    const bool depth = m.z_compare_en || m.z_update_en;
+    const bool depth = drawn.z_compare_en || drawn.z_update_en;
     const SpanTexels texels = !textured               ? SpanTexels::kAny
                               : setup.texel0_alone  ? setup.span_texels[attrs.tile & 7]
                               : setup.mip_levels    ? SpanTexels::kMipLevels
                                                     : SpanTexels::kAny;
-    plan.draw = m.cycle_type == kTwoCycle ? draw_pixels_for<true>(textured, attrs.shade, depth, setup.lean, texels)
+    plan.draw = drawn.cycle_type == kTwoCycle ? draw_pixels_for<true>(textured, attrs.shade, depth, setup.lean, texels)
                                           : draw_pixels_for<false>(textured, attrs.shade, depth, setup.lean, texels);
     plan.split_runs = setup.plain_writes && setup.counts_samples;
     return plan;

@@ -217,6 +217,48 @@ CommandList forced_constant_blends_list() {
     return list;
 }
 
+// Two-cycle texture rectangles blended by force with the blend colour by the pixel's alpha (half of
+// them at quarter-pixel edges), which the kit draws as one cycle where their first blender cycle
+// passes the pixel and their second combiner cycle the first's result; and each way of falling
+// short of that one at a time: `first` and `second` the combiner's cycles, `modes` changed by `vary`.
+struct TwoCycleRectCase {
+    const char* name;
+    Cycle first, second;
+    void (*vary)(Modes& m);
+};
+CommandList two_cycle_rects_list(const TwoCycleRectCase& c) {
+    CommandList list = image_over_cleared_depth(0x42134213u);
+    for (const Command& k : {set_blend_color(0x3090C080u), set_prim_color(0x8060A0C4u), set_env_color(0x40E0A0B8u),
+                             set_key_r(0x80, 0x40, 0x90), set_key_gb(0x70, 0x60, 0x30, 0xA0, 0x50, 0x80)})
+        list.push_back(k);
+    TileSetup wrapped;
+    wrapped.mask_s = 5;
+    wrapped.mask_t = 4;
+    const CommandList texture = texture_16bit_tile(0x300000 + kRaceRgba16, 32, 16, wrapped);
+    list.insert(list.end(), texture.begin(), texture.end());
+    Modes m;
+    m.cycle = 1;
+    m.force_blend = true;
+    m.rgb_dither = 0;
+    m.alpha_dither = 1;
+    m.bilinear = true;
+    constexpr uint32_t kBlendColour = 2, kZero = 3, kOne = 2;
+    m.m1a[1] = kBlendColour;
+    m.m1b[0] = kZero, m.m2b[0] = kOne;  // the first cycle passes the pixel
+    c.vary(m);
+    list.push_back(set_other_modes(m));
+    list.push_back(set_combine(c.first, c.second));
+    for (uint32_t quarter = 0; quarter < 2; ++quarter) {
+        TexRect r;
+        const uint32_t y = 10 + 60 * quarter;
+        r.xh = (8 << 2) + quarter, r.yh = (y << 2) + 2 * quarter, r.xl = (200 << 2) + 3 * quarter, r.yl = ((y + 40) << 2) + quarter;
+        r.s = 3 << 5, r.dsdx = 3 << 8, r.dtdy = 1 << 9;
+        list.push_back(texture_rect(r));
+    }
+    list.push_back(sync_full());
+    return list;
+}
+
 // Shaded, perspective-textured triangles over depth whose combiner blends texel 0 with a constant
 // colour, (texel 0 - K) x F + K, by the shade's alpha, the shade or a constant, alpha by each kind
 // of the same, in one cycle and in two (the second passing the first), filtered from one tile or
@@ -317,6 +359,26 @@ TEST(RdpPixelLoops, LeanSpansLeaveTheBytesOfTheGeneralLoop) {
     for (const CommandList& list : lists) {
         auto textures = [](Rig& rig) { store_race_textures(rig, 0x300000, 5); };
         EXPECT_TRUE(drawn_bytes(list, false, textures) == drawn_bytes(list, true, textures));
+    }
+}
+
+// Two-cycle rectangles drawn as one cycle leave the bytes of the general loop's two cycles, and so
+// do those that differ from their one-cycle form in one stage (see two_cycle_rects_list).
+TEST(RdpPixelLoops, TwoCycleRectanglesAsOneCycleLeaveTheBytesOfTheGeneralLoop) {
+    const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0}, texel_primitive_alpha{15, 15, 31, 1, 7, 7, 7, 3};
+    const TwoCycleRectCase cases[] = {
+        {"first blender cycle B one, A zero", texel_primitive_alpha, pass, [](Modes&) {}},
+        {"first blender cycle B 1 - A", texel_primitive_alpha, pass, [](Modes& m) { m.m1b[0] = 0, m.m2b[0] = 0; }},
+        {"first blender cycle B one, A the pixel's alpha", texel_primitive_alpha, pass, [](Modes& m) { m.m1b[0] = 0; }},
+        {"second combiner cycle adds the first's result times the primitive colour", texel_primitive_alpha,
+         {0, 15, 3, 0, 0, 7, 3, 0}, [](Modes&) {}},
+        {"first combiner cycle reads the pixel before's", {1, 0, 10, 0, 1, 7, 7, 0}, pass, [](Modes&) {}},
+        {"chroma key, its alpha compared", texel_primitive_alpha, pass, [](Modes& m) { m.key = m.alpha_compare = true; }},
+    };
+    for (const TwoCycleRectCase& c : cases) {
+        const CommandList list = two_cycle_rects_list(c);
+        auto textures = [](Rig& rig) { store_race_textures(rig, 0x300000, 5); };
+        EXPECT_TRUE(drawn_bytes(list, false, textures) == drawn_bytes(list, true, textures)) << c.name;
     }
 }
 

@@ -250,6 +250,14 @@ struct LodBlendTerms {
     bool times_shade = false;  // the second cycle multiplies by the shade, else passes its input
 };
 
+// The switches of the stages a span that is not lean runs, as its state sets them (see SpanStages):
+// side by side in the order SpanStages keeps them, so that a span takes them as one word rather
+// than gathering each from the state and the set-up (two dozen instructions a span).
+struct StageSwitches {
+    bool reads_memory = false, reads_coverage = false, image_read = false, antialias = false, key = false;
+    bool cvg_times_alpha = false, alpha_cvg_select = false, force_blend = false, color_on_cvg = false;
+};
+
 // The per-state part of drawing a span; the combiner's plans point into `in`, which every span
 // drawn by the thread reuses.
 struct SpanSetup {
@@ -282,6 +290,7 @@ struct SpanSetup {
     bool lean = false;            // see lean_span()
     bool memory = false;          // see memory_span()
     bool compares_own_alpha = false;  // see compares_own_alpha()
+    StageSwitches switches;
     // An untextured, unshaded pixel's combiner reads the same inputs at every pixel: no noise, and in
     // two-cycle mode a first cycle that does not read the combined colour (the pixel before's).
     bool same_untextured_colour = false;
@@ -654,6 +663,9 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
     for (int cy = 0; cy <= (two_cycle ? 1 : 0); ++cy)
         setup.reads_memory |= m.blend_m1a[cy] == 1 || m.blend_m2a[cy] == 1 || m.blend_m2b[cy] == 1;
     setup.reads_coverage = m.image_read_en || m.cvg_dest == kCvgSave;
+    setup.switches = StageSwitches{setup.reads_memory, setup.reads_coverage, m.image_read_en,   m.antialias_en,
+                                   m.key_en,           m.cvg_times_alpha,     m.alpha_cvg_select, m.force_blend,
+                                   m.color_on_cvg};
     // Otherwise every pixel drawn may count as whole: zap stores full and save keeps memory's.
     setup.counts_samples = m.cvg_dest == kCvgClamp || m.cvg_dest == kCvgWrap || m.antialias_en ||
                            m.cvg_times_alpha || m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
@@ -718,11 +730,13 @@ struct SpanStages {
     const int32_t y;
     // With the scissor keeping one field, the dither matrices step a row every other line.
     const int32_t dither_y;
-    // A lean span runs none of these stages: they are known off there.
-    const bool reads_memory = !Lean && setup.reads_memory, reads_coverage = !Lean && setup.reads_coverage;
-    const bool image_read = !Lean && m.image_read_en, antialias = !Lean && m.antialias_en, key = !Lean && m.key_en;
-    const bool cvg_times_alpha = !Lean && m.cvg_times_alpha, alpha_cvg_select = !Lean && m.alpha_cvg_select;
-    const bool force_blend = !Lean && m.force_blend, color_on_cvg = !Lean && m.color_on_cvg;
+    // A lean span runs none of these stages: they are known off there. (Taken from the set-up's
+    // switches, which hold them in this order: see StageSwitches.)
+    const bool reads_memory = !Lean && setup.switches.reads_memory, reads_coverage = !Lean && setup.switches.reads_coverage;
+    const bool image_read = !Lean && setup.switches.image_read, antialias = !Lean && setup.switches.antialias;
+    const bool key = !Lean && setup.switches.key, cvg_times_alpha = !Lean && setup.switches.cvg_times_alpha;
+    const bool alpha_cvg_select = !Lean && setup.switches.alpha_cvg_select, force_blend = !Lean && setup.switches.force_blend;
+    const bool color_on_cvg = !Lean && setup.switches.color_on_cvg;
     // The code of the pixel's depth slope.
     const int32_t code_new;
     // The next pixel in the span's drawing order.

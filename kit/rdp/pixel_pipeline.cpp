@@ -700,6 +700,22 @@ bool line_addresses_step(const ImageState& img, int32_t y, int32_t x0, int32_t x
     return y >= 0 && x0 >= 0 && pixel_address(img, x1 - 1, y) != 0xFFFFFFFFu;
 }
 uint32_t pixel_bytes(const ImageState& img) { return img.size == kSize32 ? 4 : img.size == kSize16 ? 2 : 1; }
+// Whether pixels [x0, x1) of line y, x0 < x1, have addresses that step along it (see
+// line_addresses_step) and bytes [first, end) that do not wrap round and lie in `mem`; sets
+// `first` and `end`. Worked once in 64 bits, where a clamped address (see pixel_address) lies past
+// 32: every span of a memory loop asks, and the two addresses clamped took a few dozen instructions.
+bool span_bytes_inside(const RdramView& mem, const ImageState& img, int32_t y, int32_t x0, int32_t x1, uint32_t& first,
+                       uint32_t& end) {
+    if ((y | x0) < 0 || x0 >= x1) return false;
+    const uint64_t bytes = pixel_bytes(img);
+    const uint64_t base = img.size == kSize32 ? img.addr & ~3u : img.size == kSize16 ? img.addr & ~1u : img.addr;
+    const uint64_t first64 = base + (static_cast<uint64_t>(y) * img.width + static_cast<uint64_t>(x0)) * bytes;
+    const uint64_t end64 = first64 + static_cast<uint64_t>(x1 - x0) * bytes;
+    if (end64 > 0xFFFFFFFFu) return false;
+    first = static_cast<uint32_t>(first64);
+    end = static_cast<uint32_t>(end64);
+    return mem.holds(first, end);
+}
 
 // The stages a pixel of a span runs in one- or two-cycle mode, a function each, made for what the
 // span's state and primitive use: the cycles, texturing, shade and depth (chosen per span from the
@@ -1502,8 +1518,8 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
 template <class Stages>
 void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
     const ImageState& img = s.img;
-    const uint32_t first = pixel_address(img, x0, s.y), end = first + static_cast<uint32_t>(x1 - x0) * pixel_bytes(img);
-    bool inside = line_addresses_step(img, s.y, x0, x1) && end > first && s.mem.holds(first, end);
+    uint32_t first = 0, end = 0;
+    bool inside = span_bytes_inside(s.mem, img, s.y, x0, x1, first, end);
     // Whether the span's colour bytes lie apart from its depth bytes (see SpanDepth::hidden_stays).
     bool depth_apart = false;
     if (Stages::kDepth && inside) {

@@ -272,6 +272,14 @@ struct OneCycleFields {
     CombinerCycle last;
 };
 
+// The switches of the stages a span that is not lean runs, as its state sets them (see SpanStages):
+// side by side in the order SpanStages keeps them, so that a span takes them as one word rather
+// than gathering each from the state and the set-up (two dozen instructions a span).
+struct StageSwitches {
+    bool reads_memory = false, reads_coverage = false, image_read = false, antialias = false, key = false;
+    bool cvg_times_alpha = false, alpha_cvg_select = false, force_blend = false, color_on_cvg = false;
+};
+
 // The per-state part of drawing a span; the combiner's plans point into `in`, which every span
 // drawn by the thread reuses.
 struct SpanSetup {
@@ -308,6 +316,7 @@ struct SpanSetup {
     bool lean = false;            // see lean_span()
     bool memory = false;          // see memory_span()
     bool compares_own_alpha = false;  // see compares_own_alpha()
+    StageSwitches switches;
     // An untextured, unshaded pixel's combiner reads the same inputs at every pixel: no noise, and in
     // two-cycle mode a first cycle that does not read the combined colour (the pixel before's).
     bool same_untextured_colour = false;
@@ -789,6 +798,9 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
     for (int cy = 0; cy <= (two_cycle ? 1 : 0); ++cy)
         setup.reads_memory |= m.blend_m1a[cy] == 1 || m.blend_m2a[cy] == 1 || m.blend_m2b[cy] == 1;
     setup.reads_coverage = m.image_read_en || m.cvg_dest == kCvgSave;
+    setup.switches = StageSwitches{setup.reads_memory, setup.reads_coverage, m.image_read_en,   m.antialias_en,
+                                   m.key_en,           m.cvg_times_alpha,     m.alpha_cvg_select, m.force_blend,
+                                   m.color_on_cvg};
     // Otherwise every pixel drawn may count as whole: zap stores full and save keeps memory's.
     setup.counts_samples = m.cvg_dest == kCvgClamp || m.cvg_dest == kCvgWrap || m.antialias_en ||
                            m.cvg_times_alpha || m.alpha_cvg_select || m.color_on_cvg || m.z_compare_en;
@@ -826,6 +838,22 @@ bool line_addresses_step(const ImageState& img, int32_t y, int32_t x0, int32_t x
     return y >= 0 && x0 >= 0 && pixel_address(img, x1 - 1, y) != 0xFFFFFFFFu;
 }
 uint32_t pixel_bytes(const ImageState& img) { return img.size == kSize32 ? 4 : img.size == kSize16 ? 2 : 1; }
+// Whether pixels [x0, x1) of line y, x0 < x1, have addresses that step along it (see
+// line_addresses_step) and bytes [first, end) that do not wrap round and lie in `mem`; sets
+// `first` and `end`. Worked once in 64 bits, where a clamped address (see pixel_address) lies past
+// 32: every span of a memory loop asks, and the two addresses clamped took a few dozen instructions.
+bool span_bytes_inside(const RdramView& mem, const ImageState& img, int32_t y, int32_t x0, int32_t x1, uint32_t& first,
+                       uint32_t& end) {
+    if ((y | x0) < 0 || x0 >= x1) return false;
+    const uint64_t bytes = pixel_bytes(img);
+    const uint64_t base = img.size == kSize32 ? img.addr & ~3u : img.size == kSize16 ? img.addr & ~1u : img.addr;
+    const uint64_t first64 = base + (static_cast<uint64_t>(y) * img.width + static_cast<uint64_t>(x0)) * bytes;
+    const uint64_t end64 = first64 + static_cast<uint64_t>(x1 - x0) * bytes;
+    if (end64 > 0xFFFFFFFFu) return false;
+    first = static_cast<uint32_t>(first64);
+    end = static_cast<uint32_t>(end64);
+    return mem.holds(first, end);
+}
 
 // The stages a pixel of a span runs in one- or two-cycle mode, a function each, made for what the
 // span's state and primitive use: the cycles, texturing, shade and depth (chosen per span from the
@@ -856,11 +884,13 @@ struct SpanStages {
     const int32_t y;
     // With the scissor keeping one field, the dither matrices step a row every other line.
     const int32_t dither_y;
-    // A lean span runs none of these stages: they are known off there.
-    const bool reads_memory = !Lean && setup.reads_memory, reads_coverage = !Lean && setup.reads_coverage;
-    const bool image_read = !Lean && m.image_read_en, antialias = !Lean && m.antialias_en, key = !Lean && m.key_en;
-    const bool cvg_times_alpha = !Lean && m.cvg_times_alpha, alpha_cvg_select = !Lean && m.alpha_cvg_select;
-    const bool force_blend = !Lean && m.force_blend, color_on_cvg = !Lean && m.color_on_cvg;
+    // A lean span runs none of these stages: they are known off there. (Taken from the set-up's
+    // switches, which hold them in this order: see StageSwitches.)
+    const bool reads_memory = !Lean && setup.switches.reads_memory, reads_coverage = !Lean && setup.switches.reads_coverage;
+    const bool image_read = !Lean && setup.switches.image_read, antialias = !Lean && setup.switches.antialias;
+    const bool key = !Lean && setup.switches.key, cvg_times_alpha = !Lean && setup.switches.cvg_times_alpha;
+    const bool alpha_cvg_select = !Lean && setup.switches.alpha_cvg_select, force_blend = !Lean && setup.switches.force_blend;
+    const bool color_on_cvg = !Lean && setup.switches.color_on_cvg;
     // The code of the pixel's depth slope.
     const int32_t code_new;
     // The next pixel in the span's drawing order.
@@ -1674,8 +1704,8 @@ constexpr bool shaded_memory_loop_made(bool two_cycle, MemoryBlend kind, bool co
 template <class Stages>
 void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
     const ImageState& img = s.img;
-    const uint32_t first = pixel_address(img, x0, s.y), end = first + static_cast<uint32_t>(x1 - x0) * pixel_bytes(img);
-    bool inside = line_addresses_step(img, s.y, x0, x1) && end > first && s.mem.holds(first, end);
+    uint32_t first = 0, end = 0;
+    bool inside = span_bytes_inside(s.mem, img, s.y, x0, x1, first, end);
     // Whether the span's colour bytes lie apart from its depth bytes (see SpanDepth::hidden_stays).
     bool depth_apart = false;
     if (Stages::kDepth && inside) {

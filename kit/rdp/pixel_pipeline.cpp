@@ -548,19 +548,12 @@ const CombinerPlan* equation_cycle(const RenderState& st, const SpanSetup& setup
     return &folded;
 }
 
-// Whether a lean or memory span's cycle (see equation_cycle) mixes constants by the shade (see
+// Whether a lean or memory span's cycle `p` (see equation_cycle) mixes constants by the shade (see
 // ShadeMixTerms), and the mix's terms.
-bool shade_mix_terms(const RenderState& st, const SpanSetup& setup, ShadeMixTerms& t) {
-    // (A lean span blending by force has a loop of its own, which runs the plans.)
-    if (!(setup.lean || setup.memory) || (setup.lean && st.modes.force_blend)) return false;
-    const CombinerInputs& in = setup.in;
+bool shade_mix_terms(const CombinerInputs& in, const CombinerPlan& p, ShadeMixTerms& t) {
     const int32_t* shade[4] = {&in.shade.r, &in.shade.g, &in.shade.b, &in.shade.a};
     // Term k (A, B, C, D) of channel i (alpha the fourth).
     auto term = [](const CombinerPlan& p, int i, int k) { return i < 3 ? p.rgb[k][i] : p.alpha[k]; };
-    CombinerPlan folded;
-    const CombinerPlan* cycle = equation_cycle(st, setup, folded);
-    if (!cycle) return false;
-    const CombinerPlan& p = *cycle;
     const bool by_alpha = p.rgb[2][0] == shade[3];
     int32_t difference[4], offset[4];
     for (int i = 0; i < 4; ++i) {
@@ -576,19 +569,9 @@ bool shade_mix_terms(const RenderState& st, const SpanSetup& setup, ShadeMixTerm
     return true;
 }
 
-// The equation a lean or memory span's loop works out (see LeanEquation), and a product's terms, from
-// the cycle equation_cycle finds. Its texel 0 is the pixel's own (the texture unit fetches no texel 1 and reads no next
-// pixel's), but for a blend of two mip levels.
-LeanEquation lean_equation(const RenderState& st, SpanSetup& setup) {
-    // (A lean span blending by force has a loop of its own, which runs the plans.)
-    if (!(setup.lean || setup.memory) || (setup.lean && st.modes.force_blend)) return LeanEquation::kPlanned;
-    if (lod_blend_terms(st, setup, setup.lod_blend)) return LeanEquation::kLodBlend;
-    if (setup.reads_texel1 || setup.reads_next_texel) return LeanEquation::kPlanned;
-    const CombinerInputs& in = setup.in;
-    CombinerPlan folded;
-    const CombinerPlan* cycle = equation_cycle(st, setup, folded);
-    if (!cycle) return LeanEquation::kPlanned;
-    const CombinerPlan& p = *cycle;
+// Whether a lean or memory span's cycle `p` (see equation_cycle) works out a product or a blend of
+// texel 0 with a constant (see LeanEquation), and its terms.
+LeanEquation product_equation(const CombinerInputs& in, const CombinerPlan& p, ProductTerms& out) {
     const int32_t* texel[4] = {&in.texel0.r, &in.texel0.g, &in.texel0.b, &in.texel0.a};
     const int32_t* shade[4] = {&in.shade.r, &in.shade.g, &in.shade.b, &in.shade.a};
     bool rgb_passes = true;
@@ -638,8 +621,25 @@ LeanEquation lean_equation(const RenderState& st, SpanSetup& setup) {
         t.offset = Color{offset[0], offset[1], offset[2], offset[3]};
         t.rounded_offset = Color{offset[0] * 256 + 0x80, offset[1] * 256 + 0x80, offset[2] * 256 + 0x80, offset[3] * 256 + 0x80};
     }
-    setup.product = t;
+    out = t;
     return product ? LeanEquation::kProduct : LeanEquation::kWithConstant;
+}
+
+// The equation a lean or memory span's loop works out (see LeanEquation), and its terms, from the
+// cycle equation_cycle finds. Its texel 0 is the pixel's own (the texture unit fetches no texel 1 and
+// reads no next pixel's), but for a blend of two mip levels.
+LeanEquation lean_equation(const RenderState& st, SpanSetup& setup) {
+    // (A lean span blending by force has a loop of its own, which runs the plans.)
+    if (!(setup.lean || setup.memory) || (setup.lean && st.modes.force_blend)) return LeanEquation::kPlanned;
+    if (lod_blend_terms(st, setup, setup.lod_blend)) return LeanEquation::kLodBlend;
+    if (setup.reads_texel1 || setup.reads_next_texel) return LeanEquation::kPlanned;
+    CombinerPlan folded;
+    const CombinerPlan* cycle = equation_cycle(st, setup, folded);
+    if (!cycle) return LeanEquation::kPlanned;
+    const LeanEquation product = product_equation(setup.in, *cycle, setup.product);
+    if (product != LeanEquation::kPlanned) return product;
+    // (A product of the shade and a constant is a mix too, the cheaper way.)
+    return shade_mix_terms(setup.in, *cycle, setup.shade_mix) ? LeanEquation::kShadeMix : LeanEquation::kPlanned;
 }
 
 // Whether a two-cycle state draws each pixel as one-cycle mode would draw it by its first combiner
@@ -814,9 +814,6 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
     setup.forced_first = ForcedFirstCycle(st);
     plan_texture_reads(setup);
     setup.lean_equation = lean_equation(st, setup);
-    // (A product of the shade and a constant is a mix too, the cheaper way.)
-    if (setup.lean_equation == LeanEquation::kPlanned && shade_mix_terms(st, setup, setup.shade_mix))
-        setup.lean_equation = LeanEquation::kShadeMix;
     for (int32_t row = 0; row < 4; ++row)
         for (int32_t k = 0; k < 4; ++k)
             setup.dither_rows[row][k] = static_cast<int8_t>(m.rgb_dither_sel == 2 ? 0 : dither_value(m.rgb_dither_sel, k, row));

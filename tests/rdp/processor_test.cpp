@@ -491,6 +491,67 @@ TEST(RdpPixelLoops, MemorySpansLeaveTheBytesOfTheGeneralLoop) {
         }
 }
 
+// Untextured shaded triangles without depth whose combiner mixes constants by the shade, (K1 - K2) x
+// shade + K2 and its kin, by the loops made for the mix: lean in one cycle, memory weighed by its
+// coverage, colour on coverage (the selectors' loop) in one cycle and two, two cycles comparing the
+// next pixel's alpha, fog first. Mixes by the shade's alpha, constants whose sum leaves 0 .. 255, and
+// two cycles whose first passes a constant on to the second's mix.
+CommandList shade_mix_list(uint32_t seed, uint32_t size) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> px(-10, 170), py(-10, 130), col(0, 255);
+    CommandList list = {set_color_image(size, 160, 0x100000),
+                        set_scissor(0, 0, 160 << 2, 120 << 2),
+                        set_other_modes(fill_modes()),
+                        set_fill_color(size == kSize32 ? 0x406080E0u : 0x42134213u),
+                        fill_rect(0, 0, 159 << 2, 119 << 2),
+                        set_fog_color(0x80A0C0FFu),
+                        set_blend_color(0x20406080u),
+                        set_prim_color(0x3060907Cu),
+                        set_env_color(0xD0A0F0C0u)};
+    auto modes = [](uint32_t cycle, std::array<uint32_t, 4> last, bool aa) {
+        Modes m;
+        m.cycle = cycle;
+        m.antialias = m.alpha_cvg_sel = m.image_read = aa;
+        const int c = static_cast<int>(cycle);
+        m.m1a[c] = last[0], m.m1b[c] = last[1], m.m2a[c] = last[2], m.m2b[c] = last[3];
+        if (cycle == 1) m.m1a[0] = 0, m.m1b[0] = 3, m.m2a[0] = 0, m.m2b[0] = 2;  // the first cycle passes the pixel
+        return m;
+    };
+    constexpr std::array<uint32_t, 4> kCoverageWeighed{0, 0, 1, 1}, kOverMemory{0, 0, 1, 0}, kPass{0, 3, 0, 2};
+    std::vector<Modes> states = {modes(0, kPass, false),          modes(0, kPass, false),
+                                 modes(0, kCoverageWeighed, true), modes(0, kOverMemory, true),
+                                 modes(1, kOverMemory, true),      modes(1, kOverMemory, true),
+                                 modes(1, kCoverageWeighed, true)};
+    states[1].rgb_dither = 0, states[1].alpha_dither = 1;
+    for (Modes* m : {&states[3], &states[4]})  // translucent: colour on coverage, wrapped
+        m->color_on_cvg = true, m->alpha_cvg_sel = false, m->cvg_dest = 1;
+    states[5].alpha_compare = true, states[5].alpha_dither = 1, states[5].force_blend = true;
+    states[6].m1a[0] = 3, states[6].m1b[0] = 2, states[6].m2b[0] = 0;  // fog by shade alpha first
+    const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0};
+    const Cycle mix{3, 5, 4, 5, 3, 5, 4, 5}, by_shade_alpha{5, 3, 11, 3, 5, 3, 4, 3}, past_255{6, 5, 4, 6, 6, 5, 4, 6};
+    const Cycle environment_on{15, 15, 31, 5, 7, 7, 7, 5}, mix_toward_combined{3, 0, 4, 0, 3, 0, 4, 0};
+    auto vertex = [&] { return Vertex{px(rng), py(rng), col(rng), col(rng), col(rng), col(rng), 0}; };
+    for (const Modes& m : states)
+        for (const Cycle& cycle : {mix, by_shade_alpha, past_255}) {
+            list.push_back(set_other_modes(m));
+            list.push_back(m.cycle ? set_combine(cycle, pass) : set_combine(cycle, cycle));
+            for (int k = 0; k < 12; ++k) list.push_back(triangle(triangle_from_vertices(vertex(), vertex(), vertex(), true, false)));
+            if (!m.cycle) continue;
+            list.push_back(set_combine(environment_on, mix_toward_combined));
+            for (int k = 0; k < 12; ++k) list.push_back(triangle(triangle_from_vertices(vertex(), vertex(), vertex(), true, false)));
+        }
+    list.push_back(sync_full());
+    return list;
+}
+
+TEST(RdpPixelLoops, ShadeMixSpansLeaveTheBytesOfTheGeneralLoop) {
+    for (uint32_t size : {kSize16, kSize32}) {
+        SCOPED_TRACE(size);
+        const CommandList list = shade_mix_list(41 + size, size);
+        EXPECT_TRUE(drawn_bytes(list, false).first == drawn_bytes(list, true).first);
+    }
+}
+
 // Textured spans whose loop is made for their tile's texels, by kind and filter, cycles, shade and
 // depth: triangles sampling random TMEM, blended over memory, leave the bytes of the colour and depth
 // images, hidden bits included, that the general loop leaves.

@@ -1696,6 +1696,87 @@ constexpr bool shaded_memory_loop_made(bool two_cycle, MemoryBlend kind, bool co
     return equation == LeanEquation::kProduct && two_cycle && !compare_next && kind == MemoryBlend::kAny;
 }
 
+// An untextured, unshaded span of one colour blended by force over memory by its alpha (see
+// MemoryBlend::kOverMemory), its pixels all whole and its depth untested: the menus' translucent
+// rectangles. Everything but memory's colour and coverage is the same at every fourth pixel (the
+// dither matrices' columns): the combiner, the alpha dither and compare, the first blender cycle of
+// two and the last's weights are worked out once per column, and a pixel blends its column's
+// weighed colour with memory's and writes it. False, drawing nothing, for a span that does not draw
+// so: noise, coverage times alpha or alpha from coverage, a two-cycle first blender cycle reading
+// memory, or a pixel short of whole.
+template <class Stages, class Colour>
+ZRV_FLATTEN [[gnu::noinline]] bool draw_colour_over_memory(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage,
+                                                             const Colour mem, uint32_t first_addr) {
+    constexpr bool kTwoCycle = Stages::kTwoCycle;
+    constexpr uint8_t kNoise = 2;
+    const SpanSetup& setup = s.setup;
+    const OtherModes& m = s.m;
+    const bool one_colour = kTwoCycle ? setup.same_untextured_colour && setup.first_cycle_alone : !setup.needs_noise;
+    if (!one_colour || m.cvg_times_alpha || m.alpha_cvg_select || m.alpha_dither_sel == kNoise || m.rgb_dither_sel == kNoise)
+        return false;
+    const LineCoverage* counted = s.counted(coverage);
+    if (counted && (x0 < counted->full_x0 || counted->full_x1 < x1)) return false;
+    int64_t v[5], tex[3];
+    s.first_attributes(v, tex);
+    int32_t shade_alpha = 0;
+    const typename Stages::Combined k =
+        s.equation() == LeanEquation::kProduct ? s.template combine_by<LeanEquation::kProduct>(x0, v, tex, 0, 0, shade_alpha)
+                                               : s.template combine_by<LeanEquation::kPlanned>(x0, v, tex, 0, 0, shade_alpha);
+    // By column: whether its pixels pass the alpha compare; the blender's P (the pixel's colour, or
+    // the first cycle's blend of it) times A, and B as forced_blend adds it; or, for an opaque pixel,
+    // P alone (the last cycle passes it unblended); and the colour dither.
+    struct Column {
+        bool drawn = false, opaque = false;
+        Color p, weighed;
+        int32_t memory_weight = 0, dither = 0;
+    } columns[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        Column& c = columns[i];
+        const int32_t alpha_dither = setup.alpha_dither_rows[s.dither_y & 3][i];
+        c.drawn = s.passes_alpha_compare(std::min(k.compare_a + alpha_dither, 255), x0);
+        BlenderInputs b;
+        b.pixel = k.c;
+        b.pixel.a = std::min(k.c.a + alpha_dither, 255);
+        b.shade_alpha = std::min(shade_alpha + alpha_dither, 255);
+        c.p = kTwoCycle ? setup.forced_first.run(b) : b.pixel;
+        const int32_t alpha = std::clamp(b.pixel.a, 0, 255), a = alpha >> 3;
+        c.opaque = alpha == 255;
+        c.weighed = Color{c.p.r * a, c.p.g * a, c.p.b * a, 0};
+        c.memory_weight = 32 - a;
+        c.dither = setup.dither_rows[s.dither_y & 3][i];
+    }
+    const ImageState& img = s.img;
+    const bool wide = img.size == kSize32, reads_coverage = setup.reads_coverage, image_read = m.image_read_en;
+    const uint32_t bytes = pixel_bytes(img);
+    for (int32_t x = x0; x < x1; ++x) {
+        const Column& c = columns[x & 3];
+        if (!c.drawn) continue;
+        const uint32_t addr = first_addr + static_cast<uint32_t>(x - x0) * bytes;
+        uint32_t stored = 7;
+        Color memory;
+        if (wide) {
+            const uint32_t w = mem.load32(addr);
+            if (reads_coverage) stored = coverage32(w);
+            memory = memory_color32(w);
+        } else {
+            const uint16_t p = mem.load16(addr);
+            if (reads_coverage) stored = coverage16(p, mem.load_hidden(addr));
+            memory = memory_color16(p);
+        }
+        const uint32_t new_cvg = coverage_to_store(m.cvg_dest, kFullCoverage, image_read ? stored : 7, stored, true);
+        auto blend = [&](int32_t weighed, int32_t memory_channel) { return ((weighed + memory_channel * c.memory_weight) >> 5) & 0xFF; };
+        const Color out = c.opaque ? c.p
+                                   : Color{blend(c.weighed.r, memory.r), blend(c.weighed.g, memory.g),
+                                           blend(c.weighed.b, memory.b), 0};
+        // As draw_memory_pixels writes it (every colour in 0 .. 255).
+        if (!wide && reads_coverage && ((new_cvg ^ stored) & 3) == 0)
+            mem.store16(addr, color16_word<true>(out, c.dither, new_cvg));
+        else
+            write_wide_color<true>(mem, img, addr, c.dither, out, new_cvg);
+    }
+    return true;
+}
+
 // Where the span's colour and depth addresses all step along the line inside the memory; otherwise
 // the general loop draws it.
 template <class Stages>
@@ -1762,6 +1843,9 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
     };
     if constexpr (Stages::kTwoCycle)
         if (s.compare_next() && !s.setup.compares_own_alpha && !one_alpha) return any_blend.template operator()<true>();
+    if constexpr (!Stages::kTextured && !Stages::kShade && !Stages::kDepth)
+        if (s.setup.memory_blend == MemoryBlend::kOverMemory && draw_colour_over_memory(s, x0, x1, coverage, mem, first))
+            return;
     switch (s.setup.memory_blend) {
     case MemoryBlend::kCoverageWeighed: return by_equation.template operator()<MemoryBlend::kCoverageWeighed>();
     case MemoryBlend::kOverMemory: return by_equation.template operator()<MemoryBlend::kOverMemory>();

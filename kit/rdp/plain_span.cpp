@@ -344,6 +344,39 @@ private:
     int32_t x_;
 };
 
+// A plain span's blender cycle where it does not pass the pixel (see plain_span's Blends), its
+// selectors resolved once for the span. It sees the combined colour with the alpha dither added to
+// its alpha, and the shade's alpha dithered alike. Unforced, it gives its P, a constant colour (a
+// plain span's blender reads no memory); forced, it passes an opaque pixel's P where it weighs P by
+// the pixel's alpha against 1 - A (the last cycle's rule), and blends any other as ForcedFirstCycle
+// blends (one-cycle mode's cycle is the first). As run_blender_cycle per pixel, which read the
+// selectors again for each (a tenth of set 1's texrect category).
+class PlainBlender {
+public:
+    explicit PlainBlender(const RenderState& st)
+        : fixed_p_(st.modes.blend_m1a[0] == 2 ? st.blend : st.fog), cycle_(st), forced_(st.modes.force_blend),
+          p_is_pixel_(st.modes.blend_m1a[0] == 0), passes_opaque_(st.modes.blend_m1b[0] == 0 && st.modes.blend_m2b[0] == 0) {}
+    Color run(const Color& c, int32_t alpha_dither, int32_t shade_alpha) const {
+        if (!forced_) return fixed_p_;
+        BlenderInputs b;
+        b.pixel = c;
+        b.pixel.a = std::min(c.a + alpha_dither, 255);
+        b.shade_alpha = std::min(shade_alpha + alpha_dither, 255);
+        if (passes_opaque_ && b.pixel.a == 255) return p_is_pixel_ ? b.pixel : fixed_p_;
+        return cycle_.run(b);
+    }
+
+private:
+    Color fixed_p_;
+    ForcedFirstCycle cycle_;
+    bool forced_, p_is_pixel_, passes_opaque_;
+};
+// A span whose blender passes the pixel.
+struct NoBlender {
+    explicit NoBlender(const RenderState&) {}
+    Color run(const Color& c, int32_t, int32_t) const { return c; }
+};
+
 std::atomic<PlainSpanHook> plain_span_hook{nullptr};
 
 // TexelOnly: the combined colour is texel 0 itself (the cycle's D alone), which needs no clamp.
@@ -430,16 +463,10 @@ ZRV_FLATTEN void plain_span(const RdramView& mem, const RenderState& st, const S
         }
         hidden_bits |= RdramView::hidden_in_block(addr, kWholeHidden);
     };
-    // The blender's cycle, forced or not, where it does not pass the pixel: it sees the combined
-    // colour with the alpha dither added to its alpha, and the shade's alpha dithered alike.
-    const Blend blend = m.force_blend ? Blend::kForced : Blend::kNone;
+    // The blender's cycle, forced or not, where it does not pass the pixel (see PlainBlender).
+    const std::conditional_t<Blends, PlainBlender, NoBlender> blender(st);
     auto blended = [&](const Color& c, int32_t x) {
-        const int32_t alpha_dither = alpha_dither_at(x);
-        BlenderInputs b;
-        b.pixel = c;
-        b.pixel.a = std::min(c.a + alpha_dither, 255);
-        b.shade_alpha = std::min((Shade ? whole_shade_channel(shade[3]) : 0) + alpha_dither, 255);
-        return run_blender_cycle(st, 0, blend, b, Color{});
+        return blender.run(c, alpha_dither_at(x), Shade ? whole_shade_channel(shade[3]) : 0);
     };
     if constexpr (TexelOnly && Texels::kRaw16 && !PerPixel) {
         if (direct && !Blends) {

@@ -552,6 +552,54 @@ TEST(RdpPixelLoops, ShadeMixSpansLeaveTheBytesOfTheGeneralLoop) {
     }
 }
 
+// Untextured, unshaded rectangles of one colour blended by force over memory by their alpha are drawn
+// by a loop of their own, which works out each column of the dither matrices once: over random
+// memory they leave the bytes, hidden bits included, that the general loop leaves, by image size,
+// cycles (two with a first blender cycle of fog by the shade's alpha), alpha (none, translucent,
+// opaque), dithers (noise's left to the memory spans' loop), the alpha compare, image reads and the
+// coverage destinations.
+TEST(RdpPixelLoops, OneColourRectanglesOverMemoryLeaveTheBytesOfTheGeneralLoop) {
+    struct State {
+        uint32_t cycle, rgb_dither, alpha_dither, cvg_dest;
+        bool image_read, alpha_compare;
+    };
+    const State states[] = {{0, 3, 3, 0, false, false}, {0, 0, 1, 0, false, true}, {0, 1, 0, 2, true, false},
+                            {1, 0, 3, 3, true, false},  {1, 3, 1, 1, false, true}, {0, 3, 3, 3, false, false},
+                            {0, 2, 3, 1, true, false}};
+    const Cycle primitive{15, 15, 31, 3, 7, 7, 7, 3}, primitive_toward_environment{3, 5, 10, 5, 3, 5, 3, 5};
+    const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0};
+    for (uint32_t size : {kSize16, kSize32}) {
+        SCOPED_TRACE(size);
+        CommandList list = {set_color_image(size, 160, 0x100000), set_scissor(0, 0, 160 << 2, 120 << 2),
+                            set_blend_color(0x20406080u), set_env_color(0x50A0F0C0u), set_fog_color(0x80A0C0FFu)};
+        uint32_t k = 0;
+        for (const State& s : states)
+            for (uint32_t alpha : {0x00u, 0x7Cu, 0xFFu})
+                for (const Cycle& c : {primitive, primitive_toward_environment}) {
+                    Modes m;
+                    m.cycle = s.cycle;
+                    m.rgb_dither = s.rgb_dither, m.alpha_dither = s.alpha_dither, m.cvg_dest = s.cvg_dest;
+                    m.image_read = s.image_read, m.alpha_compare = s.alpha_compare, m.force_blend = true;
+                    m.m1a[s.cycle] = 0, m.m1b[s.cycle] = 0, m.m2a[s.cycle] = 1, m.m2b[s.cycle] = 0;
+                    if (s.cycle == 1) m.m1a[0] = 3, m.m1b[0] = 2, m.m2a[0] = 0, m.m2b[0] = 0;
+                    list.push_back(set_other_modes(m));
+                    list.push_back(set_combine(c, s.cycle ? pass : c));
+                    list.push_back(set_prim_color((0x30609000u + k * 0x0B070300u) | alpha));
+                    const uint32_t x0 = (k * 7) % 100, y0 = (k * 5) % 90;
+                    list.push_back(fill_rect(x0 << 2, y0 << 2, (x0 + 3 + k % 50) << 2, (y0 + 2 + k % 20) << 2));
+                    ++k;
+                }
+        list.push_back(sync_full());
+        auto random_memory = [](Rig& rig) {
+            std::mt19937 rng(77);
+            for (uint32_t a = 0x100000; a < 0x100000 + 160 * 120 * 4; a += 2) rig.put16(a, static_cast<uint16_t>(rng()));
+        };
+        const auto kit = drawn_bytes(list, false, random_memory), general = drawn_bytes(list, true, random_memory);
+        EXPECT_TRUE(kit.first == general.first);
+        EXPECT_TRUE(kit.second == general.second);
+    }
+}
+
 // Textured spans whose loop is made for their tile's texels, by kind and filter, cycles, shade and
 // depth: triangles sampling random TMEM, blended over memory, leave the bytes of the colour and depth
 // images, hidden bits included, that the general loop leaves.

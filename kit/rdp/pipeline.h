@@ -459,6 +459,14 @@ struct Span {
     // depth from it, else the primitive's (DzDx's and DzDy's whole parts rounded up to a power of
     // two), 1 without depth.
     uint32_t dz = 1;
+    // What the pixels' stages take of the primitive and the state, found once for its spans rather
+    // than by each (see plan_spans): the depth image's view, the tile a loop made for its texels
+    // samples, whether its perspective quotients are offset alone (neither axis shifted), and the
+    // dither matrices' line shift (one with the scissor keeping one field).
+    const RdramView* zmem = nullptr;
+    const TileSampler* sampler = nullptr;
+    bool offsets_quotients = false;
+    uint8_t dither_shift = 0;
     int32_t y = 0, x0 = 0, x1 = 0;
     int64_t dx16 = 0;  // the attributes' starts lie this far (s15.16 pixels) left of x0
     const LineCoverage* coverage = nullptr;

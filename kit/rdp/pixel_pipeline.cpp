@@ -834,7 +834,11 @@ void prepare_span_setup(const RenderState& live, SpanSetup& setup) {
 bool line_addresses_step(const ImageState& img, int32_t y, int32_t x0, int32_t x1) {
     return y >= 0 && x0 >= 0 && pixel_address(img, x1 - 1, y) != 0xFFFFFFFFu;
 }
-uint32_t pixel_bytes(const ImageState& img) { return img.size == kSize32 ? 4 : img.size == kSize16 ? 2 : 1; }
+// (By table: a memory span's set-up asks it several times, and the chain of compares cost more.)
+uint32_t pixel_bytes(const ImageState& img) {
+    static constexpr uint8_t kBytes[4] = {1, 1, 2, 4};  // by PixelSize, a two-bit field
+    return kBytes[img.size & 3];
+}
 // Whether pixels [x0, x1) of line y, x0 < x1, have addresses that step along it (see
 // line_addresses_step) and bytes [first, end) that do not wrap round and lie in `mem`; sets
 // `first` and `end`. Worked once in 64 bits, where a clamped address (see pixel_address) lies past
@@ -923,12 +927,12 @@ struct SpanStages {
     struct NoLodPlan {};
     std::conditional_t<Texels == SpanTexels::kMipLevels, LodPlan, NoLodPlan> lod_plan;
     explicit SpanStages(const Span& span)
-        : mem(*span.mem), st(*span.st), m(st.modes), img(st.color), zmem(st.depth_mem ? *st.depth_mem : mem),
-          attrs(*span.attrs), setup(*span.setup), in(setup.in), y(span.y), dither_y(st.scissor.field ? y >> 1 : y),
+        : mem(*span.mem), st(*span.st), m(st.modes), img(st.color), zmem(*span.zmem), attrs(*span.attrs),
+          setup(*span.setup), in(setup.in), y(span.y), dither_y(y >> span.dither_shift),
           // (A lean span's blender weighs by no coverage: its slope is not needed.)
           code_new(Lean ? 0 : static_cast<int32_t>(depth_slope_code(span.dz))),
-          ahead(attrs.right_to_left ? -1 : 1), x0(span.x0), dx16(span.dx16), span_sampler(setup.samplers[attrs.tile & 7]),
-          offsets_quotients(attrs.perspective && unshifted(span_sampler.s.shifts) && unshifted(span_sampler.t.shifts)) {
+          ahead(attrs.right_to_left ? -1 : 1), x0(span.x0), dx16(span.dx16), span_sampler(*span.sampler),
+          offsets_quotients(span.offsets_quotients) {
         if constexpr (Texels == SpanTexels::kMipLevels) lod_plan = plan_lod(st, attrs);
         // (A product in a lean span reads none of them but the texel sampled below.)
         if (!Lean || equation() == LeanEquation::kPlanned) {
@@ -2135,6 +2139,11 @@ struct PlannedSpans {
     if (setup.as_one_cycle) span.st = &setup.basis;
     const OtherModes& drawn = span.st->modes;
     span.dz = drawn.z_source_prim ? setup.prim_dz : attrs.depth ? round_depth_slope(attrs.depth_slope) : 1;
+    span.zmem = span.st->depth_mem ? span.st->depth_mem : &mem;
+    span.sampler = &setup.samplers[attrs.tile & 7];
+    span.offsets_quotients =
+        attrs.perspective && unshifted(span.sampler->s.shifts) && unshifted(span.sampler->t.shifts);
+    span.dither_shift = span.st->scissor.field ? 1 : 0;
     const bool textured = attrs.texture && setup.reads_texture;
     const bool depth = drawn.z_compare_en || drawn.z_update_en;
     const SpanTexels texels = !textured               ? SpanTexels::kAny

@@ -6,11 +6,29 @@
 #include "kit/rdp/pipeline.h"
 
 namespace rdp {
+namespace {
+
+// The exponent counts the leading ones from bit 17, at most 7: the top eight bits of the depth
+// tell it. Each depth-tested pixel's write looks it up by them, worked out once, rather than
+// scanning for the first zero.
+struct ExponentsByTop {
+    static constexpr uint32_t kTopShift = 10;
+    uint8_t exponent[1u << 8];
+    constexpr ExponentsByTop() : exponent() {
+        for (uint32_t top = 0; top < (1u << 8); ++top) {
+            uint8_t ones = 0;
+            while (ones < 7 && ((top >> (7 - ones)) & 1)) ++ones;
+            exponent[top] = ones;
+        }
+    }
+};
+constexpr ExponentsByTop kExponentsByTop{};
+
+}  // namespace
+
 uint16_t compress_depth(uint32_t z) {
     z = std::min<uint32_t>(z, 0x3FFFF);
-    // The exponent counts the leading ones from bit 17, at most 7 (the low 14 bits shifted in as
-    // ones keep the count defined).
-    const uint32_t e = std::min<uint32_t>(static_cast<uint32_t>(__builtin_clz(~(z << 14))), 7);
+    const uint32_t e = kExponentsByTop.exponent[z >> ExponentsByTop::kTopShift];
     const depth_form::Exponent& exponent = depth_form::kExponents[e];
     uint32_t mantissa = ((z - exponent.base) >> exponent.shift) & 0x7FF;
     return static_cast<uint16_t>((e << 11) | mantissa);

@@ -206,9 +206,12 @@ TEST(RdpDepth, StoredFormatOfPrimitiveDepths) {
     }
 }
 
-// A depth read back from the image is the lowest 18-bit depth of its stored form: every form's
-// depth stores as that form again, and the depth below it as another.
-TEST(RdpDepth, StoredFormsReadBackAsTheirLowestDepth) {
+// Every 18-bit depth stores as its form (the depths past 18 bits as the farthest); a depth read
+// back from the image is the lowest 18-bit depth of its stored form: every form's depth stores as
+// that form again, and the depth below it as another.
+TEST(RdpDepth, StoredFormsOfDepthsAndTheDepthsReadBack) {
+    for (uint32_t z18 = 0; z18 < (1u << 18) + 4; ++z18)
+        ASSERT_EQ(rdp::compress_depth(z18), stored_depth(std::min<uint32_t>(z18, 0x3FFFF))) << z18;
     for (uint32_t form = 0; form < (1u << 14); ++form) {
         const uint32_t z18 = rdp::decompress_depth(static_cast<uint16_t>(form));
         ASSERT_EQ(stored_depth(z18), form) << z18;

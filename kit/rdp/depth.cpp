@@ -8,27 +8,30 @@
 namespace rdp {
 namespace {
 
-struct DepthExponent {
-    uint32_t shift;
-    uint32_t base;
+// The exponent counts the leading ones from bit 17, at most 7: the top eight bits of the depth
+// tell it. Each depth-tested pixel's write looks it up by them, worked out once, rather than
+// scanning for the first zero.
+struct ExponentsByTop {
+    static constexpr uint32_t kTopShift = 10;
+    uint8_t exponent[1u << 8];
+    constexpr ExponentsByTop() : exponent() {
+        for (uint32_t top = 0; top < (1u << 8); ++top) {
+            uint8_t ones = 0;
+            while (ones < 7 && ((top >> (7 - ones)) & 1)) ++ones;
+            exponent[top] = ones;
+        }
+    }
 };
-constexpr DepthExponent kExponents[8] = {{6, 0x00000}, {5, 0x20000}, {4, 0x30000}, {3, 0x38000},
-                                         {2, 0x3C000}, {1, 0x3E000}, {0, 0x3F000}, {0, 0x3F800}};
+constexpr ExponentsByTop kExponentsByTop{};
 
 }  // namespace
 
 uint16_t compress_depth(uint32_t z) {
     z = std::min<uint32_t>(z, 0x3FFFF);
-    // The exponent counts the leading ones from bit 17, at most 7 (the low 14 bits shifted in as
-    // ones keep the count defined).
-    const uint32_t e = std::min<uint32_t>(static_cast<uint32_t>(__builtin_clz(~(z << 14))), 7);
-    uint32_t mantissa = ((z - kExponents[e].base) >> kExponents[e].shift) & 0x7FF;
+    const uint32_t e = kExponentsByTop.exponent[z >> ExponentsByTop::kTopShift];
+    const depth_form::Exponent& exponent = depth_form::kExponents[e];
+    uint32_t mantissa = ((z - exponent.base) >> exponent.shift) & 0x7FF;
     return static_cast<uint16_t>((e << 11) | mantissa);
-}
-
-uint32_t decompress_depth(uint16_t z14) {
-    const DepthExponent& e = kExponents[(z14 >> 11) & 7];
-    return ((uint32_t{z14} & 0x7FF) << e.shift) + e.base;
 }
 
 // The power of two above the slope's highest bit (the slope itself, when a power of two, doubles):
@@ -67,7 +70,7 @@ uint32_t primitive_depth_slope(uint32_t dz) {
 // by more than the slope; the largest depth, where nothing was drawn, is no exception.
 DepthResult depth_compare(uint8_t z_mode, uint32_t z_new, uint32_t code_new, uint32_t z_mem, uint32_t code_mem,
                           uint32_t coverage, bool overflow) {
-    const uint32_t code_memory = code_mem + (z_mem < kExponents[3].base ? 1 : 0);
+    const uint32_t code_memory = code_mem + (z_mem < depth_form::kExponents[3].base ? 1 : 0);
     // (At most 16, eight of its units 2^19: the sums below stay within 32 bits.)
     const uint32_t code_max = std::max(code_new, code_memory);
     const uint32_t dz_max = 8u << code_max;

@@ -541,7 +541,31 @@ struct BlenderInputs {
 
 // depth.cpp
 uint16_t compress_depth(uint32_t z18);      // 14-bit floating form: exponent 3, mantissa 11
-uint32_t decompress_depth(uint16_t z14);
+// The stored form's exponent counts the leading ones of the 18-bit depth: each has the mantissa's
+// shift and the depth it starts from.
+namespace depth_form {
+struct Exponent {
+    uint32_t shift;
+    uint32_t base;
+};
+inline constexpr Exponent kExponents[8] = {{6, 0x00000}, {5, 0x20000}, {4, 0x30000}, {3, 0x38000},
+                                           {2, 0x3C000}, {1, 0x3E000}, {0, 0x3F000}, {0, 0x3F800}};
+constexpr uint32_t kStoredForms = 1u << 14;
+constexpr uint32_t expand(uint32_t z14) {
+    const Exponent& e = kExponents[(z14 >> 11) & 7];
+    return ((z14 & 0x7FF) << e.shift) + e.base;
+}
+// Every stored form's depth, worked out once: each depth-tested pixel reads memory's, and a load
+// costs it less than the exponent's shift and base.
+struct Expansions {
+    uint32_t z18[kStoredForms];
+    constexpr Expansions() : z18() {
+        for (uint32_t z14 = 0; z14 < kStoredForms; ++z14) z18[z14] = expand(z14);
+    }
+};
+inline constexpr Expansions kExpansions{};
+}  // namespace depth_form
+inline uint32_t decompress_depth(uint16_t z14) { return depth_form::kExpansions.z18[z14 & (depth_form::kStoredForms - 1)]; }
 // The 4-bit code of a slope: its log2 rounded down, at most 15. Per pixel: a bit scan.
 constexpr uint32_t kMaxDepthSlopeCode = 15;
 inline uint32_t depth_slope_code(uint32_t dz) {

@@ -2028,10 +2028,11 @@ DrawPixels filtering_draw_pixels_for(bool depth, bool lean) {
 // the kinds and cycles the conformance sets draw most (each loop adds to the unit's compile time):
 // measured on one thread (callgrind, bench_rdp_kit category), these spans' samples through the
 // tile's sampler cost, in millions of instructions, unshaded: one cycle bilinear IA16 195 (set 2
-// persp), 4-bit palette 40, RGBA32 24 (set 2 edge); two cycles point 8-bit palette 86, bilinear I4
-// 50, point I4 12 (set 3 persp), bilinear RGBA16 11 (set 2 edge); shaded, two cycles point RGBA16
-// 27, 8-bit palette 25, RGBA32 17; one cycle bilinear IA8 24 (set 2 persp), point IA8 15, point
-// 8-bit palette 7. (Shaded spans' other bilinear kinds have loops made with depth or without: see
+// persp), 4-bit palette 40, RGBA32 24 (set 2 edge), point 8-bit palette 63, bilinear I4 48 (set 3
+// persp); two cycles point 8-bit palette 86, bilinear I4 50, point I4 12 (set 3 persp), bilinear
+// RGBA16 11 (set 2 edge); shaded, two cycles point RGBA16 27, 8-bit palette 25, RGBA32 17; one
+// cycle bilinear IA8 24 (set 2 persp), point IA8 15, point 8-bit palette 7.
+// (Shaded spans' other bilinear kinds have loops made with depth or without: see
 // filtering_draw_pixels_for.)
 constexpr bool depth_loop_made(bool two_cycle, bool shade, SpanTexels t) {
     using enum SpanTexels;
@@ -2039,7 +2040,7 @@ constexpr bool depth_loop_made(bool two_cycle, bool shade, SpanTexels t) {
         return two_cycle ? t == kPointRgba16 || t == kPointPalette8 || t == kPointRgba32
                          : t == kIa8 || t == kPointIa8 || t == kPointPalette8;
     return two_cycle ? t == kPointPalette8 || t == kI4 || t == kPointI4 || t == kRgba16
-                     : t == kIa16 || t == kPalette4 || t == kRgba32;
+                     : t == kIa16 || t == kPalette4 || t == kRgba32 || t == kPointPalette8 || t == kI4;
 }
 // Spans without depth of unshaded primitives (texture rectangles, most of them) and of point-sampled
 // triangles, the same way: their samples through the tile's sampler cost, unshaded, one cycle

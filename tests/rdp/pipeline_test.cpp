@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "kit/rdp/pipeline.h"
 #include "tests/rdp/rdp_reference.h"
 
 namespace rdp_test {
@@ -202,6 +203,19 @@ TEST(RdpDepth, StoredFormatOfPrimitiveDepths) {
         EXPECT_EQ(stored_depth(c.prim_z << 3), uint32_t{c.word} >> 2);
         uint32_t a = kDepth + 2;
         EXPECT_EQ((rig.cp.hidden_rdram()[a >> 3] >> (((a >> 1) & 3) * 2)) & 3, c.hidden);
+    }
+}
+
+// Every 18-bit depth stores as its form (the depths past 18 bits as the farthest); a depth read
+// back from the image is the lowest 18-bit depth of its stored form: every form's depth stores as
+// that form again, and the depth below it as another.
+TEST(RdpDepth, StoredFormsOfDepthsAndTheDepthsReadBack) {
+    for (uint32_t z18 = 0; z18 < (1u << 18) + 4; ++z18)
+        ASSERT_EQ(rdp::compress_depth(z18), stored_depth(std::min<uint32_t>(z18, 0x3FFFF))) << z18;
+    for (uint32_t form = 0; form < (1u << 14); ++form) {
+        const uint32_t z18 = rdp::decompress_depth(static_cast<uint16_t>(form));
+        ASSERT_EQ(stored_depth(z18), form) << z18;
+        if (form > 0) ASSERT_NE(stored_depth(z18 - 1), form) << z18;
     }
 }
 

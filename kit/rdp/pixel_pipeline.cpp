@@ -1563,6 +1563,34 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
         draw_lean_pixels<LeanEquation::kPlanned, false>(s, x0, x1, coverage);
 }
 
+// A memory span's pixel word at `addr` (see draw_memory_pixels), read once for its colour (with
+// `reads_colour`) and its coverage (with `reads_coverage`; else `stored` is left as it is).
+template <class Colour>
+[[gnu::always_inline]] inline void read_memory_pixel(const Colour& mem, uint32_t addr, bool wide, bool reads_coverage,
+                                                     bool reads_colour, uint32_t& stored, Color& colour) {
+    if (wide) {
+        const uint32_t w = mem.load32(addr);
+        if (reads_coverage) stored = coverage32(w);
+        if (reads_colour) colour = memory_color32(w);
+    } else {
+        const uint16_t p = mem.load16(addr);
+        if (reads_coverage) stored = coverage16(p, mem.load_hidden(addr));
+        if (reads_colour) colour = memory_color16(p);
+    }
+}
+// A memory span's pixel written, every colour in 0 .. 255. A 16-bit pixel whose hidden bits, read
+// for its coverage (`stored`), hold the new coverage's low two already has its word alone written
+// (nothing between the read and here writes them).
+template <class Colour>
+[[gnu::always_inline]] inline void write_memory_pixel(const Colour& mem, const ImageState& img, uint32_t addr, bool wide,
+                                                      bool reads_coverage, uint32_t stored, uint32_t new_cvg,
+                                                      int32_t dither, const Color& out) {
+    if (!wide && reads_coverage && ((new_cvg ^ stored) & 3) == 0)
+        mem.store16(addr, color16_word<true>(out, dither, new_cvg));
+    else
+        write_wide_color<true>(mem, img, addr, dither, out, new_cvg);
+}
+
 // A memory span's pixels (see memory_span): each runs its samples, the combiner, coverage times
 // alpha or alpha from coverage, the alpha dither and compare, the depth test, memory's colour and
 // coverage, the blender (or, short of a whole pixel, colour on coverage's write of the coverage
@@ -1632,16 +1660,7 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
         BlenderInputs b;
         b.pixel = k.c;
         if (blends_memory || reads_coverage) {
-            // The pixel's word, read once for its colour and its coverage.
-            if (wide) {
-                const uint32_t w = mem.load32(addr);
-                if (reads_coverage) stored = coverage32(w);
-                if (blends_memory) b.memory = memory_color32(w);
-            } else {
-                const uint16_t p = mem.load16(addr);
-                if (reads_coverage) stored = coverage16(p, mem.load_hidden(addr));
-                if (blends_memory) b.memory = memory_color16(p);
-            }
+            read_memory_pixel(mem, addr, wide, reads_coverage, blends_memory, stored, b.memory);
             if (blends_memory) b.memory.a = memory_alpha(image_read ? stored : 7);
         }
         uint32_t memory_cvg = image_read ? stored : 7;
@@ -1678,13 +1697,8 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_memory_pixels(Stages& s, int32_t x0, int
         else
             out = run_blender_cycle(st, kLast, blend, b, first);
         const int32_t dither = noise_dither ? dither_value(2, x, s.dither_y) : dither_row[x & 3];
-        // Every colour here lies in 0 .. 255: the combiner's clamped, the blender's 8 bits, memory's.
-        // A 16-bit pixel whose hidden bits, read for its coverage, hold the new coverage's low two
-        // already has its word alone written (nothing between the read and here writes them).
-        if (!wide && reads_coverage && ((new_cvg ^ stored) & 3) == 0)
-            mem.store16(addr, color16_word<true>(out, dither, new_cvg));
-        else
-            write_wide_color<true>(mem, img, addr, dither, out, new_cvg);
+        // (Every colour here lies in 0 .. 255: the combiner's clamped, the blender's 8 bits, memory's.)
+        write_memory_pixel(mem, img, addr, wide, reads_coverage, stored, new_cvg, dither, out);
         span_depth.write(zmem, depth);
     }
 }
@@ -1758,25 +1772,13 @@ ZRV_FLATTEN [[gnu::noinline]] bool draw_colour_over_memory(Stages& s, int32_t x0
         const uint32_t addr = first_addr + static_cast<uint32_t>(x - x0) * bytes;
         uint32_t stored = 7;
         Color memory;
-        if (wide) {
-            const uint32_t w = mem.load32(addr);
-            if (reads_coverage) stored = coverage32(w);
-            memory = memory_color32(w);
-        } else {
-            const uint16_t p = mem.load16(addr);
-            if (reads_coverage) stored = coverage16(p, mem.load_hidden(addr));
-            memory = memory_color16(p);
-        }
+        read_memory_pixel(mem, addr, wide, reads_coverage, true, stored, memory);
         const uint32_t new_cvg = coverage_to_store(m.cvg_dest, kFullCoverage, image_read ? stored : 7, stored, true);
         auto blend = [&](int32_t weighed, int32_t memory_channel) { return ((weighed + memory_channel * c.memory_weight) >> 5) & 0xFF; };
         const Color out = c.opaque ? c.p
                                    : Color{blend(c.weighed.r, memory.r), blend(c.weighed.g, memory.g),
                                            blend(c.weighed.b, memory.b), 0};
-        // As draw_memory_pixels writes it (every colour in 0 .. 255).
-        if (!wide && reads_coverage && ((new_cvg ^ stored) & 3) == 0)
-            mem.store16(addr, color16_word<true>(out, c.dither, new_cvg));
-        else
-            write_wide_color<true>(mem, img, addr, c.dither, out, new_cvg);
+        write_memory_pixel(mem, img, addr, wide, reads_coverage, stored, new_cvg, c.dither, out);
     }
     return true;
 }

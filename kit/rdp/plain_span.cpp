@@ -354,7 +354,8 @@ private:
 class PlainBlender {
 public:
     explicit PlainBlender(const RenderState& st)
-        : fixed_p_(st.modes.blend_m1a[0] == 2 ? st.blend : st.fog), cycle_(st), forced_(st.modes.force_blend),
+        : fixed_p_(blender_color_input(st, 0, st.modes.blend_m1a[0], BlenderInputs{}, Color{})), cycle_(st),
+          forced_(st.modes.force_blend),
           p_is_pixel_(st.modes.blend_m1a[0] == 0), passes_opaque_(st.modes.blend_m1b[0] == 0 && st.modes.blend_m2b[0] == 0) {}
     Color run(const Color& c, int32_t alpha_dither, int32_t shade_alpha) const {
         if (!forced_) return fixed_p_;

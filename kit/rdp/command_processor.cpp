@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/rdp/pipeline.h"
+#include "kit/rdp/spin_wait.h"
 
 namespace rdp {
 namespace {
@@ -41,6 +42,26 @@ uint32_t upscaling_flag(unsigned scale) {
     if (scale >= 4) return kUpscaling4x;
     if (scale >= 2) return kUpscaling2x;
     return 0;
+}
+
+// Whether this thread's last wait for the worker that had to sleep ended within a watch. A thread
+// waiting for small drawings one after another watches for the next; one waiting for whole frames
+// sleeps at once, rather than take a watch's time from the threads drawing its frame.
+thread_local bool waits_short = true;
+
+// Waits until `done`, which its writer raises under `mutex` and then notifies `cv`, reaches `value`.
+// A drawing watched for is seen as soon as it is done, and the worker finds nobody asleep to wake;
+// only while the drawing leaves a core free (`core_free`): else the watch takes the core of a
+// thread drawing what it waits for.
+void wait_until_done(Mutex& mutex, CondVar& cv, const std::atomic<uint64_t>& done, uint64_t value, bool core_free) {
+    auto reached = [&] { return done.load(std::memory_order_acquire) >= value; };
+    if (reached() || (core_free && waits_short && spin_until(reached))) return;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, reached);
+    }
+    waits_short = std::chrono::steady_clock::now() - start < kSpinWatch;
 }
 
 }  // namespace
@@ -129,9 +150,7 @@ void CommandProcessor::wait_for_upscaled(uint64_t value) {
         std::lock_guard lock(ring_mutex_);
         value = std::min(value, timeline_signalled_);
     }
-    if (upscaled_done_.load(std::memory_order_acquire) >= value) return;
-    std::unique_lock lock(timeline_mutex_);
-    timeline_cv_.wait(lock, [&] { return upscaled_done_.load(std::memory_order_acquire) >= value; });
+    wait_until_done(timeline_mutex_, timeline_cv_, upscaled_done_, value, pool_->size() < default_thread_count());
 }
 
 void CommandProcessor::enqueue_command(unsigned num_words, const uint32_t* words) {
@@ -170,9 +189,7 @@ void CommandProcessor::wait_for_timeline(uint64_t value) {
         std::lock_guard lock(ring_mutex_);
         value = std::min(value, timeline_signalled_);
     }
-    if (timeline_done_.load(std::memory_order_acquire) >= value) return;
-    std::unique_lock lock(timeline_mutex_);
-    timeline_cv_.wait(lock, [&] { return timeline_done_.load(std::memory_order_acquire) >= value; });
+    wait_until_done(timeline_mutex_, timeline_cv_, timeline_done_, value, pool_->size() < default_thread_count());
 }
 
 void CommandProcessor::set_vi_register(unsigned index, uint32_t value) {
@@ -237,6 +254,15 @@ void set_worker_start_hook(void (*hook)()) { worker_start_hook.store(hook); }
 void CommandProcessor::worker_loop() {
     if (void (*hook)() = worker_start_hook.load()) hook();
     std::vector<uint32_t> words;
+    // `value` drawn (and upscaled, if `upscaled_too`), and its waiters woken.
+    auto publish_done = [this](uint64_t value, bool upscaled_too) {
+        {
+            std::lock_guard lock(timeline_mutex_);
+            timeline_done_.store(value, std::memory_order_release);
+            if (upscaled_too) upscaled_done_.store(value, std::memory_order_release);
+        }
+        timeline_cv_.notify_all();
+    };
     for (;;) {
         {
             std::unique_lock lock(ring_mutex_);
@@ -259,18 +285,13 @@ void CommandProcessor::worker_loop() {
                 uint64_t value = (uint64_t{words[i]} << 32) | words[i + 1];
                 i += 2;
                 renderer_->flush();
-                {
-                    std::lock_guard lock(timeline_mutex_);
-                    timeline_done_.store(value, std::memory_order_release);
+                // Only now the upscaled pass: the game's frame does not wait for it. Without one the
+                // point is reached on both timelines at once, and a waiter woken once.
+                publish_done(value, !upscaler_);
+                if (upscaler_) {
+                    upscaler_->run_pending();
+                    publish_done(value, true);
                 }
-                timeline_cv_.notify_all();
-                // Only now the upscaled pass: the game's frame does not wait for it.
-                if (upscaler_) upscaler_->run_pending();
-                {
-                    std::lock_guard lock(timeline_mutex_);
-                    upscaled_done_.store(value, std::memory_order_release);
-                }
-                timeline_cv_.notify_all();
             } else {
                 renderer_->command(&words[i], header);
                 i += header;

@@ -12,34 +12,17 @@
 // itself. A helper that watched the list come takes its jobs without the lock. When the runs come
 // further apart than the watch, helpers sleep at once: watching would only take the time from other
 // work on the machine.
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "kit/rdp/pipeline.h"
+#include "kit/rdp/spin_wait.h"
 #include "kit/rdp/thread_sync.h"
 
 namespace rdp {
 namespace {
-
-// How long a thread watches before it sleeps.
-constexpr auto kPoolSpin = std::chrono::microseconds(200);
-
-// Spins until `ready` holds or the watch is over; whether it holds.
-template <class Ready>
-bool spin_until(Ready ready) {
-    const auto end = std::chrono::steady_clock::now() + kPoolSpin;
-    for (;;) {
-        for (int i = 0; i < 64; ++i) {
-            if (ready()) return true;
-            _mm_pause();
-        }
-        if (std::chrono::steady_clock::now() >= end) return ready();
-    }
-}
 
 // A ticket: the run's generation, its job count and the next job to claim, in one word, so that a
 // helper reads the three as one (a run holds at most kMaxRunJobs jobs; run() splits longer lists).
@@ -109,7 +92,7 @@ struct TilePool::Shared {
     // Posts a run and wakes the helpers it needs; `caller_takes` whether the caller takes a job
     // itself now (a run of few jobs then wakes fewer helpers). The caller holds run_mutex.
     uint32_t post(const std::function<void(unsigned)>& fn, unsigned count, bool caller_takes) {
-        const bool close = std::chrono::steady_clock::now() - last_end < kPoolSpin;
+        const bool close = std::chrono::steady_clock::now() - last_end < kSpinWatch;
         runs_close.store(close || follow_up.exchange(false, std::memory_order_relaxed), std::memory_order_relaxed);
         uint32_t gen;
         unsigned wake;

@@ -102,7 +102,13 @@ struct RdramView {
     uint32_t fill_blocks(uint32_t a, uint32_t count, uint64_t block, uint8_t hidden_bits) const {
         const uint32_t inside = a < size ? (size - a) / 8 : 0;
         if (count > inside) count = inside;
-        for (uint32_t i = 0; i < count; ++i) std::memcpy(base + a + i * 8, &block, 8);
+        // Four blocks a store pair where it can: a fill clears whole lines, and each block alone
+        // costs a loop's step.
+        uint8_t* p = base + a;
+        uint8_t* const end = p + size_t{count} * 8;
+        const uint64_t four[4] = {block, block, block, block};
+        for (; end - p >= 32; p += 32) std::memcpy(p, four, 32);
+        for (; p < end; p += 8) std::memcpy(p, &block, 8);
         const uint32_t first = a >> 3;
         if (first < hidden_size) std::memset(hidden + first, hidden_bits, std::min(count, hidden_size - first));
         return count;

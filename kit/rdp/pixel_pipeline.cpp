@@ -1172,12 +1172,14 @@ struct SpanStages {
         shade_alpha = shade.a;
         return mix_by(shade);
     }
-    // Whether the span's loops are made for a mix of constants by texel 0: one-cycle textured, unshaded
-    // spans without depth of the texels the menus sample (each loop made adds to the unit's compile time).
+    // Whether the span's loops are made for a mix of constants by texel 0: textured, unshaded spans
+    // without depth of the texels the menus sample, in one cycle blended over memory and in two
+    // comparing the next pixel's alpha (each loop made adds to the unit's compile time).
     static constexpr bool texel_mix_made() {
-        return !TwoCycle && Textured && !Shade && !Depth &&
-               (Texels == SpanTexels::kAny || Texels == SpanTexels::kPalette8 || Texels == SpanTexels::kIa8 ||
-                Texels == SpanTexels::kPointIa8);
+        if (!Textured || Shade || Depth) return false;
+        if (TwoCycle) return Texels == SpanTexels::kAny || Texels == SpanTexels::kIa16 || Texels == SpanTexels::kIa8;
+        return Texels == SpanTexels::kAny || Texels == SpanTexels::kPalette8 || Texels == SpanTexels::kIa8 ||
+               Texels == SpanTexels::kPointIa8;
     }
     // The cycle's mix of constants by `factor` (see ShadeMixTerms), the shade or texel 0.
     Color mix_by(const Color& factor) const {
@@ -1851,7 +1853,7 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
             if (equation == LeanEquation::kLodBlend)
                 return draw_memory_pixels<Kind, LeanEquation::kLodBlend, false>(s, x0, x1, coverage, mem, zmem, first,
                                                                                  depth_apart);
-        if constexpr (Stages::texel_mix_made() && Kind == MemoryBlend::kOverMemory)
+        if constexpr (Stages::texel_mix_made() && !Stages::kTwoCycle && Kind == MemoryBlend::kOverMemory)
             if (equation == LeanEquation::kTexelMix)
                 return draw_memory_pixels<Kind, LeanEquation::kTexelMix, false>(s, x0, x1, coverage, mem, zmem, first,
                                                                                  depth_apart);
@@ -1883,6 +1885,10 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
             if (equation == LeanEquation::kProduct)
                 return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kProduct, CompareNext>(
                     s, x0, x1, coverage, mem, zmem, first, depth_apart);
+        if constexpr (Stages::texel_mix_made() && Stages::kTwoCycle && CompareNext)
+            if (equation == LeanEquation::kTexelMix)
+                return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kTexelMix, true>(s, x0, x1, coverage, mem, zmem,
+                                                                                             first, depth_apart);
         draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kPlanned, CompareNext>(s, x0, x1, coverage, mem, zmem, first,
                                                                                    depth_apart);
     };

@@ -663,17 +663,20 @@ TEST(RdpPixelLoops, TexelSpansLeaveTheBytesOfTheGeneralLoop) {
 // Textured rectangles whose combiner mixes constants by texel 0 ((prim - env) x texel 0 + env and
 // its kin), blended by force over random memory, by the memory loop made for the mix: by texel 0 and
 // by its alpha, alpha as texel alpha times a constant (A and C swapped) or mixed alike, colour of
-// constants alone, sums past 255 and below zero; by the texels the loop is made for (point and
-// bilinear IA8, bilinear CI8, point IA16 through the tile's sampler), dithers and the alpha compare.
+// constants alone, sums past 255 and below zero; by the texels the loops are made for (point and
+// bilinear IA8, bilinear CI8 and IA16, point IA16 through the tile's sampler), dithers, the alpha
+// compare, and two cycles comparing the next pixel's alpha.
 // They leave the bytes, hidden bits included, that the general loop leaves.
 TEST(RdpPixelLoops, TexelMixSpansLeaveTheBytesOfTheGeneralLoop) {
     struct Texels {
         uint32_t fmt, size;
         bool bilinear;
     };
-    const Texels texels[] = {{kTexIa, kBits8, false}, {kTexIa, kBits8, true}, {kTexCi, kBits8, true}, {kTexIa, kBits16, false}};
+    const Texels texels[] = {{kTexIa, kBits8, false}, {kTexIa, kBits8, true}, {kTexCi, kBits8, true}, {kTexIa, kBits16, false},
+                             {kTexIa, kBits16, true}};
     const Cycle tint{3, 5, 1, 5, 1, 7, 3, 7}, primitive_by_texel_alpha{15, 15, 31, 3, 1, 7, 3, 7};
     const Cycle by_texel_alpha{5, 3, 8, 3, 3, 5, 1, 5}, past_255{6, 5, 1, 6, 6, 5, 1, 6}, below_zero{3, 5, 1, 7, 3, 5, 1, 7};
+    const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0};
     constexpr uint32_t kTexels = 0x200000;
     for (uint32_t size : {kSize16, kSize32}) {
         SCOPED_TRACE(size);
@@ -690,9 +693,14 @@ TEST(RdpPixelLoops, TexelMixSpansLeaveTheBytesOfTheGeneralLoop) {
                 Modes m;
                 m.bilinear = t.bilinear, m.tlut = t.fmt == kTexCi, m.force_blend = true;
                 m.rgb_dither = k % 3 == 1 ? 0 : 3, m.alpha_dither = k % 3 == 1 ? 1 : 3, m.alpha_compare = k % 3 == 2;
-                m.m1a[0] = 0, m.m1b[0] = 0, m.m2a[0] = 1, m.m2b[0] = 0;  // over memory by the pixel's alpha
+                // Every fourth in two cycles comparing the next pixel's alpha, the first blender cycle passing the pixel.
+                m.cycle = k % 4 == 3 ? 1 : 0;
+                m.alpha_compare |= m.cycle == 1;
+                const int last = static_cast<int>(m.cycle);
+                m.m1a[last] = 0, m.m1b[last] = 0, m.m2a[last] = 1, m.m2b[last] = 0;  // over memory by the pixel's alpha
+                if (m.cycle == 1) m.m1a[0] = 0, m.m1b[0] = 3, m.m2a[0] = 0, m.m2b[0] = 2;
                 list.push_back(set_other_modes(m));
-                list.push_back(set_combine(c, c));
+                list.push_back(set_combine(c, m.cycle ? pass : c));
                 TexRect r;
                 r.xh = ((k * 13) % 100) << 2, r.yh = ((k * 7) % 90) << 2;
                 r.xl = r.xh + ((20 + k % 37) << 2) + 2, r.yl = r.yh + ((6 + k % 23) << 2) + 1;

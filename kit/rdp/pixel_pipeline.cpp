@@ -211,8 +211,8 @@ enum class MemoryBlend : uint8_t { kAny, kCoverageWeighed, kOverMemory, kOpaque 
 // instructions), for memory spans only (no lean span of the sets draws one); or (kLodBlend) two-cycle
 // mode's blend of a pixel's two mip levels (see LodBlendTerms), for spans whose tiles the LOD picks;
 // or (kShadeMix) a mix of the state's constants by the shade (see ShadeMixTerms), for untextured
-// shaded spans.
-enum class LeanEquation : uint8_t { kPlanned, kProduct, kWithConstant, kLodBlend, kShadeMix };
+// shaded spans; or (kTexelMix) the same mix by texel 0, for textured spans.
+enum class LeanEquation : uint8_t { kPlanned, kProduct, kWithConstant, kLodBlend, kShadeMix, kTexelMix };
 
 // A combiner cycle that works out V x F in every channel, rounded: (A - B) x C + D with B and D zero
 // (A and C the two), or with A and B one input (D and one, 256). V is texel 0 in a textured span,
@@ -259,7 +259,9 @@ struct LodBlendTerms {
 // shade's alpha; in two-cycle mode the cycle equation_cycle finds. Untextured
 // shaded surfaces draw so (most of set 1's shaded category). The sum is the planned cycle's own,
 // clamped: the constants may lie anywhere in the inputs' 9 bits. (The first cycle's sum, wrapped to
-// 9 bits and clamped by the second, comes to the one cycle's clamp of it.)
+// 9 bits and clamped by the second, comes to the one cycle's clamp of it.) The same terms mix by
+// texel 0 where C reads it rather than the shade (kTexelMix: the menus' tinted texts and icons).
+// Alpha's C may also be a constant, the channel a constant then (its difference zero).
 struct ShadeMixTerms {
     bool colour_by_shade_alpha = false;  // the colour channels' C is the shade's alpha
     Color difference;                    // A - B
@@ -548,20 +550,30 @@ const CombinerPlan* equation_cycle(const RenderState& st, const SpanSetup& setup
     return &folded;
 }
 
-// Whether a lean or memory span's cycle `p` (see equation_cycle) mixes constants by the shade (see
-// ShadeMixTerms), and the mix's terms.
-bool shade_mix_terms(const CombinerInputs& in, const CombinerPlan& p, ShadeMixTerms& t) {
-    const int32_t* shade[4] = {&in.shade.r, &in.shade.g, &in.shade.b, &in.shade.a};
+// Whether a lean or memory span's cycle `p` (see equation_cycle) mixes constants by `factor` (see
+// ShadeMixTerms), the shade or texel 0, and the mix's terms. A channel whose A is the factor and B
+// zero mixes by it as well, A and C swapped ((F - 0) x K = (K - 0) x F: the menus' texel alpha times
+// the primitive's); one of constants alone is its constant sum (difference zero).
+bool shade_mix_terms(const CombinerInputs& in, const CombinerPlan& p, const Color& factor, ShadeMixTerms& t) {
+    const int32_t* by[4] = {&factor.r, &factor.g, &factor.b, &factor.a};
     // Term k (A, B, C, D) of channel i (alpha the fourth).
     auto term = [](const CombinerPlan& p, int i, int k) { return i < 3 ? p.rgb[k][i] : p.alpha[k]; };
-    const bool by_alpha = p.rgb[2][0] == shade[3];
+    const bool by_alpha = p.rgb[2][0] == by[3];
     int32_t difference[4], offset[4];
     for (int i = 0; i < 4; ++i) {
-        if (term(p, i, 2) != shade[i < 3 && !by_alpha ? i : 3]) return false;
-        const int32_t *a = term(p, i, 0), *b = term(p, i, 1), *d = term(p, i, 3);
+        const int32_t* f = by[i < 3 && !by_alpha ? i : 3];
+        const int32_t *a = term(p, i, 0), *b = term(p, i, 1), *c = term(p, i, 2), *d = term(p, i, 3);
+        if (c != f && a == f && !pixel_input(in, b) && *b == 0) std::swap(a, c);
         if (pixel_input(in, a) || pixel_input(in, b) || pixel_input(in, d)) return false;
-        difference[i] = *a - *b;
-        offset[i] = *d;
+        if (c == f) {
+            difference[i] = *a - *b;
+            offset[i] = *d;
+        } else if (!pixel_input(in, c)) {
+            difference[i] = 0;
+            offset[i] = combine_channel(*a, *b, *c, *d);
+        } else {
+            return false;
+        }
     }
     t.colour_by_shade_alpha = by_alpha;
     t.difference = Color{difference[0], difference[1], difference[2], difference[3]};
@@ -639,7 +651,9 @@ LeanEquation lean_equation(const RenderState& st, SpanSetup& setup) {
     const LeanEquation product = product_equation(setup.in, *cycle, setup.product);
     if (product != LeanEquation::kPlanned) return product;
     // (A product of the shade and a constant is a mix too, the cheaper way.)
-    return shade_mix_terms(setup.in, *cycle, setup.shade_mix) ? LeanEquation::kShadeMix : LeanEquation::kPlanned;
+    if (shade_mix_terms(setup.in, *cycle, setup.in.shade, setup.shade_mix)) return LeanEquation::kShadeMix;
+    return shade_mix_terms(setup.in, *cycle, setup.in.texel0, setup.shade_mix) ? LeanEquation::kTexelMix
+                                                                                : LeanEquation::kPlanned;
 }
 
 // Whether a two-cycle state draws each pixel as one-cycle mode would draw it by its first combiner
@@ -1066,6 +1080,9 @@ struct SpanStages {
         // A mix by the shade where the span's loops are made for it (see shade_mix_made).
         if (setup.lean_equation == LeanEquation::kShadeMix)
             return shade_mix_made() ? LeanEquation::kShadeMix : LeanEquation::kPlanned;
+        // A mix by texel 0 where the span's loops are made for it (see texel_mix_made).
+        if (setup.lean_equation == LeanEquation::kTexelMix)
+            return texel_mix_made() ? LeanEquation::kTexelMix : LeanEquation::kPlanned;
         const bool reads_texel = setup.product.v == ProductInput::kTexel0;
         return Textured != reads_texel ? LeanEquation::kPlanned : setup.lean_equation;
     }
@@ -1153,13 +1170,26 @@ struct SpanStages {
     Color shade_mix(const int64_t* pv, int qx, int qy, int32_t& shade_alpha) const {
         const Color shade = shade_at(pv, qx, qy);
         shade_alpha = shade.a;
+        return mix_by(shade);
+    }
+    // Whether the span's loops are made for a mix of constants by texel 0: textured, unshaded spans
+    // without depth of the texels the menus sample, in one cycle blended over memory and in two
+    // comparing the next pixel's alpha (each loop made adds to the unit's compile time).
+    static constexpr bool texel_mix_made() {
+        if (!Textured || Shade || Depth) return false;
+        if (TwoCycle) return Texels == SpanTexels::kAny || Texels == SpanTexels::kIa16 || Texels == SpanTexels::kIa8;
+        return Texels == SpanTexels::kAny || Texels == SpanTexels::kPalette8 || Texels == SpanTexels::kIa8 ||
+               Texels == SpanTexels::kPointIa8;
+    }
+    // The cycle's mix of constants by `factor` (see ShadeMixTerms), the shade or texel 0.
+    Color mix_by(const Color& factor) const {
         const ShadeMixTerms& t = setup.shade_mix;
-        const Color f = t.colour_by_shade_alpha ? Color{shade.a, shade.a, shade.a, shade.a} : shade;
-        auto mix = [](int32_t difference, int32_t factor, int32_t rounded_offset) {
-            return combiner_clamp((difference * factor + rounded_offset) >> 8);
+        const Color f = t.colour_by_shade_alpha ? Color{factor.a, factor.a, factor.a, factor.a} : factor;
+        auto mix = [](int32_t difference, int32_t by, int32_t rounded_offset) {
+            return combiner_clamp((difference * by + rounded_offset) >> 8);
         };
         return Color{mix(t.difference.r, f.r, t.rounded_offset.r), mix(t.difference.g, f.g, t.rounded_offset.g),
-                     mix(t.difference.b, f.b, t.rounded_offset.b), mix(t.difference.a, shade.a, t.rounded_offset.a)};
+                     mix(t.difference.b, f.b, t.rounded_offset.b), mix(t.difference.a, factor.a, t.rounded_offset.a)};
     }
 
     // The combiner's colour by `Equation` (see LeanEquation); sets `shade_alpha`, the pixel's shade alpha.
@@ -1179,6 +1209,13 @@ struct SpanStages {
             return k;
         } else if constexpr (Equation == LeanEquation::kShadeMix) {
             Combined k{shade_mix(pv, qx, qy, shade_alpha)};
+            k.compare_a = k.c.a;
+            return k;
+        } else if constexpr (Equation == LeanEquation::kTexelMix) {
+            Color shade, texel;
+            own_inputs(x, pv, pt, qx, qy, shade, texel);
+            shade_alpha = shade.a;
+            Combined k{mix_by(texel)};
             k.compare_a = k.c.a;
             return k;
         } else {
@@ -1816,6 +1853,10 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
             if (equation == LeanEquation::kLodBlend)
                 return draw_memory_pixels<Kind, LeanEquation::kLodBlend, false>(s, x0, x1, coverage, mem, zmem, first,
                                                                                  depth_apart);
+        if constexpr (Stages::texel_mix_made() && !Stages::kTwoCycle && Kind == MemoryBlend::kOverMemory)
+            if (equation == LeanEquation::kTexelMix)
+                return draw_memory_pixels<Kind, LeanEquation::kTexelMix, false>(s, x0, x1, coverage, mem, zmem, first,
+                                                                                 depth_apart);
         if (equation == LeanEquation::kProduct)
             draw_memory_pixels<Kind, LeanEquation::kProduct, false>(s, x0, x1, coverage, mem, zmem, first, depth_apart);
         else if (Stages::kTextured && equation == LeanEquation::kWithConstant)
@@ -1844,6 +1885,10 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
             if (equation == LeanEquation::kProduct)
                 return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kProduct, CompareNext>(
                     s, x0, x1, coverage, mem, zmem, first, depth_apart);
+        if constexpr (Stages::texel_mix_made() && Stages::kTwoCycle && CompareNext)
+            if (equation == LeanEquation::kTexelMix)
+                return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kTexelMix, true>(s, x0, x1, coverage, mem, zmem,
+                                                                                             first, depth_apart);
         draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kPlanned, CompareNext>(s, x0, x1, coverage, mem, zmem, first,
                                                                                    depth_apart);
     };

@@ -660,6 +660,67 @@ TEST(RdpPixelLoops, TexelSpansLeaveTheBytesOfTheGeneralLoop) {
     }
 }
 
+// Textured rectangles whose combiner mixes constants by texel 0 ((prim - env) x texel 0 + env and
+// its kin), blended by force over random memory, by the memory loop made for the mix: by texel 0 and
+// by its alpha, alpha as texel alpha times a constant (A and C swapped) or mixed alike, colour of
+// constants alone, sums past 255 and below zero; by the texels the loops are made for (point and
+// bilinear IA8, bilinear CI8 and IA16, point IA16 through the tile's sampler), dithers, the alpha
+// compare, and two cycles comparing the next pixel's alpha.
+// They leave the bytes, hidden bits included, that the general loop leaves.
+TEST(RdpPixelLoops, TexelMixSpansLeaveTheBytesOfTheGeneralLoop) {
+    struct Texels {
+        uint32_t fmt, size;
+        bool bilinear;
+    };
+    const Texels texels[] = {{kTexIa, kBits8, false}, {kTexIa, kBits8, true}, {kTexCi, kBits8, true}, {kTexIa, kBits16, false},
+                             {kTexIa, kBits16, true}};
+    const Cycle tint{3, 5, 1, 5, 1, 7, 3, 7}, primitive_by_texel_alpha{15, 15, 31, 3, 1, 7, 3, 7};
+    const Cycle by_texel_alpha{5, 3, 8, 3, 3, 5, 1, 5}, past_255{6, 5, 1, 6, 6, 5, 1, 6}, below_zero{3, 5, 1, 7, 3, 5, 1, 7};
+    const Cycle pass{15, 15, 31, 0, 7, 7, 7, 0};
+    constexpr uint32_t kTexels = 0x200000;
+    for (uint32_t size : {kSize16, kSize32}) {
+        SCOPED_TRACE(size);
+        CommandList list = {set_color_image(size, 160, 0x100000), set_scissor(0, 0, 160 << 2, 120 << 2),
+                            set_prim_color(0x3060D07Cu), set_env_color(0xD0A020C0u), set_blend_color(0x20406060u)};
+        load_whole_tmem(list, kTexels);
+        uint32_t k = 0;
+        for (const Texels& t : texels)
+            for (const Cycle& c : {tint, primitive_by_texel_alpha, by_texel_alpha, past_255, below_zero}) {
+                TileSetup tile;
+                tile.fmt = t.fmt, tile.size = t.size, tile.line = 8, tile.mask_s = tile.mask_t = 5;
+                list.push_back(set_tile(tile));
+                list.push_back(set_tile_size(0, 0, 0, 31 << 2, 31 << 2));
+                Modes m;
+                m.bilinear = t.bilinear, m.tlut = t.fmt == kTexCi, m.force_blend = true;
+                m.rgb_dither = k % 3 == 1 ? 0 : 3, m.alpha_dither = k % 3 == 1 ? 1 : 3, m.alpha_compare = k % 3 == 2;
+                // Every fourth in two cycles comparing the next pixel's alpha, the first blender cycle passing the pixel.
+                m.cycle = k % 4 == 3 ? 1 : 0;
+                m.alpha_compare |= m.cycle == 1;
+                const int last = static_cast<int>(m.cycle);
+                m.m1a[last] = 0, m.m1b[last] = 0, m.m2a[last] = 1, m.m2b[last] = 0;  // over memory by the pixel's alpha
+                if (m.cycle == 1) m.m1a[0] = 0, m.m1b[0] = 3, m.m2a[0] = 0, m.m2b[0] = 2;
+                list.push_back(set_other_modes(m));
+                list.push_back(set_combine(c, m.cycle ? pass : c));
+                TexRect r;
+                r.xh = ((k * 13) % 100) << 2, r.yh = ((k * 7) % 90) << 2;
+                r.xl = r.xh + ((20 + k % 37) << 2) + 2, r.yl = r.yh + ((6 + k % 23) << 2) + 1;
+                r.s = static_cast<int32_t>(k * 11) << 5, r.t = static_cast<int32_t>(k * 3) << 4;
+                r.dsdx = k % 2 ? 1 << 10 : 3 << 8, r.dtdy = 5 << 8;
+                list.push_back(texture_rect(r));
+                ++k;
+            }
+        list.push_back(sync_full());
+        auto random_memory = [](Rig& rig) {
+            std::mt19937 rng(78);
+            for (uint32_t a = 0x100000; a < 0x100000 + 160 * 120 * 4; a += 2) rig.put16(a, static_cast<uint16_t>(rng()));
+            for (uint32_t a = 0; a < 4096; a += 2) rig.put16(kTexels + a, static_cast<uint16_t>(rng()));
+        };
+        const auto kit = drawn_bytes(list, false, random_memory), general = drawn_bytes(list, true, random_memory);
+        EXPECT_TRUE(kit.first == general.first);
+        EXPECT_TRUE(kit.second == general.second);
+    }
+}
+
 TEST(RdpTilePool, WritesTheSameBytesAsOneThread) {
     const CommandList lists[] = {mixed_list(1),
                                  mixed_list(2),

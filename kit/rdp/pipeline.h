@@ -484,7 +484,9 @@ public:
     // The primitive's spans lie on lines y0 ..= y1, within pixels [x0, x1): where their memory spans'
     // colour and depth bytes lie inside the memory there, each such span is drawn without a check of
     // its own (a small triangle's spans are a few pixels each).
-    void hold(int32_t y0, int32_t y1, int32_t x0, int32_t x1);
+    void hold(int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
+        if (memory_) hold_memory(y0, y1, x0, x1);
+    }
     // The same, inline for a small triangle's spans: they are many, and most go straight to the
     // pixels' loop, a span too short to hold a run worth splitting off among them.
     void draw_inline(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) {
@@ -505,6 +507,8 @@ private:
     Span span_;  // the shared part set, the rest that of the last span drawn
     DrawPixels draw_ = nullptr;
     bool split_runs_ = false;  // long runs of whole pixels are drawn apart, plainly
+    bool memory_ = false;      // the spans go to a memory loop (see hold)
+    void hold_memory(int32_t y0, int32_t y1, int32_t x0, int32_t x1);
     // A span narrower than this goes to draw_ whole: none in fill or copy mode, every one where
     // runs are not split.
     int32_t straight_below_ = 0;

@@ -2293,6 +2293,7 @@ PrimitiveSpans::PrimitiveSpans(const RdramView& mem, const RenderState& st, cons
     draw_ = plan.draw;
     split_runs_ = plan.split_runs;
     straight_below_ = !draw_ ? 0 : split_runs_ ? kLeastPlainRun : INT32_MAX;
+    memory_ = draw_ && span_.setup->memory;
 }
 
 void PrimitiveSpans::draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) {
@@ -2304,9 +2305,7 @@ void PrimitiveSpans::draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const
     draw_planned_span(span_, draw_, split_runs_);
 }
 
-void PrimitiveSpans::hold(int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
-    span_.held_y1 = span_.held_y0 - 1;
-    if (!draw_ || !span_.setup || !span_.setup->memory) return;
+void PrimitiveSpans::hold_memory(int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
     const RenderState& st = *span_.st;
     const ImageState& img = st.color;
     uint32_t first = 0, end = 0;

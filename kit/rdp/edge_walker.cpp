@@ -597,6 +597,7 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
     // Each line sets all of the coverage it reads: it is made once, not cleared for every line.
     LineCoverage cov;
     PrimitiveSpans spans(mem, st, attrs);
+    if (cycles) spans.hold(s_first >> 2, (s_end - 1) >> 2, pixel32(clip_left >> 16), pixel32((clip_right + 0xFFFF) >> 16));
     // The edges stepped a quarter of their slopes a sub-scanline (exact: the slopes' lowest three
     // bits are dropped).
     // The edges themselves are read by fill mode's spans, by an 8-bit image's lines (see ByteLine) and

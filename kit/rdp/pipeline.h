@@ -467,6 +467,9 @@ struct Span {
     const TileSampler* sampler = nullptr;
     bool offsets_quotients = false;
     uint8_t dither_shift = 0;
+    // Lines held_y0 ..= held_y1, pixels [held_x0, held_x1), where the primitive's colour bytes and
+    // depth bytes lie inside the memory and apart (see PrimitiveSpans::hold): none unless held.
+    int32_t held_y0 = 0, held_y1 = -1, held_x0 = 0, held_x1 = 0;
     int32_t y = 0, x0 = 0, x1 = 0;
     int64_t dx16 = 0;  // the attributes' starts lie this far (s15.16 pixels) left of x0
     const LineCoverage* coverage = nullptr;
@@ -478,6 +481,12 @@ class PrimitiveSpans {
 public:
     PrimitiveSpans(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs);
     void draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage);
+    // The primitive's spans lie on lines y0 ..= y1, within pixels [x0, x1): where their memory spans'
+    // colour and depth bytes lie inside the memory there, each such span is drawn without a check of
+    // its own (a small triangle's spans are a few pixels each).
+    void hold(int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
+        if (memory_) hold_memory(y0, y1, x0, x1);
+    }
     // The same, inline for a small triangle's spans: they are many, and most go straight to the
     // pixels' loop, a span too short to hold a run worth splitting off among them.
     void draw_inline(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) {
@@ -498,6 +507,8 @@ private:
     Span span_;  // the shared part set, the rest that of the last span drawn
     DrawPixels draw_ = nullptr;
     bool split_runs_ = false;  // long runs of whole pixels are drawn apart, plainly
+    bool memory_ = false;      // the spans go to a memory loop (see hold)
+    void hold_memory(int32_t y0, int32_t y1, int32_t x0, int32_t x1);
     // A span narrower than this goes to draw_ whole: none in fill or copy mode, every one where
     // runs are not split.
     int32_t straight_below_ = 0;

@@ -853,21 +853,32 @@ uint32_t pixel_bytes(const ImageState& img) {
     static constexpr uint8_t kBytes[4] = {1, 1, 2, 4};  // by PixelSize, a two-bit field
     return kBytes[img.size & 3];
 }
-// Whether pixels [x0, x1) of line y, x0 < x1, have addresses that step along it (see
-// line_addresses_step) and bytes [first, end) that do not wrap round and lie in `mem`; sets
-// `first` and `end`. Worked once in 64 bits, where a clamped address (see pixel_address) lies past
-// 32: every span of a memory loop asks, and the two addresses clamped took a few dozen instructions.
-bool span_bytes_inside(const RdramView& mem, const ImageState& img, int32_t y, int32_t x0, int32_t x1, uint32_t& first,
-                       uint32_t& end) {
-    if ((y | x0) < 0 || x0 >= x1) return false;
-    const uint64_t bytes = pixel_bytes(img);
-    const uint64_t base = img.size == kSize32 ? img.addr & ~3u : img.size == kSize16 ? img.addr & ~1u : img.addr;
-    const uint64_t first64 = base + (static_cast<uint64_t>(y) * img.width + static_cast<uint64_t>(x0)) * bytes;
-    const uint64_t end64 = first64 + static_cast<uint64_t>(x1 - x0) * bytes;
+// Whether pixels [x0, x1) of lines y0 ..= y1 of an image whose first pixel lies at `base`, `width`
+// pixels of `bytes` a line, have bytes inside `mem` that do not wrap round: from the first line's
+// first pixel to the last line's end, which holds every line's own. Sets them, [first, end). Worked
+// in 64 bits, where a clamped address (see pixel_address) lies past 32.
+[[gnu::always_inline]] inline bool block_bytes_inside(const RdramView& mem, uint64_t base, uint32_t width, uint64_t bytes,
+                                                      int32_t y0, int32_t y1, int32_t x0, int32_t x1, uint32_t& first,
+                                                      uint32_t& end) {
+    if ((y0 | x0) < 0 || x0 >= x1 || y0 > y1) return false;
+    const uint64_t first64 = base + (static_cast<uint64_t>(y0) * width + static_cast<uint64_t>(x0)) * bytes;
+    const uint64_t end64 = base + (static_cast<uint64_t>(y1) * width + static_cast<uint64_t>(x1)) * bytes;
     if (end64 > 0xFFFFFFFFu) return false;
     first = static_cast<uint32_t>(first64);
     end = static_cast<uint32_t>(end64);
     return mem.holds(first, end);
+}
+// The colour image's first pixel, its address aligned to the pixel's size.
+uint32_t image_base(const ImageState& img) {
+    return img.size == kSize32 ? img.addr & ~3u : img.size == kSize16 ? img.addr & ~1u : img.addr;
+}
+// Whether pixels [x0, x1) of line y, x0 < x1, have addresses that step along it (see
+// line_addresses_step) and bytes [first, end) that do not wrap round and lie in `mem`; sets
+// `first` and `end`. (Inline: every span of a memory loop asks, and the two addresses clamped took a
+// few dozen instructions.)
+[[gnu::always_inline]] inline bool span_bytes_inside(const RdramView& mem, const ImageState& img, int32_t y, int32_t x0,
+                                                     int32_t x1, uint32_t& first, uint32_t& end) {
+    return block_bytes_inside(mem, image_base(img), img.width, pixel_bytes(img), y, y, x0, x1, first, end);
 }
 
 // The stages a pixel of a span runs in one- or two-cycle mode, a function each, made for what the
@@ -1073,7 +1084,8 @@ struct SpanStages {
     // The equation a lean or memory span's loop works out here: a product reading texel 0 without
     // texture coordinates (sampled once for the span) is left to the plans where the span's pixels
     // sample no texel, so that products of the shade and constants need no clamp.
-    LeanEquation equation() const {
+    LeanEquation equation() const { return equation_of(setup); }
+    static LeanEquation equation_of(const SpanSetup& setup) {
         // A blend of two mip levels where the LOD picks the span's tiles (see lod_blend_made).
         if (setup.lean_equation == LeanEquation::kLodBlend)
             return lod_blend_made() ? LeanEquation::kLodBlend : LeanEquation::kPlanned;
@@ -1820,89 +1832,124 @@ ZRV_FLATTEN [[gnu::noinline]] bool draw_colour_over_memory(Stages& s, int32_t x0
     return true;
 }
 
-// Where the span's colour and depth addresses all step along the line inside the memory; otherwise
-// the general loop draws it.
+// Whether the span's colour and depth addresses all step along the line inside the memory (else the
+// general loop draws it): sets its colour's first byte `first` and whether its colour bytes lie
+// apart from its depth bytes (see SpanDepth::hidden_stays).
 template <class Stages>
-void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
+[[gnu::always_inline]] inline bool memory_span_inside(const Stages& s, int32_t x0, int32_t x1, uint32_t& first,
+                                                      bool& depth_apart) {
     const ImageState& img = s.img;
-    uint32_t first = 0, end = 0;
+    uint32_t end = 0;
     bool inside = span_bytes_inside(s.mem, img, s.y, x0, x1, first, end);
-    // Whether the span's colour bytes lie apart from its depth bytes (see SpanDepth::hidden_stays).
-    bool depth_apart = false;
+    depth_apart = false;
     if (Stages::kDepth && inside) {
         const uint64_t z_first = (s.st.z_addr & ~1u) + (static_cast<uint64_t>(s.y) * img.width + static_cast<uint64_t>(x0)) * 2;
         const uint64_t z_end = z_first + static_cast<uint64_t>(x1 - x0) * 2;
         inside = z_end <= 0xFFFFFFFFu && s.zmem.holds(static_cast<uint32_t>(z_first), static_cast<uint32_t>(z_end));
         depth_apart = s.zmem.hidden != s.mem.hidden || z_end <= first || end <= z_first;
     }
-    if (!inside) {
-        draw_each_pixel(s, x0, x1, coverage, nullptr);
-        return;
-    }
-    const RdramInside mem{s.mem}, zmem{s.zmem};
-    // The common blends with either equation; any other the planned way (but for untextured shaded
-    // spans' equations, see any_blend).
+    return inside;
+}
+
+// The memory loop a span of `Stages` takes by its state's set-up and modes (the same for all of a
+// primitive's spans): `visit`'s operator()<Kind, Equation, CompareNext>() for it. The common blends
+// with either equation; any other the planned way (but for untextured shaded spans' equations, see
+// any_blend).
+template <class Stages, class Visit>
+[[gnu::always_inline]] inline auto visit_memory_loop(const SpanSetup& setup, const OtherModes& m, Visit&& visit) {
+    const LeanEquation equation = Stages::equation_of(setup);
     auto by_equation = [&]<MemoryBlend Kind>() {
-        const LeanEquation equation = s.equation();
         if constexpr (Stages::shade_mix_made() &&
                       shaded_memory_loop_made(Stages::kTwoCycle, Kind, false, LeanEquation::kShadeMix))
             if (equation == LeanEquation::kShadeMix)
-                return draw_memory_pixels<Kind, LeanEquation::kShadeMix, false>(s, x0, x1, coverage, mem, zmem, first,
-                                                                                 depth_apart);
+                return visit.template operator()<Kind, LeanEquation::kShadeMix, false>();
         if constexpr (Stages::lod_blend_made())
-            if (equation == LeanEquation::kLodBlend)
-                return draw_memory_pixels<Kind, LeanEquation::kLodBlend, false>(s, x0, x1, coverage, mem, zmem, first,
-                                                                                 depth_apart);
+            if (equation == LeanEquation::kLodBlend) return visit.template operator()<Kind, LeanEquation::kLodBlend, false>();
         if constexpr (Stages::texel_mix_made() && !Stages::kTwoCycle && Kind == MemoryBlend::kOverMemory)
-            if (equation == LeanEquation::kTexelMix)
-                return draw_memory_pixels<Kind, LeanEquation::kTexelMix, false>(s, x0, x1, coverage, mem, zmem, first,
-                                                                                 depth_apart);
-        if (equation == LeanEquation::kProduct)
-            draw_memory_pixels<Kind, LeanEquation::kProduct, false>(s, x0, x1, coverage, mem, zmem, first, depth_apart);
-        else if (Stages::kTextured && equation == LeanEquation::kWithConstant)
-            draw_memory_pixels<Kind, Stages::kTextured ? LeanEquation::kWithConstant : LeanEquation::kPlanned, false>(
-                s, x0, x1, coverage, mem, zmem, first, depth_apart);
-        else
-            draw_memory_pixels<Kind, LeanEquation::kPlanned, false>(s, x0, x1, coverage, mem, zmem, first, depth_apart);
+            if (equation == LeanEquation::kTexelMix) return visit.template operator()<Kind, LeanEquation::kTexelMix, false>();
+        if (equation == LeanEquation::kProduct) return visit.template operator()<Kind, LeanEquation::kProduct, false>();
+        if (Stages::kTextured && equation == LeanEquation::kWithConstant)
+            return visit.template operator()<Kind, Stages::kTextured ? LeanEquation::kWithConstant : LeanEquation::kPlanned,
+                                             false>();
+        return visit.template operator()<Kind, LeanEquation::kPlanned, false>();
     };
     // Two-cycle mode's compare of the next pixel's alpha, where it may differ from the pixel's own
     // (see SpanSetup::compares_own_alpha; an untextured, unshaded span's pixels of one colour compare
     // one alpha, where coverage leaves it alone): each pixel's combiner is worked out once and kept
     // for the next, by the loop of any selectors.
-    const bool one_alpha = !Stages::kTextured && !Stages::kShade && s.setup.same_untextured_colour &&
-                           !s.m.cvg_times_alpha && !s.m.alpha_cvg_select;
+    const bool one_alpha = !Stages::kTextured && !Stages::kShade && setup.same_untextured_colour && !m.cvg_times_alpha &&
+                           !m.alpha_cvg_select;
     // The selectors' loop by an untextured shaded span's equation, where one is made for it (see
     // shaded_memory_loop_made); else by the plans.
     auto any_blend = [&]<bool CompareNext>() {
-        const LeanEquation equation = s.equation();
         if constexpr (Stages::shade_mix_made() &&
                       shaded_memory_loop_made(Stages::kTwoCycle, MemoryBlend::kAny, CompareNext, LeanEquation::kShadeMix))
             if (equation == LeanEquation::kShadeMix)
-                return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kShadeMix, CompareNext>(
-                    s, x0, x1, coverage, mem, zmem, first, depth_apart);
+                return visit.template operator()<MemoryBlend::kAny, LeanEquation::kShadeMix, CompareNext>();
         if constexpr (Stages::shade_mix_made() &&
                       shaded_memory_loop_made(Stages::kTwoCycle, MemoryBlend::kAny, CompareNext, LeanEquation::kProduct))
             if (equation == LeanEquation::kProduct)
-                return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kProduct, CompareNext>(
-                    s, x0, x1, coverage, mem, zmem, first, depth_apart);
+                return visit.template operator()<MemoryBlend::kAny, LeanEquation::kProduct, CompareNext>();
         if constexpr (Stages::texel_mix_made() && Stages::kTwoCycle && CompareNext)
             if (equation == LeanEquation::kTexelMix)
-                return draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kTexelMix, true>(s, x0, x1, coverage, mem, zmem,
-                                                                                             first, depth_apart);
-        draw_memory_pixels<MemoryBlend::kAny, LeanEquation::kPlanned, CompareNext>(s, x0, x1, coverage, mem, zmem, first,
-                                                                                   depth_apart);
+                return visit.template operator()<MemoryBlend::kAny, LeanEquation::kTexelMix, true>();
+        return visit.template operator()<MemoryBlend::kAny, LeanEquation::kPlanned, CompareNext>();
     };
     if constexpr (Stages::kTwoCycle)
-        if (s.compare_next() && !s.setup.compares_own_alpha && !one_alpha) return any_blend.template operator()<true>();
-    if constexpr (!Stages::kTextured && !Stages::kShade && !Stages::kDepth)
-        if (s.setup.memory_blend == MemoryBlend::kOverMemory && draw_colour_over_memory(s, x0, x1, coverage, mem, first))
-            return;
-    switch (s.setup.memory_blend) {
+        if (m.alpha_compare_en && !setup.compares_own_alpha && !one_alpha) return any_blend.template operator()<true>();
+    switch (setup.memory_blend) {
     case MemoryBlend::kCoverageWeighed: return by_equation.template operator()<MemoryBlend::kCoverageWeighed>();
     case MemoryBlend::kOverMemory: return by_equation.template operator()<MemoryBlend::kOverMemory>();
     case MemoryBlend::kOpaque: return by_equation.template operator()<MemoryBlend::kOpaque>();
-    case MemoryBlend::kAny: return any_blend.template operator()<false>();
+    case MemoryBlend::kAny: break;
     }
+    return any_blend.template operator()<false>();
+}
+
+// A memory span inside the memory (see memory_span_inside) through the loop `visit_memory_loop`
+// picks; an untextured, unshaded one of one colour blended over memory without depth first tries
+// its own (see draw_colour_over_memory).
+template <MemoryBlend Kind, LeanEquation Equation, bool CompareNext, class Stages>
+[[gnu::always_inline]] inline void draw_memory_loop(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage,
+                                                    uint32_t first, bool depth_apart) {
+    const RdramInside mem{s.mem}, zmem{s.zmem};
+    if constexpr (Kind == MemoryBlend::kOverMemory && !Stages::kTextured && !Stages::kShade && !Stages::kDepth)
+        if (draw_colour_over_memory(s, x0, x1, coverage, mem, first)) return;
+    draw_memory_pixels<Kind, Equation, CompareNext>(s, x0, x1, coverage, mem, zmem, first, depth_apart);
+}
+
+template <class Stages>
+void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
+    uint32_t first = 0;
+    bool depth_apart = false;
+    if (!memory_span_inside(s, x0, x1, first, depth_apart)) {
+        draw_each_pixel(s, x0, x1, coverage, nullptr);
+        return;
+    }
+    visit_memory_loop<Stages>(s.setup, s.m, [&]<MemoryBlend Kind, LeanEquation Equation, bool CompareNext>() {
+        draw_memory_loop<Kind, Equation, CompareNext>(s, x0, x1, coverage, first, depth_apart);
+    });
+}
+
+// A memory span drawn by the loop its primitive's plan picked for it (see memory_span_loop): the
+// spans of a small triangle are a few pixels each, and picking it for each cost a few dozen
+// instructions.
+// A span inside the lines and pixels its primitive found inside the memory (see PrimitiveSpans::hold)
+// is not checked on its own.
+template <class Stages, MemoryBlend Kind, LeanEquation Equation, bool CompareNext>
+void draw_memory_span(const Span& span) {
+    Stages s(span);
+    const int32_t x0 = span.x0, x1 = span.x1;
+    uint32_t first = 0;
+    bool depth_apart = false;
+    if (span.held_y0 <= s.y && s.y <= span.held_y1 && span.held_x0 <= x0 && x0 < x1 && x1 <= span.held_x1) {
+        first = image_base(s.img) + (static_cast<uint32_t>(s.y) * s.img.width + static_cast<uint32_t>(x0)) * pixel_bytes(s.img);
+        depth_apart = Stages::kDepth;
+    } else if (!memory_span_inside(s, x0, x1, first, depth_apart)) {
+        draw_each_pixel(s, x0, x1, span.coverage, nullptr);
+        return;
+    }
+    draw_memory_loop<Kind, Equation, CompareNext>(s, x0, x1, span.coverage, first, depth_apart);
 }
 
 // An 8-bit line's pixels through the write buffer (see ByteLine): every pixel the pipeline works
@@ -2051,25 +2098,50 @@ void fill_line_upscaled16(const RdramView& mem, const ImageState& img, int32_t y
 }
 
 using DrawPixels = void (*)(const Span&);
+// The loops of a span of one kind (see SpanStages): draw_pixels, which picks among them for each
+// span; and, for a memory span, the one loop its state's set-up picks (see memory_span_loop), so
+// that a primitive picks it once for its spans.
+using PickMemoryLoop = DrawPixels (*)(const SpanSetup& setup, const OtherModes& m);
+struct SpanLoops {
+    DrawPixels draw;
+    PickMemoryLoop memory;
+};
+template <class Stages>
+DrawPixels memory_span_loop(const SpanSetup& setup, const OtherModes& m) {
+    return visit_memory_loop<Stages>(setup, m, []<MemoryBlend Kind, LeanEquation Equation, bool CompareNext>() -> DrawPixels {
+        return &draw_memory_span<Stages, Kind, Equation, CompareNext>;
+    });
+}
+// (A lean span has no memory loop.)
+template <bool Lean, class Stages>
+constexpr PickMemoryLoop memory_loop_picker() {
+    if constexpr (Lean)
+        return nullptr;
+    else
+        return &memory_span_loop<Stages>;
+}
+template <bool TwoCycle, bool Textured, bool Shade, bool Depth, bool Lean, SpanTexels Texels = SpanTexels::kAny>
+constexpr SpanLoops span_loops{&draw_pixels<TwoCycle, Textured, Shade, Depth, Lean, Texels>,
+                               memory_loop_picker<Lean, SpanStages<TwoCycle, Textured, Shade, Depth, false, Texels>>()};
 // A lean state has no depth.
 template <bool TwoCycle, bool Textured, bool Shade>
-[[gnu::always_inline]] inline DrawPixels draw_pixels_for(bool depth, bool lean) {
-    return depth  ? &draw_pixels<TwoCycle, Textured, Shade, true, false>
-           : lean ? &draw_pixels<TwoCycle, Textured, Shade, false, true>
-                  : &draw_pixels<TwoCycle, Textured, Shade, false, false>;
+[[gnu::always_inline]] inline const SpanLoops* draw_pixels_for(bool depth, bool lean) {
+    return depth  ? &span_loops<TwoCycle, Textured, Shade, true, false>
+           : lean ? &span_loops<TwoCycle, Textured, Shade, false, true>
+                  : &span_loops<TwoCycle, Textured, Shade, false, false>;
 }
 template <bool TwoCycle, bool Textured>
-[[gnu::always_inline]] inline DrawPixels draw_pixels_for(bool shade, bool depth, bool lean) {
+[[gnu::always_inline]] inline const SpanLoops* draw_pixels_for(bool shade, bool depth, bool lean) {
     return shade ? draw_pixels_for<TwoCycle, Textured, true>(depth, lean)
                  : draw_pixels_for<TwoCycle, Textured, false>(depth, lean);
 }
 // Shaded triangles' spans filtering one tile get loops made for its texels; textured spans whose
 // tiles the LOD picks, shaded or not, loops made for the LOD.
 template <bool TwoCycle, SpanTexels Texels, bool Shade = true>
-DrawPixels filtering_draw_pixels_for(bool depth, bool lean) {
-    return depth  ? &draw_pixels<TwoCycle, true, Shade, true, false, Texels>
-           : lean ? &draw_pixels<TwoCycle, true, Shade, false, true, Texels>
-                  : &draw_pixels<TwoCycle, true, Shade, false, false, Texels>;
+const SpanLoops* filtering_draw_pixels_for(bool depth, bool lean) {
+    return depth  ? &span_loops<TwoCycle, true, Shade, true, false, Texels>
+           : lean ? &span_loops<TwoCycle, true, Shade, false, true, Texels>
+                  : &span_loops<TwoCycle, true, Shade, false, false, Texels>;
 }
 // Depth-tested spans of point-sampled or unshaded triangles get loops made for their texels only for
 // the kinds and cycles the conformance sets draw most (each loop adds to the unit's compile time):
@@ -2104,17 +2176,17 @@ constexpr bool no_depth_loop_made(bool two_cycle, bool shade, bool lean, SpanTex
 }
 // The loop made for the span's texels, where one is (see depth_loop_made, no_depth_loop_made).
 template <bool TwoCycle, bool Shade, SpanTexels Texels>
-DrawPixels made_draw_pixels_for(bool depth, bool lean) {
+const SpanLoops* made_draw_pixels_for(bool depth, bool lean) {
     if constexpr (depth_loop_made(TwoCycle, Shade, Texels))
-        if (depth) return &draw_pixels<TwoCycle, true, Shade, true, false, Texels>;
+        if (depth) return &span_loops<TwoCycle, true, Shade, true, false, Texels>;
     if constexpr (no_depth_loop_made(TwoCycle, Shade, false, Texels))
-        if (!depth && !lean) return &draw_pixels<TwoCycle, true, Shade, false, false, Texels>;
+        if (!depth && !lean) return &span_loops<TwoCycle, true, Shade, false, false, Texels>;
     if constexpr (no_depth_loop_made(TwoCycle, Shade, true, Texels))
-        if (!depth && lean) return &draw_pixels<TwoCycle, true, Shade, false, true, Texels>;
+        if (!depth && lean) return &span_loops<TwoCycle, true, Shade, false, true, Texels>;
     return nullptr;
 }
 template <bool TwoCycle, bool Shade>
-DrawPixels made_draw_pixels_for(SpanTexels texels, bool depth, bool lean) {
+const SpanLoops* made_draw_pixels_for(SpanTexels texels, bool depth, bool lean) {
     switch (texels) {
     case SpanTexels::kPalette4: return made_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPalette4>(depth, lean);
     case SpanTexels::kPalette8: return made_draw_pixels_for<TwoCycle, Shade, SpanTexels::kPalette8>(depth, lean);
@@ -2133,7 +2205,7 @@ DrawPixels made_draw_pixels_for(SpanTexels texels, bool depth, bool lean) {
     }
 }
 template <bool TwoCycle>
-[[gnu::always_inline]] inline DrawPixels draw_pixels_for(bool textured, bool shade, bool depth, bool lean,
+[[gnu::always_inline]] inline const SpanLoops* draw_pixels_for(bool textured, bool shade, bool depth, bool lean,
                                                            SpanTexels texels) {
     if (textured && texels == SpanTexels::kMipLevels)
         return shade ? filtering_draw_pixels_for<TwoCycle, SpanTexels::kMipLevels>(depth, lean)
@@ -2151,7 +2223,7 @@ template <bool TwoCycle>
         }
     }
     if (textured && texels != SpanTexels::kAny) {
-        if (const DrawPixels made = shade ? made_draw_pixels_for<TwoCycle, true>(texels, depth, lean)
+        if (const SpanLoops* made = shade ? made_draw_pixels_for<TwoCycle, true>(texels, depth, lean)
                                           : made_draw_pixels_for<TwoCycle, false>(texels, depth, lean))
             return made;
     }
@@ -2198,8 +2270,13 @@ struct PlannedSpans {
                               : setup.texel0_alone  ? setup.span_texels[attrs.tile & 7]
                               : setup.mip_levels    ? SpanTexels::kMipLevels
                                                     : SpanTexels::kAny;
-    plan.draw = drawn.cycle_type == kTwoCycle ? draw_pixels_for<true>(textured, attrs.shade, depth, setup.lean, texels)
-                                          : draw_pixels_for<false>(textured, attrs.shade, depth, setup.lean, texels);
+    const bool two_cycle = drawn.cycle_type == kTwoCycle;
+    const SpanLoops* loops = two_cycle ? draw_pixels_for<true>(textured, attrs.shade, depth, setup.lean, texels)
+                                       : draw_pixels_for<false>(textured, attrs.shade, depth, setup.lean, texels);
+    // A memory span goes straight to its loop, but for one of one cycle that may draw plainly (see
+    // draws_plainly), which draw_pixels tells span by span.
+    plan.draw = loops->memory && setup.memory && (two_cycle || !setup.plain_writes) ? loops->memory(setup, drawn)
+                                                                                     : loops->draw;
     plan.split_runs = setup.plain_writes && setup.counts_samples;
     return plan;
 }
@@ -2258,6 +2335,7 @@ PrimitiveSpans::PrimitiveSpans(const RdramView& mem, const RenderState& st, cons
     draw_ = plan.draw;
     split_runs_ = plan.split_runs;
     straight_below_ = !draw_ ? 0 : split_runs_ ? kLeastPlainRun : INT32_MAX;
+    memory_ = draw_ && span_.setup->memory;
 }
 
 void PrimitiveSpans::draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) {
@@ -2267,6 +2345,23 @@ void PrimitiveSpans::draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const
     span_.dx16 = dx16;
     span_.coverage = coverage;
     draw_planned_span(span_, draw_, split_runs_);
+}
+
+void PrimitiveSpans::hold_memory(int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
+    const RenderState& st = *span_.st;
+    const ImageState& img = st.color;
+    uint32_t first = 0, end = 0;
+    if (!block_bytes_inside(*span_.mem, image_base(img), img.width, pixel_bytes(img), y0, y1, x0, x1, first, end)) return;
+    // A depth image's bytes apart from the colour's, as each span's would be (see memory_span_inside).
+    if (st.modes.z_compare_en || st.modes.z_update_en) {
+        uint32_t z_first = 0, z_end = 0;
+        if (!block_bytes_inside(*span_.zmem, st.z_addr & ~1u, img.width, 2, y0, y1, x0, x1, z_first, z_end)) return;
+        if (span_.zmem->hidden == span_.mem->hidden && z_first < end && first < z_end) return;
+    }
+    span_.held_y0 = y0;
+    span_.held_y1 = y1;
+    span_.held_x0 = x0;
+    span_.held_x1 = x1;
 }
 
 void use_general_pixel_loop(bool on) { general_pixel_loop_only.store(on, std::memory_order_relaxed); }

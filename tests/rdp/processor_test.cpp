@@ -390,7 +390,7 @@ TEST(RdpPixelLoops, TwoCycleRectanglesAsOneCycleLeaveTheBytesOfTheGeneralLoop) {
 // of the primitive's, dithered around the blend colour's, of unshaded triangles' too, their first
 // cycle taking the primitive colour or reading the pixel before's; some again with other combiners.
 // Shaded, depth-tested triangles with random alpha over a 16- or 32-bit image and its depth image.
-CommandList memory_states_list(uint32_t seed, uint32_t size, uint32_t z_image = 0x300000) {
+CommandList memory_states_list(uint32_t seed, uint32_t size, uint32_t z_image = 0x300000, uint32_t color_image = 0x100000) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> px(-10, 170), py(-10, 130), col(0, 255), zz(0, 30000);
     CommandList list = {set_z_image(z_image),
@@ -399,7 +399,7 @@ CommandList memory_states_list(uint32_t seed, uint32_t size, uint32_t z_image = 
                         set_other_modes(fill_modes()),
                         set_fill_color(0xFFFCFFFCu),
                         fill_rect(0, 0, 159 << 2, 119 << 2),
-                        set_color_image(size, 160, 0x100000),
+                        set_color_image(size, 160, color_image),
                         set_fill_color(size == kSize32 ? 0x406080E0u : 0x42134213u),
                         fill_rect(0, 0, 159 << 2, 119 << 2),
                         set_fog_color(0x80A0C0FFu),
@@ -478,13 +478,20 @@ CommandList memory_states_list(uint32_t seed, uint32_t size, uint32_t z_image = 
 // Spans that read memory, anti-alias or test depth are drawn by a loop of their own: it leaves the
 // bytes of the colour and depth images, hidden bits included, that every span through the general
 // loop leaves. Also with the depth image over the colour image's own bytes, or half a line along
-// (a pixel's colour write then changes the hidden bits its depth test read, or another pixel's).
+// (a pixel's colour write then changes the hidden bits its depth test read, or another pixel's), and
+// with the colour or the depth image running past the end of memory from line 60 on (30 for a 32-bit
+// colour image: a triangle's lines then lie partly inside, and its spans inside are told apart from
+// those that are not).
 TEST(RdpPixelLoops, MemorySpansLeaveTheBytesOfTheGeneralLoop) {
+    const uint32_t at_end = kRdramSize - 60 * 160 * 2;
+    const std::pair<uint32_t, uint32_t> images[] = {
+        {0x300000u, 0x100000u}, {0x100000u, 0x100000u}, {0x100000u + 160, 0x100000u}, {0x300000u, at_end}, {at_end, 0x100000u}};
     for (uint32_t size : {kSize16, kSize32})
-        for (uint32_t z_image : {0x300000u, 0x100000u, 0x100000u + 160}) {
+        for (const auto& [z_image, color_image] : images) {
             SCOPED_TRACE(size);
             SCOPED_TRACE(z_image);
-            const CommandList list = memory_states_list(31 + size, size, z_image);
+            SCOPED_TRACE(color_image);
+            const CommandList list = memory_states_list(31 + size, size, z_image, color_image);
             const auto kit = drawn_bytes(list, false), plain = drawn_bytes(list, true);
             EXPECT_TRUE(kit.first == plain.first);
             EXPECT_TRUE(kit.second == plain.second);

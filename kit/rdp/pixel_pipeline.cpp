@@ -925,6 +925,9 @@ struct SpanStages {
     // compare sees, neither overflow nor clamp (see quotients_inside): they then take the divide
     // without the checks. (Off for pixels past the span's own, which finish_byte_line works out.)
     bool divides_inside = false;
+    // Spans this long or longer are checked: a shorter one's check costs about what its pixels save
+    // (checking every span, the race-like frame took 2% more instructions).
+    static constexpr int64_t kLeastCheckedDivides = 8;
     // A span whose tiles the LOD picks: what its pixels' LOD shares (others keep nothing, which
     // every span would otherwise clear).
     struct NoLodPlan {};
@@ -936,8 +939,17 @@ struct SpanStages {
           code_new(Lean ? 0 : static_cast<int32_t>(depth_slope_code(span.dz))),
           ahead(attrs.right_to_left ? -1 : 1), x0(span.x0), dx16(span.dx16), span_sampler(*span.sampler),
           offsets_quotients(span.offsets_quotients) {
-        if constexpr (Texels == SpanTexels::kMipLevels) lod_plan = plan_lod(st, attrs);
-        if constexpr (Textured) divides_inside = attrs.perspective && span_divides_inside(span);
+        if constexpr (Textured) {
+            int64_t first[3] = {}, last[3] = {};
+            if (attrs.perspective && int64_t{span.x1} - span.x0 >= kLeastCheckedDivides) {
+                divides_run(span, first, last);
+                divides_inside = quotients_inside(first, last);
+            }
+            if constexpr (Texels == SpanTexels::kMipLevels) {
+                lod_plan = plan_lod(st, attrs);
+                lod_plan.neighbours_inside = divides_inside && lod_neighbours_inside(lod_plan, first, last);
+            }
+        }
         // (A product in a lean span reads none of them but the texel sampled below.)
         if (!Lean || equation() == LeanEquation::kPlanned) {
             in.combined = in.texel0 = in.texel1 = in.shade = Color{};
@@ -952,17 +964,21 @@ struct SpanStages {
         }
     }
 
-    // Whether the pixels from one before the span's first to one past its last divide inside (see
+    // The s, t and w of the pixel one before the span's first and one past its last (see
     // divides_inside).
-    bool span_divides_inside(const Span& span) const {
-        int64_t v[5], first[3], last[3];
+    void divides_run(const Span& span, int64_t* first, int64_t* last) const {
+        int64_t v[5];
         first_attributes(v, first);
         const int64_t after = int64_t{span.x1} - span.x0;
         for (int c = 0; c < 3; ++c) {
             last[c] = first[c] + after * attrs.tex_dx[c];
             first[c] -= attrs.tex_dx[c];
         }
-        return quotients_inside(first, last);
+    }
+    // For pixels outside the span's.
+    void check_every_divide() {
+        divides_inside = false;
+        if constexpr (Texels == SpanTexels::kMipLevels) lod_plan.neighbours_inside = false;
     }
     // The texture coordinates of a pixel whose s, t and w are `pt`.
     TexCoord coord(const int64_t* pt) const {
@@ -1890,7 +1906,7 @@ void draw_memory_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* c
 template <class Stages>
 [[gnu::noinline]] void finish_byte_line(const Span& span, const ByteLine& bytes) {
     Stages s(span);
-    s.divides_inside = false;  // its pixels may lie past the span's
+    s.check_every_divide();  // its pixels may lie past the span's
     const ImageState& img = s.img;
     const LineCoverage* coverage = span.coverage;
     int64_t first_x = span.x0, last_x = int64_t{span.x1} - 1;

@@ -2,7 +2,6 @@
 // Texture coordinates: the divide by w, the tile's shift and origin, and clamp, mirror and mask.
 // Inline: every textured pixel runs them once or more.
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 
@@ -107,11 +106,12 @@ inline TexCoord texture_coord(bool perspective, int64_t s, int64_t t, int64_t w)
 // inside s10.5's range, -0x8000 .. 0x7FFF, rounded down either way.
 inline bool quotients_inside(const int64_t* first, const int64_t* last) {
     using namespace perspective;
+    // (Tested together, without a branch for each: most spans pass.)
+    uint64_t outside = 0;
     for (int c = 0; c < 3; ++c)
-        for (const int64_t v : {first[c], last[c]})
-            if (v < INT32_MIN || v > INT32_MAX) return false;
+        outside |= (static_cast<uint64_t>(first[c]) + 0x80000000u) | (static_cast<uint64_t>(last[c]) + 0x80000000u);
     const int64_t w_least = std::min(first[2], last[2]) >> 16;
-    if (w_least < 1) return false;
+    if ((outside >> 32) != 0 || w_least < 1) return false;
     auto largest = [](int64_t a, int64_t b) { return std::max(std::abs(a >> 16), std::abs(b >> 16)); };
     const int64_t top = std::max(largest(first[0], last[0]), largest(first[1], last[1]));
     return top * int64_t{kReciprocals.scaled[w_least]} < (int64_t{1} << 28);

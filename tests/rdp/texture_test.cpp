@@ -9,6 +9,7 @@
 #include <random>
 
 #include "kit/rdp/pipeline.h"
+#include "kit/rdp/texture_lod.h"
 #include "tests/rdp/rdp_reference.h"
 #include "tests/rdp/rdp_scenes.h"
 
@@ -1015,6 +1016,41 @@ TEST(RdpTexture, DivideWithoutChecksMatchesTheCheckedOneOverEveryRunItPasses) {
     }
     EXPECT_GT(passed, runs / 10);
     EXPECT_LT(passed, runs * 9 / 10);
+}
+
+// Two-cycle mode's LOD measured with its neighbours' divides unchecked, for runs of pixels whose own
+// divides and neighbours' quotients_inside and lod_neighbours_inside pass, against the checked
+// measure: random runs across w near the eye, large s and t, both drawing directions.
+TEST(RdpTexture, LodNeighboursDivideWithoutChecksWhereTheirRunsPassThem) {
+    std::mt19937 rng(64);
+    auto any = [&](int32_t lo, int32_t hi) { return int64_t{std::uniform_int_distribution<int32_t>(lo, hi)(rng)}; };
+    rdp::RenderState st;
+    st.modes.cycle_type = rdp::kTwoCycle;
+    int passed = 0;
+    for (int i = 0; i < 20000; ++i) {
+        rdp::SpanAttributes a{};
+        a.perspective = true;
+        a.right_to_left = (i & 1) != 0;
+        const int32_t reach = 1 << any(8, 30);
+        for (int k = 0; k < 3; ++k) {
+            a.tex[k] = any(k == 2 ? 0 : -reach, reach - 1);
+            a.tex_dx[k] = any(-(1 << 20), 1 << 20);
+            a.tex_dy[k] = any(-(1 << 22), 1 << 22);
+        }
+        const int pixels = static_cast<int>(any(1, 40));
+        int64_t first[3], last[3];
+        for (int k = 0; k < 3; ++k) first[k] = a.tex[k] - a.tex_dx[k], last[k] = a.tex[k] + pixels * a.tex_dx[k];
+        rdp::LodPlan checked = rdp::plan_lod(st, a), unchecked = checked;
+        if (!rdp::quotients_inside(first, last) || !rdp::lod_neighbours_inside(checked, first, last)) continue;
+        ++passed;
+        unchecked.neighbours_inside = true;
+        for (int n = -1; n <= pixels; ++n) {
+            const int64_t v[3] = {a.tex[0] + n * a.tex_dx[0], a.tex[1] + n * a.tex_dx[1], a.tex[2] + n * a.tex_dx[2]};
+            const rdp::TexCoord c = rdp::texture_coord(true, v[0], v[1], v[2]);
+            ASSERT_EQ(rdp::lod::two_cycle_lod(unchecked, v, c), rdp::lod::two_cycle_lod(checked, v, c)) << i << "," << n;
+        }
+    }
+    EXPECT_GT(passed, 1000);
 }
 
 // A band of the colour image drawn earlier in the same list is loaded and copied elsewhere: the load

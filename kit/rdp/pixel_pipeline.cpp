@@ -121,13 +121,12 @@ void sample_yuv_pixel(const RenderState& st, const TileSampler& tile0, const Til
     in.texel1 = m.bi_lerp1 ? raw1 : convert_yuv(st, raw1);
 }
 
-// Texel 0 and texel 1 of the pixel at x whose s, t and w are `v` (s15.16), and the LOD fraction
-// (see texture_lod.cpp). One-cycle mode runs the texture unit once: its texel 1 is texel 0;
+// Texel 0 and texel 1 of the pixel at x whose s, t and w are `v` (s15.16), its coordinates `c`, and
+// the LOD fraction (see texture_lod.cpp). One-cycle mode runs the texture unit once: its texel 1 is texel 0;
 // two-cycle mode fetches texel 1 only for a combiner that reads it. Without texel 1 the combiner's
 // plans read texel 0 in its place (see redirect_texel1), so nothing is copied.
 void sample_pixel(const RenderState& st, const TileSampler* samplers, const SpanAttributes& a, const int64_t* v,
-                  int32_t x, bool texel1, bool yuv, CombinerInputs& in) {
-    TexCoord c = texture_coord(a.perspective, v[0], v[1], v[2]);
+                  TexCoord c, int32_t x, bool texel1, bool yuv, CombinerInputs& in) {
     LodChoice lod;
     lod.tile0 = a.tile;
     lod.tile1 = (a.tile + 1u) & 7;
@@ -348,7 +347,7 @@ namespace {
 // cycle, texel 1 no texel of its own.
 void plain_pixel_texels(const RenderState& st, const TileSampler* samplers, const SpanAttributes& a,
                         const int64_t* tex, int32_t x, bool yuv, CombinerInputs& in) {
-    sample_pixel(st, samplers, a, tex, x, false, yuv, in);
+    sample_pixel(st, samplers, a, tex, texture_coord(a.perspective, tex[0], tex[1], tex[2]), x, false, yuv, in);
 }
 
 PlainSpanSetup plain_span_setup(SpanSetup& setup, const TileSampler* sampler) {
@@ -947,6 +946,13 @@ struct SpanStages {
     // offset_quotient).
     const TileSampler& span_sampler;
     const bool offsets_quotients;
+    // Whether the divides of the span's pixels, and of the one past either end that two-cycle mode's
+    // compare sees, neither overflow nor clamp (see quotients_inside): they then take the divide
+    // without the checks. (Off for pixels past the span's own, which finish_byte_line works out.)
+    bool divides_inside = false;
+    // Spans this long or longer are checked: a shorter one's check costs about what its pixels save
+    // (checking every span, the race-like frame took 2% more instructions).
+    static constexpr int64_t kLeastCheckedDivides = 8;
     // A span whose tiles the LOD picks: what its pixels' LOD shares (others keep nothing, which
     // every span would otherwise clear).
     struct NoLodPlan {};
@@ -958,7 +964,17 @@ struct SpanStages {
           code_new(Lean ? 0 : static_cast<int32_t>(depth_slope_code(span.dz))),
           ahead(attrs.right_to_left ? -1 : 1), x0(span.x0), dx16(span.dx16), span_sampler(*span.sampler),
           offsets_quotients(span.offsets_quotients) {
-        if constexpr (Texels == SpanTexels::kMipLevels) lod_plan = plan_lod(st, attrs);
+        if constexpr (Textured) {
+            int64_t first[3] = {}, last[3] = {};
+            if (attrs.perspective && int64_t{span.x1} - span.x0 >= kLeastCheckedDivides) {
+                divides_run(span, first, last);
+                divides_inside = quotients_inside(first, last);
+            }
+            if constexpr (Texels == SpanTexels::kMipLevels) {
+                lod_plan = plan_lod(st, attrs);
+                lod_plan.neighbours_inside = divides_inside && lod_neighbours_inside(lod_plan, first, last);
+            }
+        }
         // (A product in a lean span reads none of them but the texel sampled below.)
         if (!Lean || equation() == LeanEquation::kPlanned) {
             in.combined = in.texel0 = in.texel1 = in.shade = Color{};
@@ -968,8 +984,31 @@ struct SpanStages {
         // s = t = 0, for every pixel.
         if (!attrs.texture && setup.reads_texture) {
             const int64_t origin[3] = {};
-            sample_pixel(st, setup.samplers, attrs, origin, x0, setup.reads_texel1, setup.yuv, in);
+            sample_pixel(st, setup.samplers, attrs, origin, texture_coord(attrs.perspective, 0, 0, 0), x0,
+                         setup.reads_texel1, setup.yuv, in);
         }
+    }
+
+    // The s, t and w of the pixel one before the span's first and one past its last (see
+    // divides_inside).
+    void divides_run(const Span& span, int64_t* first, int64_t* last) const {
+        int64_t v[5];
+        first_attributes(v, first);
+        const int64_t after = int64_t{span.x1} - span.x0;
+        for (int c = 0; c < 3; ++c) {
+            last[c] = first[c] + after * attrs.tex_dx[c];
+            first[c] -= attrs.tex_dx[c];
+        }
+    }
+    // For pixels outside the span's.
+    void check_every_divide() {
+        divides_inside = false;
+        if constexpr (Texels == SpanTexels::kMipLevels) lod_plan.neighbours_inside = false;
+    }
+    // The texture coordinates of a pixel whose s, t and w are `pt`.
+    TexCoord coord(const int64_t* pt) const {
+        return divides_inside ? inside_texture_coord(pt[0], pt[1], pt[2])
+                              : texture_coord(attrs.perspective, pt[0], pt[1], pt[2]);
     }
 
     // The first pixel's attributes (shade r, g, b, a and depth) and texture coordinates (s, t, w).
@@ -1038,11 +1077,11 @@ struct SpanStages {
         } else if constexpr (Textured && Texels != SpanTexels::kAny) {
             filtered_texel(pt, in.texel0);
         } else if constexpr (Textured) {
-            sample_pixel(st, setup.samplers, attrs, pt, px, setup.reads_texel1, setup.yuv, in);
+            sample_pixel(st, setup.samplers, attrs, pt, coord(pt), px, setup.reads_texel1, setup.yuv, in);
             if (setup.reads_next_texel) {
                 int64_t next[3];
                 for (int k = 0; k < 3; ++k) next[k] = pt[k] + ahead * attrs.tex_dx[k];
-                sample_pixel(st, setup.samplers, attrs, next, px + ahead, false, setup.yuv, setup.next);
+                sample_pixel(st, setup.samplers, attrs, next, coord(next), px + ahead, false, setup.yuv, setup.next);
                 in.next_texel0 = setup.next.texel0;
             }
         }
@@ -1129,7 +1168,7 @@ struct SpanStages {
         } else if constexpr (Textured && Texels != SpanTexels::kAny) {
             filtered_texel(pt, texel);
         } else if constexpr (Textured) {
-            sample_pixel(st, setup.samplers, attrs, pt, x, false, setup.yuv, in);
+            sample_pixel(st, setup.samplers, attrs, pt, coord(pt), x, false, setup.yuv, in);
             texel = in.texel0;
         }
     }
@@ -1243,7 +1282,7 @@ struct SpanStages {
     // Texel 0, texel 1 with `texel1`, and the LOD fraction of a pixel whose tiles the LOD picks, as
     // sample_pixel gives them. Texel 1 from texel 0's tile at the same coordinates is texel 0.
     void level_texels(const int64_t* pt, int32_t px, bool texel1, CombinerInputs& out) const {
-        const TexCoord c = texture_coord(attrs.perspective, pt[0], pt[1], pt[2]);
+        const TexCoord c = coord(pt);
         const LodChoice lod = pixel_lod(st, attrs, lod_plan, pt, c, px);
         out.lod_frac = lod.frac;
         const unsigned tile0 = lod.tile0 & 7, tile1 = lod.tile1 & 7;
@@ -1257,7 +1296,7 @@ struct SpanStages {
 
     // Texel 0 of a span whose loop is made for its texels (see SpanSetup::texel0_alone).
     void filtered_texel(const int64_t* pt, Color& out) const {
-        const TexCoord c = texture_coord(attrs.perspective, pt[0], pt[1], pt[2]);
+        const TexCoord c = coord(pt);
         const TileSampler& plan = span_sampler;
         const int32_t s = shift_quotient(c.s, plan.s.shifts, offsets_quotients);
         if constexpr (point_sampled(Texels))
@@ -1959,6 +1998,7 @@ void draw_memory_span(const Span& span) {
 template <class Stages>
 [[gnu::noinline]] void finish_byte_line(const Span& span, const ByteLine& bytes) {
     Stages s(span);
+    s.check_every_divide();  // its pixels may lie past the span's
     const ImageState& img = s.img;
     const LineCoverage* coverage = span.coverage;
     int64_t first_x = span.x0, last_x = int64_t{span.x1} - 1;

@@ -3,6 +3,7 @@
 // Inline: every textured pixel runs them once or more.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 namespace rdp {
 
@@ -94,6 +95,33 @@ inline TexCoord texture_coord(bool perspective, int64_t s, int64_t t, int64_t w)
         return static_cast<int32_t>(std::clamp(quotient, kQuotientMin, kQuotientMax));
     };
     return TexCoord{divide(s), divide(t)};
+}
+
+// The divide of a run of pixels whose s, t and w step evenly from `first` to `last` (each s, t, w,
+// s15.16): true where none of them overflows or is clamped, so that inside_texture_coord gives each
+// what texture_coord does. Every value then lies inside 32 bits, its whole part its top bits; w's
+// whole part stays at least 1; and the quotient's size is at most the largest whole part of s or t
+// (at either end, as they step evenly) times the reciprocal of w's least whole part (the table's
+// largest along the run: its reciprocals never rise with w), shifted by 13: under 2^28, that stays
+// inside s10.5's range, -0x8000 .. 0x7FFF, rounded down either way.
+inline bool quotients_inside(const int64_t* first, const int64_t* last) {
+    using namespace perspective;
+    // (Tested together, without a branch for each: most spans pass.)
+    uint64_t outside = 0;
+    for (int c = 0; c < 3; ++c)
+        outside |= (static_cast<uint64_t>(first[c]) + 0x80000000u) | (static_cast<uint64_t>(last[c]) + 0x80000000u);
+    const int64_t w_least = std::min(first[2], last[2]) >> 16;
+    if ((outside >> 32) != 0 || w_least < 1) return false;
+    auto largest = [](int64_t a, int64_t b) { return std::max(std::abs(a >> 16), std::abs(b >> 16)); };
+    const int64_t top = std::max(largest(first[0], last[0]), largest(first[1], last[1]));
+    return top * int64_t{kReciprocals.scaled[w_least]} < (int64_t{1} << 28);
+}
+// texture_coord's perspective divide for a pixel of a run quotients_inside has passed.
+inline TexCoord inside_texture_coord(int64_t s, int64_t t, int64_t w) {
+    using namespace perspective;
+    const int64_t scaled = int64_t{kReciprocals.scaled[w >> 16]};
+    return TexCoord{static_cast<int32_t>(((s >> 16) * scaled) >> kQuotientShift),
+                    static_cast<int32_t>(((t >> 16) * scaled) >> kQuotientShift)};
 }
 
 // Shifts 1 to 10 divide, 11 to 15 multiply by 2^(16 - shift); the origin is in 10.2.

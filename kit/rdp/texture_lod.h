@@ -12,6 +12,8 @@ namespace rdp {
 // order and, from a pixel's s, t and w, the offsets to the neighbours it is measured against.
 struct LodPlan {
     bool perspective = false, two_cycle = false;
+    // Whether two-cycle mode's neighbours of the span's pixels divide inside (see quotients_inside).
+    bool neighbours_inside = false;
     int64_t next = 1;
     int64_t across[3] = {}, below[3] = {};
 };
@@ -41,9 +43,15 @@ inline int32_t two_cycle_lod(const LodPlan& plan, const int64_t* v, TexCoord c) 
         below[k] = (v[k] & kLineNeighbourBits) + plan.below[k];
     }
     const bool p = plan.perspective;
-    if (divide_overflows(p, v[2]) || divide_overflows(p, across[2]) || divide_overflows(p, below[2])) return kMaxLod;
-    const TexCoord cx = texture_coord(p, across[0], across[1], across[2]);
-    const TexCoord cy = texture_coord(p, below[0], below[1], below[2]);
+    TexCoord cx, cy;
+    if (plan.neighbours_inside) {
+        cx = inside_texture_coord(across[0], across[1], across[2]);
+        cy = inside_texture_coord(below[0], below[1], below[2]);
+    } else {
+        if (divide_overflows(p, v[2]) || divide_overflows(p, across[2]) || divide_overflows(p, below[2])) return kMaxLod;
+        cx = texture_coord(p, across[0], across[1], across[2]);
+        cy = texture_coord(p, below[0], below[1], below[2]);
+    }
     return std::max(std::max(lod_step(cx.s - c.s), lod_step(cx.t - c.t)),
                     std::max(lod_step(cy.s - c.s), lod_step(cy.t - c.t)));
 }
@@ -89,6 +97,22 @@ inline LodPlan plan_lod(const RenderState& st, const SpanAttributes& a) {
         plan.below[k] = (a.tex_dy[k] * st.scale) & lod::kLineNeighbourBits;
     }
     return plan;
+}
+
+// Whether two-cycle mode's neighbours of a run of pixels from `first` to `last` (s, t and w, s15.16),
+// whose own divides lie inside, divide inside as well: those across step as the pixels do, and those
+// below, kept to a line's fraction bit, never step back, so that the runs' ends bound them. (The
+// pixels' own w, inside, never overflows.)
+inline bool lod_neighbours_inside(const LodPlan& plan, const int64_t* first, const int64_t* last) {
+    int64_t across_first[3], across_last[3], below_first[3], below_last[3];
+    for (int k = 0; k < 3; ++k) {
+        across_first[k] = first[k] + plan.across[k];
+        across_last[k] = last[k] + plan.across[k];
+        below_first[k] = (first[k] & lod::kLineNeighbourBits) + plan.below[k];
+        below_last[k] = (last[k] & lod::kLineNeighbourBits) + plan.below[k];
+    }
+    return plan.two_cycle && plan.perspective && quotients_inside(across_first, across_last) &&
+           quotients_inside(below_first, below_last);
 }
 
 // One-cycle mode's measure (see texture_lod.cpp), out of line: it is rarer.

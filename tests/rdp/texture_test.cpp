@@ -9,6 +9,7 @@
 #include <random>
 
 #include "kit/rdp/pipeline.h"
+#include "kit/rdp/texture_lod.h"
 #include "tests/rdp/rdp_reference.h"
 #include "tests/rdp/rdp_scenes.h"
 
@@ -947,6 +948,109 @@ TEST(RdpTexture, PerspectiveDivideTakesWholePartsThroughTheReciprocalTable) {
                 }
         EXPECT_GT(checked, 30);
     }
+}
+
+// The divide without its checks (inside_texture_coord) against texture_coord, for runs of pixels
+// whose s, t and w step evenly: quotients_inside passes a run only where every pixel's coordinates
+// come out the same, at the edges it guards (w's whole part down to 1 and past it to 0 and below,
+// s and t at the largest whole parts, values past 32 bits) and over random runs; and the reciprocals
+// it reads at w's least whole part never rise with w.
+TEST(RdpTexture, DivideWithoutChecksMatchesTheCheckedOneOverEveryRunItPasses) {
+    using rdp::perspective::kReciprocals;
+    for (int32_t w = 2; w < rdp::perspective::kWholeParts; ++w)
+        ASSERT_LE(kReciprocals.scaled[w], kReciprocals.scaled[w - 1]) << w;
+    struct Run {
+        int64_t first[3], step[3];  // s, t, w (s15.16) of the first pixel, and per pixel
+        int pixels;
+    };
+    // Every pixel's divides agree where the run passes; whether it passed.
+    auto check = [](const Run& r) {
+        int64_t last[3];
+        for (int c = 0; c < 3; ++c) last[c] = r.first[c] + (r.pixels - 1) * r.step[c];
+        const bool inside = rdp::quotients_inside(r.first, last);
+        for (int n = 0; inside && n < r.pixels; ++n) {
+            const int64_t s = r.first[0] + n * r.step[0], t = r.first[1] + n * r.step[1], w = r.first[2] + n * r.step[2];
+            const rdp::TexCoord want = rdp::texture_coord(true, s, t, w), got = rdp::inside_texture_coord(s, t, w);
+            EXPECT_EQ(got.s, want.s) << n;
+            EXPECT_EQ(got.t, want.t) << n;
+        }
+        return inside;
+    };
+    constexpr int64_t k1 = 0x10000;  // 1.0 in s15.16
+    const struct Case {
+        Run run;
+        bool inside;
+    } cases[] = {
+        {{{0x7FFF * k1 + 0xFFFF, -0x7FFF * k1, 0x7FFF * k1 + 0xFFFF}, {0, 0, 0}, 1}, true},  // the quotient 0x7FFF
+        {{{-0x8000 * k1, 0, 0x7FFF * k1}, {0, 0, 0}, 1}, false},        // s's whole part -0x8000 passes no run
+        {{{0xFFFF, 0xFFFF, k1}, {0, 0, 0}, 1}, true},                   // w's whole part 1: s and t under 1
+        {{{k1, 0, k1}, {0, 0, 0}, 1}, false},                           // 2^28 / 2^13: past 0x7FFF
+        {{{0, 0, 2 * k1}, {0, 0, -k1}, 2}, true},                       // w stepping down to 1 ...
+        {{{0, 0, 2 * k1}, {0, 0, -k1}, 3}, false},                      // ... and to 0
+        {{{0, 0, 5 * k1}, {0, 0, -4 * k1}, 3}, false},                  // ... and past it to -3
+        {{{100 * k1, -100 * k1, 300 * k1}, {k1, -k1, -k1}, 100}, true}, // quotients near 0x7FFF at the end
+        {{{100 * k1, -100 * k1, 300 * k1}, {k1, -k1, -2 * k1}, 100}, false},
+        {{{0, 0, 0x7FFF0000}, {0, 0, k1}, 2}, false},                   // w past 32 bits: its whole part wraps
+        {{{int64_t{INT32_MIN}, 0, 0x7FFF0000}, {0, 0, 0}, 1}, false},   // s at -0x8000 still
+        {{{-0x7FFF * k1, 0, 0x7FFF0000}, {-2 * k1, 0, 0}, 2}, false},   // s past 32 bits below
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run.first[2]);
+        EXPECT_EQ(check(c.run), c.inside);
+    }
+    // Random runs, their whole parts anywhere in 16 bits and their steps of any size below.
+    std::mt19937 rng(16);
+    auto whole = [&](int32_t lo, int32_t hi) {
+        return int64_t{std::uniform_int_distribution<int32_t>(lo, hi)(rng)} * k1 + (rng() & 0xFFFF);
+    };
+    int passed = 0, runs = 20000;
+    for (int i = 0; i < runs; ++i) {
+        Run r{};
+        r.first[2] = whole(-8, 0x7FFF);
+        const int32_t reach = 1 << std::uniform_int_distribution<int>(0, 15)(rng);
+        for (int c = 0; c < 2; ++c) r.first[c] = whole(-reach, reach - 1);
+        const int32_t step = 1 << std::uniform_int_distribution<int>(4, 26)(rng);
+        for (int c = 0; c < 3; ++c) r.step[c] = std::uniform_int_distribution<int32_t>(-step, step)(rng);
+        r.pixels = std::uniform_int_distribution<int>(1, 64)(rng);
+        passed += check(r);
+    }
+    EXPECT_GT(passed, runs / 10);
+    EXPECT_LT(passed, runs * 9 / 10);
+}
+
+// Two-cycle mode's LOD measured with its neighbours' divides unchecked, for runs of pixels whose own
+// divides and neighbours' quotients_inside and lod_neighbours_inside pass, against the checked
+// measure: random runs across w near the eye, large s and t, both drawing directions.
+TEST(RdpTexture, LodNeighboursDivideWithoutChecksWhereTheirRunsPassThem) {
+    std::mt19937 rng(64);
+    auto any = [&](int32_t lo, int32_t hi) { return int64_t{std::uniform_int_distribution<int32_t>(lo, hi)(rng)}; };
+    rdp::RenderState st;
+    st.modes.cycle_type = rdp::kTwoCycle;
+    int passed = 0;
+    for (int i = 0; i < 20000; ++i) {
+        rdp::SpanAttributes a{};
+        a.perspective = true;
+        a.right_to_left = (i & 1) != 0;
+        const int32_t reach = 1 << any(8, 30);
+        for (int k = 0; k < 3; ++k) {
+            a.tex[k] = any(k == 2 ? 0 : -reach, reach - 1);
+            a.tex_dx[k] = any(-(1 << 20), 1 << 20);
+            a.tex_dy[k] = any(-(1 << 22), 1 << 22);
+        }
+        const int pixels = static_cast<int>(any(1, 40));
+        int64_t first[3], last[3];
+        for (int k = 0; k < 3; ++k) first[k] = a.tex[k] - a.tex_dx[k], last[k] = a.tex[k] + pixels * a.tex_dx[k];
+        rdp::LodPlan checked = rdp::plan_lod(st, a), unchecked = checked;
+        if (!rdp::quotients_inside(first, last) || !rdp::lod_neighbours_inside(checked, first, last)) continue;
+        ++passed;
+        unchecked.neighbours_inside = true;
+        for (int n = -1; n <= pixels; ++n) {
+            const int64_t v[3] = {a.tex[0] + n * a.tex_dx[0], a.tex[1] + n * a.tex_dx[1], a.tex[2] + n * a.tex_dx[2]};
+            const rdp::TexCoord c = rdp::texture_coord(true, v[0], v[1], v[2]);
+            ASSERT_EQ(rdp::lod::two_cycle_lod(unchecked, v, c), rdp::lod::two_cycle_lod(checked, v, c)) << i << "," << n;
+        }
+    }
+    EXPECT_GT(passed, 1000);
 }
 
 // A band of the colour image drawn earlier in the same list is loaded and copied elsewhere: the load

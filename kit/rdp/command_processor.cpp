@@ -14,10 +14,13 @@ constexpr uint32_t kTimelineMarker = 0xFFFFFFFFu;
 
 std::atomic<void (*)()> worker_start_hook{nullptr};
 
+// (Asked once: every wait for a timeline point asks it too, see pool_leaves_core_free.)
 unsigned default_thread_count() {
-    unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : n;
+    static const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    return n;
 }
+// Whether a pool of this size leaves one of the machine's cores free.
+bool pool_leaves_core_free(const TilePool& pool) { return pool.size() < default_thread_count(); }
 
 // The worker is woken for queued commands once they fill this many words (or at a timeline point or a
 // frame's start, which want everything drawn): woken for each command as it came, it took the ring's
@@ -150,7 +153,7 @@ void CommandProcessor::wait_for_upscaled(uint64_t value) {
         std::lock_guard lock(ring_mutex_);
         value = std::min(value, timeline_signalled_);
     }
-    wait_until_done(timeline_mutex_, timeline_cv_, upscaled_done_, value, pool_->size() < default_thread_count());
+    wait_until_done(timeline_mutex_, timeline_cv_, upscaled_done_, value, pool_leaves_core_free(*pool_));
 }
 
 void CommandProcessor::enqueue_command(unsigned num_words, const uint32_t* words) {
@@ -189,7 +192,7 @@ void CommandProcessor::wait_for_timeline(uint64_t value) {
         std::lock_guard lock(ring_mutex_);
         value = std::min(value, timeline_signalled_);
     }
-    wait_until_done(timeline_mutex_, timeline_cv_, timeline_done_, value, pool_->size() < default_thread_count());
+    wait_until_done(timeline_mutex_, timeline_cv_, timeline_done_, value, pool_leaves_core_free(*pool_));
 }
 
 void CommandProcessor::set_vi_register(unsigned index, uint32_t value) {

@@ -262,9 +262,9 @@ struct LodBlendTerms {
 // texel 0 where C reads it rather than the shade (kTexelMix: the menus' tinted texts and icons).
 // Alpha's C may also be a constant, the channel a constant then (its difference zero).
 struct ShadeMixTerms {
-    bool colour_by_shade_alpha = false;  // the colour channels' C is the shade's alpha
-    Color difference;                    // A - B
-    Color rounded_offset;                // D x 256 plus the rounding
+    bool colour_by_alpha = false;  // the colour channels' C is the factor's alpha
+    Color difference;              // A - B
+    Color rounded_offset;          // D x 256 plus the rounding
 };
 
 // The fields of a two-cycle state that its one-cycle form (see as_one_cycle) replaces.
@@ -574,7 +574,7 @@ bool shade_mix_terms(const CombinerInputs& in, const CombinerPlan& p, const Colo
             return false;
         }
     }
-    t.colour_by_shade_alpha = by_alpha;
+    t.colour_by_alpha = by_alpha;
     t.difference = Color{difference[0], difference[1], difference[2], difference[3]};
     t.rounded_offset = Color{offset[0] * 256 + 0x80, offset[1] * 256 + 0x80, offset[2] * 256 + 0x80, offset[3] * 256 + 0x80};
     return true;
@@ -866,6 +866,12 @@ uint32_t pixel_bytes(const ImageState& img) {
     first = static_cast<uint32_t>(first64);
     end = static_cast<uint32_t>(end64);
     return mem.holds(first, end);
+}
+// Whether colour bytes [first, end) in `mem` and depth bytes [z_first, z_end) in `zmem` lie apart
+// (see SpanDepth::hidden_stays).
+inline bool depth_bytes_apart(const RdramView& mem, const RdramView& zmem, uint32_t first, uint32_t end, uint32_t z_first,
+                              uint32_t z_end) {
+    return zmem.hidden != mem.hidden || z_end <= first || end <= z_first;
 }
 // The colour image's first pixel, its address aligned to the pixel's size.
 uint32_t image_base(const ImageState& img) {
@@ -1235,7 +1241,7 @@ struct SpanStages {
     // The cycle's mix of constants by `factor` (see ShadeMixTerms), the shade or texel 0.
     Color mix_by(const Color& factor) const {
         const ShadeMixTerms& t = setup.shade_mix;
-        const Color f = t.colour_by_shade_alpha ? Color{factor.a, factor.a, factor.a, factor.a} : factor;
+        const Color f = t.colour_by_alpha ? Color{factor.a, factor.a, factor.a, factor.a} : factor;
         auto mix = [](int32_t difference, int32_t by, int32_t rounded_offset) {
             return combiner_clamp((difference * by + rounded_offset) >> 8);
         };
@@ -1882,10 +1888,9 @@ template <class Stages>
     bool inside = span_bytes_inside(s.mem, img, s.y, x0, x1, first, end);
     depth_apart = false;
     if (Stages::kDepth && inside) {
-        const uint64_t z_first = (s.st.z_addr & ~1u) + (static_cast<uint64_t>(s.y) * img.width + static_cast<uint64_t>(x0)) * 2;
-        const uint64_t z_end = z_first + static_cast<uint64_t>(x1 - x0) * 2;
-        inside = z_end <= 0xFFFFFFFFu && s.zmem.holds(static_cast<uint32_t>(z_first), static_cast<uint32_t>(z_end));
-        depth_apart = s.zmem.hidden != s.mem.hidden || z_end <= first || end <= z_first;
+        uint32_t z_first = 0, z_end = 0;
+        inside = block_bytes_inside(s.zmem, s.st.z_addr & ~1u, img.width, 2, s.y, s.y, x0, x1, z_first, z_end);
+        depth_apart = inside && depth_bytes_apart(s.mem, s.zmem, first, end, z_first, z_end);
     }
     return inside;
 }
@@ -2396,7 +2401,7 @@ void PrimitiveSpans::hold_memory(int32_t y0, int32_t y1, int32_t x0, int32_t x1)
     if (st.modes.z_compare_en || st.modes.z_update_en) {
         uint32_t z_first = 0, z_end = 0;
         if (!block_bytes_inside(*span_.zmem, st.z_addr & ~1u, img.width, 2, y0, y1, x0, x1, z_first, z_end)) return;
-        if (span_.zmem->hidden == span_.mem->hidden && z_first < end && first < z_end) return;
+        if (!depth_bytes_apart(*span_.mem, *span_.zmem, first, end, z_first, z_end)) return;
     }
     span_.held_y0 = y0;
     span_.held_y1 = y1;

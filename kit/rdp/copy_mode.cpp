@@ -44,12 +44,14 @@ struct CopyLanes {
 CopyLanes copy_lanes(const RenderState& st, const TileDesc& tile, const uint32_t (&s)[4], uint32_t t) {
     using namespace texel;
     CopyLanes c;
+    // The four texels share their row: its start and swap are found once.
+    const TexelRow row = texel_row(tile, t);
     if (st.modes.en_tlut && tile.size <= kSize8) {
-        for (int i = 0; i < 4; ++i) c.lane[i] = palette_entry(st.tmem, texel_index(st, tile, s[i], t));
+        for (int i = 0; i < 4; ++i) c.lane[i] = palette_entry(st.tmem, palette_index(st.tmem, tile, row, s[i]));
         return c;
     }
     if (tile.size == kSize16) {
-        for (int i = 0; i < 4; ++i) c.lane[i] = read16(st.tmem, texel_byte(tile, s[i], t, kSize16));
+        for (int i = 0; i < 4; ++i) c.lane[i] = read16(st.tmem, texel_byte(row, s[i], kSize16));
         return c;
     }
     // A colour-index texel without the palette gives its index, the tile's palette number above a
@@ -65,6 +67,51 @@ CopyLanes copy_lanes(const RenderState& st, const TileDesc& tile, const uint32_t
     return c;
 }
 
+// The texels a line's cycles read: the line's coordinate (s when flipped, else t) and the tile's
+// shifts, worked out once for the line.
+struct CopyCycles {
+    const RenderState& st;
+    const TileDesc& tile;
+    const Rectangle& r;
+    int32_t line_coord;
+    CoordShift shift_s, shift_t;
+    CopyCycles(const RenderState& state, const TileDesc& t, const Rectangle& rect, int32_t line_coord)
+        : st(state), tile(t), r(rect), line_coord(line_coord), shift_s(coord_shift(t.shift_s, t.sl)),
+          shift_t(coord_shift(t.shift_t, t.tl)) {}
+    // Cycle c's lanes (c counted from the line's first pixel drawn).
+    CopyLanes lanes(int32_t c) const {
+        const int32_t across = copy_coord(r.flip ? r.t : r.s, r.flip ? r.dtdy : r.dsdx, c);
+        const int32_t s = r.flip ? line_coord : across, t = r.flip ? across : line_coord;
+        const int32_t ws = shift_and_offset(s, shift_s) >> 5;
+        const int32_t wt = shift_and_offset(t, shift_t) >> 5;
+        uint32_t lane_s[4];
+        for (int i = 0; i < 4; ++i) lane_s[i] = copy_wrap(ws + i, tile.mirror_s, tile.mask_s);
+        return copy_lanes(st, tile, lane_s, copy_wrap(wt, tile.mirror_t, tile.mask_t));
+    }
+};
+
+// A 16-bit image's line at 1x whose pixels, side by side in memory, all lie inside it: each cycle's
+// four lanes go to its four pixels in turn, with no address worked out or checked for each pixel.
+// False, drawing nothing, for a line that does not lie so.
+bool draw_copy_line16_inside(const RdramView& mem, const RenderState& st, const CopyCycles& cycles, int32_t line,
+                             int32_t x0, int32_t x1) {
+    const uint32_t first = pixel_address(st.color, x0, line), last = pixel_address(st.color, x1 - 1, line);
+    if (last - first != 2 * static_cast<uint32_t>(x1 - 1 - x0) || !mem.holds(first, last + 2)) return false;
+    const RdramInside inside(mem);
+    const bool compare = st.modes.alpha_compare_en;
+    uint32_t addr = first;
+    for (int32_t c = 0, left = x1 - x0; left > 0; ++c, left -= 4) {
+        const CopyLanes lanes = cycles.lanes(c);
+        for (int32_t slot = 0; slot < std::min(left, 4); ++slot, addr += 2) {
+            const uint16_t texel = lanes.lane[slot];
+            if (compare && !(texel & 1)) continue;
+            inside.store16(addr, texel);
+            inside.store_hidden(addr, texel & 1 ? 3 : 0);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // A cycle covers four pixels of a 16-bit image and eight of an 8- or 4-bit one; a 32-bit image
@@ -73,7 +120,7 @@ CopyLanes copy_lanes(const RenderState& st, const TileDesc& tile, const uint32_t
 void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle& r, int32_t line, int32_t x0,
                     int32_t x1, bool last_line) {
     const ImageState& img = st.color;
-    if (img.size == kSize32) return;
+    if (img.size == kSize32 || x0 >= x1) return;
     const TileDesc& tile = st.tiles[r.tile & 7];
     // Cycles count from the first pixel drawn: a rectangle the scissor cuts on the left starts
     // there with its own s, not advanced over the pixels cut.
@@ -81,7 +128,8 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
     const unsigned pixels_shift = img.size == kSize16 ? 2 : 3;  // pixels a cycle: 4 or 8
     // Upscaled, each pixel shows the texel of the console pixel it lies in.
     const int32_t n = st.scale, y = line / n;
-    const int32_t line_coord = copy_coord(r.flip ? r.s : r.t, r.flip ? r.dsdx : r.dtdy, y - base_y);
+    const CopyCycles cycles(st, tile, r, copy_coord(r.flip ? r.s : r.t, r.flip ? r.dsdx : r.dtdy, y - base_y));
+    if (img.size == kSize16 && n == 1 && draw_copy_line16_inside(mem, st, cycles, line, x0, x1)) return;
     int32_t cycle = INT32_MIN;
     CopyLanes lanes{};
     ByteLine bytes(img.size == kSize4 ? ByteLine::Kind::kFourBitCopy : ByteLine::Kind::kEightBit);
@@ -90,13 +138,7 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
         const int32_t c = (x - base_x) >> pixels_shift, slot = (x - base_x) & ((1 << pixels_shift) - 1);
         if (c != cycle) {
             cycle = c;
-            const int32_t across = copy_coord(r.flip ? r.t : r.s, r.flip ? r.dtdy : r.dsdx, c);
-            const int32_t s = r.flip ? line_coord : across, t = r.flip ? across : line_coord;
-            const int32_t ws = shift_and_offset(s, tile.shift_s, tile.sl) >> 5;
-            const int32_t wt = shift_and_offset(t, tile.shift_t, tile.tl) >> 5;
-            uint32_t lane_s[4];
-            for (int i = 0; i < 4; ++i) lane_s[i] = copy_wrap(ws + i, tile.mirror_s, tile.mask_s);
-            lanes = copy_lanes(st, tile, lane_s, copy_wrap(wt, tile.mirror_t, tile.mask_t));
+            lanes = cycles.lanes(c);
         }
         const uint32_t addr = pixel_address(img, px, line);
         if (img.size != kSize16) {
@@ -111,7 +153,7 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
         mem.store_hidden(addr, texel & 1 ? 3 : 0);
     }
     // An 8-bit line writes every byte it works out (see ByteLine).
-    if (img.size == kSize8 && mem.write_buffer && x0 < x1)
+    if (img.size == kSize8 && mem.write_buffer)
         bytes.finish(mem, *mem.write_buffer, pixel_address(img, x0, line), pixel_address(img, x1 - 1, line), false,
                      [](uint32_t) -> uint8_t { return 0; });
 }

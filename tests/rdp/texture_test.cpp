@@ -600,6 +600,43 @@ TEST(RdpTexture, CopyModeWritesRawTexelsWithAlphaCompare) {
         }
 }
 
+// Copy mode into a `width`-pixel image at `dst` (four lines under the scissor), tile 0 holding
+// one row of `texels` texels at kTexture: the list less its rectangle.
+CommandList copy_mode_of_one_row(uint32_t image_size, uint32_t width, uint32_t dst, uint32_t format, uint32_t bits,
+                                 uint32_t texels) {
+    CommandList list = {set_color_image(image_size, width, dst), set_scissor(0, 0, width << 2, 4 << 2),
+                        set_texture_image(format, bits, texels, kTexture)};
+    TileSetup t;
+    t.fmt = format;
+    t.size = bits;
+    t.line = (texels << bits >> 1) / 8;  // 64-bit words of the row
+    list.push_back(set_tile(t));
+    list.push_back(load_tile(0, 0, 0, (texels - 1) << 2, 0));
+    Modes m;
+    m.cycle = 2;
+    list.push_back(set_other_modes(m));
+    return list;
+}
+
+// A copy-mode line that runs past the end of memory writes the pixels inside it, whole cycles and
+// the part of one, and none past it; a line wholly inside, next to it, all of its pixels.
+TEST(RdpTexture, CopyModeLineAtTheEndOfMemoryWritesThePixelsInside) {
+    Rig rig;
+    for (uint32_t i = 0; i < 16; ++i) rig.put16(kTexture + i * 2, static_cast<uint16_t>(0x1001u + i * 0x0102u));
+    constexpr uint32_t kDstW = 16, kDst = kRdramSize - (kDstW + 6) * 2;  // line 1 keeps six pixels inside
+    CommandList list = copy_mode_of_one_row(kSize16, kDstW, kDst, kTexRgba, kBits16, 16);
+    TexRect r;
+    r.xl = (kDstW - 1) << 2;
+    r.yl = 1 << 2;  // lines 0 and 1, both reading row 0
+    r.dsdx = 4 << 10;
+    r.dtdy = 0;
+    list.push_back(texture_rect(r));
+    rig.run(list);
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < (y == 0 ? kDstW : 6); ++x)
+            EXPECT_EQ(rig.u16(kDst + (y * kDstW + x) * 2), 0x1001u + x * 0x0102u) << x << "," << y;
+}
+
 // Copy mode of 8-bit texels: a cycle's first two 16-bit lanes carry the four texels, two each, and
 // the last two the TMEM halfwords holding texels s + 2 and s + 3. A 16-bit image takes four lanes
 // as four pixels, an 8-bit image their eight bytes as eight pixels.
@@ -619,17 +656,7 @@ TEST(RdpTexture, CopyModeOf8BitTexelsMovesFourLanes) {
         const uint8_t texels[8] = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87};
         for (uint32_t i = 0; i < 8; ++i) rig.put8(kTexture + i, texels[i]);
         constexpr uint32_t kDst = 0x180000, kDstW = 16;
-        CommandList list = {set_color_image(c.image_size, kDstW, kDst), set_scissor(0, 0, kDstW << 2, 4 << 2),
-                            set_texture_image(kTexI, kBits8, 8, kTexture)};
-        TileSetup t;
-        t.fmt = kTexI;
-        t.size = kBits8;
-        t.line = 1;
-        list.push_back(set_tile(t));
-        list.push_back(load_tile(0, 0, 0, 7 << 2, 0));
-        Modes m;
-        m.cycle = 2;
-        list.push_back(set_other_modes(m));
+        CommandList list = copy_mode_of_one_row(c.image_size, kDstW, kDst, kTexI, kBits8, 8);
         TexRect r;
         r.xl = static_cast<uint32_t>(c.want.size() - 1) << 2;  // one cycle, its right edge included
         r.yl = 0;

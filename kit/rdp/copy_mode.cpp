@@ -40,12 +40,11 @@ struct CopyLanes {
     uint16_t lane[4];
 };
 
-// The lanes of one cycle from texels s[0 .. 3] (already wrapped) of row t.
-CopyLanes copy_lanes(const RenderState& st, const TileDesc& tile, const uint32_t (&s)[4], uint32_t t) {
+// The lanes of one cycle from texels s[0 .. 3] (already wrapped) of row t, its TMEM row `row`.
+CopyLanes copy_lanes(const RenderState& st, const TileDesc& tile, const uint32_t (&s)[4], uint32_t t,
+                     const texel::TexelRow& row) {
     using namespace texel;
     CopyLanes c;
-    // The four texels share their row: its start and swap are found once.
-    const TexelRow row = texel_row(tile, t);
     if (st.modes.en_tlut && tile.size <= kSize8) {
         for (int i = 0; i < 4; ++i) c.lane[i] = palette_entry(st.tmem, palette_index(st.tmem, tile, row, s[i]));
         return c;
@@ -67,34 +66,53 @@ CopyLanes copy_lanes(const RenderState& st, const TileDesc& tile, const uint32_t
     return c;
 }
 
-// The texels a line's cycles read: the line's coordinate (s when flipped, else t) and the tile's
-// shifts, worked out once for the line.
-struct CopyCycles {
-    const RenderState& st;
-    const TileDesc& tile;
-    const Rectangle& r;
-    int32_t line_coord;
-    CoordShift shift_s, shift_t;
-    CopyCycles(const RenderState& state, const TileDesc& t, const Rectangle& rect, int32_t line_coord)
-        : st(state), tile(t), r(rect), line_coord(line_coord), shift_s(coord_shift(t.shift_s, t.sl)),
-          shift_t(coord_shift(t.shift_t, t.tl)) {}
-    // Cycle c's lanes (c counted from the line's first pixel drawn).
-    CopyLanes lanes(int32_t c) const {
-        const int32_t across = copy_coord(r.flip ? r.t : r.s, r.flip ? r.dtdy : r.dsdx, c);
-        const int32_t s = r.flip ? line_coord : across, t = r.flip ? across : line_coord;
-        const int32_t ws = shift_and_offset(s, shift_s) >> 5;
-        const int32_t wt = shift_and_offset(t, shift_t) >> 5;
-        uint32_t lane_s[4];
-        for (int i = 0; i < 4; ++i) lane_s[i] = copy_wrap(ws + i, tile.mirror_s, tile.mask_s);
-        return copy_lanes(st, tile, lane_s, copy_wrap(wt, tile.mirror_t, tile.mask_t));
+// The texels of a line's cycles, in turn from its first pixel drawn. The line's own coordinate (s
+// when flipped, else t) is the same for every cycle: its wrapped texels (four of s, or t and its
+// TMEM row) are worked out once for the line, and the coordinate across steps a cycle at a time.
+class CopyCycles {
+public:
+    CopyCycles(const RenderState& st, const TileDesc& tile, const Rectangle& r, int32_t line_coord)
+        : st_(st), tile_(tile), flip_(r.flip), start_(r.flip ? r.t : r.s), step_(r.flip ? r.dtdy : r.dsdx),
+          across_shift_(r.flip ? coord_shift(tile.shift_t, tile.tl) : coord_shift(tile.shift_s, tile.sl)) {
+        if (flip_) {
+            wrap_s(shift_and_offset(line_coord, coord_shift(tile.shift_s, tile.sl)) >> 5);
+        } else {
+            set_row(shift_and_offset(line_coord, coord_shift(tile.shift_t, tile.tl)) >> 5);
+        }
     }
+    // Cycle c's lanes (c counted from the line's first pixel drawn).
+    CopyLanes lanes(int32_t c) {
+        const int32_t across = shift_and_offset(copy_coord(start_, step_, c), across_shift_) >> 5;
+        if (flip_)
+            set_row(across);
+        else
+            wrap_s(across);
+        return copy_lanes(st_, tile_, s_, t_, row_);
+    }
+
+private:
+    void wrap_s(int32_t ws) {
+        for (int i = 0; i < 4; ++i) s_[i] = copy_wrap(ws + i, tile_.mirror_s, tile_.mask_s);
+    }
+    void set_row(int32_t wt) {
+        t_ = copy_wrap(wt, tile_.mirror_t, tile_.mask_t);
+        row_ = texel::texel_row(tile_, t_);
+    }
+    const RenderState& st_;
+    const TileDesc& tile_;
+    const bool flip_;
+    const int32_t start_, step_;
+    const CoordShift across_shift_;
+    uint32_t s_[4] = {}, t_ = 0;
+    texel::TexelRow row_;
 };
 
 // A 16-bit image's line at 1x whose pixels, side by side in memory, all lie inside it: each cycle's
-// four lanes go to its four pixels in turn, with no address worked out or checked for each pixel.
-// False, drawing nothing, for a line that does not lie so.
-bool draw_copy_line16_inside(const RdramView& mem, const RenderState& st, const CopyCycles& cycles, int32_t line,
-                             int32_t x0, int32_t x1) {
+// four lanes go to its four pixels in turn, and their hidden bits to their block's bytes at once,
+// with no address worked out or checked for each pixel. False, drawing nothing, for a line that
+// does not lie so.
+bool draw_copy_line16_inside(const RdramView& mem, const RenderState& st, CopyCycles& cycles, int32_t line, int32_t x0,
+                             int32_t x1) {
     const uint32_t first = pixel_address(st.color, x0, line), last = pixel_address(st.color, x1 - 1, line);
     if (last - first != 2 * static_cast<uint32_t>(x1 - 1 - x0) || !mem.holds(first, last + 2)) return false;
     const RdramInside inside(mem);
@@ -102,12 +120,17 @@ bool draw_copy_line16_inside(const RdramView& mem, const RenderState& st, const 
     uint32_t addr = first;
     for (int32_t c = 0, left = x1 - x0; left > 0; ++c, left -= 4) {
         const CopyLanes lanes = cycles.lanes(c);
+        // The cycle's hidden bits, two a pixel from the first's place in its block's byte on.
+        uint32_t mask = 0, bits = 0;
+        const uint32_t cycle_addr = addr;
         for (int32_t slot = 0; slot < std::min(left, 4); ++slot, addr += 2) {
             const uint16_t texel = lanes.lane[slot];
             if (compare && !(texel & 1)) continue;
             inside.store16(addr, texel);
-            inside.store_hidden(addr, texel & 1 ? 3 : 0);
+            mask |= 3u << (slot * 2);
+            bits |= (texel & 1 ? 3u : 0u) << (slot * 2);
         }
+        inside.store_hidden_bits(cycle_addr, mask, bits);
     }
     return true;
 }
@@ -128,7 +151,7 @@ void draw_copy_line(const RdramView& mem, const RenderState& st, const Rectangle
     const unsigned pixels_shift = img.size == kSize16 ? 2 : 3;  // pixels a cycle: 4 or 8
     // Upscaled, each pixel shows the texel of the console pixel it lies in.
     const int32_t n = st.scale, y = line / n;
-    const CopyCycles cycles(st, tile, r, copy_coord(r.flip ? r.s : r.t, r.flip ? r.dsdx : r.dtdy, y - base_y));
+    CopyCycles cycles(st, tile, r, copy_coord(r.flip ? r.s : r.t, r.flip ? r.dsdx : r.dtdy, y - base_y));
     if (img.size == kSize16 && n == 1 && draw_copy_line16_inside(mem, st, cycles, line, x0, x1)) return;
     int32_t cycle = INT32_MIN;
     CopyLanes lanes{};

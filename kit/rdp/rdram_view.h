@@ -145,9 +145,12 @@ private:
 public:
     // The update itself, for a view that keeps the hidden bits' address and sole_writer as its own.
     static void update_hidden_bits(uint8_t* hidden, bool sole_writer, uint32_t a, uint8_t mask2, uint8_t bits) {
-        const uint32_t i = a >> 3;
         const unsigned shift = a & 6;  // ((a >> 1) & 3) * 2
-        uint8_t mask = static_cast<uint8_t>(mask2 << shift), want = static_cast<uint8_t>((bits & mask2) << shift);
+        update_hidden_byte(hidden, sole_writer, a >> 3, static_cast<uint8_t>(mask2 << shift),
+                           static_cast<uint8_t>((bits & mask2) << shift));
+    }
+    // Sets the bits `mask` of hidden byte i to those of `want`.
+    static void update_hidden_byte(uint8_t* hidden, bool sole_writer, uint32_t i, uint8_t mask, uint8_t want) {
         std::atomic_ref<uint8_t> cell(hidden[i]);
         uint8_t old = cell.load(std::memory_order_relaxed);
         // Most writes leave the bits as they were (fills, depth slopes): no update then.
@@ -189,6 +192,19 @@ struct RdramInside {
             (std::atomic_ref<uint8_t>(hidden[a >> 3]).load(std::memory_order_relaxed) >> (a & 6)) & 3);
     }
     void store_hidden(uint32_t a, uint8_t bits) const { RdramView::update_hidden_bits(hidden, sole_writer, a, 3, bits); }
+    // The hidden bits of up to four halfwords from a on (two bits each, a's the lowest): `mask` the
+    // bits to set, `bits` their values. They lie in a's block's byte and, past it, the next one's.
+    void store_hidden_bits(uint32_t a, uint32_t mask, uint32_t bits) const {
+        const unsigned shift = a & 6;
+        bits = (bits & mask) << shift;
+        mask <<= shift;
+        const uint32_t i = a >> 3;
+        if (mask & 0xFF)
+            RdramView::update_hidden_byte(hidden, sole_writer, i, static_cast<uint8_t>(mask), static_cast<uint8_t>(bits));
+        if (mask >> 8)
+            RdramView::update_hidden_byte(hidden, sole_writer, i + 1, static_cast<uint8_t>(mask >> 8),
+                                          static_cast<uint8_t>(bits >> 8));
+    }
 };
 
 }  // namespace rdp

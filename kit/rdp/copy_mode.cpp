@@ -41,7 +41,7 @@ struct CopyLanes {
 };
 
 // The lanes of one cycle from texels s[0 .. 3] (already wrapped) of row t, its TMEM row `row`.
-CopyLanes copy_lanes(const RenderState& st, const TileDesc& tile, const uint32_t (&s)[4], uint32_t t,
+[[gnu::always_inline]] inline CopyLanes copy_lanes(const RenderState& st, const TileDesc& tile, const uint32_t (&s)[4], uint32_t t,
                      const texel::TexelRow& row) {
     using namespace texel;
     CopyLanes c;
@@ -80,8 +80,9 @@ public:
             set_row(shift_and_offset(line_coord, coord_shift(tile.shift_t, tile.tl)) >> 5);
         }
     }
-    // Cycle c's lanes (c counted from the line's first pixel drawn).
-    CopyLanes lanes(int32_t c) {
+    // Cycle c's lanes (c counted from the line's first pixel drawn). Inline in the line's loop: a
+    // call for each cycle cost about a fifth of its work.
+    [[gnu::always_inline]] CopyLanes lanes(int32_t c) {
         const int32_t across = shift_and_offset(copy_coord(start_, step_, c), across_shift_) >> 5;
         if (flip_)
             set_row(across);

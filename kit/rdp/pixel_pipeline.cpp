@@ -982,12 +982,17 @@ struct SpanStages {
             }
         }
         // (A product in a lean span reads none of them but the texel sampled below.)
-        if (!Lean || equation() == LeanEquation::kPlanned) {
-            in.combined = in.texel0 = in.texel1 = in.shade = Color{};
-            in.lod_frac = 0;
-        }
-        // A primitive without texture coordinates whose combiner reads texels samples its tile at
-        // s = t = 0, for every pixel.
+        if (!Lean || equation() == LeanEquation::kPlanned) clear_inputs();
+        sample_origin();
+    }
+    // The combiner's inputs the plans read, cleared for the span.
+    void clear_inputs() {
+        in.combined = in.texel0 = in.texel1 = in.shade = Color{};
+        in.lod_frac = 0;
+    }
+    // A primitive without texture coordinates whose combiner reads texels samples its tile at
+    // s = t = 0, for every pixel.
+    void sample_origin() {
         if (!attrs.texture && setup.reads_texture) {
             const int64_t origin[3] = {};
             sample_pixel(st, setup.samplers, attrs, origin, texture_coord(attrs.perspective, 0, 0, 0), x0,
@@ -1590,8 +1595,12 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_each_pixel(Stages& s, int32_t x0, int32_
 // pixel never blends with it and stores its own samples less one (or full with zap, or blending by
 // force with the coverage clamped), as draw_each_pixel would.
 // `Forced`: the last blender cycle blends by force (its loop made apart, as few spans do).
-template <LeanEquation Equation, bool Forced, class Stages>
-void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
+// `Colour`: RdramInside for a span whose bytes lie inside the memory, their addresses stepping from
+// `first_addr` (see lean_span_inside), so that no write is checked; else RdramView.
+template <LeanEquation Equation, bool Forced, class Stages, class Colour>
+void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage, const Colour mem,
+                      uint32_t first_addr) {
+    constexpr bool kInside = std::is_same_v<Colour, RdramInside>;
     constexpr bool kTwoCycle = Stages::kTwoCycle;
     const SpanSetup& setup = s.setup;
     const RenderState& st = s.st;
@@ -1607,8 +1616,9 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
     const Color& fixed = last_sel == 2 ? st.blend : st.fog;
     const bool noise_dither = m.rgb_dither_sel == 2;
     const int8_t* dither_row = setup.dither_rows[s.dither_y & 3];
-    const bool steps = line_addresses_step(s.img, s.y, x0, x1);
-    const uint32_t first_addr = pixel_address(s.img, x0, s.y), bytes = pixel_bytes(s.img);
+    const bool steps = kInside || line_addresses_step(s.img, s.y, x0, x1);
+    if constexpr (!kInside) first_addr = pixel_address(s.img, x0, s.y);
+    const uint32_t bytes = pixel_bytes(s.img);
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) s.step(v, tex);
         uint32_t samples;
@@ -1639,22 +1649,60 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
         const uint32_t addr = steps ? first_addr + static_cast<uint32_t>(x - x0) * bytes : pixel_address(s.img, x, s.y);
         const int32_t dither = noise_dither ? dither_value(2, x, s.dither_y) : dither_row[x & 3];
         // Every colour here lies in 0 .. 255: the combiner's clamped, the blender's 8 bits, the state's.
-        write_wide_color<true>(s.mem, s.img, addr, dither, out, full_coverage ? 7 : samples - 1);
+        write_wide_color<true>(mem, s.img, addr, dither, out, full_coverage ? 7 : samples - 1);
     }
 }
+
+// Whether span's line y lies in the lines and pixels its primitive found inside the memory (see
+// PrimitiveSpans::hold), and the first byte of its pixels there.
+inline bool span_held(const Span& span, int32_t y) {
+    return span.held_y0 <= y && y <= span.held_y1 && span.held_x0 <= span.x0 && span.x0 < span.x1 &&
+           span.x1 <= span.held_x1;
+}
+inline uint32_t held_first_byte(const ImageState& img, int32_t y, int32_t x0) {
+    return image_base(img) + (static_cast<uint32_t>(y) * img.width + static_cast<uint32_t>(x0)) * pixel_bytes(img);
+}
+// Whether a lean span's colour bytes lie inside the memory, their addresses stepping along the line:
+// held by its primitive, or checked on their own; sets the first.
 template <class Stages>
-void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
+[[gnu::always_inline]] inline bool lean_span_inside(const Stages& s, const Span& span, uint32_t& first) {
+    if (span_held(span, s.y)) {
+        first = held_first_byte(s.img, s.y, span.x0);
+        return true;
+    }
+    uint32_t end = 0;
+    return span_bytes_inside(s.mem, s.img, s.y, span.x0, span.x1, first, end);
+}
+template <class Stages>
+void draw_lean_pixels(Stages& s, const Span& span) {
+    const int32_t x0 = span.x0, x1 = span.x1;
+    const LineCoverage* coverage = span.coverage;
+    uint32_t first = 0;
+    if (!lean_span_inside(s, span, first)) {
+        // A span reaching outside the memory (seldom) checks each write, its pixels through the plans
+        // (which every lean equation gives alike), their inputs cleared for them.
+        s.clear_inputs();
+        s.sample_origin();
+        if (s.m.force_blend)
+            draw_lean_pixels<LeanEquation::kPlanned, true>(s, x0, x1, coverage, s.mem, 0);
+        else
+            draw_lean_pixels<LeanEquation::kPlanned, false>(s, x0, x1, coverage, s.mem, 0);
+        return;
+    }
+    const RdramInside mem{s.mem};
     if constexpr (Stages::lod_blend_made())
-        if (s.equation() == LeanEquation::kLodBlend) return draw_lean_pixels<LeanEquation::kLodBlend, false>(s, x0, x1, coverage);
+        if (s.equation() == LeanEquation::kLodBlend)
+            return draw_lean_pixels<LeanEquation::kLodBlend, false>(s, x0, x1, coverage, mem, first);
     // (One cycle's: the sets draw no lean two-cycle mix.)
     if constexpr (Stages::shade_mix_made() && !Stages::kTwoCycle)
-        if (s.equation() == LeanEquation::kShadeMix) return draw_lean_pixels<LeanEquation::kShadeMix, false>(s, x0, x1, coverage);
+        if (s.equation() == LeanEquation::kShadeMix)
+            return draw_lean_pixels<LeanEquation::kShadeMix, false>(s, x0, x1, coverage, mem, first);
     if (s.m.force_blend)
-        draw_lean_pixels<LeanEquation::kPlanned, true>(s, x0, x1, coverage);
+        draw_lean_pixels<LeanEquation::kPlanned, true>(s, x0, x1, coverage, mem, first);
     else if (s.equation() == LeanEquation::kProduct)
-        draw_lean_pixels<LeanEquation::kProduct, false>(s, x0, x1, coverage);
+        draw_lean_pixels<LeanEquation::kProduct, false>(s, x0, x1, coverage, mem, first);
     else
-        draw_lean_pixels<LeanEquation::kPlanned, false>(s, x0, x1, coverage);
+        draw_lean_pixels<LeanEquation::kPlanned, false>(s, x0, x1, coverage, mem, first);
 }
 
 // A memory span's pixel word at `addr` (see draw_memory_pixels), read once for its colour (with
@@ -1986,8 +2034,8 @@ void draw_memory_span(const Span& span) {
     const int32_t x0 = span.x0, x1 = span.x1;
     uint32_t first = 0;
     bool depth_apart = false;
-    if (span.held_y0 <= s.y && s.y <= span.held_y1 && span.held_x0 <= x0 && x0 < x1 && x1 <= span.held_x1) {
-        first = image_base(s.img) + (static_cast<uint32_t>(s.y) * s.img.width + static_cast<uint32_t>(x0)) * pixel_bytes(s.img);
+    if (span_held(span, s.y)) {
+        first = held_first_byte(s.img, s.y, x0);
         depth_apart = Stages::kDepth;
     } else if (!memory_span_inside(s, x0, x1, first, depth_apart)) {
         draw_each_pixel(s, x0, x1, span.coverage, nullptr);
@@ -2052,7 +2100,7 @@ ZRV_FLATTEN void draw_pixels(const Span& span) {
     }
     const ImageState& img = s.img;
     if constexpr (Lean) {
-        draw_lean_pixels(s, x0, x1, coverage);  // a lean image is of 16 or 32 bits
+        draw_lean_pixels(s, span);  // a lean image is of 16 or 32 bits
     } else if (s.setup.memory) {
         draw_memory_pixels(s, x0, x1, coverage);  // so is a memory span's
     } else if (img.size > kSize8) {
@@ -2380,7 +2428,7 @@ PrimitiveSpans::PrimitiveSpans(const RdramView& mem, const RenderState& st, cons
     draw_ = plan.draw;
     split_runs_ = plan.split_runs;
     straight_below_ = !draw_ ? 0 : split_runs_ ? kLeastPlainRun : INT32_MAX;
-    memory_ = draw_ && span_.setup->memory;
+    memory_ = draw_ && (span_.setup->memory || span_.setup->lean);
 }
 
 void PrimitiveSpans::draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) {

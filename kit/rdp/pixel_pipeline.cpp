@@ -75,6 +75,32 @@ int32_t sampled_shade_channel(int64_t v, int32_t step, int32_t step_y, int qx, i
     return combiner_clamp(((c << 2) + qx * sign_extend_bits(step >> 14, 13) + qy * sign_extend_bits(step_y >> 14, 13)) >> 4);
 }
 
+// A whole pixel's four shade channels from its attributes `pv`, each as whole_shade_channel gives
+// it, side by side: the 9 bits above a channel's 16 fraction bits offset by 128, so that their clamp
+// (0x100 .. 0x17F is 255, 0x180 .. 0x1FF went below 0: see combiner_clamp) is a clamp of -128 .. 383
+// to 0 .. 255, taken in 16-bit lanes. (Four table reads cost a pixel a dozen instructions more.)
+Color whole_shade(const int64_t* pv) {
+    auto lanes = [](const int64_t* p) { return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); };
+    // The low halves of the four channels' attributes.
+    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(lanes(pv), lanes(pv + 2), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i offset = _mm_and_si128(_mm_add_epi32(_mm_srli_epi32(low, 16), _mm_set1_epi32(0x80)), _mm_set1_epi32(0x1FF));
+    const __m128i narrow = _mm_packs_epi32(_mm_sub_epi32(offset, _mm_set1_epi32(0x80)), _mm_setzero_si128());
+    const __m128i clamped = _mm_min_epi16(_mm_max_epi16(narrow, _mm_setzero_si128()), _mm_set1_epi16(255));
+    Color c;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&c), _mm_unpacklo_epi16(clamped, _mm_setzero_si128()));
+    return c;
+}
+// V x F rounded, (V F + 128) >> 8, in every channel at once, for V in 0 .. 255 and F in 0 .. 256: the
+// product, rounded, stays under 2^16, so each 32-bit lane is multiplied as its low 16 bits alone (its
+// high half zero in both).
+Color byte_product(const Color& v, const Color& f) {
+    auto lanes = [](const Color& c) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c)); };
+    const __m128i rounded = _mm_add_epi32(_mm_mullo_epi16(lanes(v), lanes(f)), _mm_set1_epi32(0x80));
+    Color c;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&c), _mm_srli_epi32(rounded, 8));
+    return c;
+}
+
 // The 18-bit depth the compare sees, from 22 bits of the attribute (3 fraction bits of a unit
 // past the 18, 2 more for a partly covered pixel's offset to its first covered sample, as with
 // the shade, the steps to 22 bits). With one bit more kept, past 0x3FFFF (that bit set alone) it
@@ -1064,9 +1090,7 @@ struct SpanStages {
 
     // The shade of a pixel with attributes `pv`, taken at its first covered sample `qx`, `qy`.
     Color shade_at(const int64_t* pv, int qx, int qy) const {
-        if (!(qx | qy))
-            return Color{whole_shade_channel(pv[0]), whole_shade_channel(pv[1]), whole_shade_channel(pv[2]),
-                         whole_shade_channel(pv[3])};
+        if (!(qx | qy)) return whole_shade(pv);
         auto channel = [&](int c) {
             return sampled_shade_channel(pv[c], low32(attrs.step[c]), low32(attrs.step_y[c]), qx, qy);
         };
@@ -1160,6 +1184,8 @@ struct SpanStages {
         Color v = texel;
         if constexpr (!Textured) v = p.v == ProductInput::kShade ? shade : Color{256, 256, 256, 256};
         const Color f = p.factor_is_shade ? shade : p.factor;
+        // A texel of a loop made for its texels lies in 0 .. 255.
+        if constexpr (Textured && Texels != SpanTexels::kAny && Texels != SpanTexels::kMipLevels) return byte_product(v, f);
         // Two-cycle mode's second cycle clamps the first's sum, as one-cycle mode's cycle does.
         auto times = [](int32_t t, int32_t sh) {
             if constexpr (!Textured || (Texels != SpanTexels::kAny && Texels != SpanTexels::kMipLevels))

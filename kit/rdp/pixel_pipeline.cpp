@@ -1090,17 +1090,26 @@ struct SpanStages {
 
     // The shade of a pixel with attributes `pv`, taken at its first covered sample `qx`, `qy`.
     Color shade_at(const int64_t* pv, int qx, int qy) const {
-        if (!(qx | qy)) return whole_shade(pv);
+        if (!(qx | qy))
+            return Color{whole_shade_channel(pv[0]), whole_shade_channel(pv[1]), whole_shade_channel(pv[2]),
+                         whole_shade_channel(pv[3])};
         auto channel = [&](int c) {
             return sampled_shade_channel(pv[c], low32(attrs.step[c]), low32(attrs.step_y[c]), qx, qy);
         };
         return Color{channel(0), channel(1), channel(2), channel(3)};
     }
+    // The same, a whole pixel's four channels clamped side by side (see whole_shade): for a caller that
+    // takes them side by side as well, stored whole or multiplied in four lanes. (Where the channels
+    // are taken one by one, as a mix by the shade takes them, the table reads cost less.)
+    Color shade_in_lanes(const int64_t* pv, int qx, int qy) const {
+        if (!(qx | qy)) return whole_shade(pv);
+        return shade_at(pv, qx, qy);
+    }
 
     // The colour the combiner works out for pixel `px` with attributes `pv` and texture coordinates
     // `pt`, taken at its first covered sample `qx`, `qy`; sets the pixel's shade.
     Combined combine(int32_t px, const int64_t* pv, const int64_t* pt, int qx, int qy) {
-        if constexpr (Shade) in.shade = shade_at(pv, qx, qy);
+        if constexpr (Shade) in.shade = shade_in_lanes(pv, qx, qy);
         if constexpr (Textured && Texels == SpanTexels::kMipLevels) {
             level_texels(pt, px, setup.reads_texel1, in);
             if (setup.reads_next_texel) {
@@ -1177,15 +1186,16 @@ struct SpanStages {
     // pixel x with attributes `pv` and texture coordinates `pt` at its first covered sample `qx`,
     // `qy`; sets `shade_alpha`, the pixel's shade alpha.
     Color product(int32_t x, const int64_t* pv, const int64_t* pt, int qx, int qy, int32_t& shade_alpha) {
+        // A texel of a loop made for its texels lies in 0 .. 255.
+        constexpr bool kBytes = Textured && Texels != SpanTexels::kAny && Texels != SpanTexels::kMipLevels;
         Color shade, texel;
-        own_inputs(x, pv, pt, qx, qy, shade, texel);
+        own_inputs<kBytes>(x, pv, pt, qx, qy, shade, texel);
         const ProductTerms& p = setup.product;
         shade_alpha = shade.a;
         Color v = texel;
         if constexpr (!Textured) v = p.v == ProductInput::kShade ? shade : Color{256, 256, 256, 256};
         const Color f = p.factor_is_shade ? shade : p.factor;
-        // A texel of a loop made for its texels lies in 0 .. 255.
-        if constexpr (Textured && Texels != SpanTexels::kAny && Texels != SpanTexels::kMipLevels) return byte_product(v, f);
+        if constexpr (kBytes) return byte_product(v, f);
         // Two-cycle mode's second cycle clamps the first's sum, as one-cycle mode's cycle does.
         auto times = [](int32_t t, int32_t sh) {
             if constexpr (!Textured || (Texels != SpanTexels::kAny && Texels != SpanTexels::kMipLevels))
@@ -1195,9 +1205,11 @@ struct SpanStages {
         return Color{times(v.r, f.r), times(v.g, f.g), times(v.b, f.b), times(v.a, f.a)};
     }
     // The pixel's own shade and texel 0 a product or a blend with a constant reads (see product).
+    // (`InLanes`: the shade is taken side by side, see shade_in_lanes.)
+    template <bool InLanes = false>
     void own_inputs(int32_t x, const int64_t* pv, const int64_t* pt, int qx, int qy, Color& shade, Color& texel) {
         shade = Color{};
-        if constexpr (Shade) shade = shade_at(pv, qx, qy);
+        if constexpr (Shade) shade = InLanes ? shade_in_lanes(pv, qx, qy) : shade_at(pv, qx, qy);
         texel = Color{};
         if constexpr (Textured && Texels == SpanTexels::kMipLevels) {
             level_texels(pt, x, false, in);

@@ -481,9 +481,9 @@ class PrimitiveSpans {
 public:
     PrimitiveSpans(const RdramView& mem, const RenderState& st, const SpanAttributes& attrs);
     void draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage);
-    // The primitive's spans lie on lines y0 ..= y1, within pixels [x0, x1): where their memory spans'
-    // colour and depth bytes lie inside the memory there, each such span is drawn without a check of
-    // its own (a small triangle's spans are a few pixels each).
+    // The primitive's spans lie on lines y0 ..= y1, within pixels [x0, x1): where their memory or lean
+    // spans' colour and depth bytes lie inside the memory there, each such span is drawn without a
+    // check of its own (a small triangle's spans are a few pixels each).
     void hold(int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
         if (memory_) hold_memory(y0, y1, x0, x1);
     }
@@ -507,7 +507,7 @@ private:
     Span span_;  // the shared part set, the rest that of the last span drawn
     DrawPixels draw_ = nullptr;
     bool split_runs_ = false;  // long runs of whole pixels are drawn apart, plainly
-    bool memory_ = false;      // the spans go to a memory loop (see hold)
+    bool memory_ = false;      // the spans go to a memory loop or a lean one (see hold)
     void hold_memory(int32_t y0, int32_t y1, int32_t x0, int32_t x1);
     // A span narrower than this goes to draw_ whole: none in fill or copy mode, every one where
     // runs are not split.

@@ -75,6 +75,32 @@ int32_t sampled_shade_channel(int64_t v, int32_t step, int32_t step_y, int qx, i
     return combiner_clamp(((c << 2) + qx * sign_extend_bits(step >> 14, 13) + qy * sign_extend_bits(step_y >> 14, 13)) >> 4);
 }
 
+// A whole pixel's four shade channels from its attributes `pv`, each as whole_shade_channel gives
+// it, side by side: the 9 bits above a channel's 16 fraction bits offset by 128, so that their clamp
+// (0x100 .. 0x17F is 255, 0x180 .. 0x1FF went below 0: see combiner_clamp) is a clamp of -128 .. 383
+// to 0 .. 255, taken in 16-bit lanes. (Four table reads cost a pixel a dozen instructions more.)
+Color whole_shade(const int64_t* pv) {
+    auto lanes = [](const int64_t* p) { return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); };
+    // The low halves of the four channels' attributes.
+    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(lanes(pv), lanes(pv + 2), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i offset = _mm_and_si128(_mm_add_epi32(_mm_srli_epi32(low, 16), _mm_set1_epi32(0x80)), _mm_set1_epi32(0x1FF));
+    const __m128i narrow = _mm_packs_epi32(_mm_sub_epi32(offset, _mm_set1_epi32(0x80)), _mm_setzero_si128());
+    const __m128i clamped = _mm_min_epi16(_mm_max_epi16(narrow, _mm_setzero_si128()), _mm_set1_epi16(255));
+    Color c;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&c), _mm_unpacklo_epi16(clamped, _mm_setzero_si128()));
+    return c;
+}
+// V x F rounded, (V F + 128) >> 8, in every channel at once, for V in 0 .. 255 and F in 0 .. 256: the
+// product, rounded, stays under 2^16, so each 32-bit lane is multiplied as its low 16 bits alone (its
+// high half zero in both).
+Color byte_product(const Color& v, const Color& f) {
+    auto lanes = [](const Color& c) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c)); };
+    const __m128i rounded = _mm_add_epi32(_mm_mullo_epi16(lanes(v), lanes(f)), _mm_set1_epi32(0x80));
+    Color c;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&c), _mm_srli_epi32(rounded, 8));
+    return c;
+}
+
 // The 18-bit depth the compare sees, from 22 bits of the attribute (3 fraction bits of a unit
 // past the 18, 2 more for a partly covered pixel's offset to its first covered sample, as with
 // the shade, the steps to 22 bits). With one bit more kept, past 0x3FFFF (that bit set alone) it
@@ -982,12 +1008,17 @@ struct SpanStages {
             }
         }
         // (A product in a lean span reads none of them but the texel sampled below.)
-        if (!Lean || equation() == LeanEquation::kPlanned) {
-            in.combined = in.texel0 = in.texel1 = in.shade = Color{};
-            in.lod_frac = 0;
-        }
-        // A primitive without texture coordinates whose combiner reads texels samples its tile at
-        // s = t = 0, for every pixel.
+        if (!Lean || equation() == LeanEquation::kPlanned) clear_inputs();
+        sample_origin();
+    }
+    // The combiner's inputs the plans read, cleared for the span.
+    void clear_inputs() {
+        in.combined = in.texel0 = in.texel1 = in.shade = Color{};
+        in.lod_frac = 0;
+    }
+    // A primitive without texture coordinates whose combiner reads texels samples its tile at
+    // s = t = 0, for every pixel.
+    void sample_origin() {
         if (!attrs.texture && setup.reads_texture) {
             const int64_t origin[3] = {};
             sample_pixel(st, setup.samplers, attrs, origin, texture_coord(attrs.perspective, 0, 0, 0), x0,
@@ -1067,11 +1098,18 @@ struct SpanStages {
         };
         return Color{channel(0), channel(1), channel(2), channel(3)};
     }
+    // The same, a whole pixel's four channels clamped side by side (see whole_shade): for a caller that
+    // takes them side by side as well, stored whole or multiplied in four lanes. (Where the channels
+    // are taken one by one, as a mix by the shade takes them, the table reads cost less.)
+    Color shade_in_lanes(const int64_t* pv, int qx, int qy) const {
+        if (!(qx | qy)) return whole_shade(pv);
+        return shade_at(pv, qx, qy);
+    }
 
     // The colour the combiner works out for pixel `px` with attributes `pv` and texture coordinates
     // `pt`, taken at its first covered sample `qx`, `qy`; sets the pixel's shade.
     Combined combine(int32_t px, const int64_t* pv, const int64_t* pt, int qx, int qy) {
-        if constexpr (Shade) in.shade = shade_at(pv, qx, qy);
+        if constexpr (Shade) in.shade = shade_in_lanes(pv, qx, qy);
         if constexpr (Textured && Texels == SpanTexels::kMipLevels) {
             level_texels(pt, px, setup.reads_texel1, in);
             if (setup.reads_next_texel) {
@@ -1148,13 +1186,16 @@ struct SpanStages {
     // pixel x with attributes `pv` and texture coordinates `pt` at its first covered sample `qx`,
     // `qy`; sets `shade_alpha`, the pixel's shade alpha.
     Color product(int32_t x, const int64_t* pv, const int64_t* pt, int qx, int qy, int32_t& shade_alpha) {
+        // A texel of a loop made for its texels lies in 0 .. 255.
+        constexpr bool kBytes = Textured && Texels != SpanTexels::kAny && Texels != SpanTexels::kMipLevels;
         Color shade, texel;
-        own_inputs(x, pv, pt, qx, qy, shade, texel);
+        own_inputs<kBytes>(x, pv, pt, qx, qy, shade, texel);
         const ProductTerms& p = setup.product;
         shade_alpha = shade.a;
         Color v = texel;
         if constexpr (!Textured) v = p.v == ProductInput::kShade ? shade : Color{256, 256, 256, 256};
         const Color f = p.factor_is_shade ? shade : p.factor;
+        if constexpr (kBytes) return byte_product(v, f);
         // Two-cycle mode's second cycle clamps the first's sum, as one-cycle mode's cycle does.
         auto times = [](int32_t t, int32_t sh) {
             if constexpr (!Textured || (Texels != SpanTexels::kAny && Texels != SpanTexels::kMipLevels))
@@ -1164,9 +1205,11 @@ struct SpanStages {
         return Color{times(v.r, f.r), times(v.g, f.g), times(v.b, f.b), times(v.a, f.a)};
     }
     // The pixel's own shade and texel 0 a product or a blend with a constant reads (see product).
+    // (`InLanes`: the shade is taken side by side, see shade_in_lanes.)
+    template <bool InLanes = false>
     void own_inputs(int32_t x, const int64_t* pv, const int64_t* pt, int qx, int qy, Color& shade, Color& texel) {
         shade = Color{};
-        if constexpr (Shade) shade = shade_at(pv, qx, qy);
+        if constexpr (Shade) shade = InLanes ? shade_in_lanes(pv, qx, qy) : shade_at(pv, qx, qy);
         texel = Color{};
         if constexpr (Textured && Texels == SpanTexels::kMipLevels) {
             level_texels(pt, x, false, in);
@@ -1590,8 +1633,12 @@ ZRV_FLATTEN [[gnu::noinline]] void draw_each_pixel(Stages& s, int32_t x0, int32_
 // pixel never blends with it and stores its own samples less one (or full with zap, or blending by
 // force with the coverage clamped), as draw_each_pixel would.
 // `Forced`: the last blender cycle blends by force (its loop made apart, as few spans do).
-template <LeanEquation Equation, bool Forced, class Stages>
-void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
+// `Colour`: RdramInside for a span whose bytes lie inside the memory, their addresses stepping from
+// `first_addr` (see lean_span_inside), so that no write is checked; else RdramView.
+template <LeanEquation Equation, bool Forced, class Stages, class Colour>
+void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage, const Colour mem,
+                      uint32_t first_addr) {
+    constexpr bool kInside = std::is_same_v<Colour, RdramInside>;
     constexpr bool kTwoCycle = Stages::kTwoCycle;
     const SpanSetup& setup = s.setup;
     const RenderState& st = s.st;
@@ -1607,8 +1654,9 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
     const Color& fixed = last_sel == 2 ? st.blend : st.fog;
     const bool noise_dither = m.rgb_dither_sel == 2;
     const int8_t* dither_row = setup.dither_rows[s.dither_y & 3];
-    const bool steps = line_addresses_step(s.img, s.y, x0, x1);
-    const uint32_t first_addr = pixel_address(s.img, x0, s.y), bytes = pixel_bytes(s.img);
+    const bool steps = kInside || line_addresses_step(s.img, s.y, x0, x1);
+    if constexpr (!kInside) first_addr = pixel_address(s.img, x0, s.y);
+    const uint32_t bytes = pixel_bytes(s.img);
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) s.step(v, tex);
         uint32_t samples;
@@ -1639,22 +1687,60 @@ void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* cov
         const uint32_t addr = steps ? first_addr + static_cast<uint32_t>(x - x0) * bytes : pixel_address(s.img, x, s.y);
         const int32_t dither = noise_dither ? dither_value(2, x, s.dither_y) : dither_row[x & 3];
         // Every colour here lies in 0 .. 255: the combiner's clamped, the blender's 8 bits, the state's.
-        write_wide_color<true>(s.mem, s.img, addr, dither, out, full_coverage ? 7 : samples - 1);
+        write_wide_color<true>(mem, s.img, addr, dither, out, full_coverage ? 7 : samples - 1);
     }
 }
+
+// Whether span's line y lies in the lines and pixels its primitive found inside the memory (see
+// PrimitiveSpans::hold), and the first byte of its pixels there.
+inline bool span_held(const Span& span, int32_t y) {
+    return span.held_y0 <= y && y <= span.held_y1 && span.held_x0 <= span.x0 && span.x0 < span.x1 &&
+           span.x1 <= span.held_x1;
+}
+inline uint32_t held_first_byte(const ImageState& img, int32_t y, int32_t x0) {
+    return image_base(img) + (static_cast<uint32_t>(y) * img.width + static_cast<uint32_t>(x0)) * pixel_bytes(img);
+}
+// Whether a lean span's colour bytes lie inside the memory, their addresses stepping along the line:
+// held by its primitive, or checked on their own; sets the first.
 template <class Stages>
-void draw_lean_pixels(Stages& s, int32_t x0, int32_t x1, const LineCoverage* coverage) {
+[[gnu::always_inline]] inline bool lean_span_inside(const Stages& s, const Span& span, uint32_t& first) {
+    if (span_held(span, s.y)) {
+        first = held_first_byte(s.img, s.y, span.x0);
+        return true;
+    }
+    uint32_t end = 0;
+    return span_bytes_inside(s.mem, s.img, s.y, span.x0, span.x1, first, end);
+}
+template <class Stages>
+void draw_lean_pixels(Stages& s, const Span& span) {
+    const int32_t x0 = span.x0, x1 = span.x1;
+    const LineCoverage* coverage = span.coverage;
+    uint32_t first = 0;
+    if (!lean_span_inside(s, span, first)) {
+        // A span reaching outside the memory (seldom) checks each write, its pixels through the plans
+        // (which every lean equation gives alike), their inputs cleared for them.
+        s.clear_inputs();
+        s.sample_origin();
+        if (s.m.force_blend)
+            draw_lean_pixels<LeanEquation::kPlanned, true>(s, x0, x1, coverage, s.mem, 0);
+        else
+            draw_lean_pixels<LeanEquation::kPlanned, false>(s, x0, x1, coverage, s.mem, 0);
+        return;
+    }
+    const RdramInside mem{s.mem};
     if constexpr (Stages::lod_blend_made())
-        if (s.equation() == LeanEquation::kLodBlend) return draw_lean_pixels<LeanEquation::kLodBlend, false>(s, x0, x1, coverage);
+        if (s.equation() == LeanEquation::kLodBlend)
+            return draw_lean_pixels<LeanEquation::kLodBlend, false>(s, x0, x1, coverage, mem, first);
     // (One cycle's: the sets draw no lean two-cycle mix.)
     if constexpr (Stages::shade_mix_made() && !Stages::kTwoCycle)
-        if (s.equation() == LeanEquation::kShadeMix) return draw_lean_pixels<LeanEquation::kShadeMix, false>(s, x0, x1, coverage);
+        if (s.equation() == LeanEquation::kShadeMix)
+            return draw_lean_pixels<LeanEquation::kShadeMix, false>(s, x0, x1, coverage, mem, first);
     if (s.m.force_blend)
-        draw_lean_pixels<LeanEquation::kPlanned, true>(s, x0, x1, coverage);
+        draw_lean_pixels<LeanEquation::kPlanned, true>(s, x0, x1, coverage, mem, first);
     else if (s.equation() == LeanEquation::kProduct)
-        draw_lean_pixels<LeanEquation::kProduct, false>(s, x0, x1, coverage);
+        draw_lean_pixels<LeanEquation::kProduct, false>(s, x0, x1, coverage, mem, first);
     else
-        draw_lean_pixels<LeanEquation::kPlanned, false>(s, x0, x1, coverage);
+        draw_lean_pixels<LeanEquation::kPlanned, false>(s, x0, x1, coverage, mem, first);
 }
 
 // A memory span's pixel word at `addr` (see draw_memory_pixels), read once for its colour (with
@@ -1986,8 +2072,8 @@ void draw_memory_span(const Span& span) {
     const int32_t x0 = span.x0, x1 = span.x1;
     uint32_t first = 0;
     bool depth_apart = false;
-    if (span.held_y0 <= s.y && s.y <= span.held_y1 && span.held_x0 <= x0 && x0 < x1 && x1 <= span.held_x1) {
-        first = image_base(s.img) + (static_cast<uint32_t>(s.y) * s.img.width + static_cast<uint32_t>(x0)) * pixel_bytes(s.img);
+    if (span_held(span, s.y)) {
+        first = held_first_byte(s.img, s.y, x0);
         depth_apart = Stages::kDepth;
     } else if (!memory_span_inside(s, x0, x1, first, depth_apart)) {
         draw_each_pixel(s, x0, x1, span.coverage, nullptr);
@@ -2052,7 +2138,7 @@ ZRV_FLATTEN void draw_pixels(const Span& span) {
     }
     const ImageState& img = s.img;
     if constexpr (Lean) {
-        draw_lean_pixels(s, x0, x1, coverage);  // a lean image is of 16 or 32 bits
+        draw_lean_pixels(s, span);  // a lean image is of 16 or 32 bits
     } else if (s.setup.memory) {
         draw_memory_pixels(s, x0, x1, coverage);  // so is a memory span's
     } else if (img.size > kSize8) {
@@ -2380,7 +2466,7 @@ PrimitiveSpans::PrimitiveSpans(const RdramView& mem, const RenderState& st, cons
     draw_ = plan.draw;
     split_runs_ = plan.split_runs;
     straight_below_ = !draw_ ? 0 : split_runs_ ? kLeastPlainRun : INT32_MAX;
-    memory_ = draw_ && span_.setup->memory;
+    memory_ = draw_ && (span_.setup->memory || span_.setup->lean);
 }
 
 void PrimitiveSpans::draw(int32_t y, int32_t x0, int32_t x1, int64_t dx16, const LineCoverage* coverage) {

@@ -93,10 +93,10 @@ inline TexelQuad quad_of_rgba5551(uint16_t p0, uint16_t p1, uint16_t p2, uint16_
 // that sum with T0 weighed 32 - sf - tf (32 T0 is whole 32nds, so it passes the shift unchanged);
 // the second half's weighs T3 by sf + tf - 32, and the mean of the four is each weighed 8, its
 // (sum + 2) >> 2. A weighted texel is at most 32 x 255, so each channel's pairs of products
-// sum in 32 bits.
-inline void blend_quad(const TexelQuad& q, int32_t w0, int32_t w1, int32_t w2, int32_t w3, Color& out) {
-    const int32_t first = w0 | w1 << 16, second = w2 | w3 << 16;
-    const __m128i w = _mm_set_epi32(second, first, second, first);
+// sum in 32 bits. The weights come as the 16-bit lanes madd pairs with the texels: w0 and w1 in
+// the low 32 bits, w2 and w3 in the high ones.
+inline void blend_quad(const TexelQuad& q, uint64_t weights, Color& out) {
+    const __m128i w = _mm_set1_epi64x(static_cast<int64_t>(weights));
     // r0 w0 + r1 w1, r2 w2 + r3 w3, the greens' two; and the blues' and alphas'.
     const __m128i rg = _mm_madd_epi16(q.red_green, w), ba = _mm_madd_epi16(q.blue_alpha, w);
     const __m128 rgf = _mm_castsi128_ps(rg), baf = _mm_castsi128_ps(ba);
@@ -106,17 +106,32 @@ inline void blend_quad(const TexelQuad& q, int32_t w0, int32_t w1, int32_t w2, i
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&out), _mm_srai_epi32(sum, kTexelFractionBits));
 }
 
-// The filtered colour of four texels at fractions sf and tf. The weights of either half of the
-// square are worked out without a branch (a span's samples fall in either half at random): with
-// `past` = sf + tf - 32, negative in the first half, the first half's are -past, sf, tf, 0 and the
-// second's 0, 32 - tf, 32 - sf, past.
+// The four weights of the fractions sf and tf (0 .. 31 each), packed as blend_quad takes them: the
+// first half of the square's -past, sf, tf, 0 and the second's 0, 32 - tf, 32 - sf, past, with
+// `past` = sf + tf - 32; at the exact centre, with the average mode, each 8. Looked up by the
+// fractions and the mode: worked out per sample, they cost a filtered sample a quarter of its
+// instructions.
+struct QuadWeightTable {
+    uint64_t by[2][kTexelFractions][kTexelFractions];  // [mid_texel][sf][tf]
+    constexpr QuadWeightTable() : by() {
+        for (int32_t mid = 0; mid < 2; ++mid)
+            for (int32_t sf = 0; sf < kTexelFractions; ++sf)
+                for (int32_t tf = 0; tf < kTexelFractions; ++tf) {
+                    const int32_t past = sf + tf - kTexelFractions;
+                    int32_t w0 = past < 0 ? -past : 0, w3 = past < 0 ? 0 : past;
+                    int32_t w1 = kTexelFractions - tf + (past < 0 ? past : 0);
+                    int32_t w2 = kTexelFractions - sf + (past < 0 ? past : 0);
+                    if (mid && sf == kMidTexel && tf == kMidTexel) w0 = w1 = w2 = w3 = kMidTexel / 2;
+                    by[mid][sf][tf] = uint64_t(uint32_t(w0)) | uint64_t(uint32_t(w1)) << 16 |
+                                      uint64_t(uint32_t(w2)) << 32 | uint64_t(uint32_t(w3)) << 48;
+                }
+    }
+};
+inline constexpr QuadWeightTable kQuadWeights{};
+
+// The filtered colour of four texels at fractions sf and tf (see QuadWeightTable).
 inline void blend_by_fractions(const TexelQuad& q, int32_t sf, int32_t tf, bool mid_texel, Color& out) {
-    const int32_t past = sf + tf - kTexelFractions;
-    const int32_t first_half = past >> 31;  // all ones in the first half
-    int32_t w0 = -past & first_half, w3 = past & ~first_half;
-    int32_t w1 = kTexelFractions - tf + (past & first_half), w2 = kTexelFractions - sf + (past & first_half);
-    if (mid_texel && sf == kMidTexel && tf == kMidTexel) w0 = w1 = w2 = w3 = kMidTexel / 2;
-    blend_quad(q, w0, w1, w2, w3, out);
+    blend_quad(q, kQuadWeights.by[mid_texel][sf][tf], out);
 }
 
 // The size of a colour index, where a sampler is made for it (kSize4 or kSize8); otherwise read

@@ -1922,12 +1922,19 @@ ZRV_FLATTEN [[gnu::noinline]] bool draw_colour_over_memory(Stages& s, int32_t x0
                                                : s.template combine_by<LeanEquation::kPlanned>(x0, v, tex, 0, 0, shade_alpha);
     // By column: whether its pixels pass the alpha compare; the blender's P (the pixel's colour, or
     // the first cycle's blend of it) times A, and B as forced_blend adds it; or, for an opaque pixel,
-    // P alone (the last cycle passes it unblended); and the colour dither.
+    // P times 32 and B zero (the last cycle passes P unblended); and the colour dither. The weighed
+    // colour's channels lie side by side in 16-bit fields (red, green, blue from bit 32 down), so that
+    // one product weighs memory's three: each field's sum, at most 255 x 63, stays in its 16 bits.
     struct Column {
-        bool drawn = false, opaque = false;
-        Color p, weighed;
-        int32_t memory_weight = 0, dither = 0;
+        bool drawn = false;
+        uint64_t weighed = 0;
+        uint32_t memory_weight = 0;
+        int32_t dither = 0;
     } columns[4];
+    auto fields = [](const Color& c) {
+        return uint64_t{static_cast<uint32_t>(c.r)} << 32 | uint64_t{static_cast<uint32_t>(c.g)} << 16 |
+               static_cast<uint32_t>(c.b);
+    };
     for (int32_t i = 0; i < 4; ++i) {
         Column& c = columns[i];
         const int32_t alpha_dither = setup.alpha_dither_rows[s.dither_y & 3][i];
@@ -1936,11 +1943,10 @@ ZRV_FLATTEN [[gnu::noinline]] bool draw_colour_over_memory(Stages& s, int32_t x0
         b.pixel = k.c;
         b.pixel.a = std::min(k.c.a + alpha_dither, 255);
         b.shade_alpha = std::min(shade_alpha + alpha_dither, 255);
-        c.p = kTwoCycle ? setup.forced_first.run(b) : b.pixel;
-        const int32_t alpha = std::clamp(b.pixel.a, 0, 255), a = alpha >> 3;
-        c.opaque = alpha == 255;
-        c.weighed = Color{c.p.r * a, c.p.g * a, c.p.b * a, 0};
-        c.memory_weight = 32 - a;
+        const Color p = kTwoCycle ? setup.forced_first.run(b) : b.pixel;
+        const int32_t alpha = std::clamp(b.pixel.a, 0, 255), a = alpha == 255 ? 32 : alpha >> 3;
+        c.weighed = fields(p) * static_cast<uint32_t>(a);
+        c.memory_weight = static_cast<uint32_t>(32 - a);
         c.dither = setup.dither_rows[s.dither_y & 3][i];
     }
     const ImageState& img = s.img;
@@ -1954,10 +1960,9 @@ ZRV_FLATTEN [[gnu::noinline]] bool draw_colour_over_memory(Stages& s, int32_t x0
         Color memory;
         read_memory_pixel(mem, addr, wide, reads_coverage, true, stored, memory);
         const uint32_t new_cvg = coverage_to_store(m.cvg_dest, kFullCoverage, image_read ? stored : 7, stored, true);
-        auto blend = [&](int32_t weighed, int32_t memory_channel) { return ((weighed + memory_channel * c.memory_weight) >> 5) & 0xFF; };
-        const Color out = c.opaque ? c.p
-                                   : Color{blend(c.weighed.r, memory.r), blend(c.weighed.g, memory.g),
-                                           blend(c.weighed.b, memory.b), 0};
+        const uint64_t sum = c.weighed + fields(memory) * c.memory_weight;
+        const Color out{static_cast<int32_t>((sum >> 37) & 0xFF), static_cast<int32_t>((sum >> 21) & 0xFF),
+                        static_cast<int32_t>((sum >> 5) & 0xFF), 0};
         write_memory_pixel(mem, img, addr, wide, reads_coverage, stored, new_cvg, c.dither, out);
     }
     return true;

@@ -96,9 +96,10 @@ struct alignas(16) TriangleWalk {
 // for a right major edge, left for a left one). An edge that does not wrap round on the line moves
 // one way, so that is its last sub-scanline when it leans outward going down, else its first; on an
 // upright edge, whose four are alike, the last for a right major edge and the first for a left one.
+bool latches_last(const Triangle& t) { return (t.dxhdy < 0) == t.left_major; }
 TriangleWalk plan_walk(const Triangle& t) {
     TriangleWalk w;
-    w.latch_last = (t.dxhdy < 0) == t.left_major;
+    w.latch_last = latches_last(t);
     static_assert(kShadeSlot == 0 && kDepthSlot == 4 && kTexSlot == 5);
     auto four = [](const int32_t* v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)); };
     auto depth_and_tex = [](int32_t z, const int32_t* stw) { return _mm_setr_epi32(z, stw[0], stw[1], stw[2]); };
@@ -156,6 +157,7 @@ enum class LinePixels : uint8_t { kFromCoverage, kAnySamples, kSamplePoint };
 struct WalkedLine {
     unsigned valid;    // bit k: sub-scanline k holds edges
     int32_t x0, x1;    // the pixels the walk finds, but with LinePixels::kFromCoverage
+    int32_t latched;   // unclipped: the major edge on the sub-scanline the line latches it on
 };
 
 // A triangle's edges on the four sub-scanlines of a line, one lane each (SSE2, 32 bits a lane).
@@ -168,6 +170,7 @@ struct LineEdges {
     int32_t y0, ym;
     bool left_major;
     bool keep_edges;  // the coverage keeps the edges (see walk)
+    int latched_lane;  // the sub-scanline a line latches the major edge on, where it does not wrap
     __m128i major_steps, upper_steps, lower_steps;  // 0, 1, 2 and 3 quarter steps
     __m128i wrap_shift;
     __m128i clip_left, clip_right;
@@ -176,7 +179,8 @@ struct LineEdges {
               int64_t clip_right_, bool keep_edges_)
         : xh(static_cast<uint32_t>(t.xh)), xm(static_cast<uint32_t>(t.xm)), xl(static_cast<uint32_t>(t.xl)),
           qh(static_cast<uint32_t>(qh_)), qm(static_cast<uint32_t>(qm_)), ql(static_cast<uint32_t>(ql_)),
-          y0(t.yh & ~3), ym(t.ym), left_major(t.left_major), keep_edges(keep_edges_) {
+          y0(t.yh & ~3), ym(t.ym), left_major(t.left_major), keep_edges(keep_edges_),
+          latched_lane(latches_last(t) ? kLastSubScanline : 0) {
         auto steps = [](uint32_t q) {
             return _mm_setr_epi32(0, static_cast<int32_t>(q), static_cast<int32_t>(2 * q), static_cast<int32_t>(3 * q));
         };
@@ -267,6 +271,13 @@ struct LineEdges {
         if constexpr (Pixels == LinePixels::kAnySamples) any_sample_pixels(first0, first1, end0, end1, line);
         const unsigned inside = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(valid)));
         line.valid = inside;
+        if constexpr (!Clip) {
+            // The edges do not wrap round (see edges_stay_inside): the line's attributes start
+            // where the major edge lies as stepped (see attribute_starts_at).
+            alignas(16) int32_t on_sub_scanline[kSubScanlines];
+            _mm_store_si128(reinterpret_cast<__m128i*>(on_sub_scanline), stepped);
+            line.latched = on_sub_scanline[latched_lane];
+        }
         // The whole pixels (see whole_pixels): from the rightmost of the sub-scanlines' first
         // pixels to the leftmost of their ends, where all four hold edges; none otherwise.
         if (inside == 0xF) {
@@ -336,21 +347,10 @@ struct LineEdges {
 }
 
 // The attributes' starts of one line, all at one whole pixel: the one holding the major edge on
-// the line's latched sub-scanline. Returns that pixel. Lines come in order, so the walk steps down.
-// Without Wraps the major edge does not wrap round on any sub-scanline of the line (see
-// edges_stay_inside).
-template <bool Wraps = true>
-[[gnu::always_inline]] inline int64_t line_attribute_starts(const Triangle& t, const LineEdges& edges, TriangleWalk& w,
-                                                            int32_t line, int32_t y0, SpanAttributes& attrs) {
-    const uint32_t* down = w.down;
-    alignas(16) uint32_t wrapped_down[kWalkedAttributes];
-    int32_t latched;
-    if constexpr (!Wraps) {
-        const int32_t k = w.latch_last ? kLastSubScanline : 0;
-        latched = static_cast<int32_t>(edges.xh + edges.qh * static_cast<uint32_t>(line * kSubScanlines + k - y0));
-    } else {
-        latched = wrapped_latch(t, edges, w, line, wrapped_down, down);
-    }
+// the line's latched sub-scanline, `latched` (see wrapped_latch), to which `down` moves them.
+// Returns that pixel. Lines come in order, so the walk steps down.
+[[gnu::always_inline]] inline int64_t attribute_starts_at(TriangleWalk& w, int32_t latched, const uint32_t* down,
+                                                          int32_t line, int32_t y0, SpanAttributes& attrs) {
     // The edge here is the walk's major edge without its lowest bit: its steps, a quarter of DxHDy
     // without its lowest three bits, are even.
     const int32_t edge = latched & ~1;
@@ -384,6 +384,14 @@ template <bool Wraps = true>
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&attrs.tex[0]), _mm_unpackhi_epi64(depth_s, depth_s));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&attrs.tex[1]), _mm_unpackhi_epi32(start[1], sign));
     return edge >> 16;
+}
+// The same for a line whose major edge may wrap round.
+[[gnu::always_inline]] inline int64_t line_attribute_starts(const Triangle& t, const LineEdges& edges, TriangleWalk& w,
+                                                            int32_t line, int32_t y0, SpanAttributes& attrs) {
+    const uint32_t* down = w.down;
+    alignas(16) uint32_t wrapped_down[kWalkedAttributes];
+    const int32_t latched = wrapped_latch(t, edges, w, line, wrapped_down, down);
+    return attribute_starts_at(w, latched, down, line, y0, attrs);
 }
 
 // The console's span for a line ends on the pixel holding its minor edge's outermost point over
@@ -638,10 +646,13 @@ void draw_triangle(const RdramView& mem, const RenderState& st, const Triangle& 
             }
 
             int64_t start_x = 0;
-            if (cycles) start_x = line_attribute_starts<Clip>(t, edges, walk, line, y0, attrs);
+            if (cycles)
+                start_x = Clip ? line_attribute_starts(t, edges, walk, line, y0, attrs)
+                               : attribute_starts_at(walk, walked.latched, walk.down, line, y0, attrs);
             if (lod_line_ends)
                 plan_lod_line_end(t, edges, walk, line, y0, start_x, valid, cov, line_spanned(line + 1), attrs);
-            const int64_t dx = cycles ? clamp_offset(x0 - start_x) * 65536 : 0;
+            // Unclipped, the span and its start lie within the 2048 pixels either way the edges do.
+            const int64_t dx = cycles ? (Clip ? clamp_offset(x0 - start_x) : x0 - start_x) * 65536 : 0;
             spans.draw_inline(line, static_cast<int32_t>(x0), static_cast<int32_t>(x1), dx, &cov);
         }
     };

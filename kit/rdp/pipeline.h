@@ -471,7 +471,7 @@ struct Span {
     // depth bytes lie inside the memory and apart (see PrimitiveSpans::hold): none unless held.
     int32_t held_y0 = 0, held_y1 = -1, held_x0 = 0, held_x1 = 0;
     int32_t y = 0, x0 = 0, x1 = 0;
-    int64_t dx16 = 0;  // the attributes' starts lie this far (s15.16 pixels) left of x0
+    int64_t dx16 = 0;  // the attributes' starts lie this far (s15.16 pixels, whole ones) left of x0
     const LineCoverage* coverage = nullptr;
 };
 // A one-cycle span drawn plainly has its run of whole pixels split off and drawn the plain way from

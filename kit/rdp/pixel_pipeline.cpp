@@ -1050,12 +1050,14 @@ struct SpanStages {
 
     // The first pixel's attributes (shade r, g, b, a and depth) and texture coordinates (s, t, w).
     // Those the pixels do not read are left at zero.
+    // (dx16 counts whole pixels: a step times their number, rather than times dx16 shifted back.)
     void first_attributes(int64_t* v, int64_t* tex) const {
+        const int64_t n = dx16 >> 16;
 #pragma GCC unroll 4
-        for (int c = 0; c < 4; ++c) v[c] = Shade ? attrs.start[c] + ((attrs.step[c] * dx16) >> 16) : 0;
-        v[4] = Depth ? attrs.start[4] + ((attrs.step[4] * dx16) >> 16) : 0;
+        for (int c = 0; c < 4; ++c) v[c] = Shade ? attrs.start[c] + attrs.step[c] * n : 0;
+        v[4] = Depth ? attrs.start[4] + attrs.step[4] * n : 0;
 #pragma GCC unroll 3
-        for (int c = 0; c < 3; ++c) tex[c] = Textured ? attrs.tex[c] + ((attrs.tex_dx[c] * dx16) >> 16) : 0;
+        for (int c = 0; c < 3; ++c) tex[c] = Textured ? attrs.tex[c] + attrs.tex_dx[c] * n : 0;
     }
     // Pixel x's.
     void attributes_at(int32_t x, int64_t* v, int64_t* tex) const {

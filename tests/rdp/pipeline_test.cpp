@@ -310,6 +310,43 @@ TEST(RdpCombiner, OneAndTwoCyclesWithPrimitiveEnvironmentShadeAndConstants) {
 // bits and B is the coverage's top five bits past a shift of 4 for a flat triangle, with its low two
 // bits set, plus one: full coverage weighs as one sample, 4. Only the last cycle weighing P by the
 // pixel's alpha against 1 - A passes an opaque pixel unblended; the first of two blends it.
+// A state's primitives whose attributes' flags match have their spans planned once: triangles of
+// one state that differ in shade, in depth and in depth slope, blended over memory with coverage,
+// leave the bytes and hidden bits they leave each drawn under a state of its own.
+TEST(RdpDepth, TrianglesOfOneStateDrawAsUnderStatesOfTheirOwn) {
+    Modes m = depth_modes(0, false);
+    m.antialias = m.image_read = true;
+    m.m1a[0] = 0, m.m1b[0] = 0, m.m2a[0] = 1, m.m2b[0] = 0;  // pixel x its alpha + memory x (1 - alpha)
+    auto drawn = [&](bool own_states) {
+        CommandList list = setup32();
+        for (auto& c : clear_depth()) list.push_back(c);
+        list.push_back(set_combine(kShadeCycle, kShadeCycle));
+        for (int i = 0; i < 8; ++i) {
+            if (own_states || i == 0) list.push_back(set_other_modes(m));
+            const int yh = (4 + 2 * i) * 4 + 1;
+            const double xh = 4 + 3 * i + 0.3;
+            Tri t = edges(true, yh, yh + 40, yh + 80, xh, 0.2, xh, 1.1, xh + 11, -0.9);
+            t.shade = i < 4 || i >= 6;
+            for (int c = 0; c < 4; ++c) {
+                t.rgba[c] = (60 + 20 * i + 30 * c) << 16;
+                t.drgba_dx[c] = (c + 1) << 14;
+                t.drgba_de[c] = -(c << 13);
+            }
+            t.depth = i % 4 != 3;
+            t.z = (0x3000 + 0x400 * (i % 4)) << 16;
+            t.dzdx = (0x8 << (i % 5)) << 16;
+            t.dzde = 0x20 << 16;
+            list.push_back(triangle(t));
+        }
+        Rig rig;
+        rig.run(list);
+        return std::make_pair(rig.words, rig.cp.hidden_rdram());
+    };
+    const auto shared = drawn(false), own = drawn(true);
+    EXPECT_TRUE(shared.first == own.first);
+    EXPECT_TRUE(shared.second == own.second);
+}
+
 TEST(RdpBlender, BlendsWithMemoryAndFog) {
     const int mem[3] = {40, 90, 160};
     const int prim[3] = {200, 100, 50};

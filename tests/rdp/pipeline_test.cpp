@@ -305,11 +305,6 @@ TEST(RdpCombiner, OneAndTwoCyclesWithPrimitiveEnvironmentShadeAndConstants) {
     }
 }
 
-// The blender forced: P x A + M x B in 32nds, A the top five bits of its alpha and B 1 - A as 32 - A,
-// or memory's coverage. Weighing memory's coverage without the depth compare, A keeps its top three
-// bits and B is the coverage's top five bits past a shift of 4 for a flat triangle, with its low two
-// bits set, plus one: full coverage weighs as one sample, 4. Only the last cycle weighing P by the
-// pixel's alpha against 1 - A passes an opaque pixel unblended; the first of two blends it.
 // A state's primitives whose attributes' flags match have their spans planned once: triangles of
 // one state that differ in shade, in depth and in depth slope, blended over memory with coverage,
 // leave the bytes and hidden bits they leave each drawn under a state of its own.
@@ -347,6 +342,11 @@ TEST(RdpDepth, TrianglesOfOneStateDrawAsUnderStatesOfTheirOwn) {
     EXPECT_TRUE(shared.second == own.second);
 }
 
+// The blender forced: P x A + M x B in 32nds, A the top five bits of its alpha and B 1 - A as 32 - A,
+// or memory's coverage. Weighing memory's coverage without the depth compare, A keeps its top three
+// bits and B is the coverage's top five bits past a shift of 4 for a flat triangle, with its low two
+// bits set, plus one: full coverage weighs as one sample, 4. Only the last cycle weighing P by the
+// pixel's alpha against 1 - A passes an opaque pixel unblended; the first of two blends it.
 TEST(RdpBlender, BlendsWithMemoryAndFog) {
     const int mem[3] = {40, 90, 160};
     const int prim[3] = {200, 100, 50};

@@ -352,10 +352,10 @@ CommandList lod_blends_list(uint32_t seed) {
 // one blending by force with constant colours, (memory spans) those blending texel 0 with a
 // constant colour, and those blending two mip levels, lean and not, leave the bytes, hidden bits
 // included, that every span through the general loop leaves. So do the race-like frames over an
-// image that runs past the end of memory from line 100 on (a triangle's spans there lie partly
-// inside, or not at all).
+// image that runs past the end of memory from the middle of line 99 on (a triangle's spans there
+// lie inside, partly inside or not at all).
 TEST(RdpPixelLoops, LeanSpansLeaveTheBytesOfTheGeneralLoop) {
-    const uint32_t at_end = kRdramSize - 100 * 320 * 2;
+    const uint32_t at_end = kRdramSize - 100 * 320 * 2 + 320;
     const CommandList lists[] = {textured_race_list(21, 300, 0x100000, 0x300000), race_like_list(22, 300, 0x100000),
                                  texture_kinds_list(23, 600, true), texture_kinds_list(24, 600, false),
                                  forced_constant_blends_list(), constant_blends_list(25), lod_blends_list(26),

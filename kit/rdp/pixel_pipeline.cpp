@@ -1926,7 +1926,7 @@ ZRV_FLATTEN [[gnu::noinline]] bool draw_colour_over_memory(Stages& s, int32_t x0
     // the first cycle's blend of it) times A, and B as forced_blend adds it; or, for an opaque pixel,
     // P times 32 and B zero (the last cycle passes P unblended); and the colour dither. The weighed
     // colour's channels lie side by side in 16-bit fields (red, green, blue from bit 32 down), so that
-    // one product weighs memory's three: each field's sum, at most 255 x 63, stays in its 16 bits.
+    // one product weighs memory's three: each field's sum, at most 255 x 32, stays in its 16 bits.
     struct Column {
         bool drawn = false;
         uint64_t weighed = 0;
